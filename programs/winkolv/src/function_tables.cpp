@@ -1,0 +1,31 @@
+#include "function_tables.h"
+
+namespace kolv {
+
+namespace {
+
+const SubsystemFunctions* const all_subsystems[] = {
+    &core_services_table,
+};
+
+template <class Pick>
+std::vector<recomp::FunctionEntry> collect(Pick pick) {
+  std::vector<recomp::FunctionEntry> out;
+  for (const SubsystemFunctions* s : all_subsystems)
+    for (std::span<const recomp::FunctionEntry> part : pick(*s)) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+}  // namespace
+
+std::span<const SubsystemFunctions* const> subsystem_functions() { return all_subsystems; }
+
+std::vector<recomp::FunctionEntry> windows_function_table() {
+  return collect([](const SubsystemFunctions& s) { return s.windows; });
+}
+
+std::vector<recomp::FunctionEntry> dos_function_table() {
+  return collect([](const SubsystemFunctions& s) { return s.dos; });
+}
+
+}  // namespace kolv

@@ -1,0 +1,29 @@
+// The two tables of translated functions, one per release, assembled from
+// the subsystems' registrations.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "cpu/function_table.h"
+
+namespace kolv {
+
+// One subsystem's registrations: lists of entries per release.
+struct SubsystemFunctions {
+  const char* name;
+  std::vector<std::span<const recomp::FunctionEntry>> dos;
+  std::vector<std::span<const recomp::FunctionEntry>> windows;
+};
+
+// The subsystems' registrations, each defined in its directory.
+extern const SubsystemFunctions core_services_table;
+
+// Every subsystem's registrations, in subsystem order.
+std::span<const SubsystemFunctions* const> subsystem_functions();
+
+// The release's table: every subsystem's entries in subsystem order.
+std::vector<recomp::FunctionEntry> windows_function_table();
+std::vector<recomp::FunctionEntry> dos_function_table();
+
+}  // namespace kolv

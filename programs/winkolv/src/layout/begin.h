@@ -1,0 +1,27 @@
+// Expands a subsystem's declaration file (*.def) into one release's layout.
+// Include between the braces of the release's struct, after defining
+// KOLV_COLUMN(dos, windows) to pick the column:
+//
+//   struct Dos {
+//     static constexpr bool is_dos = true;
+//   #define KOLV_COLUMN(dos, windows) dos
+//   #include "layout/begin.h"
+//   #include "core_services/random.def"
+//   #include "layout/end.h"
+//   };
+//
+// Lines of a declaration file, both releases side by side, 0 for "none":
+//   ROUTINE(name, dos, windows)        a guest routine
+//   GLOBAL(type, name, dos, windows)   a guest global of that integer type
+//   TABLE(name, dos, windows)          the address of a guest table or record
+//   VALUE(name, dos, windows)          a constant that differs between releases
+//   ALIAS(name, other)                 another name of a declared item
+#define ROUTINE(name, dos, windows)                                                            \
+  static_assert((dos) == 0 || (dos) >= 0x1000000, #name ": a DOS address lies in the image at 0x1000000 up"); \
+  static_assert((windows) < 0x1000000, #name ": a Windows address lies below 0x1000000");       \
+  static constexpr ::recomp::Routine name{KOLV_COLUMN(dos, windows)};
+#define GLOBAL(type, name, dos, windows) \
+  static constexpr ::recomp::Global<::recomp::type> name{KOLV_COLUMN(dos, windows)};
+#define TABLE(name, dos, windows) static constexpr ::recomp::u32 name = KOLV_COLUMN(dos, windows);
+#define VALUE(name, dos, windows) static constexpr ::recomp::u32 name = KOLV_COLUMN(dos, windows);
+#define ALIAS(name, other) static constexpr auto name = other;

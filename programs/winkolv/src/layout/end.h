@@ -1,0 +1,7 @@
+// Closes a layout expansion begun with layout/begin.h.
+#undef ROUTINE
+#undef GLOBAL
+#undef TABLE
+#undef VALUE
+#undef ALIAS
+#undef KOLV_COLUMN

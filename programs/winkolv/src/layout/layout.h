@@ -1,0 +1,34 @@
+// The per-release layouts of the game: every guest address and every
+// constant that differs between the releases, declared once by name in the
+// declaration files of the subsystems (listed in layout/all.def).
+//
+// Translated routines are templates over the layout, `template <class L>`,
+// instantiated for `kolv::Dos` and `kolv::Win`.
+#pragma once
+
+#include "cpu/translated.h"
+
+namespace kolv {
+
+using recomp::CpuState;
+using recomp::u16;
+using recomp::u32;
+using recomp::u8;
+
+struct Dos {
+  static constexpr bool is_dos = true;
+#define KOLV_COLUMN(dos, windows) dos
+#include "layout/begin.h"
+#include "layout/all.def"
+#include "layout/end.h"
+};
+
+struct Win {
+  static constexpr bool is_dos = false;
+#define KOLV_COLUMN(dos, windows) windows
+#include "layout/begin.h"
+#include "layout/all.def"
+#include "layout/end.h"
+};
+
+}  // namespace kolv

@@ -1,0 +1,86 @@
+// Control transfer between guest routines, and between the host and guest
+// code.
+//
+// The calling protocol: a guest CALL pushes its return address R and runs the
+// callee; a guest RET leaves the popped address in `return_check`. After every
+// call the caller goes on only when `return_check` equals R; otherwise it
+// returns at once, and so does every host frame above it, until the frame
+// whose own R matches. Host frames thus unwind to whatever guest frame the
+// guest stack returns to.
+#pragma once
+
+#include <initializer_list>
+
+#include "cpu/cpu_state.h"
+#include "cpu/guest_memory.h"
+#include "host/timers/timers.h"
+
+namespace recomp {
+
+// Transfers control to a guest address, as a call (the caller pushed the
+// return address) or a jump (nothing pushed): import thunks from 0xF0000000
+// up run their handler, other addresses their translated function. Stops the
+// game when there is none.
+void call_guest_address(CpuState& c, u32 target);
+
+// Calls guest code from the host with dword arguments (the first ends at
+// ESP+4) and the return address 0; returns EAX. EBX, EBP, ESI and EDI are
+// kept; ESP is not restored.
+u32 call_guest_function(CpuState& c, u32 target, std::initializer_list<u32> arguments);
+
+// The service point that translated loops visit when `service_due` is set.
+void run_service_point(CpuState& c);
+
+// Sleeps the game thread and adds the time that really passed to the
+// machine's idle seconds.
+void host_sleep(CpuState& c, u64 seconds, u32 nanoseconds);
+
+// Called at the entry of every translated function while `entry_trace` is on.
+void trace_guest_function_entry(CpuState& c, u32 address);
+
+// Stops the game: guest calls nested past `max_call_depth`.
+[[noreturn]] void stop_runaway_recursion(CpuState& c);
+
+// Runs the translated function at `target` (no push), by exact address.
+inline void enter_guest_function(CpuState& c, u32 target) {
+  if (HostFunction f = find_function(c.function_table, target)) [[likely]]
+    f(c);
+  else
+    call_guest_address(c, target);  // reports the missing code
+}
+
+// A guest CALL of a routine by its address. Returns whether the caller goes
+// on after the call.
+[[nodiscard]] inline bool call_guest(CpuState& c, u32 target, u32 return_address) {
+  push32(c, return_address);
+  if (++c.call_depth > c.max_call_depth) [[unlikely]]
+    stop_runaway_recursion(c);
+  enter_guest_function(c, target);
+  --c.call_depth;
+  return c.return_check == return_address;
+}
+
+// A guest CALL through a register or memory operand: imports and computed
+// targets.
+[[nodiscard]] inline bool call_guest_indirect(CpuState& c, u32 target, u32 return_address) {
+  push32(c, return_address);
+  if (++c.call_depth > c.max_call_depth) [[unlikely]]
+    stop_runaway_recursion(c);
+  call_guest_address(c, target);
+  --c.call_depth;
+  return c.return_check == return_address;
+}
+
+// A guest RET n.
+inline void guest_return(CpuState& c, u32 popped_bytes = 0) {
+  c.return_check = rd32(c, c.esp);
+  c.esp += 4 + popped_bytes;
+}
+
+// A loop back-edge of translated code.
+inline void service_check(CpuState& c) {
+  if (service_due.load(std::memory_order_relaxed)) [[unlikely]]
+    run_service_point(c);
+}
+
+}  // namespace recomp

@@ -1,0 +1,213 @@
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "cpu/calls.h"
+#include "host/dos/dos.h"
+#include "sys/guest_strings.h"
+#include "sys/panic.h"
+
+namespace recomp {
+namespace {
+
+float as_float(u32 bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+bool traced_import(const CpuState& c, const ImportEntry& entry) {
+  if (!c.import_trace) return false;
+  const auto& filter = c.import_trace_filter;
+  return !filter || filter->empty() || entry.name.find(*filter) != std::string::npos;
+}
+
+[[noreturn]] void stop_missing_code(CpuState& c, u32 target) {
+  std::string text;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "no recompiled code at 0x%08x: discovery missed it (stack from esp 0x%x:",
+                target, c.esp);
+  text = buffer;
+  for (u32 i = 0; i < 12; ++i) {
+    std::snprintf(buffer, sizeof buffer, " %x", rd32(c, c.esp + 4 * i));
+    text += buffer;
+  }
+  text += ")";
+  panic(text);
+}
+
+void call_import(CpuState& c, u32 target) {
+  const u32 index = target - import_thunk_base;
+  if (index >= c.imports.size()) {
+    char text[128];
+    std::snprintf(text, sizeof text, "import thunk 0x%08x lies past the end of the import table (%zu entries)", target,
+                  c.imports.size());
+    panic(text);
+  }
+  const ImportEntry& entry = c.imports[index];
+  if (traced_import(c, entry)) {
+    std::printf("%s [%x, %x, %x] from 0x%x\n", entry.name.c_str(), rd32(c, c.esp + 4), rd32(c, c.esp + 8),
+                rd32(c, c.esp + 12), rd32(c, c.esp));
+  }
+  if (!entry.handler) panic("the runtime doesn't have " + entry.name + " yet");
+  entry.handler(c);
+}
+
+// The first three calls of a function named in `call_trace_names` print
+// their arguments, result and the memory behind pointer arguments.
+void call_traced(CpuState& c, const std::string& name, HostFunction f) {
+  std::string args, floats;
+  char buffer[64];
+  for (u32 i = 1; i <= 7; ++i) {
+    const u32 v = rd32(c, c.esp + 4 * i);
+    std::snprintf(buffer, sizeof buffer, "%s%x", i > 1 ? ", " : "", v);
+    args += buffer;
+    std::snprintf(buffer, sizeof buffer, "%s%.3f", i > 1 ? ", " : "", static_cast<double>(as_float(v)));
+    floats += buffer;
+  }
+  std::printf("%s(%s) floats (%s)\n", name.c_str(), args.c_str(), floats.c_str());
+  u32 pointers[5];
+  int count = 0;
+  for (u32 i = 1; i <= 5; ++i) {
+    const u32 v = rd32(c, c.esp + 4 * i);
+    if (v >= 0x400000u && v <= 0x6FFFFFFFu) pointers[count++] = v;
+  }
+  f(c);
+  std::printf("  = eax %x st0 %.4f top %u\n", c.eax, st(c, 0), c.fpu_top);
+  for (int k = 0; k < count; ++k) {
+    std::printf("    [%x]:", pointers[k]);
+    for (u32 i = 0; i < 9; ++i) std::printf(" %x", rd32(c, pointers[k] + 4 * i));
+    std::printf("\n");
+  }
+}
+
+// What a service point keeps across the timer callbacks it runs.
+struct SavedState {
+  u32 regs[8];
+  u8 cf, zf, sf, of, df, last_result;
+  double fpu_stack[8];
+  unsigned fpu_top;
+  u8 c0, c1, c2, c3;
+  u16 fpu_control;
+};
+
+SavedState save_state(const CpuState& c) {
+  SavedState s{{c.eax, c.ecx, c.edx, c.ebx, c.esp, c.ebp, c.esi, c.edi},
+               c.cf, c.zf, c.sf, c.of, c.df, c.last_result, {}, c.fpu_top, c.c0, c.c1, c.c2, c.c3,
+               c.fpu_control};
+  std::memcpy(s.fpu_stack, c.fpu_stack, sizeof s.fpu_stack);
+  return s;
+}
+
+void restore_state(CpuState& c, const SavedState& s) {
+  c.eax = s.regs[0], c.ecx = s.regs[1], c.edx = s.regs[2], c.ebx = s.regs[3];
+  c.esp = s.regs[4], c.ebp = s.regs[5], c.esi = s.regs[6], c.edi = s.regs[7];
+  c.cf = s.cf, c.zf = s.zf, c.sf = s.sf, c.of = s.of, c.df = s.df, c.last_result = s.last_result;
+  std::memcpy(c.fpu_stack, s.fpu_stack, sizeof c.fpu_stack);
+  c.fpu_top = s.fpu_top, c.c0 = s.c0, c.c1 = s.c1, c.c2 = s.c2, c.c3 = s.c3, c.fpu_control = s.fpu_control;
+}
+
+}  // namespace
+
+void call_guest_address(CpuState& c, u32 target) {
+  if (target >= import_thunk_base) return call_import(c, target);
+  HostFunction f = find_function(c.function_table, target);
+  if (!f) stop_missing_code(c, target);
+  if (!c.call_trace_names.empty()) [[unlikely]] {
+    if (auto it = c.call_trace_names.find(target); it != c.call_trace_names.end()) {
+      if (++c.call_trace_counts[target] < 4) return call_traced(c, it->second, f);
+    }
+  }
+  f(c);
+}
+
+u32 call_guest_function(CpuState& c, u32 target, std::initializer_list<u32> arguments) {
+  const u32 ebx = c.ebx, ebp = c.ebp, esi = c.esi, edi = c.edi;
+  for (auto it = arguments.end(); it != arguments.begin();) push32(c, *--it);
+  push32(c, 0);
+  if (++c.call_depth > c.max_call_depth) stop_runaway_recursion(c);
+  call_guest_address(c, target);
+  --c.call_depth;
+  if (c.return_check != 0) {
+    std::printf("0x%x, called by the runtime, went back to 0x%x instead\n", target, c.return_check);
+  }
+  c.ebx = ebx;
+  c.ebp = ebp;
+  c.esi = esi;
+  c.edi = edi;
+  return c.eax;
+}
+
+void stop_runaway_recursion(CpuState& c) {
+  --c.call_depth;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "guest calls nested more than %u deep (esp 0x%x): the game's code recurses without end",
+                c.max_call_depth, c.esp);
+  panic(text);
+}
+
+void run_service_point(CpuState& c) {
+  MachineState& m = *c.machine;
+  if (m.timers_running) return;
+  service_due.store(0, std::memory_order_relaxed);
+  m.timers_running = true;
+
+  const SavedState saved = save_state(c);
+
+  auto now = MonotonicClock::now();
+  for (;;) {
+    auto& list = m.timers.entries;
+    auto due = list.begin();
+    while (due != list.end() && due->next_deadline > now) ++due;
+    if (due == list.end()) break;
+    const TimerEntry entry = *due;
+    if (entry.periodic) {
+      due->next_deadline += entry.period;
+      if (due->next_deadline + std::chrono::seconds(1) < now) due->next_deadline = now;
+    } else {
+      list.erase(due);
+    }
+    c.df = 0;
+    call_guest_function(c, entry.callback, {entry.id, 0, entry.user_data, 0, 0});
+    now = MonotonicClock::now();
+  }
+
+  restore_state(c, saved);
+
+  // The stall watchdog of scripted runs joins here with the script player.
+  if (m.dos_release_running) dos_pc_tick(c);
+  m.timers_running = false;
+  update_timer_deadline(m.timers, m.dos_release_running);
+}
+
+void host_sleep(CpuState& c, u64 seconds, u32 nanoseconds) {
+  const auto start = MonotonicClock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds));
+  c.machine->idle_seconds += std::chrono::duration<double>(MonotonicClock::now() - start).count();
+}
+
+void trace_guest_function_entry(CpuState& c, u32 address) {
+  ++c.entry_counts[address];
+  if (!c.watch_address || *c.watch_address != address) return;
+  std::string line = "game error from 0x";
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%x", rd32(c, c.esp));
+  line += buffer;
+  line += ": ";
+  for (u32 i = 1; i <= 5; ++i) {
+    const u32 v = rd32(c, c.esp + 4 * i);
+    if (i > 1) line += " | ";
+    if (v >= 0x400000u && v <= 0x6FFFFFFFu) {
+      line += take_first_chars(read_guest_string(c, v), 80);
+    } else {
+      std::snprintf(buffer, sizeof buffer, "0x%x", v);
+      line += buffer;
+    }
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+}  // namespace recomp

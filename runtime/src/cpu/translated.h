@@ -1,0 +1,61 @@
+// What every translated routine of the game includes: named guest addresses,
+// typed globals, the call helpers and the entry trace.
+#pragma once
+
+#include "cpu/calls.h"
+#include "cpu/guest_memory.h"
+#include "cpu/instructions.h"
+
+namespace recomp {
+
+// A guest routine's entry address.
+struct Routine {
+  u32 address;
+  constexpr bool exists() const { return address != 0; }
+};
+
+// A guest global of type T (u8, u16, u32 or their signed forms).
+template <class T>
+struct Global {
+  u32 address;
+};
+
+template <class T>
+inline T get(CpuState& c, Global<T> g) {
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4);
+  return static_cast<T>(read_guest_memory(c, g.address, sizeof(T)));
+}
+template <class T, class V>
+inline void put(CpuState& c, Global<T> g, V value) {
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4);
+  write_guest_memory(c, g.address, sizeof(T), static_cast<u32>(static_cast<T>(value)));
+}
+
+// The return address of a call whose guest address is not known: a distinct
+// value inside the calling routine, its entry plus the call site's number.
+constexpr u32 return_point(Routine caller, u32 call_site) { return caller.address + call_site; }
+
+// The first thing every translated routine does.
+inline void function_entry(CpuState& c, Routine self) {
+  if (c.entry_trace) [[unlikely]]
+    trace_guest_function_entry(c, self.address);
+}
+
+[[nodiscard]] inline bool call_guest(CpuState& c, Routine callee, u32 return_address) {
+  return call_guest(c, callee.address, return_address);
+}
+
+}  // namespace recomp
+
+// A guest CALL by name: when the guest stack does not come back to this
+// call's return address, the current routine returns at once.
+#define GUEST_CALL(c, callee, return_address)                          \
+  do {                                                                 \
+    if (!::recomp::call_guest((c), (callee), (return_address))) return; \
+  } while (0)
+
+// A guest CALL through a computed address (a table entry, an import slot).
+#define GUEST_CALL_INDIRECT(c, target, return_address)                          \
+  do {                                                                          \
+    if (!::recomp::call_guest_indirect((c), (target), (return_address))) return; \
+  } while (0)

@@ -1,0 +1,54 @@
+// A game file parsed into the image it becomes in guest memory, and the
+// record kept for each loaded module.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cpu/types.h"
+
+namespace recomp {
+
+struct ImageSection {
+  u32 start = 0;  // guest address
+  u32 end = 0;    // guest address, exclusive
+  bool executable = false;
+};
+
+struct ImageExport {
+  std::optional<std::string> name;
+  u32 address = 0;
+  u32 ordinal = 0;
+};
+
+struct ImageImport {
+  std::string dll;                      // lowercase
+  std::optional<std::string> function;  // absent for an import by ordinal
+  u32 slot = 0;                         // guest address of the import-address-table entry
+  u32 ordinal = 0;                      // 0 for an import by name
+};
+
+struct LoadedImage {
+  std::vector<u8> data;  // the image as placed in guest memory from `base`
+  std::vector<ImageSection> sections;
+  std::vector<ImageExport> exports;
+  std::vector<ImageImport> imports;
+  std::vector<u32> relocations;                  // addresses of 32-bit absolute words
+  std::vector<std::pair<u16, u32>> selectors16;  // LE only: (selector, base) of 16-bit objects
+  u32 base = 0;
+  u32 entry = 0;        // 0 when there is none
+  u32 initial_esp = 0;  // LE only
+  bool is_dll = false;
+};
+
+struct GuestModule {
+  std::string name;  // the file's name in lowercase
+  std::vector<ImageExport> exports;
+  u32 base = 0;
+  u32 entry = 0;
+  bool entry_done = false;  // the entry routine has run or must not run
+};
+
+}  // namespace recomp

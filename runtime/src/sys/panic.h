@@ -1,0 +1,48 @@
+// The panic path: every failure of the game's code or a missing piece of the
+// runtime stops the game through here.
+//
+// `panic` hands the message and its source location to the installed hook
+// (the crash report in a real run, a recorder in tests) and then unwinds the
+// failing thread with a `Panic` exception, which the thread's outermost frame
+// turns into the process's exit status.
+#pragma once
+
+#include <exception>
+#include <source_location>
+#include <string>
+
+namespace recomp {
+
+struct PanicInfo {
+  std::string message;
+  std::string file;
+  unsigned line = 0;
+  unsigned column = 0;
+};
+
+// What unwinds a failing thread. Catch it only at a thread's outermost frame
+// (or in a test).
+class Panic : public std::exception {
+ public:
+  explicit Panic(PanicInfo info) : info_(std::move(info)) {}
+  const char* what() const noexcept override { return info_.message.c_str(); }
+  const PanicInfo& info() const noexcept { return info_; }
+
+ private:
+  PanicInfo info_;
+};
+
+using PanicHook = void (*)(const PanicInfo&);
+
+// Installs the hook that reports a panic; nullptr restores the default, which
+// prints "panicked at <file>:<line>:<column>:\n<message>" on standard error.
+// Returns the previous hook.
+PanicHook set_panic_hook(PanicHook hook);
+
+// "panicked at <file>:<line>:<column>:\n<message>"
+std::string describe_panic(const PanicInfo& info);
+
+[[noreturn]] void panic(std::string message,
+                        std::source_location where = std::source_location::current());
+
+}  // namespace recomp

@@ -1,0 +1,88 @@
+#include "guest_harness.h"
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+#include "sys/panic.h"
+
+namespace recomp::testing {
+namespace {
+
+GuestHarness* active_harness = nullptr;
+
+constexpr std::size_t max_stubs = 128;
+
+template <std::size_t N>
+void stub_trampoline(CpuState& c) {
+  active_harness->run_stub(N, c);
+}
+
+template <std::size_t... N>
+constexpr auto make_trampolines(std::index_sequence<N...>) {
+  return std::array<HostFunction, sizeof...(N)>{&stub_trampoline<N>...};
+}
+
+constexpr auto trampolines = make_trampolines(std::make_index_sequence<max_stubs>{});
+
+}  // namespace
+
+GuestHarness::GuestHarness() {
+  c.memory = reserve_guest_space();
+  if (!c.memory) throw std::runtime_error("couldn't reserve a guest address space");
+  c.machine = &machine;
+  c.esp = initial_stack_pointer;
+  active_harness = this;
+}
+
+GuestHarness::~GuestHarness() {
+  release_guest_space(c.memory);
+  if (active_harness == this) active_harness = nullptr;
+}
+
+void GuestHarness::install(u32 address, HostFunction function) { insert_function(c.function_table, address, function); }
+
+void GuestHarness::stub(u32 address, StubOptions options) {
+  if (stubs_.size() == max_stubs) throw std::runtime_error("too many stubs in one test");
+  insert_function(c.function_table, address, trampolines[stubs_.size()]);
+  stubs_.push_back({address, std::move(options)});
+}
+
+u32 GuestHarness::import_slot(u32 slot, std::string name, HostFunction handler) {
+  const u32 thunk = import_thunk_base + static_cast<u32>(c.imports.size());
+  c.imports.push_back({std::move(name), handler});
+  wr32(c, slot, thunk);
+  return thunk;
+}
+
+bool GuestHarness::run(u32 address) { return call_guest(c, address, sentinel_return_address); }
+
+std::vector<u32> GuestHarness::called_addresses() const {
+  std::vector<u32> out;
+  for (const StubCall& call : calls_) out.push_back(call.address);
+  return out;
+}
+
+void GuestHarness::poison_registers() {
+  c.eax = 0x11110000, c.ecx = 0x11110001, c.edx = 0x11110002, c.ebx = 0x11110003;
+  c.ebp = 0x11110005, c.esi = 0x11110006, c.edi = 0x11110007;
+}
+
+void GuestHarness::run_stub(std::size_t index, CpuState& cpu) {
+  const StubEntry& stub = stubs_[index];
+  calls_.push_back({stub.address, cpu.eax, cpu.ecx, cpu.edx, cpu.ebx, cpu.esp, cpu.ebp, cpu.esi, cpu.edi,
+                    rd32(cpu, cpu.esp), cpu.cf});
+  const u32 marker = 0xC1000000u | static_cast<u32>(index) << 8;
+  const unsigned kept = stub.options.kept;
+  if (!(kept & kept_registers::eax)) cpu.eax = marker | 0;
+  if (!(kept & kept_registers::ecx)) cpu.ecx = marker | 1;
+  if (!(kept & kept_registers::edx)) cpu.edx = marker | 2;
+  if (!(kept & kept_registers::ebx)) cpu.ebx = marker | 3;
+  if (!(kept & kept_registers::ebp)) cpu.ebp = marker | 5;
+  if (!(kept & kept_registers::esi)) cpu.esi = marker | 6;
+  if (!(kept & kept_registers::edi)) cpu.edi = marker | 7;
+  if (stub.options.body) stub.options.body(cpu);
+  guest_return(cpu, stub.options.popped_bytes);
+}
+
+}  // namespace recomp::testing

@@ -1,0 +1,92 @@
+// A fresh guest machine per test, with recording stubs at callee addresses.
+//
+//   GuestHarness t;
+//   t.install(0x401000, &my_routine);           // the routine under test
+//   t.stub(0x402000, {.kept = kept_registers::all_but_eax});  // a callee
+//   t.run(0x401000);                            // a guest CALL with a sentinel return
+//   EXPECT_EQ(t.calls().size(), 1u);
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cpu/calls.h"
+#include "cpu/cpu_state.h"
+#include "cpu/guest_memory.h"
+#include "sys/machine_state.h"
+
+namespace recomp::testing {
+
+// Which general registers a stub leaves as it found them; the others get
+// marker values, so a caller that wrongly relies on them fails.
+namespace kept_registers {
+enum : unsigned {
+  eax = 1, ecx = 2, edx = 4, ebx = 8, ebp = 16, esi = 32, edi = 64,
+  none = 0,
+  all = 127,
+  // The C calling convention of the game's Windows code.
+  callee_saved = ebx | ebp | esi | edi,
+};
+}
+
+struct StubOptions {
+  std::function<void(CpuState&)> body;  // runs after the clobbering, before the return: sets results
+  unsigned kept = kept_registers::all;
+  u32 popped_bytes = 0;                 // RET n
+};
+
+// One call a stub saw: the registers at its entry and its return address.
+struct StubCall {
+  u32 address;
+  u32 eax, ecx, edx, ebx, esp, ebp, esi, edi;
+  u32 return_address;
+  u8 cf;
+};
+
+inline constexpr u32 initial_stack_pointer = 0x6FFFFF00u;
+inline constexpr u32 sentinel_return_address = 0x7EADBEEFu;
+
+class GuestHarness {
+ public:
+  GuestHarness();
+  ~GuestHarness();
+  GuestHarness(const GuestHarness&) = delete;
+  GuestHarness& operator=(const GuestHarness&) = delete;
+
+  CpuState c;
+  MachineState machine;
+
+  // Registers a host function at a guest address.
+  void install(u32 address, HostFunction function);
+  // Registers a recording stub at a guest address.
+  void stub(u32 address, StubOptions options = {});
+  // Appends an import entry and writes its thunk address into `slot`.
+  u32 import_slot(u32 slot, std::string name, HostFunction handler);
+
+  // A guest CALL of `address` with the sentinel return address; returns
+  // whether the routine came back to its caller.
+  bool run(u32 address);
+
+  // Every stub call in order.
+  const std::vector<StubCall>& calls() const { return calls_; }
+  std::vector<u32> called_addresses() const;
+
+  // Sets EAX..EDI to distinct marker values (0x11110000 + register number),
+  // so a routine that reads a register it shouldn't gets a recognisable value.
+  void poison_registers();
+
+  // Runs stub number `index` (called from its trampoline).
+  void run_stub(std::size_t index, CpuState& c);
+
+ private:
+  struct StubEntry {
+    u32 address;
+    StubOptions options;
+  };
+  std::vector<StubEntry> stubs_;
+  std::vector<StubCall> calls_;
+};
+
+}  // namespace recomp::testing
