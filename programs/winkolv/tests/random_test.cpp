@@ -172,7 +172,6 @@ TYPED_TEST(Random, SecondStreamLeavesTheFirstAlone) {
 }
 
 TYPED_TEST(Random, RangeReducesADrawnValue) {
-  using L = TypeParam;
   struct Case {
     u16 value, b, c, result;
   };
@@ -192,7 +191,6 @@ TYPED_TEST(Random, RangeReducesADrawnValue) {
 }
 
 TYPED_TEST(Random, RangeWithEqualBoundsStopsAsADivisionByZero) {
-  using L = TypeParam;
   EXPECT_THROW(this->range(5, 7, 7), recomp::Panic);
   EXPECT_THROW(this->range(5, 0, 0xFFFF), recomp::Panic);
 }

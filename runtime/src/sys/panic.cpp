@@ -22,8 +22,8 @@ std::string describe_panic(const PanicInfo& info) {
          std::to_string(info.column) + ":\n" + info.message;
 }
 
-void panic(std::string message, std::source_location where) {
-  PanicInfo info{std::move(message), where.file_name(), where.line(), where.column()};
+void panic(std::string message, SourceLocation where) {
+  PanicInfo info{std::move(message), where.file, where.line, where.column};
   PanicHook hook = installed_hook.load();
   (hook ? hook : default_hook)(info);
   throw Panic(std::move(info));

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <exception>
+#if !defined(__clang__)
 #include <source_location>
+#endif
 #include <string>
 
 namespace recomp {
@@ -42,7 +44,24 @@ PanicHook set_panic_hook(PanicHook hook);
 // "panicked at <file>:<line>:<column>:\n<message>"
 std::string describe_panic(const PanicInfo& info);
 
-[[noreturn]] void panic(std::string message,
-                        std::source_location where = std::source_location::current());
+// Where a panic was raised: std::source_location where the standard library
+// and compiler agree on it, the compiler's builtins otherwise.
+struct SourceLocation {
+  const char* file;
+  unsigned line;
+  unsigned column;
+#if defined(__clang__)
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                          unsigned column = __builtin_COLUMN()) {
+    return {file, line, column};
+  }
+#else
+  static constexpr SourceLocation current(std::source_location here = std::source_location::current()) {
+    return {here.file_name(), here.line(), here.column()};
+  }
+#endif
+};
+
+[[noreturn]] void panic(std::string message, SourceLocation where = SourceLocation::current());
 
 }  // namespace recomp
