@@ -26,7 +26,7 @@ bool traced_import(const CpuState& c, const ImportEntry& entry) {
 
 [[noreturn]] void stop_missing_code(CpuState& c, u32 target) {
   std::string text;
-  char buffer[64];
+  char buffer[128];
   std::snprintf(buffer, sizeof buffer, "no recompiled code at 0x%08x: discovery missed it (stack from esp 0x%x:",
                 target, c.esp);
   text = buffer;
