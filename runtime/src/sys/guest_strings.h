@@ -15,15 +15,18 @@ struct CpuState;
 std::string read_guest_string(CpuState& c, u32 address);
 // The zero-terminated 16-bit string at `address`; surrogates read as "?".
 std::string read_guest_wide_string(CpuState& c, u32 address);
-// Writes each character's low 8 bits and a terminating zero.
+// Writes each character's low 8 bits and a terminating zero. A byte of the
+// text that isn't valid UTF-8 counts as the character U+FFFD (so 0xFD here).
 void write_guest_string(CpuState& c, u32 address, std::string_view text);
-// Writes each character's low 16 bits and a terminating zero unit.
+// Writes each character's low 16 bits and a terminating zero unit; invalid
+// UTF-8 bytes become U+FFFD as above.
 void write_guest_wide_string(CpuState& c, u32 address, std::string_view text);
 // The bytes at base + i for i in [first, last), up to the first "$".
 std::string read_dollar_string(CpuState& c, u32 base, u32 first, u32 last);
 
 std::string convert_latin1_to_utf8(std::string_view bytes);
-// The first n characters (code points) of a UTF-8 text.
+// The first n characters (code points) of a UTF-8 text; an invalid byte
+// counts as one character.
 std::string take_first_chars(std::string_view text, std::size_t n);
 // The text without its first n characters.
 std::string skip_first_chars(std::string_view text, std::size_t n);
