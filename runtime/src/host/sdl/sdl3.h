@@ -1,0 +1,64 @@
+// SDL3, loaded while the program runs.
+//
+// The program has no link-time dependency on SDL3, so it starts, writes its
+// log and reports failures on machines without it. Every user of SDL3 opens
+// the library with `open_sdl3_library` and looks up each function by name;
+// the declarations below are the few pieces of SDL3's published interface
+// that this module's users call, written from SDL3's documentation.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sys/panic.h"
+
+namespace recomp {
+
+namespace sdl3 {
+
+struct Window;  // SDL_Window, only ever passed by pointer
+
+using MessageBoxFlags = std::uint32_t;
+inline constexpr MessageBoxFlags messagebox_error = 0x00000010u;  // SDL_MESSAGEBOX_ERROR
+
+// bool SDL_ShowSimpleMessageBox(SDL_MessageBoxFlags, const char* title, const char* message, SDL_Window*)
+using ShowSimpleMessageBoxFn = bool (*)(MessageBoxFlags flags, const char* title, const char* message, Window* window);
+// char* SDL_GetPrefPath(const char* org, const char* app): NULL on failure, else freed with SDL_free
+using GetPrefPathFn = char* (*)(const char* org, const char* app);
+// void SDL_free(void* mem)
+using FreeFn = void (*)(void* mem);
+
+}  // namespace sdl3
+
+// A loaded SDL3. Never unloaded: the system loader counts the opens and hands
+// back the same library each time.
+struct Sdl3Library {
+  void* handle = nullptr;
+};
+
+// Loads SDL3, trying in order "libSDL3.so.0" in the folder of the running
+// executable, then the system's "libSDL3.so.0" and "libSDL3.so". None when no
+// candidate loads. The working folder is deliberately never searched.
+std::optional<Sdl3Library> open_sdl3_library();
+
+// The address of the named function in the library, or nullptr.
+void* find_sdl3_function(Sdl3Library library, const char* name);
+
+// The named function cast to its SDL3 signature `Fn`; a library without it
+// stops the game with "this SDL3 has no <name>".
+template <typename Fn>
+Fn require_sdl3_function(Sdl3Library library, const char* name,
+                         SourceLocation where = SourceLocation::current()) {
+  void* address = find_sdl3_function(library, name);
+  if (address == nullptr) panic(std::string("this SDL3 has no ") + name, where);
+  return reinterpret_cast<Fn>(address);
+}
+
+// SDL3's per-user preference folder for the organisation "Velmire" and the
+// game's title; none when SDL3 can't be loaded or gives no folder.
+std::optional<std::filesystem::path> sdl_pref_folder(const std::string& title);
+
+}  // namespace recomp

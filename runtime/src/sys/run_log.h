@@ -1,0 +1,50 @@
+// The run log: one text file per run that any thread may append lines to.
+//
+// Start-up opens it once, before the panic hook exists, and it stays open
+// until the process ends. The log is "<stem>.log" (`log_name_stem`); the
+// previous run's log survives beside it as "<stem>-previous.log". Its first
+// line names the program: "<title> <version>, on linux x86_64".
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace recomp {
+
+// The first line of every log: "<title> <version>, on <system> <architecture>".
+std::string run_log_header(std::string_view title, std::string_view version);
+
+// Opens the run log for this run. `base_folder` is where the log belongs:
+// start-up passes the XDG data folder when settings live in the XDG folders,
+// else `program_folder()`. When there is no base folder or the log can't be
+// opened there, `fallback_folder` is asked for a second folder (start-up
+// passes SDL3's preference folder, so SDL3 is loaded only when needed).
+// The path of the first log opened in the process is remembered; a later
+// open replaces the file that lines go to. The header line is written in
+// every case; without a log file every line is dropped.
+void open_run_log(std::string_view title, std::string_view version,
+                  const std::optional<std::filesystem::path>& base_folder,
+                  const std::function<std::optional<std::filesystem::path>()>& fallback_folder);
+
+struct RunLogFile {
+  std::filesystem::path path;
+  int descriptor = -1;
+};
+
+// Opens "<stem>.log" in the folder for a new run (created or truncated,
+// read-write for everyone before the umask), first moving an existing log
+// to "<stem>-previous.log". None when it can't be opened.
+std::optional<RunLogFile> run_log_open_file(const std::filesystem::path& folder);
+
+// Appends "<text>\n" to the run log. Any thread; never blocks and never
+// fails: when another thread is writing at the same instant the line is
+// dropped, and so is a line that the file refuses.
+void write_run_log_line(std::string_view text);
+
+// The path of the first log file opened; none when no log was opened.
+std::optional<std::filesystem::path> run_log_path();
+
+}  // namespace recomp

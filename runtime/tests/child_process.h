@@ -1,0 +1,144 @@
+// Running a piece of a test, or a helper program, in a child process: for
+// process-wide state (the run log, the panic hook, the working folder) that
+// a test must not leave behind in the test program.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace recomp::testing {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents at the end of the test.
+struct TempFolder {
+  std::filesystem::path path;
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kolv-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+  }
+  ~TempFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+};
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct ChildResult {
+  int exit_code = -1;  // -1 when the child was killed by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+namespace detail {
+
+inline ChildResult wait_for_child(pid_t child, const std::filesystem::path& out, const std::filesystem::path& err) {
+  ChildResult result;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = read_file(out);
+  result.err = read_file(err);
+  return result;
+}
+
+// In the child: standard output and error into files, a time limit, the
+// working folder.
+inline void prepare_child(const std::filesystem::path& out, const std::filesystem::path& err,
+                          const std::filesystem::path& working_folder, unsigned seconds) {
+  const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(120);
+  close(out_fd);
+  close(err_fd);
+  if (chdir(working_folder.c_str()) != 0) _exit(121);
+  alarm(seconds);
+}
+
+}  // namespace detail
+
+// Runs `body` in a forked child whose working folder is `working_folder`;
+// its result is the child's exit status. Output is captured; a child that
+// hangs is killed after the time limit.
+inline ChildResult run_in_child(const std::filesystem::path& working_folder, const std::function<int()>& body,
+                                unsigned seconds = 20) {
+  TempFolder streams;
+  const auto out = streams.path / "out", err = streams.path / "err";
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    detail::prepare_child(out, err, working_folder, seconds);
+    const int code = body();
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  return detail::wait_for_child(child, out, err);
+}
+
+// Environment changes for a program: a value to set, or none to unset.
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// Runs a program in `working_folder` with the test's environment changed as
+// given (RECOMP_HEADLESS and RECOMP_SCRIPT are always unset unless given).
+inline ChildResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                               const std::filesystem::path& working_folder, EnvironmentChanges changes = {},
+                               unsigned seconds = 20) {
+  changes.insert(changes.begin(), {{"RECOMP_HEADLESS", std::nullopt}, {"RECOMP_SCRIPT", std::nullopt}});
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  for (const auto& change : changes) {
+    const std::string prefix = change.first + "=";
+    std::erase_if(environment, [&](const std::string& text) { return text.rfind(prefix, 0) == 0; });
+    if (change.second) environment.push_back(prefix + *change.second);
+  }
+  std::vector<std::string> argument_texts{program.string()};
+  argument_texts.insert(argument_texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv, envp;
+  for (auto& text : argument_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  for (auto& text : environment) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  TempFolder streams;
+  const auto out = streams.path / "out", err = streams.path / "err";
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    detail::prepare_child(out, err, working_folder, seconds);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(122);
+  }
+  return detail::wait_for_child(child, out, err);
+}
+
+}  // namespace recomp::testing
