@@ -4,22 +4,14 @@
 
 #include <system_error>
 
+#include "host/launcher/program_paths.h"
+
 namespace recomp {
-namespace {
-
-// The folder of the running executable itself, not of an AppImage file: that
-// file usually sits in a folder that anyone's downloads land in.
-std::optional<std::filesystem::path> executable_folder() {
-  std::error_code error;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !exe.has_parent_path()) return std::nullopt;
-  return exe.parent_path();
-}
-
-}  // namespace
 
 std::optional<Sdl3Library> open_sdl3_library() {
-  if (const auto folder = executable_folder()) {
+  // A copy beside the program comes first; never one in the working folder,
+  // where anyone could have planted it.
+  if (const auto folder = program_folder()) {
     const std::string beside = (*folder / "libSDL3.so.0").string();
     if (void* handle = dlopen(beside.c_str(), RTLD_NOW)) return Sdl3Library{handle};
   }
