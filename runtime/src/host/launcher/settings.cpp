@@ -1,0 +1,378 @@
+#include "host/launcher/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+#include "host/hotkeys/hotkeys.h"
+#include "host/launcher/program_paths.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Settings files are a few hundred bytes; anything far larger isn't one.
+constexpr std::size_t settings_file_limit = 1 << 20;
+
+std::mutex location_mutex;
+std::optional<SettingsLocation> current_location;  // none: beside the program
+
+void store_location(std::optional<SettingsLocation> location) {
+  std::lock_guard lock(location_mutex);
+  current_location = std::move(location);
+}
+
+// The file's bytes, when it is a regular file no larger than the limit. Opened
+// without blocking, so a FIFO in the file's place can't hang the start.
+std::optional<std::string> read_file_bytes(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> result;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::string bytes;
+    char buffer[4096];
+    bool ok = true;
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > settings_file_limit) {
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (ok) result = std::move(bytes);
+  }
+  ::close(fd);
+  return result;
+}
+
+std::optional<std::string> read_text_file(const fs::path& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
+  return bytes;
+}
+
+bool file_carries_header(const fs::path& path) {
+  const auto bytes = read_file_bytes(path);
+  return bytes && carries_settings_header(*bytes);
+}
+
+// Calls `take(key, value)` for every line with an "=": the key trimmed, the value as written.
+template <class Take>
+void for_each_setting(std::string_view text, Take&& take) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos) {
+      text = {};
+    } else {
+      text.remove_prefix(end + 1);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    take(trim_white_space(line.substr(0, equals)), line.substr(equals + 1));
+  }
+}
+
+// The folder the settings file lives in: the XDG configuration folder or the program folder.
+std::optional<fs::path> settings_folder() {
+  if (auto location = settings_location()) return location->config_folder;
+  return program_folder();
+}
+
+// The settings text, else the legacy "launcher.ini" (which needs no header).
+std::optional<std::string> settings_or_legacy_text(const std::optional<fs::path>& sdl_pref_folder) {
+  if (auto text = read_settings_text()) return text;
+  if (auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) return read_text_file(*legacy);
+  return std::nullopt;
+}
+
+bool any_argument_starts_with(std::span<const std::string> arguments, std::string_view prefix) {
+  for (const std::string& argument : arguments) {
+    if (argument.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+bool mod_named_on_command_line(std::span<const std::string> arguments, std::string_view name) {
+  for (std::string_view prefix : {std::string_view("--mod-off="), std::string_view("--mod-on=")}) {
+    for (const std::string& argument : arguments) {
+      if (argument.starts_with(prefix) &&
+          equals_ignore_ascii_case(std::string_view(argument).substr(prefix.size()), name)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::optional<std::size_t> find_choice(std::span<const CommandChoice> choices, std::string_view name) {
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (equals_ignore_ascii_case(name, choices[i].label) || equals_ignore_ascii_case(name, choices[i].argument)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// A line feed or carriage return in a value would end its line early and turn
+// the rest into a line of its own, so such a value can't be stored.
+bool storable(std::string_view value) { return value.find_first_of("\r\n") == std::string_view::npos; }
+
+const char* bit(bool flag) { return flag ? "1" : "0"; }
+
+}  // namespace
+
+std::optional<SettingsLocation> settings_location() {
+  std::lock_guard lock(location_mutex);
+  return current_location;
+}
+
+std::optional<fs::path> xdg_folder(const char* variable, const fs::path& fallback) {
+  if (const char* value = std::getenv(variable); value && fs::path(value).is_absolute()) return fs::path(value);
+  // A relative HOME would put the folders wherever the program was started.
+  const char* home = std::getenv("HOME");
+  if (!home || !fs::path(home).is_absolute()) return std::nullopt;
+  return fs::path(home) / fallback;
+}
+
+std::string xdg_program_name(std::string_view title) {
+  std::string name;
+  for (char c : title) {
+    if (c == ' ') name += '-';
+    else if (c >= 'A' && c <= 'Z') name += static_cast<char>(c - 'A' + 'a');
+    else name += c;
+  }
+  return name + "-nimbel";
+}
+
+std::optional<SettingsLocation> xdg_folders(std::string_view title) {
+  auto config = xdg_folder("XDG_CONFIG_HOME", ".config");
+  auto data = xdg_folder("XDG_DATA_HOME", ".local/share");
+  if (!config || !data) return std::nullopt;
+  const std::string name = xdg_program_name(title);
+  return SettingsLocation{*config / name, *data / name};
+}
+
+void load_settings_location(const ProgramDescription& description, std::span<const std::string> arguments,
+                            const RunLogWriter& log) {
+  const auto folders = xdg_folders(description.title);
+  if (!folders) return;
+  bool wanted = false;
+  for (const std::string& argument : arguments) wanted = wanted || equals_ignore_ascii_case(argument, "--xdg");
+  wanted = wanted || file_carries_header(folders->config_folder / settings_file_name()) ||
+           file_carries_header(folders->config_folder / "settings.ini");
+  if (wanted) set_xdg_mode(description.title, true, log);
+}
+
+void set_xdg_mode(std::string_view title, bool on, const RunLogWriter& log) {
+  const auto folders = xdg_folders(title);
+  if (!folders) return;
+  const fs::path settings_file = folders->config_folder / settings_file_name();
+
+  if (on) {
+    std::error_code error;
+    bool made = (fs::create_directories(folders->config_folder, error), !error) &&
+                (fs::create_directories(folders->data_folder, error), !error);
+    if (made && fs::status(settings_file, error).type() == fs::file_type::not_found) {
+      made = write_settings_file(settings_file, settings_header);
+    }
+    if (made) {
+      store_location(*folders);
+    } else if (log) {
+      log("launcher: couldn't make " + folders->config_folder.string() + " and " + folders->data_folder.string() +
+          ": files stay beside the program");
+    }
+    return;
+  }
+
+  store_location(std::nullopt);
+  std::error_code ignored;
+  for (const fs::path& file : {settings_file, folders->config_folder / "settings.ini"}) {
+    if (file_carries_header(file)) fs::remove(file, ignored);
+  }
+  fs::remove(folders->config_folder, ignored);  // only when nothing else is in it
+}
+
+std::string settings_file_name() { return log_name_stem() + ".settings.ini"; }
+
+bool carries_settings_header(std::string_view text) { return text.starts_with(settings_header); }
+
+std::optional<fs::path> settings_file_path() {
+  const auto folder = settings_folder();
+  if (!folder) return std::nullopt;
+  fs::path path = *folder / settings_file_name();
+  if (const auto text = read_text_file(path)) {
+    if (carries_settings_header(*text)) return path;
+    return std::nullopt;
+  }
+  // Unreadable: the name is free only when nothing is there yet (or nothing
+  // that can be looked at).
+  std::error_code error;
+  const bool missing = fs::status(path, error).type() == fs::file_type::not_found;
+  if (missing || error) return path;
+  return std::nullopt;
+}
+
+std::optional<std::string> read_settings_text() {
+  if (const auto path = settings_file_path()) {
+    if (auto text = read_text_file(*path)) return text;
+  }
+  const auto folder = settings_folder();
+  if (!folder) return std::nullopt;
+  auto text = read_text_file(*folder / "settings.ini");
+  if (text && carries_settings_header(*text)) return text;
+  return std::nullopt;
+}
+
+std::optional<fs::path> legacy_launcher_ini_path(const std::optional<fs::path>& sdl_pref_folder) {
+  if (!sdl_pref_folder) return std::nullopt;
+  return *sdl_pref_folder / "launcher.ini";
+}
+
+void apply_settings_file(const ProgramDescription& description, std::span<const std::string> arguments,
+                         LaunchOptions& options, const std::optional<fs::path>& sdl_pref_folder) {
+  const bool renderer_given = any_argument_starts_with(arguments, "--renderer=");
+  const bool language_given = any_argument_starts_with(arguments, "--language=");
+  const bool drawing_given = any_argument_starts_with(arguments, "--drawing=");
+  const bool folder_given = has_positional_argument(arguments);
+  const auto text = settings_or_legacy_text(sdl_pref_folder);
+  if (!text) return;
+
+  for_each_setting(*text, [&](std::string_view key, std::string_view value) {
+    const std::string_view trimmed = trim_white_space(value);
+    if (key == "disc" && options.disc.empty()) {
+      options.disc = std::string(trimmed);
+      return;
+    }
+    if (key == "scale") {
+      if (auto scale = parse_whole_number(trimmed)) options.scale = clamp_scale(*scale);
+      return;
+    }
+    if (key == "folder" && !folder_given && !trimmed.empty()) {
+      options.folder = std::string(trimmed);
+      return;
+    }
+    if (key == "fullscreen") {
+      options.fullscreen = trimmed == "1";
+      return;
+    }
+    if (key == "skip_launcher") {
+      options.skip_launcher = trimmed == "1";
+      return;
+    }
+    if (parse_hotkey_setting(key, value)) return;
+    if (key == "drawing") {
+      if (!drawing_given) options.processor_drawing = trimmed == "processor";
+      return;
+    }
+    if (key == "renderer" || key == "language") {
+      const bool is_renderer = key == "renderer";
+      if (is_renderer ? renderer_given : language_given) return;
+      const auto index = find_choice(is_renderer ? description.renderers : description.languages, trimmed);
+      if (index) (is_renderer ? options.renderer : options.language) = *index;
+      return;
+    }
+    for (std::size_t i = 0; i < description.switches.size(); ++i) {
+      if (key == description.switches[i].argument) {
+        if (i < options.switches.size()) options.switches[i] = trimmed == "1";
+        return;
+      }
+    }
+    if (key.starts_with("mod.")) {
+      const std::string_view name = key.substr(4);
+      if (mod_named_on_command_line(arguments, name)) return;
+      for (std::size_t i = 0; i < description.mods.size(); ++i) {
+        if (description.mods[i].name == name) {
+          if (i < options.mods.size()) options.mods[i] = trimmed == "1" ? 1 : 0;
+          return;
+        }
+      }
+    }
+  });
+}
+
+std::string absolute_display_path(const fs::path& path) {
+  std::error_code error;
+  const fs::path canonical = fs::canonical(path, error);
+  return utf8_lossy(error ? path.native() : canonical.native());
+}
+
+std::string settings_text(const ProgramDescription& description, const LaunchOptions& options) {
+  std::string text(settings_header);
+  const std::string folder = absolute_display_path(options.folder);
+  text += "folder=" + (storable(folder) ? folder : std::string()) + "\n";
+  text += "scale=" + std::to_string(options.scale) + "\n";
+  text += std::string("fullscreen=") + bit(options.fullscreen) + "\n";
+  if (!options.disc.empty()) {
+    const std::string disc = absolute_display_path(options.disc);
+    if (storable(disc)) text += "disc=" + disc + "\n";
+  }
+  text += std::string("drawing=") + (options.processor_drawing ? "processor" : "card") + "\n";
+  if (options.renderer < description.renderers.size()) {
+    text += "renderer=" + std::string(description.renderers[options.renderer].label) + "\n";
+  }
+  if (options.language < description.languages.size()) {
+    text += "language=" + std::string(description.languages[options.language].label) + "\n";
+  }
+  for (std::size_t i = 0; i < description.switches.size(); ++i) {
+    const bool on = i < options.switches.size() && options.switches[i];
+    text += std::string(description.switches[i].argument) + "=" + bit(on) + "\n";
+  }
+  for (std::size_t i = 0; i < description.mods.size(); ++i) {
+    const bool on = i < options.mods.size() && options.mods[i] != 0;
+    text += "mod." + std::string(description.mods[i].name) + "=" + bit(on) + "\n";
+  }
+  text += std::string("skip_launcher=") + bit(options.skip_launcher) + "\n";
+  write_hotkey_lines(get_hotkeys(), text);
+  return text;
+}
+
+bool write_settings_file(const fs::path& path, std::string_view text) {
+  const fs::path temporary =
+      path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (std::size_t written = 0; ok && written < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else written += static_cast<std::size_t>(n);
+  }
+  // On disk before the rename, so the name never points at a file still being written.
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
+}
+
+void save_settings(const ProgramDescription& description, const LaunchOptions& options,
+                   const std::optional<fs::path>& sdl_pref_folder, const RunLogWriter& log) {
+  if (options.xdg != settings_location().has_value()) {
+    if (log) log(std::string("launcher: files kept ") + (options.xdg ? "in the XDG folders" : "beside the program"));
+    set_xdg_mode(description.title, options.xdg, log);
+  }
+  const std::string text = settings_text(description, options);
+  if (const auto path = settings_file_path(); path && write_settings_file(*path, text)) return;
+  if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) write_settings_file(*legacy, text);
+}
+
+void load_hotkeys_from_settings(const std::optional<fs::path>& sdl_pref_folder) {
+  const auto text = settings_or_legacy_text(sdl_pref_folder);
+  if (!text) return;
+  for_each_setting(*text, [](std::string_view key, std::string_view value) { parse_hotkey_setting(key, value); });
+}
+
+}  // namespace recomp

@@ -1,0 +1,105 @@
+// Where the player's launcher settings and the run log live, and the settings
+// file itself.
+//
+// Files live "beside the program" (program_folder) unless XDG mode is on; then
+// the configuration folder holds the settings and the data folder the logs.
+// The location is one process-wide value behind a mutex, settled at start by
+// `load_settings_location` and changed again only by `set_xdg_mode`.
+//
+// The settings file "<stem>.settings.ini" holds "key=value" lines after a fixed
+// header line. A file of that name without the header was not written by this
+// program: it is neither read nor overwritten, and settings go to the legacy
+// "launcher.ini" in SDL's preference folder instead. Writes go to a temporary
+// file beside the target that is then renamed over it, so a crash never
+// leaves a half-written settings file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sys/launch_options.h"
+#include "sys/program_description.h"
+
+namespace recomp {
+
+struct SettingsLocation {
+  std::filesystem::path config_folder;
+  std::filesystem::path data_folder;
+};
+
+// Every settings file this program writes begins with these 45 bytes.
+inline constexpr std::string_view settings_header = "; Launcher settings for this recompiled game\n";
+
+// The XDG location when XDG mode is on, else none (beside the program).
+std::optional<SettingsLocation> settings_location();
+
+// The variable's value when it is an absolute path; otherwise `HOME` joined
+// with the fallback; none without an absolute `HOME`.
+std::optional<std::filesystem::path> xdg_folder(const char* variable, const std::filesystem::path& fallback);
+
+// The title in small letters with spaces as "-", then "-nimbel".
+std::string xdg_program_name(std::string_view title);
+
+// Both XDG folders of the program, or none when either base is missing.
+std::optional<SettingsLocation> xdg_folders(std::string_view title);
+
+// At start, before the run log opens: XDG mode when an argument is "--xdg" (any
+// letter case) or the XDG configuration folder holds a settings file with the header.
+void load_settings_location(const ProgramDescription& description, std::span<const std::string> arguments,
+                            const RunLogWriter& log);
+
+// On: creates both XDG folders and a settings file holding the header alone,
+// then keeps files there; on failure logs why and leaves the location. Off:
+// files go beside the program again; this program's settings files and the
+// configuration folder (when then empty) are removed, the logs stay.
+void set_xdg_mode(std::string_view title, bool on, const RunLogWriter& log);
+
+// "<stem>.settings.ini".
+std::string settings_file_name();
+
+bool carries_settings_header(std::string_view text);
+
+// The settings file that may be read and written; none when there is no
+// folder or the file there is not one of ours.
+std::optional<std::filesystem::path> settings_file_path();
+
+// The settings file's text, else that of "settings.ini" with the header in the same folder.
+std::optional<std::string> read_settings_text();
+
+// "launcher.ini" in SDL's preference folder for this program, when SDL gave one.
+std::optional<std::filesystem::path> legacy_launcher_ini_path(
+    const std::optional<std::filesystem::path>& sdl_pref_folder);
+
+// Applies the settings (or the legacy "launcher.ini") to the options. Choices
+// made on the command line win: a folder argument, "--disc=", "--drawing=",
+// "--renderer=", "--language=", "--mod-on=" and "--mod-off="; the file's scale
+// and full-screen lines do override the command line. "hotkey." lines go to
+// the hotkey table.
+void apply_settings_file(const ProgramDescription& description, std::span<const std::string> arguments,
+                         LaunchOptions& options, const std::optional<std::filesystem::path>& sdl_pref_folder);
+
+// The path made absolute and canonical, as text with invalid UTF-8 replaced;
+// the given path as text when that fails.
+std::string absolute_display_path(const std::filesystem::path& path);
+
+// The whole settings file for these options, header first, hotkey lines last.
+std::string settings_text(const ProgramDescription& description, const LaunchOptions& options);
+
+// Writes the text to a temporary file beside the path and renames it over the
+// path. False (and no trace left) when any step fails.
+bool write_settings_file(const std::filesystem::path& path, std::string_view text);
+
+// What the launcher does when the player starts the game: switches XDG mode
+// when the choice differs, then writes the settings file, falling back to the
+// legacy "launcher.ini". Write errors are ignored.
+void save_settings(const ProgramDescription& description, const LaunchOptions& options,
+                   const std::optional<std::filesystem::path>& sdl_pref_folder, const RunLogWriter& log);
+
+// Feeds every "key=value" line of the settings (or of "launcher.ini") to the
+// hotkey table; it takes the "hotkey." lines.
+void load_hotkeys_from_settings(const std::optional<std::filesystem::path>& sdl_pref_folder);
+
+}  // namespace recomp

@@ -1,0 +1,340 @@
+#include "sys/launch_options.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "host/launcher/program_paths.h"
+#include "host/launcher/settings.h"
+#include "sys/panic.h"
+
+namespace recomp {
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool any_argument_equals_ignore_case(std::span<const std::string> arguments, std::string_view option) {
+  for (const std::string& argument : arguments) {
+    if (equals_ignore_ascii_case(argument, option)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> environment_text(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::filesystem::path> executable_folder() {
+  std::error_code error;
+  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !path.has_parent_path()) return std::nullopt;
+  return path.parent_path();
+}
+
+// The first file of every build, in description order.
+std::vector<std::string_view> build_first_files(std::span<const BuildDescriptor> builds) {
+  std::vector<std::string_view> files;
+  for (std::size_t i = 0; i < builds.size(); ++i) {
+    if (i == 0 || builds[i].first_file) files.push_back(builds[i].path);
+  }
+  return files;
+}
+
+std::filesystem::path search_game_folder(const ProgramDescription& description, const FileFinder& find_file) {
+  if (!find_file) return "game";
+  const auto executable = executable_folder();
+  std::optional<std::filesystem::path> base;
+  if (auto location = settings_location()) base = location->data_folder;
+  else base = program_folder();
+
+  std::vector<std::filesystem::path> candidates{"game"};
+  if (executable) candidates.push_back(*executable / "game");
+  if (base) candidates.push_back(*base / "game");
+  candidates.emplace_back(".");
+  if (executable) candidates.push_back(*executable);
+
+  const auto first_files = build_first_files(description.builds);
+  for (const auto& candidate : candidates) {
+    for (std::string_view file : first_files) {
+      if (find_file(candidate, file)) return candidate;
+    }
+  }
+  return "game";
+}
+
+std::optional<u32> scale_from_arguments(std::span<const std::string> arguments) {
+  constexpr std::string_view prefix = "--scale=";
+  for (const std::string& argument : arguments) {
+    if (!argument.starts_with(prefix)) continue;
+    if (auto scale = parse_whole_number(std::string_view(argument).substr(prefix.size()))) return scale;
+  }
+  return std::nullopt;
+}
+
+// The first argument "<prefix><name>" whose name matches a choice's label or
+// argument gives that choice's index; 0 when none does.
+std::size_t choice_from_arguments(std::span<const std::string> arguments, std::string_view prefix,
+                                  std::span<const CommandChoice> choices) {
+  for (const std::string& argument : arguments) {
+    if (!argument.starts_with(prefix)) continue;
+    const std::string_view name = std::string_view(argument).substr(prefix.size());
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (equals_ignore_ascii_case(name, choices[i].label) || equals_ignore_ascii_case(name, choices[i].argument)) {
+        return i;
+      }
+    }
+  }
+  return 0;
+}
+
+bool mod_named_in(std::span<const std::string> arguments, std::string_view prefix, std::string_view name) {
+  for (const std::string& argument : arguments) {
+    const std::string_view text = argument;
+    if (text.starts_with(prefix) && equals_ignore_ascii_case(text.substr(prefix.size()), name)) return true;
+  }
+  return false;
+}
+
+// Length of the well-formed UTF-8 sequence at text[i]; 0 when there is none,
+// with `skip` set to the bytes of its longest well-formed prefix (at least 1).
+std::size_t utf8_sequence(std::string_view text, std::size_t i, std::size_t& skip) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) length = 2;
+  else if (b0 == 0xE0) length = 3, low = 0xA0;
+  else if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) length = 3;
+  else if (b0 == 0xED) length = 3, high = 0x9F;
+  else if (b0 == 0xF0) length = 4, low = 0x90;
+  else if (b0 >= 0xF1 && b0 <= 0xF3) length = 4;
+  else if (b0 == 0xF4) length = 4, high = 0x8F;
+  else {
+    skip = 1;
+    return 0;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (i + k >= text.size()) {
+      skip = k;
+      return 0;
+    }
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if (b < low || b > high) {
+      skip = k;
+      return 0;
+    }
+    low = 0x80, high = 0xBF;
+  }
+  return length;
+}
+
+const char* flag_text(bool flag) { return flag ? "true" : "false"; }
+
+void set_environment(const char* name, const std::string& value) {
+  if (::setenv(name, value.c_str(), 1) != 0) {
+    panic(std::string("couldn't set the environment variable ") + name + ": " +
+          std::error_code(errno, std::generic_category()).message());
+  }
+}
+
+}  // namespace
+
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  while (!text.empty() && is_white_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_white_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t skip = 0;
+    const std::size_t length = utf8_sequence(text, i, skip);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t skip = 0;
+    const std::size_t length = utf8_sequence(text, i, skip);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      i += skip;
+    } else {
+      out.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::optional<u32> parse_whole_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  u64 value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+  }
+  return static_cast<u32>(value);
+}
+
+u32 clamp_scale(u32 scale) { return scale == 0 ? 1 : scale > 6 ? 6 : scale; }
+
+bool is_positional_argument(std::string_view argument) { return argument.size() < 2 || !argument.starts_with("--"); }
+
+bool has_positional_argument(std::span<const std::string> arguments) {
+  for (const std::string& argument : arguments) {
+    if (is_positional_argument(argument)) return true;
+  }
+  return false;
+}
+
+LaunchOptions read_launch_options(const ProgramDescription& description, std::span<const std::string> arguments,
+                                  const FileFinder& find_file) {
+  LaunchOptions options;
+
+  std::optional<u32> scale = scale_from_arguments(arguments);
+  if (!scale) {
+    if (auto text = environment_text("RECOMP_SCALE")) scale = parse_whole_number(*text);
+  }
+  options.scale = clamp_scale(scale.value_or(3));
+
+  bool folder_given = false;
+  for (const std::string& argument : arguments) {
+    if (is_positional_argument(argument)) {
+      options.folder = argument;
+      folder_given = true;
+      break;
+    }
+  }
+  if (!folder_given) options.folder = search_game_folder(description, find_file);
+
+  constexpr std::string_view disc_prefix = "--disc=";
+  for (const std::string& argument : arguments) {
+    if (argument.starts_with(disc_prefix)) {
+      options.disc = argument.substr(disc_prefix.size());
+      break;
+    }
+  }
+  options.fullscreen = any_argument_equals_ignore_case(arguments, "--fullscreen");
+  options.processor_drawing = any_argument_equals_ignore_case(arguments, "--drawing=processor");
+  options.xdg = settings_location().has_value();
+  for (const GuestSwitch& guest_switch : description.switches) {
+    options.switches.push_back(any_argument_equals_ignore_case(arguments, guest_switch.argument));
+  }
+
+  options.renderer = choice_from_arguments(arguments, "--renderer=", description.renderers);
+  options.language = choice_from_arguments(arguments, "--language=", description.languages);
+
+  for (const ModDescriptor& mod : description.mods) {
+    bool on = mod.default_on;
+    if (mod_named_in(arguments, "--mod-off=", mod.name)) on = false;
+    else if (mod_named_in(arguments, "--mod-on=", mod.name)) on = true;
+    options.mods.push_back(on ? 1 : 0);
+  }
+  return options;
+}
+
+bool launcher_wanted(std::span<const std::string> arguments) {
+  if (auto script = environment_text("RECOMP_SCRIPT"); script && !trim_white_space(*script).empty()) return false;
+  if (any_argument_equals_ignore_case(arguments, "--play")) return false;
+  if (std::getenv("RECOMP_HEADLESS")) return false;
+  return true;
+}
+
+void prepare_launcher_options(std::span<const std::string> arguments, LaunchOptions& options) {
+  if (!has_positional_argument(arguments)) options.folder.clear();
+  bool window = false;
+  for (const std::string& argument : arguments) window = window || argument == "--window";
+  options.fullscreen = !window;
+}
+
+bool decide_launcher_skip(const ProgramDescription& description, std::span<const std::string> arguments,
+                          LaunchOptions& options, const LaunchSkipServices& services) {
+  if (any_argument_equals_ignore_case(arguments, "--launcher")) return false;
+  apply_settings_file(description, arguments, options, services.sdl_pref_folder);
+  if (!options.skip_launcher) return false;
+
+  const auto log = [&](std::string_view text) {
+    if (services.log) services.log("launcher: " + std::string(text));
+  };
+  if (services.shift_held && services.shift_held()) {
+    log("Shift held: showing the launcher");
+    return false;
+  }
+  if (!services.check_folder) return false;
+  const FolderCheck check = services.check_folder(options.folder);
+  if (!check.found) {
+    log("launcher skipping is on, but the game folder no longer checks out (" + check.verdict + "): showing it");
+    return false;
+  }
+  if (check.needs_preparation) return false;  // the launcher unpacks or copies it
+
+  log("skipped, as chosen; --launcher or Shift at start brings it back");
+  log_launcher_summary(description.renderers, options, services.log);
+  return true;
+}
+
+void log_launcher_summary(std::span<const CommandChoice> renderers, const LaunchOptions& options,
+                          const RunLogWriter& log) {
+  if (!log) return;
+  const std::string renderer =
+      options.renderer < renderers.size() ? std::string(renderers[options.renderer].label) : "the game's only one";
+  log("launcher: game " + quote_path_for_log(options.folder) + ", renderer " + renderer + ", scale " +
+      std::to_string(options.scale) + ", fullscreen " + flag_text(options.fullscreen) + ", 3D on the processor " +
+      flag_text(options.processor_drawing));
+  if (!options.disc.empty()) log("launcher: disc " + quote_path_for_log(options.disc));
+}
+
+std::string quote_path_for_log(const std::filesystem::path& path) {
+  const std::string text = utf8_lossy(path.native());
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          static constexpr char digits[] = "0123456789abcdef";
+          out += "\\u{";
+          if (byte >= 0x10) out += digits[byte >> 4];
+          out += digits[byte & 0xF];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+void export_launch_options(const LaunchOptions& options) {
+  set_environment("RECOMP_SCALE", std::to_string(options.scale));
+  if (options.fullscreen) set_environment("RECOMP_FULLSCREEN", "1");
+  if (options.processor_drawing && !std::getenv("RECOMP_GLIDE")) set_environment("RECOMP_GLIDE", "cpu");
+}
+
+}  // namespace recomp

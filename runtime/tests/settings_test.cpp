@@ -1,0 +1,539 @@
+#include "host/launcher/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "host/hotkeys/hotkeys.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets and unsets environment variables for one test; restores them after.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment() = default;
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else ::unsetenv(it->first.c_str());
+    }
+  }
+  void set(const char* name, const std::string& value) {
+    remember(name);
+    ::setenv(name, value.c_str(), 1);
+  }
+  void unset(const char* name) {
+    remember(name);
+    ::unsetenv(name);
+  }
+  void put(const char* name, const char* value) { value ? set(name, value) : unset(name); }
+
+ private:
+  void remember(const char* name) {
+    for (const auto& entry : saved_) {
+      if (entry.first == name) return;
+    }
+    const char* value = std::getenv(name);
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::optional<std::string> file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> folder_entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+constexpr BuildDescriptor test_builds[] = {
+    {"Kolv/WINKOLV.EXE", "", "Windows 95 release", 0x400000, true},
+    {"DRAV.EXE", "", "DOS release", 0x1000000, true},
+};
+constexpr CommandChoice test_renderers[] = {{"-gl", "OpenGL"}, {"-soft", "Software"}};
+constexpr CommandChoice test_languages[] = {{"-en", "English"}, {"-de", "Deutsch"}};
+constexpr GuestSwitch test_switches[] = {{"--nosound", 0x500000, "Sound off"}, {"--cheat", 0x500004, "Cheats"}};
+constexpr ModDescriptor test_mods[] = {{"x", "Mod X", false, true}, {"y", "Mod Y", true, false}};
+
+ProgramDescription plain_description() {
+  ProgramDescription d{};
+  d.title = "Kolv";
+  d.builds = test_builds;
+  return d;
+}
+
+ProgramDescription description_with_lists() {
+  ProgramDescription d = plain_description();
+  d.renderers = test_renderers;
+  d.languages = test_languages;
+  d.switches = test_switches;
+  d.mods = test_mods;
+  return d;
+}
+
+// A temporary HOME (without XDG variables), a program folder inside the
+// temporary folder (through APPIMAGE), an SDL preference folder, default
+// hotkeys, and settings beside the program.
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kolv-settings-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+    home = root / "home";
+    program = root / "program";
+    pref = root / "pref";
+    fs::create_directories(home);
+    fs::create_directories(program);
+    fs::create_directories(pref);
+    env.set("HOME", home.string());
+    env.unset("XDG_CONFIG_HOME");
+    env.unset("XDG_DATA_HOME");
+    env.set("APPIMAGE", (program / "kolv.AppImage").string());
+    set_xdg_mode("Kolv", false, {});
+    store_hotkeys({});
+  }
+
+  void TearDown() override {
+    set_xdg_mode("Kolv", false, {});
+    store_hotkeys({});
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+
+  fs::path settings_file() const { return program / settings_file_name(); }
+  fs::path config() const { return home / ".config" / "kolv-nimbel"; }
+  fs::path data() const { return home / ".local/share" / "kolv-nimbel"; }
+
+  // Options after applying `text` as the settings file beside the program.
+  LaunchOptions applied(std::string_view text, std::vector<std::string> arguments = {},
+                        const ProgramDescription& description = description_with_lists()) {
+    write_file(settings_file(), text);
+    LaunchOptions options;
+    options.scale = 4;
+    options.switches.assign(description.switches.size(), false);
+    for (const auto& mod : description.mods) options.mods.push_back(mod.default_on ? 1 : 0);
+    for (const auto& argument : arguments) {
+      if (argument.starts_with("--disc=")) options.disc = argument.substr(7);
+      if (is_positional_argument(argument)) options.folder = argument;
+    }
+    apply_settings_file(description, arguments, options, pref);
+    return options;
+  }
+
+  ScopedEnvironment env;
+  fs::path root, home, program, pref;
+  std::vector<std::string> log;
+  RunLogWriter writer = [this](std::string_view line) { log.emplace_back(line); };
+};
+
+TEST_F(Settings, XdgFolders) {
+  struct Case {
+    const char* home;
+    const char* config_home;
+    const char* data_home;
+    std::optional<SettingsLocation> folders;
+  };
+  const Case cases[] = {
+      {"/h", nullptr, nullptr, SettingsLocation{"/h/.config/kolv-nimbel", "/h/.local/share/kolv-nimbel"}},
+      {"/h", "/c", "/d", SettingsLocation{"/c/kolv-nimbel", "/d/kolv-nimbel"}},
+      {"/h", "relative/c", "", SettingsLocation{"/h/.config/kolv-nimbel", "/h/.local/share/kolv-nimbel"}},
+      {nullptr, "/c", "/d", SettingsLocation{"/c/kolv-nimbel", "/d/kolv-nimbel"}},
+      {nullptr, "/c", nullptr, std::nullopt},
+      {nullptr, nullptr, nullptr, std::nullopt},
+      {"", nullptr, nullptr, std::nullopt},
+      {"relative/home", nullptr, nullptr, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    env.put("HOME", c.home);
+    env.put("XDG_CONFIG_HOME", c.config_home);
+    env.put("XDG_DATA_HOME", c.data_home);
+    const auto folders = xdg_folders("Kolv");
+    const std::string shown = std::string("HOME ") + (c.home ? c.home : "unset") + ", XDG_CONFIG_HOME " +
+                              (c.config_home ? c.config_home : "unset");
+    ASSERT_EQ(folders.has_value(), c.folders.has_value()) << shown;
+    if (folders) {
+      EXPECT_EQ(folders->config_folder, c.folders->config_folder) << shown;
+      EXPECT_EQ(folders->data_folder, c.folders->data_folder) << shown;
+    }
+  }
+  EXPECT_EQ(xdg_program_name("The Lost  Kolv"), "the-lost--kolv-nimbel");
+}
+
+TEST_F(Settings, XdgModeAtStart) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* file;
+    std::string text;
+    bool xdg;
+  };
+  const std::string header(settings_header);
+  const std::string stem_file = settings_file_name();
+  const Case cases[] = {
+      {{}, nullptr, "", false},
+      {{"--xdg"}, nullptr, "", true},
+      {{"--XDG"}, nullptr, "", true},
+      {{"--xdg=1"}, nullptr, "", false},
+      {{}, stem_file.c_str(), header, true},
+      {{}, "settings.ini", header + "scale=2\n", true},
+      {{}, stem_file.c_str(), "; Launcher settings for this recompiled game\r\n", false},
+      {{}, "settings.ini", "; Launcher settings for this recompiled game", false},  // 44 bytes
+      {{}, stem_file.c_str(), "scale=2\n" + header, false},
+      {{}, "launcher.ini", header, false},
+  };
+  for (const Case& c : cases) {
+    set_xdg_mode("Kolv", false, {});
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+    if (c.file) {
+      fs::create_directories(config());
+      write_file(config() / c.file, c.text);
+    }
+    load_settings_location(plain_description(), c.arguments, writer);
+    const auto location = settings_location();
+    const std::string shown = ::testing::PrintToString(c.arguments) + " " + (c.file ? c.file : "no file");
+    ASSERT_EQ(location.has_value(), c.xdg) << shown;
+    if (location) {
+      EXPECT_EQ(location->config_folder, config());
+      EXPECT_EQ(location->data_folder, data());
+      EXPECT_TRUE(fs::is_directory(data())) << shown;
+      EXPECT_TRUE(carries_settings_header(file_text(config() / stem_file).value_or(""))) << shown;
+    }
+  }
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Settings, XdgModeStaysOffWithoutHome) {
+  env.unset("HOME");
+  load_settings_location(plain_description(), std::vector<std::string>{"--xdg"}, writer);
+  EXPECT_FALSE(settings_location());
+}
+
+TEST_F(Settings, XdgFoldersThatCantBeMadeKeepFilesBesideTheProgram) {
+  write_file(home / ".config", "a file where the folder should be");
+  set_xdg_mode("Kolv", true, writer);
+  EXPECT_FALSE(settings_location());
+  EXPECT_EQ(log, std::vector<std::string>{"launcher: couldn't make " + config().string() + " and " + data().string() +
+                                          ": files stay beside the program"});
+}
+
+TEST_F(Settings, TurningXdgOffRemovesOnlyOurFilesAndKeepsTheLogs) {
+  set_xdg_mode("Kolv", true, writer);
+  ASSERT_TRUE(settings_location());
+  write_file(config() / "settings.ini", std::string(settings_header) + "scale=2\n");
+  write_file(data() / "kolv.log", "Kolv 0.62-beta, on linux x86_64\n");
+  set_xdg_mode("Kolv", false, writer);
+  EXPECT_FALSE(settings_location());
+  EXPECT_FALSE(fs::exists(config()));
+  EXPECT_TRUE(fs::exists(data() / "kolv.log"));
+
+  set_xdg_mode("Kolv", true, writer);
+  write_file(config() / "notes.txt", "mine");
+  write_file(config() / "settings.ini", "not written by the program\n");
+  set_xdg_mode("Kolv", false, writer);
+  EXPECT_EQ(folder_entries(config()), (std::vector<std::string>{"notes.txt", "settings.ini"}));
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Settings, FolderSearchLooksInTheXdgDataFolder) {
+  load_settings_location(plain_description(), std::vector<std::string>{"--xdg"}, writer);
+  std::vector<fs::path> asked;
+  const FileFinder finder = [&](const fs::path& folder, std::string_view) -> std::optional<fs::path> {
+    asked.push_back(folder);
+    return std::nullopt;
+  };
+  const LaunchOptions options = read_launch_options(plain_description(), std::vector<std::string>{}, finder);
+  EXPECT_TRUE(options.xdg);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), data() / "game"), asked.end());
+  EXPECT_EQ(std::find(asked.begin(), asked.end(), program / "game"), asked.end());
+}
+
+TEST_F(Settings, OnlyFilesWithTheHeaderAreReadOrWritten) {
+  EXPECT_EQ(settings_file_path(), settings_file());  // nothing there yet
+  EXPECT_EQ(read_settings_text(), std::nullopt);
+
+  write_file(settings_file(), std::string(settings_header) + "scale=2\n");
+  EXPECT_EQ(settings_file_path(), settings_file());
+  EXPECT_EQ(read_settings_text(), std::string(settings_header) + "scale=2\n");
+
+  write_file(settings_file(), "scale=2\n");  // someone else's file of that name
+  EXPECT_EQ(settings_file_path(), std::nullopt);
+  EXPECT_EQ(read_settings_text(), std::nullopt);
+
+  write_file(settings_file(), std::string(settings_header) + "folder=\xff\n");  // not text
+  EXPECT_EQ(settings_file_path(), std::nullopt);
+
+  write_file(program / "settings.ini", std::string(settings_header) + "scale=5\n");
+  EXPECT_EQ(read_settings_text(), std::string(settings_header) + "scale=5\n");
+  write_file(program / "settings.ini", "scale=5\n");
+  EXPECT_EQ(read_settings_text(), std::nullopt);
+}
+
+TEST_F(Settings, AFifoOrAHugeFileCountsAsNoSettings) {
+  ASSERT_EQ(::mkfifo(settings_file().c_str(), 0600), 0);
+  EXPECT_EQ(settings_file_path(), std::nullopt);  // something is there: neither read nor replaced
+  EXPECT_EQ(read_settings_text(), std::nullopt);
+  fs::remove(settings_file());
+
+  write_file(settings_file(), std::string(settings_header) + std::string(2 << 20, '#') + "\nscale=2\n");
+  EXPECT_EQ(read_settings_text(), std::nullopt);
+}
+
+TEST_F(Settings, SettingLines) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> arguments;
+    std::function<void(LaunchOptions&)> expect;  // changes the untouched options into the expected ones
+  };
+  const std::string h(settings_header);
+  const Case cases[] = {
+      {h + "scale=abc\n", {}, [](LaunchOptions&) {}},
+      {h + "scale=\n", {}, [](LaunchOptions&) {}},
+      {h + "scale=-1\n", {}, [](LaunchOptions&) {}},
+      {h + "scale=0\n", {}, [](LaunchOptions& o) { o.scale = 1; }},
+      {h + "scale=12\n", {}, [](LaunchOptions& o) { o.scale = 6; }},
+      {h + "scale= +2 \r\n", {"--scale=5"}, [](LaunchOptions& o) { o.scale = 2; }},
+      {h + "Scale=2\nscale =2\n", {}, [](LaunchOptions& o) { o.scale = 2; }},  // keys are trimmed, case counts
+      {h + "fullscreen=true\n", {}, [](LaunchOptions&) {}},
+      {h + "fullscreen=yes\n", {}, [](LaunchOptions&) {}},
+      {h + "fullscreen= 1\n", {}, [](LaunchOptions& o) { o.fullscreen = true; }},
+      {h + "skip_launcher=1\n", {}, [](LaunchOptions& o) { o.skip_launcher = true; }},
+      {h + "disc=\ndisc=/d/two.iso\n", {}, [](LaunchOptions& o) { o.disc = "/d/two.iso"; }},
+      {h + "disc=/d/one.iso\ndisc=/d/two.iso\n", {}, [](LaunchOptions& o) { o.disc = "/d/one.iso"; }},
+      {h + "disc=/d/one.iso\n", {"--disc=/given"}, [](LaunchOptions& o) { o.disc = "/given"; }},
+      {h + "folder= /saved/kolv \n", {}, [](LaunchOptions& o) { o.folder = "/saved/kolv"; }},
+      {h + "folder=/saved/kolv\n", {"/given"}, [](LaunchOptions& o) { o.folder = "/given"; }},
+      {h + "folder=/one\nfolder=  \n", {}, [](LaunchOptions& o) { o.folder = "/one"; }},
+      {h + "folder=/one\nfolder=/two\n", {}, [](LaunchOptions& o) { o.folder = "/two"; }},
+      {h + "drawing=processor\n", {}, [](LaunchOptions& o) { o.processor_drawing = true; }},
+      {h + "drawing=Processor\n", {}, [](LaunchOptions&) {}},
+      {h + "drawing=processor\n", {"--drawing=card"}, [](LaunchOptions&) {}},
+      {h + "drawing=processor\n", {"--drawing"}, [](LaunchOptions& o) { o.processor_drawing = true; }},
+      {h + "renderer=software\nlanguage=-DE\n", {}, [](LaunchOptions& o) { o.renderer = 1, o.language = 1; }},
+      {h + "renderer=none\n", {}, [](LaunchOptions&) {}},
+      {h + "renderer=software\n", {"--renderer=x"}, [](LaunchOptions&) {}},
+      {h + "language=deutsch\n", {"--language=English"}, [](LaunchOptions&) {}},
+      {h + "--cheat=1\n--nosound= 1\n", {}, [](LaunchOptions& o) { o.switches = {true, true}; }},
+      {h + "--CHEAT=1\n", {}, [](LaunchOptions&) {}},
+      {h + "mod.x=1\nmod.y=0\n", {}, [](LaunchOptions& o) { o.mods = {1, 0}; }},
+      {h + "mod.x=1\nmod.y=0\n", {"--mod-off=X"}, [](LaunchOptions& o) { o.mods = {0, 0}; }},
+      {h + "mod.y=0\n", {"--mod-on=y"}, [](LaunchOptions&) {}},
+      {h + "mod.X=1\nmod.z=1\n", {}, [](LaunchOptions&) {}},
+      {h + "nonsense\n= \n=1\nunknown=5\n", {}, [](LaunchOptions&) {}},
+      {"scale=2\n", {}, [](LaunchOptions&) {}},  // no header: not our file
+  };
+  for (const Case& c : cases) {
+    const LaunchOptions got = applied(c.text, c.arguments);
+    LaunchOptions expected;
+    expected.scale = 4;
+    expected.switches = {false, false};
+    expected.mods = {0, 1};
+    for (const auto& argument : c.arguments) {
+      if (argument.starts_with("--disc=")) expected.disc = argument.substr(7);
+      if (is_positional_argument(argument)) expected.folder = argument;
+    }
+    c.expect(expected);
+    const std::string shown = ::testing::PrintToString(c.text) + " " + ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(got.folder, expected.folder) << shown;
+    EXPECT_EQ(got.disc, expected.disc) << shown;
+    EXPECT_EQ(got.scale, expected.scale) << shown;
+    EXPECT_EQ(got.fullscreen, expected.fullscreen) << shown;
+    EXPECT_EQ(got.processor_drawing, expected.processor_drawing) << shown;
+    EXPECT_EQ(got.skip_launcher, expected.skip_launcher) << shown;
+    EXPECT_EQ(got.renderer, expected.renderer) << shown;
+    EXPECT_EQ(got.language, expected.language) << shown;
+    EXPECT_EQ(got.switches, expected.switches) << shown;
+    EXPECT_EQ(got.mods, expected.mods) << shown;
+  }
+}
+
+TEST_F(Settings, HotkeyLinesOfTheSettingsFileApply) {
+  const std::string h(settings_header);
+  applied(h + "hotkey.stats=f5\nhotkey.fullscreen = Q\n");
+  EXPECT_EQ(get_hotkeys(), (HotkeyBindings{0x4000003E, 'q'}));
+
+  store_hotkeys({});
+  write_file(settings_file(), h + "scale=2\r\nhotkey.fullscreen=F10\r\nHotkey.stats=F1\n");
+  load_hotkeys_from_settings(pref);
+  EXPECT_EQ(get_hotkeys(), (HotkeyBindings{0x40000044, 0x40000043}));
+}
+
+TEST_F(Settings, LegacyLauncherIniWhenThereIsNoSettingsFile) {
+  write_file(pref / "launcher.ini", "scale=2\nskip_launcher=1\nhotkey.stats=none\n");  // needs no header
+  LaunchOptions options;
+  apply_settings_file(plain_description(), std::vector<std::string>{}, options, pref);
+  EXPECT_EQ(options.scale, 2u);
+  EXPECT_TRUE(options.skip_launcher);
+  EXPECT_EQ(get_hotkeys()[hotkey_stats], 0u);
+
+  store_hotkeys({});
+  load_hotkeys_from_settings(pref);
+  EXPECT_EQ(get_hotkeys()[hotkey_stats], 0u);
+
+  // Without SDL's folder there is no legacy file.
+  store_hotkeys({});
+  load_hotkeys_from_settings(std::nullopt);
+  EXPECT_EQ(get_hotkeys()[hotkey_stats], 0x40000043u);
+
+  // Our own settings file comes first.
+  write_file(settings_file(), std::string(settings_header) + "scale=5\n");
+  LaunchOptions again;
+  apply_settings_file(plain_description(), std::vector<std::string>{}, again, pref);
+  EXPECT_EQ(again.scale, 5u);
+  EXPECT_FALSE(again.skip_launcher);
+}
+
+TEST_F(Settings, WrittenTextInItsOrder) {
+  fs::create_directories(root / "game");
+  LaunchOptions options;
+  options.folder = root / "game" / ".." / "game";
+  options.disc = root / "missing.iso";
+  options.scale = 2;
+  options.renderer = 1;
+  options.language = 7;
+  options.switches = {true, false};
+  options.mods = {0, 1};
+  options.skip_launcher = true;
+  set_hotkey(hotkey_stats, 'p');
+  EXPECT_EQ(settings_text(description_with_lists(), options),
+            "; Launcher settings for this recompiled game\n"
+            "folder=" + (root / "game").string() + "\n"
+            "scale=2\n"
+            "fullscreen=0\n"
+            "disc=" + (root / "missing.iso").string() + "\n"
+            "drawing=card\n"
+            "renderer=Software\n"
+            "--nosound=1\n"
+            "--cheat=0\n"
+            "mod.x=0\n"
+            "mod.y=1\n"
+            "skip_launcher=1\n"
+            "hotkey.stats=P\n"
+            "hotkey.fullscreen=F11\n");
+
+  // A path with a line break can't be stored: its rest would become a line of its own.
+  options.folder = "/x\nskip_launcher=0";
+  options.disc = "/d\r.iso";
+  const std::string text = settings_text(plain_description(), options);
+  EXPECT_NE(text.find("\nfolder=\nscale=2\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("disc="), std::string::npos) << text;
+  EXPECT_EQ(text.find("skip_launcher=0"), std::string::npos) << text;
+}
+
+TEST_F(Settings, SavedSettingsReadBackTheSame) {
+  fs::create_directories(root / "game");
+  write_file(root / "kolv.iso", "");
+  LaunchOptions saved;
+  saved.folder = root / "game";
+  saved.disc = root / "kolv.iso";
+  saved.scale = 5;
+  saved.fullscreen = true;
+  saved.processor_drawing = true;
+  saved.renderer = 1;
+  saved.language = 0;
+  saved.switches = {false, true};
+  saved.mods = {1, 0};
+  saved.skip_launcher = true;
+  set_hotkey(hotkey_fullscreen, 0x4000004a);
+  set_hotkey(hotkey_stats, 0);
+  save_settings(description_with_lists(), saved, pref, writer);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(folder_entries(program), std::vector<std::string>{settings_file_name()});  // no temporary file left
+
+  store_hotkeys({});
+  LaunchOptions loaded;
+  loaded.switches = {false, false};
+  loaded.mods = {0, 1};
+  apply_settings_file(description_with_lists(), std::vector<std::string>{}, loaded, pref);
+  EXPECT_EQ(loaded.folder, saved.folder);
+  EXPECT_EQ(loaded.disc, saved.disc);
+  EXPECT_EQ(loaded.scale, saved.scale);
+  EXPECT_EQ(loaded.fullscreen, saved.fullscreen);
+  EXPECT_EQ(loaded.processor_drawing, saved.processor_drawing);
+  EXPECT_EQ(loaded.renderer, saved.renderer);
+  EXPECT_EQ(loaded.language, saved.language);
+  EXPECT_EQ(loaded.switches, saved.switches);
+  EXPECT_EQ(loaded.mods, saved.mods);
+  EXPECT_EQ(loaded.skip_launcher, saved.skip_launcher);
+  EXPECT_EQ(get_hotkeys(), (HotkeyBindings{0, 0x4000004a}));
+}
+
+TEST_F(Settings, SavingBesideSomeoneElsesFileGoesToLauncherIni) {
+  write_file(settings_file(), "their own file\n");
+  LaunchOptions options;
+  options.scale = 2;
+  save_settings(plain_description(), options, pref, writer);
+  EXPECT_EQ(file_text(settings_file()), "their own file\n");
+  EXPECT_EQ(file_text(pref / "launcher.ini"), settings_text(plain_description(), options));
+
+  // With no legacy folder either, nothing is written and nothing fails.
+  fs::remove(pref / "launcher.ini");
+  save_settings(plain_description(), options, std::nullopt, writer);
+  EXPECT_FALSE(fs::exists(pref / "launcher.ini"));
+}
+
+TEST_F(Settings, SavingWithAnotherXdgChoiceMovesTheFiles) {
+  LaunchOptions options;
+  options.xdg = true;
+  options.scale = 6;
+  save_settings(plain_description(), options, pref, writer);
+  EXPECT_EQ(log, std::vector<std::string>{"launcher: files kept in the XDG folders"});
+  ASSERT_TRUE(settings_location());
+  EXPECT_EQ(file_text(config() / settings_file_name()), settings_text(plain_description(), options));
+  EXPECT_FALSE(fs::exists(settings_file()));
+
+  options.xdg = false;
+  save_settings(plain_description(), options, pref, writer);
+  EXPECT_EQ(log.back(), "launcher: files kept beside the program");
+  EXPECT_FALSE(settings_location());
+  EXPECT_FALSE(fs::exists(config()));
+  EXPECT_TRUE(fs::exists(settings_file()));
+}
+
+TEST_F(Settings, AFailedWriteLeavesTheTargetAsItWas) {
+  // Renaming over a folder fails after the temporary file was written.
+  fs::create_directories(root / "target.ini" / "inside");
+  EXPECT_FALSE(write_settings_file(root / "target.ini", "scale=2\n"));
+  EXPECT_TRUE(fs::is_directory(root / "target.ini" / "inside"));
+  EXPECT_EQ(folder_entries(root), (std::vector<std::string>{"home", "pref", "program", "target.ini"}));
+
+  EXPECT_FALSE(write_settings_file(root / "missing" / "target.ini", "scale=2\n"));
+
+  write_file(root / "old.ini", "old");
+  EXPECT_TRUE(write_settings_file(root / "old.ini", "new"));
+  EXPECT_EQ(file_text(root / "old.ini"), "new");
+}
+
+TEST_F(Settings, DisplayPaths) {
+  fs::create_directories(root / "a" / "b");
+  fs::create_directory_symlink(root / "a" / "b", root / "link");
+  EXPECT_EQ(absolute_display_path(root / "link" / ".." / "b"), (root / "a" / "b").string());
+  EXPECT_EQ(absolute_display_path("/no/such/\xff"), "/no/such/\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace recomp
