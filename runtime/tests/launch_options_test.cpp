@@ -158,7 +158,7 @@ TEST_F(LaunchOptionsTest, FlagsIgnoreLetterCaseOnlyWhereTheyShould) {
   struct Case {
     std::vector<std::string> arguments;
     bool fullscreen;
-    bool processor_drawing;
+    bool drawing;
   };
   const Case cases[] = {
       {{}, false, false},
@@ -172,7 +172,7 @@ TEST_F(LaunchOptionsTest, FlagsIgnoreLetterCaseOnlyWhereTheyShould) {
   for (const Case& c : cases) {
     const LaunchOptions options = read(c.arguments, plain_description());
     EXPECT_EQ(options.fullscreen, c.fullscreen) << ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(options.processor_drawing, c.processor_drawing) << ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(options.drawing, c.drawing) << ::testing::PrintToString(c.arguments);
     EXPECT_FALSE(options.skip_launcher);
     EXPECT_FALSE(options.xdg);
   }
@@ -430,7 +430,7 @@ TEST(LaunchSummary, QuotesPathsAndNamesTheRenderer) {
   options.folder = "/a \"b\"\\c\nd\te\x01";
   options.renderer = 1;
   options.scale = 6;
-  options.processor_drawing = true;
+  options.drawing = true;
   log_launcher_summary(test_renderers, options, writer);
   options.renderer = 2;
   log_launcher_summary(test_renderers, options, writer);
@@ -446,7 +446,7 @@ TEST(LaunchSummary, QuotesPathsAndNamesTheRenderer) {
 TEST(LaunchExport, DisplayChoicesReachTheEnvironment) {
   struct Case {
     bool fullscreen;
-    bool processor_drawing;
+    bool drawing;
     const char* fullscreen_before;
     const char* glide_before;
     const char* fullscreen_after;
@@ -467,7 +467,7 @@ TEST(LaunchExport, DisplayChoicesReachTheEnvironment) {
     LaunchOptions options;
     options.scale = 5;
     options.fullscreen = c.fullscreen;
-    options.processor_drawing = c.processor_drawing;
+    options.drawing = c.drawing;
     export_launch_options(options);
     EXPECT_STREQ(std::getenv("RECOMP_SCALE"), "5");
     const char* fullscreen = std::getenv("RECOMP_FULLSCREEN");

@@ -329,10 +329,10 @@ TEST_F(Settings, SettingLines) {
       {h + "folder=/saved/kolv\n", {"/given"}, [](LaunchOptions& o) { o.folder = "/given"; }},
       {h + "folder=/one\nfolder=  \n", {}, [](LaunchOptions& o) { o.folder = "/one"; }},
       {h + "folder=/one\nfolder=/two\n", {}, [](LaunchOptions& o) { o.folder = "/two"; }},
-      {h + "drawing=processor\n", {}, [](LaunchOptions& o) { o.processor_drawing = true; }},
+      {h + "drawing=processor\n", {}, [](LaunchOptions& o) { o.drawing = true; }},
       {h + "drawing=Processor\n", {}, [](LaunchOptions&) {}},
       {h + "drawing=processor\n", {"--drawing=card"}, [](LaunchOptions&) {}},
-      {h + "drawing=processor\n", {"--drawing"}, [](LaunchOptions& o) { o.processor_drawing = true; }},
+      {h + "drawing=processor\n", {"--drawing"}, [](LaunchOptions& o) { o.drawing = true; }},
       {h + "renderer=software\nlanguage=-DE\n", {}, [](LaunchOptions& o) { o.renderer = 1, o.language = 1; }},
       {h + "renderer=none\n", {}, [](LaunchOptions&) {}},
       {h + "renderer=software\n", {"--renderer=x"}, [](LaunchOptions&) {}},
@@ -362,7 +362,7 @@ TEST_F(Settings, SettingLines) {
     EXPECT_EQ(got.disc, expected.disc) << shown;
     EXPECT_EQ(got.scale, expected.scale) << shown;
     EXPECT_EQ(got.fullscreen, expected.fullscreen) << shown;
-    EXPECT_EQ(got.processor_drawing, expected.processor_drawing) << shown;
+    EXPECT_EQ(got.drawing, expected.drawing) << shown;
     EXPECT_EQ(got.skip_launcher, expected.skip_launcher) << shown;
     EXPECT_EQ(got.renderer, expected.renderer) << shown;
     EXPECT_EQ(got.language, expected.language) << shown;
@@ -452,7 +452,7 @@ TEST_F(Settings, SavedSettingsReadBackTheSame) {
   saved.disc = root / "kolv.iso";
   saved.scale = 5;
   saved.fullscreen = true;
-  saved.processor_drawing = true;
+  saved.drawing = true;
   saved.renderer = 1;
   saved.language = 0;
   saved.switches = {false, true};
@@ -473,7 +473,7 @@ TEST_F(Settings, SavedSettingsReadBackTheSame) {
   EXPECT_EQ(loaded.disc, saved.disc);
   EXPECT_EQ(loaded.scale, saved.scale);
   EXPECT_EQ(loaded.fullscreen, saved.fullscreen);
-  EXPECT_EQ(loaded.processor_drawing, saved.processor_drawing);
+  EXPECT_EQ(loaded.drawing, saved.drawing);
   EXPECT_EQ(loaded.renderer, saved.renderer);
   EXPECT_EQ(loaded.language, saved.language);
   EXPECT_EQ(loaded.switches, saved.switches);

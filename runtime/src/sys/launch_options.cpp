@@ -234,7 +234,7 @@ LaunchOptions read_launch_options(const ProgramDescription& description, std::sp
     }
   }
   options.fullscreen = any_argument_equals_ignore_case(arguments, "--fullscreen");
-  options.processor_drawing = any_argument_equals_ignore_case(arguments, "--drawing=processor");
+  options.drawing = any_argument_equals_ignore_case(arguments, "--drawing=processor");
   options.xdg = settings_location().has_value();
   for (const GuestSwitch& guest_switch : description.switches) {
     options.switches.push_back(any_argument_equals_ignore_case(arguments, guest_switch.argument));
@@ -299,7 +299,7 @@ void log_launcher_summary(std::span<const CommandChoice> renderers, const Launch
       options.renderer < renderers.size() ? std::string(renderers[options.renderer].label) : "the game's only one";
   log("launcher: game " + quote_path_for_log(options.folder) + ", renderer " + renderer + ", scale " +
       std::to_string(options.scale) + ", fullscreen " + flag_text(options.fullscreen) + ", 3D on the processor " +
-      flag_text(options.processor_drawing));
+      flag_text(options.drawing));
   if (!options.disc.empty()) log("launcher: disc " + quote_path_for_log(options.disc));
 }
 
@@ -334,7 +334,7 @@ std::string quote_path_for_log(const std::filesystem::path& path) {
 void export_launch_options(const LaunchOptions& options) {
   set_environment("RECOMP_SCALE", std::to_string(options.scale));
   if (options.fullscreen) set_environment("RECOMP_FULLSCREEN", "1");
-  if (options.processor_drawing && !std::getenv("RECOMP_GLIDE")) set_environment("RECOMP_GLIDE", "cpu");
+  if (options.drawing && !std::getenv("RECOMP_GLIDE")) set_environment("RECOMP_GLIDE", "cpu");
 }
 
 }  // namespace recomp

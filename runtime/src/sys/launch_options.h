@@ -31,7 +31,7 @@ struct LaunchOptions {
   std::size_t language = 0;      // index into its languages; same rule
   u32 scale = 3;                 // 3D scale, 1 to 6
   bool fullscreen = false;
-  bool processor_drawing = false;  // 3D drawn by the processor instead of OpenGL
+  bool drawing = false;  // 3D drawn by the processor instead of OpenGL
   bool xdg = false;                // settings and logs kept in the XDG folders
   bool skip_launcher = false;      // skip the launcher at the next start
 };

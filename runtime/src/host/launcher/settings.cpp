@@ -273,7 +273,7 @@ void apply_settings_file(const ProgramDescription& description, std::span<const 
     }
     if (parse_hotkey_setting(key, value)) return;
     if (key == "drawing") {
-      if (!drawing_given) options.processor_drawing = trimmed == "processor";
+      if (!drawing_given) options.drawing = trimmed == "processor";
       return;
     }
     if (key == "renderer" || key == "language") {
@@ -318,7 +318,7 @@ std::string settings_text(const ProgramDescription& description, const LaunchOpt
     const std::string disc = absolute_display_path(options.disc);
     if (storable(disc)) text += "disc=" + disc + "\n";
   }
-  text += std::string("drawing=") + (options.processor_drawing ? "processor" : "card") + "\n";
+  text += std::string("drawing=") + (options.drawing ? "processor" : "card") + "\n";
   if (options.renderer < description.renderers.size()) {
     text += "renderer=" + std::string(description.renderers[options.renderer].label) + "\n";
   }
