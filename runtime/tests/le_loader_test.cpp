@@ -14,7 +14,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::Pair;
-using testing::encode_le_fixup;
 using testing::le_big;
 using testing::le_executable;
 using testing::LeFile;
@@ -309,11 +308,14 @@ std::vector<Broken> broken_files() {
       {"page number past the file", with([](LeFile& f) { f.objects[1].pages[0].number = 5; })},
       {"page table index past the page map", with([](LeFile& f) { f.objects[1].page_table_index = 0x7FFFFFFF; })},
       {"page table index 0", with([](LeFile& f) { f.objects[1].page_table_index = 0; })},
-      {"page count past the page map", with([](LeFile& f) { f.objects[1].page_count = 0xFFFFFFFFu; })},
+      {"page count past the file", with([](LeFile& f) { f.objects[1].page_count = 0xFFD0; })},
       {"virtual size past 256 MiB", with([](LeFile& f) { f.objects[1].virtual_size = 0x10000000; })},
       {"page size x pages past 256 MiB", patched(le_field::page_size, 0x08000001u)},
       {"page size 2^32 - 1", patched(le_field::page_size, 0xFFFFFFFFu)},
-      {"objects 4 GiB apart", with([](LeFile& f) { f.objects[0].relocation_base = 0; f.objects[1].relocation_base = 0xFFFF0000u; })},
+      {"objects 4 GiB apart", with([](LeFile& f) {
+         f.objects[0].relocation_base = 0;
+         f.objects[1].relocation_base = 0xFFFF0000u;
+       })},
       {"entry object 0", with([](LeFile& f) { f.eip_object = 0; })},
       {"entry object past the table", with([](LeFile& f) { f.eip_object = 3; })},
       {"stack object 0", with([](LeFile& f) { f.esp_object = 0; })},

@@ -17,23 +17,7 @@ void append32(std::vector<u8>& out, u32 value) {
   append16(out, value >> 16);
 }
 
-}  // namespace
-
-void put_u16(std::vector<u8>& bytes, std::size_t offset, u16 value) {
-  bytes.at(offset) = static_cast<u8>(value);
-  bytes.at(offset + 1) = static_cast<u8>(value >> 8);
-}
-
-void put_u32(std::vector<u8>& bytes, std::size_t offset, u32 value) {
-  put_u16(bytes, offset, static_cast<u16>(value));
-  put_u16(bytes, offset + 2, static_cast<u16>(value >> 16));
-}
-
-u32 get_u32(const std::vector<u8>& bytes, std::size_t offset) {
-  return bytes.at(offset) | bytes.at(offset + 1) << 8 | bytes.at(offset + 2) << 16 | static_cast<u32>(bytes.at(offset + 3)) << 24;
-}
-
-std::vector<u8> encode_le_fixup(const LeFixup& f) {
+std::vector<u8> encode_fixup(const LeFixup& f) {
   if (!f.raw.empty()) return f.raw;
   std::vector<u8> out;
   append8(out, (f.source_type & 0x0F) | (f.source_list ? 0x20 : 0));
@@ -47,7 +31,7 @@ std::vector<u8> encode_le_fixup(const LeFixup& f) {
     append16(out, f.object);
   else
     append8(out, f.object);
-  if (f.source_type != 2) {
+  if (f.source_type != 2) {  // a selector fixup has no target offset
     if (f.offset32)
       append32(out, f.offset);
     else
@@ -64,6 +48,23 @@ std::vector<u8> encode_le_fixup(const LeFixup& f) {
   return out;
 }
 
+}  // namespace
+
+void put_u16(std::vector<u8>& bytes, std::size_t offset, u16 value) {
+  bytes.at(offset) = static_cast<u8>(value);
+  bytes.at(offset + 1) = static_cast<u8>(value >> 8);
+}
+
+void put_u32(std::vector<u8>& bytes, std::size_t offset, u32 value) {
+  put_u16(bytes, offset, static_cast<u16>(value));
+  put_u16(bytes, offset + 2, static_cast<u16>(value >> 16));
+}
+
+u32 get_u32(const std::vector<u8>& bytes, std::size_t offset) {
+  return bytes.at(offset) | bytes.at(offset + 1) << 8 | bytes.at(offset + 2) << 16 |
+         static_cast<u32>(bytes.at(offset + 3)) << 24;
+}
+
 std::vector<u8> write_le_file(const LeFile& file) {
   // The page map lists every object's pages in object order.
   std::vector<const LePage*> pages;
@@ -75,7 +76,7 @@ std::vector<u8> write_le_file(const LeFile& file) {
   for (const LePage* p : pages) {
     fixup_page_table.push_back(static_cast<u32>(records.size()));
     for (const LeFixup& f : p->fixups) {
-      const std::vector<u8> bytes = encode_le_fixup(f);
+      const std::vector<u8> bytes = encode_fixup(f);
       records.insert(records.end(), bytes.begin(), bytes.end());
     }
   }

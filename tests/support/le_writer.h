@@ -95,9 +95,6 @@ struct LeFile {
 
 std::vector<u8> write_le_file(const LeFile& file);
 
-// The encoded bytes of one fixup record.
-std::vector<u8> encode_le_fixup(const LeFixup& fixup);
-
 // Little-endian patches of written files.
 void put_u16(std::vector<u8>& bytes, std::size_t offset, u16 value);
 void put_u32(std::vector<u8>& bytes, std::size_t offset, u32 value);
