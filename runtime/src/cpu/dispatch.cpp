@@ -1,8 +1,9 @@
-#include <cinttypes>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "cpu/calls.h"
 #include "host/dos/dos.h"
@@ -25,17 +26,16 @@ bool traced_import(const CpuState& c, const ImportEntry& entry) {
 }
 
 [[noreturn]] void stop_missing_code(CpuState& c, u32 target) {
-  std::string text;
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, "no recompiled code at 0x%08x: discovery missed it (stack from esp 0x%x:",
                 target, c.esp);
-  text = buffer;
+  std::string text = buffer;
   for (u32 i = 0; i < 12; ++i) {
     std::snprintf(buffer, sizeof buffer, " %x", rd32(c, c.esp + 4 * i));
     text += buffer;
   }
   text += ")";
-  panic(text);
+  panic(std::move(text));
 }
 
 void call_import(CpuState& c, u32 target) {
@@ -184,8 +184,10 @@ void run_service_point(CpuState& c) {
 }
 
 void host_sleep(CpuState& c, u64 seconds, u32 nanoseconds) {
+  // Held to about 136 years, so the sum in nanoseconds can't overflow.
+  const u64 whole = seconds < (u64{1} << 32) ? seconds : (u64{1} << 32);
   const auto start = MonotonicClock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds));
+  std::this_thread::sleep_for(std::chrono::seconds(static_cast<i64>(whole)) + std::chrono::nanoseconds(nanoseconds));
   c.machine->idle_seconds += std::chrono::duration<double>(MonotonicClock::now() - start).count();
 }
 
