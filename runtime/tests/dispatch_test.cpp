@@ -259,8 +259,6 @@ TEST(Dispatch, FunctionEntryTraceCountsAndReportsTheWatchedFunction) {
   push32(t.c, 0x7FFFFFFF);
   push32(t.c, 0x10);
   push32(t.c, 0x401005);
-  // Guest strings (arguments in 0x400000..0x6fffffff) are read with
-  // read_guest_string, which is tested with the guest strings.
   ::testing::internal::CaptureStdout();
   for (int i = 0; i < 3; ++i) trace_guest_function_entry(t.c, 0x401000);
   trace_guest_function_entry(t.c, 0x402000);
@@ -268,6 +266,19 @@ TEST(Dispatch, FunctionEntryTraceCountsAndReportsTheWatchedFunction) {
             "game error from 0x401005: 0x10 | 0x7fffffff | 0x0 | 0x3fffff | 0x70000000\n");
   EXPECT_EQ(t.c.entry_counts[0x401000], 3u);
   EXPECT_EQ(t.c.entry_counts[0x402000], 1u);
+
+  // Arguments in 0x400000..0x6fffffff are Latin-1 guest strings, cut to 80
+  // characters (not bytes).
+  const std::string long_text = std::string(10, 'x') + "\xE9" + std::string(89, 'y');
+  for (u32 i = 0; i <= long_text.size(); ++i) wr8(t.c, 0x500000 + i, i < long_text.size() ? long_text[i] : 0);
+  for (u32 i = 0; i < 3; ++i) wr8(t.c, 0x400000 + i, "A\xE9"[i]);
+  wr32(t.c, t.c.esp + 4, 0x400000);
+  wr32(t.c, t.c.esp + 8, 0x500000);
+  wr32(t.c, t.c.esp + 12, 0x6FFFFFFF);  // an empty string
+  ::testing::internal::CaptureStdout();
+  trace_guest_function_entry(t.c, 0x402000);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "game error from 0x401005: A\u00e9 | xxxxxxxxxx\u00e9" + std::string(69, 'y') + " |  | 0x3fffff | 0x70000000\n");
 }
 
 TEST(Dispatch, HostSleepAddsTheTimeSlept) {

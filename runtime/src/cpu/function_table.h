@@ -3,7 +3,7 @@
 // An open-addressing hash map with linear probing over a power-of-two array,
 // kept at most half full. Every indirect call, every jump out of a translated
 // function and every call by name looks an address up here, so a lookup is a
-// multiply, a shift and (almost always) one compare. The array never is
+// multiply, a shift and (almost always) one compare. The array is never
 // empty and its mask is kept beside it, so a lookup reads nothing else.
 #pragma once
 
