@@ -1,8 +1,9 @@
-#include <cinttypes>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "cpu/calls.h"
 #include "host/dos/dos.h"
@@ -18,40 +19,42 @@ float as_float(u32 bits) {
   return f;
 }
 
-bool traced_import(const CpuState& c, const ImportEntry& entry) {
-  if (!c.import_trace) return false;
-  const auto& filter = c.import_trace_filter;
-  return !filter || filter->empty() || entry.name.find(*filter) != std::string::npos;
-}
-
-[[noreturn]] void stop_missing_code(CpuState& c, u32 target) {
-  std::string text;
+[[noreturn, gnu::noinline]] void stop_missing_code(CpuState& c, u32 target) {
   char buffer[128];
   std::snprintf(buffer, sizeof buffer, "no recompiled code at 0x%08x: discovery missed it (stack from esp 0x%x:",
                 target, c.esp);
-  text = buffer;
+  std::string text = buffer;
   for (u32 i = 0; i < 12; ++i) {
     std::snprintf(buffer, sizeof buffer, " %x", rd32(c, c.esp + 4 * i));
     text += buffer;
   }
   text += ")";
+  panic(std::move(text));
+}
+
+// The dispatcher's rare paths stay out of line, so that its common path needs
+// no stack frame and ends in a jump to the callee.
+
+[[noreturn, gnu::noinline]] void stop_past_import_table(CpuState& c, u32 target) {
+  char text[128];
+  std::snprintf(text, sizeof text, "import thunk 0x%08x lies past the end of the import table (%zu entries)", target,
+                c.imports.size());
   panic(text);
 }
 
-void call_import(CpuState& c, u32 target) {
-  const u32 index = target - import_thunk_base;
-  if (index >= c.imports.size()) {
-    char text[128];
-    std::snprintf(text, sizeof text, "import thunk 0x%08x lies past the end of the import table (%zu entries)", target,
-                  c.imports.size());
-    panic(text);
-  }
-  const ImportEntry& entry = c.imports[index];
-  if (traced_import(c, entry)) {
+[[noreturn, gnu::noinline]] void stop_missing_handler(const ImportEntry& entry) {
+  panic("the runtime doesn't have " + entry.name + " yet");
+}
+
+// An import call while `import_trace` is on: printed unless the filter leaves
+// it out, then run.
+[[gnu::noinline]] void call_import_traced(CpuState& c, const ImportEntry& entry) {
+  const auto& filter = c.import_trace_filter;
+  if (!filter || filter->empty() || entry.name.find(*filter) != std::string::npos) {
     std::printf("%s [%x, %x, %x] from 0x%x\n", entry.name.c_str(), rd32(c, c.esp + 4), rd32(c, c.esp + 8),
                 rd32(c, c.esp + 12), rd32(c, c.esp));
   }
-  if (!entry.handler) panic("the runtime doesn't have " + entry.name + " yet");
+  if (!entry.handler) stop_missing_handler(entry);
   entry.handler(c);
 }
 
@@ -109,18 +112,35 @@ void restore_state(CpuState& c, const SavedState& s) {
   c.fpu_top = s.fpu_top, c.c0 = s.c0, c.c1 = s.c1, c.c2 = s.c2, c.c3 = s.c3, c.fpu_control = s.fpu_control;
 }
 
+// A call of a function named in `call_trace_names`: traced on its first
+// three calls, plain after that.
+[[gnu::noinline]] void call_watched(CpuState& c, u32 target, HostFunction f) {
+  if (auto it = c.call_trace_names.find(target); it != c.call_trace_names.end()) {
+    if (++c.call_trace_counts[target] < 4) return call_traced(c, it->second, f);
+  }
+  f(c);
+}
+
 }  // namespace
 
 void call_guest_address(CpuState& c, u32 target) {
-  if (target >= import_thunk_base) return call_import(c, target);
-  HostFunction f = find_function(c.function_table, target);
-  if (!f) stop_missing_code(c, target);
-  if (!c.call_trace_names.empty()) [[unlikely]] {
-    if (auto it = c.call_trace_names.find(target); it != c.call_trace_names.end()) {
-      if (++c.call_trace_counts[target] < 4) return call_traced(c, it->second, f);
-    }
+  if (target >= import_thunk_base) {
+    const u32 index = target - import_thunk_base;
+    if (index >= c.imports.size()) [[unlikely]]
+      stop_past_import_table(c, target);
+    const ImportEntry& entry = c.imports[index];
+    if (c.import_trace) [[unlikely]]
+      return call_import_traced(c, entry);
+    if (!entry.handler) [[unlikely]]
+      stop_missing_handler(entry);
+    return entry.handler(c);
   }
-  f(c);
+  const HostFunction f = find_function(c.function_table, target);
+  if (!f) [[unlikely]]
+    stop_missing_code(c, target);
+  if (!c.call_trace_names.empty()) [[unlikely]]
+    return call_watched(c, target, f);
+  return f(c);
 }
 
 u32 call_guest_function(CpuState& c, u32 target, std::initializer_list<u32> arguments) {
@@ -184,8 +204,10 @@ void run_service_point(CpuState& c) {
 }
 
 void host_sleep(CpuState& c, u64 seconds, u32 nanoseconds) {
+  // Held to about 136 years, so the sum in nanoseconds can't overflow.
+  const u64 whole = seconds < (u64{1} << 32) ? seconds : (u64{1} << 32);
   const auto start = MonotonicClock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds));
+  std::this_thread::sleep_for(std::chrono::seconds(static_cast<i64>(whole)) + std::chrono::nanoseconds(nanoseconds));
   c.machine->idle_seconds += std::chrono::duration<double>(MonotonicClock::now() - start).count();
 }
 

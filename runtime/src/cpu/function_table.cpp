@@ -5,13 +5,10 @@
 namespace recomp {
 namespace {
 
-std::size_t home(const RecompiledFunctionTable& table, u32 address) {
-  return static_cast<u32>(address * 0x9E3779B1u) >> table.shift;
-}
+std::size_t home(const RecompiledFunctionTable& table, u32 address) { return (address * 0x9E3779B1u) >> table.shift; }
 
 void place(RecompiledFunctionTable& table, u32 address, HostFunction function) {
-  const std::size_t mask = table.slots.size() - 1;
-  for (std::size_t i = home(table, address);; i = (i + 1) & mask) {
+  for (std::size_t i = home(table, address);; i = (i + 1) & table.mask) {
     FunctionSlot& slot = table.slots[i];
     if (!slot.function) {
       slot = {address, function};
@@ -28,6 +25,7 @@ void place(RecompiledFunctionTable& table, u32 address, HostFunction function) {
 void rehash(RecompiledFunctionTable& table, std::size_t capacity) {
   std::vector<FunctionSlot> old = std::move(table.slots);
   table.slots.assign(capacity, FunctionSlot{});
+  table.mask = static_cast<u32>(capacity - 1);
   table.shift = 32 - static_cast<u32>(std::countr_zero(capacity));
   table.count = 0;
   for (const FunctionSlot& slot : old)

@@ -3,7 +3,8 @@
 // An open-addressing hash map with linear probing over a power-of-two array,
 // kept at most half full. Every indirect call, every jump out of a translated
 // function and every call by name looks an address up here, so a lookup is a
-// multiply, a shift and (almost always) one compare.
+// multiply, a shift and (almost always) one compare. The array is never
+// empty and its mask is kept beside it, so a lookup reads nothing else.
 #pragma once
 
 #include <vector>
@@ -27,8 +28,9 @@ struct FunctionSlot {
 };
 
 struct RecompiledFunctionTable {
-  std::vector<FunctionSlot> slots;  // size is a power of two, or 0
-  u32 shift = 32;                   // 32 - log2(slots.size())
+  std::vector<FunctionSlot> slots = std::vector<FunctionSlot>(2);  // size is a power of two, at least 2
+  u32 mask = 1;    // slots.size() - 1
+  u32 shift = 31;  // 32 - log2(slots.size())
   std::size_t count = 0;
 };
 
@@ -40,14 +42,15 @@ void reserve_functions(RecompiledFunctionTable& table, std::size_t entries);
 void insert_function(RecompiledFunctionTable& table, u32 address, HostFunction function);
 
 inline HostFunction find_function(const RecompiledFunctionTable& table, u32 address) {
-  if (table.count == 0) return nullptr;
-  const std::size_t mask = table.slots.size() - 1;
-  std::size_t i = static_cast<u32>(address * 0x9E3779B1u) >> table.shift;
+  const FunctionSlot* slots = table.slots.data();
+  u32 i = (address * 0x9E3779B1u) >> table.shift;
   for (;;) {
-    const FunctionSlot& slot = table.slots[i];
-    if (slot.address == address && slot.function) return slot.function;
+    const FunctionSlot& slot = slots[i];
+    // An empty slot holds address 0 and no function, so a hit on one (when
+    // looking up 0) gives "none" as well.
+    if (slot.address == address) return slot.function;
     if (!slot.function) return nullptr;
-    i = (i + 1) & mask;
+    i = (i + 1) & table.mask;
   }
 }
 

@@ -1,0 +1,26 @@
+#include "host/import_names.h"
+
+namespace recomp {
+
+// The handlers of kernel32.dll fill this table.
+HostFunction match_kernel32_name(std::string_view) { return nullptr; }
+// The handlers of user32.dll fill this table.
+HostFunction match_user32_name(std::string_view) { return nullptr; }
+// The handlers of gdi32.dll fill this table.
+HostFunction match_gdi32_name(std::string_view) { return nullptr; }
+// The handlers of advapi32.dll fill this table.
+HostFunction match_advapi32_name(std::string_view) { return nullptr; }
+// The handlers of comctl32.dll fill this table.
+HostFunction match_comctl32_name(std::string_view) { return nullptr; }
+// The handlers of winmm.dll fill this table.
+HostFunction match_winmm_name(std::string_view) { return nullptr; }
+// The handlers of audio.dll fill this table.
+HostFunction match_audio_dll_name(std::string_view) { return nullptr; }
+// The handlers of msvfw32.dll fill this table.
+HostFunction match_msvfw32_name(std::string_view) { return nullptr; }
+// The handlers of dplayx.dll (by ordinal: "#1", "#2", "#4") fill this table.
+HostFunction match_dplayx_name(std::string_view) { return nullptr; }
+// The handlers of glide2x.dll fill this table.
+HostFunction match_glide_name(std::string_view) { return nullptr; }
+
+}  // namespace recomp

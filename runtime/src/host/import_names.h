@@ -1,0 +1,23 @@
+// The name tables of the Win32 DLLs whose functions the runtime carries out:
+// each maps a function name (or "#" and the ordinal in decimal for an import
+// by ordinal) to its import handler, or nullptr when the runtime has none.
+#pragma once
+
+#include <string_view>
+
+#include "cpu/function_table.h"
+
+namespace recomp {
+
+HostFunction match_kernel32_name(std::string_view function);
+HostFunction match_user32_name(std::string_view function);
+HostFunction match_gdi32_name(std::string_view function);
+HostFunction match_advapi32_name(std::string_view function);
+HostFunction match_comctl32_name(std::string_view function);
+HostFunction match_winmm_name(std::string_view function);
+HostFunction match_audio_dll_name(std::string_view function);
+HostFunction match_msvfw32_name(std::string_view function);
+HostFunction match_dplayx_name(std::string_view function);
+HostFunction match_glide_name(std::string_view function);
+
+}  // namespace recomp
