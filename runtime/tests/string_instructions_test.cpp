@@ -290,7 +290,8 @@ TEST(Strings, BulkMovesAndStoresEqualTheElementLoop) {
       // Sources and destinations near each other, so that every distance
       // (smaller and larger than the width, either side) comes up.
       const u32 source = area.centre + pick(0, 2 * span + 64) - span - 32;
-      const u32 destination = pick(0, 1) ? source + pick(0, 2 * width + 8) - width - 4 : source + pick(0, 2 * span + 64) - span - 32;
+      const u32 destination =
+          pick(0, 1) ? source + pick(0, 2 * width + 8) - width - 4 : source + pick(0, 2 * span + 64) - span - 32;
       const u32 ds_base = pick(0, 3) == 0 ? pick(0, 0x100) : 0;
       const u32 es_base = pick(0, 3) == 0 ? pick(0, 0x100) : 0;
       c.segment_bases[seg_ds] = ds_base;

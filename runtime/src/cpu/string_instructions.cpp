@@ -79,7 +79,7 @@ void fill_pattern(u8* dst, u64 length, u32 value, unsigned width) {
   }
   const u64 words = length / 8;
 #if defined(__x86_64__)
-  // The host's own string store fills at memset speed; a loop of 8-byte
+  // The host's own string store fills at memset speed; a loop of plain
   // stores reaches about two thirds of it.
   u8* at = dst;
   u64 n = words;
@@ -90,7 +90,9 @@ void fill_pattern(u8* dst, u64 length, u32 value, unsigned width) {
   std::memcpy(dst + words * 8, &pattern, length % 8);
 }
 
-void advance(u32& reg, bool down, u64 bytes) { reg = down ? reg - static_cast<u32>(bytes) : reg + static_cast<u32>(bytes); }
+void advance(u32& reg, bool down, u64 bytes) {
+  reg = down ? reg - static_cast<u32>(bytes) : reg + static_cast<u32>(bytes);
+}
 
 bool bulk_move(CpuState& c, unsigned width) {
   const u64 count = c.ecx;
@@ -106,7 +108,7 @@ bool bulk_move(CpuState& c, unsigned width) {
     std::memmove(dst, src, length);
   } else {
     const u64 distance = c.df ? static_cast<u64>(src - dst) : static_cast<u64>(dst - src);
-    if (distance < width) return false;  // elements read bytes their own predecessors half wrote
+    if (distance < width) return false;  // each element reads bytes the one before it has half written
     if (c.df)
       repeat_downward(dst, distance, length);
     else
