@@ -1,37 +1,102 @@
-// Placeholder until the instruction routines are written.
+// The instruction routines that hand work to the machine (ports, selectors,
+// interrupts), the EFLAGS image, PUSHAD/POPAD and the two traps.
 #include "cpu/instructions.h"
+
+#include <cstdio>
+#include <string>
+
+#include "cpu/guest_memory.h"
+#include "host/dos/dos.h"
+#include "host/ports/ports.h"
+#include "host/vga/vga.h"
 #include "sys/panic.h"
+
 namespace recomp {
-void raise_guest_fault(CpuState& c, u32 address, std::string_view instruction) { panic("raise_guest_fault isn't built yet"); }
-u32 read_io_port(CpuState& c, u16 port, unsigned width) { panic("read_io_port isn't built yet"); }
-void write_io_port(CpuState& c, u16 port, unsigned width, u32 value) { panic("write_io_port isn't built yet"); }
-void load_segment_register(CpuState& c, unsigned index, u16 selector) { panic("load_segment_register isn't built yet"); }
-void raise_software_interrupt(CpuState& c, u8 vector) { panic("raise_software_interrupt isn't built yet"); }
-void divide_u32(CpuState& c, u32 divisor) { panic("divide_u32 isn't built yet"); }
-void divide_u16(CpuState& c, u32 divisor) { panic("divide_u16 isn't built yet"); }
-void divide_u8(CpuState& c, u32 divisor) { panic("divide_u8 isn't built yet"); }
-void divide_i32(CpuState& c, u32 divisor) { panic("divide_i32 isn't built yet"); }
-void divide_i16(CpuState& c, u32 divisor) { panic("divide_i16 isn't built yet"); }
-void divide_i8(CpuState& c, u32 divisor) { panic("divide_i8 isn't built yet"); }
-u32 pack_eflags(const CpuState& c) { panic("pack_eflags isn't built yet"); }
-void unpack_eflags(CpuState& c, u32 value) { panic("unpack_eflags isn't built yet"); }
-void push_all_registers(CpuState& c) { panic("push_all_registers isn't built yet"); }
-void pop_all_registers(CpuState& c) { panic("pop_all_registers isn't built yet"); }
-void move_string(CpuState& c, unsigned width, unsigned repeat) { panic("move_string isn't built yet"); }
-void store_string(CpuState& c, unsigned width, unsigned repeat) { panic("store_string isn't built yet"); }
-void load_string(CpuState& c, unsigned width, unsigned repeat) { panic("load_string isn't built yet"); }
-void scan_string(CpuState& c, unsigned width, unsigned repeat) { panic("scan_string isn't built yet"); }
-void compare_strings(CpuState& c, unsigned width, unsigned repeat) { panic("compare_strings isn't built yet"); }
-double load_guest_float(CpuState& c, u32 address) { panic("load_guest_float isn't built yet"); }
-double load_guest_double(CpuState& c, u32 address) { panic("load_guest_double isn't built yet"); }
-double load_guest_extended(CpuState& c, u32 address) { panic("load_guest_extended isn't built yet"); }
-void store_guest_float(CpuState& c, u32 address, double value) { panic("store_guest_float isn't built yet"); }
-void store_guest_double(CpuState& c, u32 address, double value) { panic("store_guest_double isn't built yet"); }
-void store_guest_extended(CpuState& c, u32 address, double value) { panic("store_guest_extended isn't built yet"); }
-double round_by_control_word(const CpuState& c, double value) { panic("round_by_control_word isn't built yet"); }
-u32 convert_to_int32_by_control_word(const CpuState& c, double value) { panic("convert_to_int32_by_control_word isn't built yet"); }
-u64 convert_to_int64_by_control_word(const CpuState& c, double value) { panic("convert_to_int64_by_control_word isn't built yet"); }
-void partial_remainder(CpuState& c) { panic("partial_remainder isn't built yet"); }
-void scale_by_power_of_two(CpuState& c) { panic("scale_by_power_of_two isn't built yet"); }
-void check_flat_ds(CpuState& c, u32 address) { panic("check_flat_ds isn't built yet"); }
+
+void raise_guest_fault(CpuState&, u32 address, std::string_view instruction) {
+  char where[32];
+  std::snprintf(where, sizeof where, " at 0x%08x", address);
+  panic(std::string(instruction) + where + " isn't translated yet");
 }
+
+u32 read_io_port(CpuState& c, u16 port, unsigned width) { return dispatch_port_read(c, port, width); }
+
+void write_io_port(CpuState& c, u16 port, unsigned width, u32 value) {
+  if (write_pc_device_port(c, port, value)) return;
+  if (write_vga_port(c, port, width, value)) return;
+  warn_unhandled_port(port, "written");
+}
+
+void load_segment_register(CpuState& c, unsigned index, u16 selector) {
+  c.selectors[index] = selector;
+  c.segment_bases[index] = lookup_selector_base(c, selector);
+}
+
+void raise_software_interrupt(CpuState& c, u8 vector) { dos_interrupt_dispatch(c, vector); }
+
+namespace {
+
+constexpr u32 flag_cf = 1u << 0;
+constexpr u32 flag_reserved = 1u << 1;
+constexpr u32 flag_pf = 1u << 2;
+constexpr u32 flag_zf = 1u << 6;
+constexpr u32 flag_sf = 1u << 7;
+constexpr u32 flag_if = 1u << 9;
+constexpr u32 flag_df = 1u << 10;
+constexpr u32 flag_of = 1u << 11;
+// AC and ID: the bits a program toggles to probe the processor; kept so the
+// probe sees them stick.
+constexpr u32 kept_extra_flags = 0x240000u;
+
+}  // namespace
+
+u32 pack_eflags(const CpuState& c) {
+  u32 v = flag_reserved | c.eflags_extra;
+  if (c.cf) v |= flag_cf;
+  if (parity_flag(c)) v |= flag_pf;
+  if (c.zf) v |= flag_zf;
+  if (c.sf) v |= flag_sf;
+  if (!c.interrupts_disabled) v |= flag_if;
+  if (c.df) v |= flag_df;
+  if (c.of) v |= flag_of;
+  return v;
+}
+
+void unpack_eflags(CpuState& c, u32 value) {
+  c.cf = (value & flag_cf) != 0;
+  c.last_result = (value & flag_pf) ? 0 : 1;  // a byte whose parity gives the stored PF
+  c.zf = (value & flag_zf) != 0;
+  c.sf = (value & flag_sf) != 0;
+  c.interrupts_disabled = (value & flag_if) == 0;
+  c.df = (value & flag_df) != 0;
+  c.of = (value & flag_of) != 0;
+  c.eflags_extra = value & kept_extra_flags;
+}
+
+void push_all_registers(CpuState& c) {
+  const u32 saved[8] = {c.eax, c.ecx, c.edx, c.ebx, c.esp, c.ebp, c.esi, c.edi};
+  for (u32 v : saved) push32(c, v);
+}
+
+void pop_all_registers(CpuState& c) {
+  c.edi = pop32(c);
+  c.esi = pop32(c);
+  c.ebp = pop32(c);
+  c.esp += 4;  // the saved ESP is skipped
+  c.ebx = pop32(c);
+  c.edx = pop32(c);
+  c.ecx = pop32(c);
+  c.eax = pop32(c);
+}
+
+void check_flat_ds(CpuState& c, u32 address) {
+  if (c.segment_bases[seg_ds] == 0) [[likely]]
+    return;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "DS has base 0x%x (selector 0x%x) at 0x%x, where code translated for a flat DS runs next",
+                c.segment_bases[seg_ds], c.selectors[seg_ds], address);
+  panic(text);
+}
+
+}  // namespace recomp

@@ -1,0 +1,171 @@
+// The cost of the guest memory access rule and of the bulk string
+// instructions, beside the host's own loads and memcpy/memset.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "cpu/guest_memory.h"
+#include "cpu/instructions.h"
+#include "sys/machine_state.h"
+
+namespace recomp {
+namespace {
+
+// A guest machine for the whole run: the 4 GiB space and the state behind it.
+struct Machine {
+  Machine() {
+    c.memory = reserve_guest_space();
+    if (!c.memory) throw std::runtime_error("couldn't reserve a guest address space");
+    c.machine = &machine;
+  }
+  ~Machine() { release_guest_space(c.memory); }
+  MachineState machine;
+  CpuState c;
+};
+
+Machine& machine() {
+  static Machine m;
+  return m;
+}
+
+// Random addresses in a 64 KiB stretch of game data (the cache holds it, so
+// the rule itself is measured), aligned to the access width.
+constexpr u32 data_block = 0x500000;
+
+std::vector<u32> addresses(unsigned width) {
+  std::mt19937 rng(7);
+  u8* data = machine().c.memory + data_block;
+  for (u32 i = 0; i < 0x10000; ++i) data[i] = static_cast<u8>(rng());
+  std::vector<u32> a(4096);
+  for (u32& x : a) x = data_block + (rng() & 0xFFFF & ~(width - 1));
+  return a;
+}
+
+void per_access(benchmark::State& state, std::size_t count) {
+  state.counters["per_access"] = benchmark::Counter(static_cast<double>(state.iterations() * count),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+template <unsigned Width>
+void BM_GuestRead(benchmark::State& state) {
+  CpuState& c = machine().c;
+  const std::vector<u32> at = addresses(Width);
+  for (auto _ : state) {
+    u32 sum = 0;
+    for (u32 a : at) sum += Width == 1 ? rd8(c, a) : Width == 2 ? rd16(c, a) : rd32(c, a);
+    benchmark::DoNotOptimize(sum);
+  }
+  per_access(state, at.size());
+}
+BENCHMARK(BM_GuestRead<1>);
+BENCHMARK(BM_GuestRead<2>);
+BENCHMARK(BM_GuestRead<4>);
+
+template <unsigned Width>
+void BM_GuestWrite(benchmark::State& state) {
+  CpuState& c = machine().c;
+  const std::vector<u32> at = addresses(Width);
+  u32 v = 0;
+  for (auto _ : state) {
+    for (u32 a : at) {
+      if constexpr (Width == 1)
+        wr8(c, a, v++);
+      else if constexpr (Width == 2)
+        wr16(c, a, v++);
+      else
+        wr32(c, a, v++);
+    }
+    benchmark::ClobberMemory();
+  }
+  per_access(state, at.size());
+}
+BENCHMARK(BM_GuestWrite<1>);
+BENCHMARK(BM_GuestWrite<2>);
+BENCHMARK(BM_GuestWrite<4>);
+
+// The same loads straight from the reservation, without the rule.
+template <class T>
+void BM_HostRead(benchmark::State& state) {
+  const u8* memory = machine().c.memory;
+  const std::vector<u32> at = addresses(sizeof(T));
+  for (auto _ : state) {
+    u32 sum = 0;
+    for (u32 a : at) {
+      T v;
+      std::memcpy(&v, memory + a, sizeof v);
+      sum += v;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  per_access(state, at.size());
+}
+BENCHMARK(BM_HostRead<u8>);
+BENCHMARK(BM_HostRead<u16>);
+BENCHMARK(BM_HostRead<u32>);
+
+constexpr u32 block_size = 64 * 1024;
+constexpr u32 source_block = 0x600000;
+constexpr u32 destination_block = 0x700000;
+
+void BM_RepMovs(benchmark::State& state) {
+  CpuState& c = machine().c;
+  const unsigned width = static_cast<unsigned>(state.range(0));
+  c.df = static_cast<u8>(state.range(1));
+  std::memset(c.memory + source_block, 0x5A, block_size);
+  for (auto _ : state) {
+    c.ecx = block_size / width;
+    c.esi = c.df ? source_block + block_size - width : source_block;
+    c.edi = c.df ? destination_block + block_size - width : destination_block;
+    move_string(c, width, 1);
+    benchmark::ClobberMemory();
+  }
+  c.df = 0;
+  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * block_size);
+}
+BENCHMARK(BM_RepMovs)->ArgNames({"width", "df"})->Args({1, 0})->Args({4, 0})->Args({4, 1});
+
+void BM_Memcpy(benchmark::State& state) {
+  u8* memory = machine().c.memory;
+  std::memset(memory + source_block, 0x5A, block_size);
+  for (auto _ : state) {
+    std::memcpy(memory + destination_block, memory + source_block, block_size);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * block_size);
+}
+BENCHMARK(BM_Memcpy);
+
+void BM_RepStos(benchmark::State& state) {
+  CpuState& c = machine().c;
+  const unsigned width = static_cast<unsigned>(state.range(0));
+  c.eax = static_cast<u32>(state.range(1));
+  for (auto _ : state) {
+    c.ecx = block_size / width;
+    c.edi = destination_block;
+    store_string(c, width, 1);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * block_size);
+}
+BENCHMARK(BM_RepStos)
+    ->ArgNames({"width", "value"})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({2, 0x1234})
+    ->Args({4, 0x12345678});
+
+void BM_Memset(benchmark::State& state) {
+  u8* memory = machine().c.memory;
+  for (auto _ : state) {
+    std::memset(memory + destination_block, 0, block_size);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * block_size);
+}
+BENCHMARK(BM_Memset);
+
+}  // namespace
+}  // namespace recomp
