@@ -1,7 +1,14 @@
-// The program's entry: start-up is not built yet, so it says so and stops.
+// The program's entry: hands the description to start-up.
 #include <cstdio>
 
-int main() {
-  std::fprintf(stderr, "Kolv: the program's start-up isn't built yet; only the execution core and its tests exist.\n");
-  return 1;
+#include "program.h"
+#include "sys/startup.h"
+
+int main(int argc, char** argv) {
+  const auto arguments = recomp::collect_arguments(argc, argv);
+  if (!arguments) {
+    std::fprintf(stderr, "an argument isn't valid UTF-8 text\n");
+    return 101;
+  }
+  return recomp::run_program(kolv::program_description(), *arguments);
 }

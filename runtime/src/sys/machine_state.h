@@ -3,13 +3,19 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "host/dos/dos.h"
+#include "host/registry/registry_store.h"
+#include "host/script/script_state.h"
 #include "host/timers/timers.h"
 #include "host/vga/vga.h"
 #include "loader/loaded_image.h"
 #include "sys/guest_heap.h"
+#include "sys/program_description.h"
 
 namespace recomp {
 
@@ -30,6 +36,22 @@ struct MachineState {
   double idle_seconds = 0.0;
 
   GuestHeap heap;
+
+  ScriptState script;
+  RegistryStore registry;
+
+  // Names of the mods switched off, in description order.
+  std::vector<std::string> mods_off;
+
+  // What the program description and start-up hand to the machine.
+  std::string title;
+  std::string command_line;
+  std::span<const u8> icon_rgba;
+  std::span<const AudioTrackSource> audio_tracks;
+  std::string cd_volume_label;
+
+  // The disc folder of a DOS copy installed to a hard disk.
+  std::optional<std::filesystem::path> disc_folder;
 };
 
 }  // namespace recomp

@@ -26,6 +26,10 @@ void dos_interrupt_dispatch(CpuState& c, u8 vector) {
   panic(text);
 }
 
+void start_dos_program(CpuState&, const LoadedImage&, std::string_view, std::string_view) {
+  panic("the runtime doesn't have the DOS release's program start yet");
+}
+
 void dos_pc_tick(CpuState&) { panic("the runtime doesn't have the DOS machine's devices yet"); }
 
 }  // namespace recomp

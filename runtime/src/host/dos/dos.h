@@ -2,6 +2,7 @@
 // selectors, software interrupts and the device tick.
 #pragma once
 
+#include <string_view>
 #include <unordered_map>
 
 #include "cpu/types.h"
@@ -9,6 +10,7 @@
 namespace recomp {
 
 struct CpuState;
+struct LoadedImage;
 
 // Linear bases of the selectors the DOS program uses.
 struct DosSelectorTable {
@@ -22,6 +24,11 @@ u32 lookup_selector_base(CpuState& c, u16 selector);
 
 // INT n of the DOS release.
 void dos_interrupt_dispatch(CpuState& c, u8 vector);
+
+// Sets up the DOS release's program before its entry point runs: selectors,
+// program segment prefix, environment, CD drive letter and stack.
+void start_dos_program(CpuState& c, const LoadedImage& image, std::string_view program_path,
+                       std::string_view arguments);
 
 // The DOS release's device tick, run by the service point while the DOS
 // release runs.

@@ -1,0 +1,126 @@
+#include "sys/startup.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "host/launcher/program_paths.h"
+#include "host/launcher/settings.h"
+#include "host/sdl/sdl3.h"
+#include "loader/find_file.h"
+#include "sys/game_thread.h"
+#include "sys/panic.h"
+#include "sys/panic_hook.h"
+#include "sys/run_log.h"
+
+namespace recomp {
+namespace {
+
+constexpr std::size_t game_thread_stack_size = std::size_t{512} << 20;
+
+struct GameThread {
+  GameThreadInputs inputs;
+  bool failed = false;
+};
+
+void* run_game_thread(void* argument) {
+  auto& thread = *static_cast<GameThread*>(argument);
+  try {
+    game_thread_main(thread.inputs);
+  } catch (const Panic&) {
+    thread.failed = true;  // the panic hook has reported it
+  } catch (const std::exception& error) {
+    thread.failed = true;
+    try {
+      panic(error.what());  // report it like any other failure
+    } catch (const Panic&) {
+    }
+  }
+  return nullptr;
+}
+
+bool is_word_of(std::string_view word, std::span<const CommandChoice> choices) {
+  for (const CommandChoice& choice : choices)
+    if (equals_ignore_ascii_case(word, choice.argument)) return true;
+  return false;
+}
+
+int start_and_wait(GameThread& thread) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, game_thread_stack_size);
+  pthread_t handle;
+  const int error = pthread_create(&handle, &attributes, &run_game_thread, &thread);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    panic(std::string("couldn't start the game's thread: ") + "os error " + std::to_string(error) + " (" +
+          std::strerror(error) + ")");
+  }
+  pthread_join(handle, nullptr);
+  return thread.failed ? 1 : 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> collect_arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (!is_valid_utf8(argv[i])) return std::nullopt;
+    arguments.emplace_back(argv[i]);
+  }
+  return arguments;
+}
+
+std::string build_command_line(const ProgramDescription& description, const LaunchOptions& options) {
+  std::vector<std::string> words;
+  std::istringstream split{std::string(description.command_line)};
+  for (std::string word; split >> word;)
+    if (!is_word_of(word, description.renderers) && !is_word_of(word, description.languages)) words.push_back(word);
+  if (options.renderer < description.renderers.size())
+    words.emplace_back(description.renderers[options.renderer].argument);
+  if (options.language < description.languages.size())
+    words.emplace_back(description.languages[options.language].argument);
+  std::string line;
+  for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
+int run_program(const ProgramDescription& description, std::span<const std::string> arguments) {
+  const std::string title(description.title);
+  load_settings_location(description, arguments, write_run_log_line);
+  std::optional<std::filesystem::path> log_base;
+  if (auto location = settings_location())
+    log_base = location->data_folder;
+  else
+    log_base = program_folder();
+  open_run_log(description.title, description.version, log_base, [&] { return sdl_pref_folder(title); });
+  install_panic_hook(title);
+
+  try {
+    const FileFinder find = [](const std::filesystem::path& folder, std::string_view relative) {
+      return find_file_case_insensitive(folder, relative);
+    };
+    LaunchOptions options = read_launch_options(description, arguments, find);
+    load_hotkeys_from_settings(sdl_pref_folder(title));
+    // The launcher window isn't built yet: start-up goes on as "--play" does,
+    // from the arguments and the environment alone.
+    export_launch_options(options);
+
+    GameThread thread;
+    thread.inputs.description = &description;
+    thread.inputs.game_folder = options.folder;
+    thread.inputs.switches = options.switches;
+    thread.inputs.mods.assign(options.mods.begin(), options.mods.end());
+    thread.inputs.command_line = build_command_line(description, options);
+    // The checks of the game files and the folder's preparation come with
+    // the game-file services; the loader reports a missing file itself.
+    write_run_log_line("game folder: " + options.folder.string());
+    return start_and_wait(thread);
+  } catch (const Panic&) {
+    return 101;  // reported by the panic hook
+  }
+}
+
+}  // namespace recomp
