@@ -170,6 +170,11 @@ TEST(LoadModule, StopsWithTheMessageOfEachFailure) {
     EXPECT_EQ(load_failure(folder, windows_release()), not_a_program) << bytes.size() << " bytes";
   }
 
+  // A file far larger than any game file is refused unread (a sparse file).
+  folder.write("Kolv/WINKOLV.EXE", write_pe_image(testing::sample_pe_executable()));
+  fs::resize_file(folder.path / "Kolv" / "WINKOLV.EXE", max_game_file_size + 1);
+  EXPECT_EQ(load_failure(folder, windows_release()), not_a_program);
+
   // An image that would end past 4 GiB at its guest base.
   folder.write("Kolv/WINKOLV.EXE", good);
   EXPECT_EQ(load_failure(folder, windows_release(0xFFFF8000u)), not_a_program);

@@ -273,6 +273,17 @@ TEST(PeLoader, HeaderFieldsBeyondTheSignatureAndMachineAreNotChecked) {
   EXPECT_EQ(image->imports.size(), 4u);
 }
 
+TEST(PeLoader, AnImageOfNoBytesIsStillAnImage) {
+  PeImageSpec spec;
+  spec.size_of_headers = 0;
+  spec.size_of_image = 0;
+  spec.entry_rva = 0x1000;
+  const std::optional<LoadedImage> image = parse(write_pe_image(spec));
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image->data.empty());
+  EXPECT_EQ(image->entry, 0x401000u);
+}
+
 TEST(PeLoader, RefusesFilesThatAreNotAcceptablePeImages) {
   PeLayout layout;
   const std::vector<u8> good = write_pe_image(testing::sample_pe_executable(), &layout);

@@ -156,7 +156,8 @@ std::vector<u8> write_pe_image(const PeImageSpec& spec, PeLayout* layout_out) {
   u32 next_rva = align_up(std::max<u32>(layout.size_of_headers, 1), spec.section_alignment);
   for (PeSection& section : sections) {
     if (section.virtual_address == 0) section.virtual_address = next_rva;
-    next_rva = std::max(next_rva, align_up(u64{section.virtual_address} + section_extent(section), spec.section_alignment));
+    const u32 end = align_up(u64{section.virtual_address} + section_extent(section), spec.section_alignment);
+    next_rva = std::max(next_rva, end);
   }
   std::map<int, PeDirectoryEntry> directories;
   const auto add_generated = [&](const char* name, std::vector<u8> bytes) {

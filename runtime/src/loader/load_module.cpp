@@ -38,8 +38,14 @@ FileContents read_whole_file(const std::filesystem::path& path) {
     return result;
   }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-    result.bytes.reserve(static_cast<std::size_t>(std::min<u64>(info.st_size, max_game_file_size)));
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (static_cast<u64>(info.st_size) > max_game_file_size) {
+      result.too_large = true;
+      ::close(fd);
+      return result;
+    }
+    result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
   constexpr std::size_t chunk = 1 << 16;
   for (;;) {
     if (result.bytes.size() > max_game_file_size) {

@@ -22,7 +22,9 @@ u32 get32(std::span<const u8> bytes, u64 at) {
 
 // Reads of the image's directories: a value lying past the end of the image
 // reads as `fallback`.
-u32 image32(std::span<const u8> data, u64 at, u32 fallback = 0) { return holds(data, at, 4) ? get32(data, at) : fallback; }
+u32 image32(std::span<const u8> data, u64 at, u32 fallback = 0) {
+  return holds(data, at, 4) ? get32(data, at) : fallback;
+}
 
 // How many whole entries of `entry_size` bytes of a table at `at` lie inside
 // the image, at most `wanted`.
@@ -162,7 +164,7 @@ std::optional<LoadedImage> parse_pe_image(std::span<const u8> file) {
   LoadedImage image;
   image.base = image_base;
   image.data.assign(image_size, 0);
-  std::memcpy(image.data.data(), file.data(), headers_size);
+  if (headers_size != 0) std::memcpy(image.data.data(), file.data(), headers_size);
 
   // Sections may overlap only as far as their copies together still fit in
   // the image: that bounds the copying work by the image size.
