@@ -14,12 +14,6 @@
 
 namespace recomp {
 
-// One game file as loaded: its lowercase file name and its image.
-struct LoadedModule {
-  std::string name;
-  LoadedImage image;
-};
-
 // The runtime's handler for a function of a DLL (the DLL name in lowercase;
 // the function's name, or "#" and the ordinal in decimal), or nullptr when it
 // has none.

@@ -15,11 +15,6 @@ namespace recomp {
 // Game files larger than this are refused unread: the game's are about 2 MB.
 inline constexpr u64 max_game_file_size = u64{1} << 30;
 
-struct LoadedModule {
-  std::string name;  // the last component of the descriptor's path, in lowercase
-  LoadedImage image;  // already moved to the descriptor's guest base
-};
-
 // Finds the descriptor's file under the game folder (any letter case), reads
 // it, parses it as a PE image or else as an LE image and moves it to the
 // descriptor's guest base. Stops the game through the panic path when the

@@ -43,6 +43,12 @@ struct LoadedImage {
   bool is_dll = false;
 };
 
+// One game file as loaded, before its image is copied into guest memory.
+struct LoadedModule {
+  std::string name;   // the last component of the descriptor's path, in lowercase
+  LoadedImage image;  // already moved to the descriptor's guest base
+};
+
 struct GuestModule {
   std::string name;  // the file's name in lowercase
   std::vector<ImageExport> exports;

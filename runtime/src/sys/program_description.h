@@ -11,6 +11,7 @@
 
 #include "cpu/function_table.h"
 #include "cpu/types.h"
+#include "loader/build_descriptor.h"
 
 namespace recomp {
 
@@ -34,17 +35,6 @@ struct ModDescriptor {
   std::string_view label;
   bool default_on;
   bool on_first_screen;   // listed on the launcher's first screen, else among the advanced settings
-};
-
-// One game file of one build. A build is the run of descriptors from one whose
-// `first_file` is set (or the list's first) up to the next such descriptor; its
-// first file is the main program.
-struct BuildDescriptor {
-  std::string_view path;    // relative to the game folder, "/" between components, matched ignoring ASCII case
-  std::string_view sha256;  // 64 lowercase hexadecimal digits
-  std::string_view label;   // the build's name as shown to the player
-  u32 guest_base;
-  bool first_file;
 };
 
 // Where CD-audio music files lie and when each source applies.
