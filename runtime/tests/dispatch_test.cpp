@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -413,6 +415,24 @@ TEST(ServicePoint, CallbackReachingAServicePointRunsNoTimersInside) {
   EXPECT_EQ(events, (std::vector<std::string>{"first", "first done", "second"}));
   EXPECT_TRUE(t.machine.timers.entries.empty());
   EXPECT_FALSE(t.machine.timers_running);
+}
+
+TEST(ServicePoint, CallbacksSlowerThanTheirPeriodCantHoldTheGameForEver) {
+  GuestHarness t;
+  int calls = 0;
+  t.stub(timer_callback, {.body = [&](CpuState&) {
+                            ++calls;
+                            std::this_thread::sleep_for(20ms);  // twice its period
+                          }});
+  t.machine.timers.entries = {timer(1, timer_callback, 10ms, MonotonicClock::now() - 5ms, true)};
+
+  const auto began = MonotonicClock::now();
+  run_service_point(t.c);
+
+  // The service point gives up after its budget; the timer stays due.
+  EXPECT_LT(MonotonicClock::now() - began, 2s);
+  EXPECT_GE(calls, 2);
+  EXPECT_LE(t.machine.timers.entries[0].next_deadline, MonotonicClock::now());
 }
 
 }  // namespace

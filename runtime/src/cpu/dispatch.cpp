@@ -177,8 +177,12 @@ void run_service_point(CpuState& c) {
 
   const SavedState saved = save_state(c);
 
-  auto now = MonotonicClock::now();
-  for (;;) {
+  // Callbacks slower than their period would keep a timer due for ever; past
+  // this budget the rest waits for the next service point.
+  constexpr auto callback_budget = std::chrono::milliseconds(250);
+  const auto began = MonotonicClock::now();
+  auto now = began;
+  while (now - began < callback_budget) {
     auto& list = m.timers.entries;
     auto due = list.begin();
     while (due != list.end() && due->next_deadline > now) ++due;
