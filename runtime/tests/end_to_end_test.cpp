@@ -26,7 +26,7 @@ using testing::read_file;
 using testing::TempFolder;
 
 // The test program's scenarios (the first dword of the executable's data).
-enum Scenario : u32 { return_normally = 0, call_import = 1, print_display_variables = 2 };
+enum Scenario : u32 { return_normally = 0, call_import = 1, print_display_variables = 2, print_stack_size = 3 };
 
 const std::string log_header = "Kolv 0.0-test, on linux x86_64\n";
 
@@ -99,6 +99,17 @@ TEST_F(EndToEnd, TheGameRunsFromTheGameFolderAndReturns) {
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(read_file(run_log_path()), log_header + "game folder: game\ncommand: Kolv\\WINKOLV.EXE\n");
   EXPECT_FALSE(fs::exists(work.path / "recomp-crash.log"));
+}
+
+TEST_F(EndToEnd, TheGameThreadHasA512MiBStack) {
+  put("game/Kolv/WINKOLV.EXE", windows_executable(print_stack_size));
+  const ChildResult result = run({});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const auto at = result.out.find("\nstack ");
+  ASSERT_NE(at, std::string::npos) << result.out;
+  const std::size_t size = std::stoull(result.out.substr(at + 7));
+  EXPECT_GE(size, std::size_t{512} << 20);
+  EXPECT_LT(size, std::size_t{513} << 20);
 }
 
 TEST_F(EndToEnd, ASingleCharacterArgumentNamesTheFolder) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "child_process.h"
 #include "cpu/translated.h"
 #include "host/launcher/program_paths.h"
+#include "host/script/script_state.h"
 #include "le_writer.h"
 #include "pe_writer.h"
 #include "sys/machine_state.h"
@@ -322,6 +324,21 @@ TEST_F(GameThread, ScriptHeadSetsUpTheTracesAndNeverReachesTheScript) {
   EXPECT_THAT(watched.out, HasSubstr("\nGameMain(0, "));
   EXPECT_THAT(watched.out, HasSubstr("\ngame error from 0x0: "));
   EXPECT_THAT(watched.out, HasSubstr("\n  = eax 1234 "));
+}
+
+TEST(ScriptSteps, WordsBetweenRunsOfAnyWhiteSpace) {
+  using Steps = std::deque<std::string>;
+  EXPECT_EQ(split_script_steps(""), Steps{});
+  EXPECT_EQ(split_script_steps(" \t\r\n\v\f"), Steps{});
+  EXPECT_EQ(split_script_steps("errors:401000\n\twait:2  shot:a "), (Steps{"errors:401000", "wait:2", "shot:a"}));
+  // No-break space, next line, ogham space, en quad, line separator, narrow
+  // no-break space, ideographic space.
+  EXPECT_EQ(split_script_steps("a\xC2\xA0" "b\xC2\x85" "c\xE1\x9A\x80" "d\xE2\x80\x80" "e\xE2\x80\xA8"
+                               "f\xE2\x80\xAF" "g\xE3\x80\x80" "h"),
+            (Steps{"a", "b", "c", "d", "e", "f", "g", "h"}));
+  // Zero-width space and the byte-order mark are not white space; a cut
+  // sequence stays in its word.
+  EXPECT_EQ(split_script_steps("a\xE2\x80\x8B" "b\xEF\xBB\xBF" "c \xC2"), (Steps{"a\xE2\x80\x8B" "b\xEF\xBB\xBF" "c", "\xC2"}));
 }
 
 TEST_F(GameThread, DosReleaseArguments) {

@@ -9,7 +9,10 @@
 //   1  calls the import whose slot address the second dword (0x402004)
 //      holds, through that slot, then returns;
 //   2  prints the display variables that start-up hands to the game thread,
-//      then returns.
+//      then returns;
+//   3  prints the size of the game thread's stack, then returns.
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,7 +28,7 @@ constexpr Routine entry_point{0x401000};
 constexpr Global<u32> scenario{0x402000};
 constexpr Global<u32> import_slot{0x402004};
 
-enum Scenario : u32 { return_normally = 0, call_import = 1, print_display_variables = 2 };
+enum Scenario : u32 { return_normally = 0, call_import = 1, print_display_variables = 2, print_stack_size = 3 };
 
 void print_variable(const char* name) {
   const char* value = std::getenv(name);
@@ -42,6 +45,16 @@ void windows_entry(CpuState& c) {
       for (const char* name : {"RECOMP_SCALE", "RECOMP_FULLSCREEN", "RECOMP_GLIDE"}) print_variable(name);
       std::fflush(stdout);
       break;
+    case print_stack_size: {
+      pthread_attr_t attributes;
+      std::size_t size = 0;
+      if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+      }
+      std::printf("stack %zu\n", size);
+      break;
+    }
     default:
       break;
   }
