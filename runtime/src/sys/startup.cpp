@@ -89,16 +89,19 @@ std::string build_command_line(const ProgramDescription& description, const Laun
 
 int run_program(const ProgramDescription& description, std::span<const std::string> arguments) {
   const std::string title(description.title);
-  load_settings_location(description, arguments, write_run_log_line);
-  std::optional<std::filesystem::path> log_base;
-  if (auto location = settings_location())
-    log_base = location->data_folder;
-  else
-    log_base = program_folder();
-  open_run_log(description.title, description.version, log_base, [&] { return sdl_pref_folder(title); });
-  install_panic_hook(title);
-
+  // Every step can fail through the panic path, even before the hook is
+  // installed (SDL3 asked for the log's folder lacks a function): the main
+  // thread then ends with its own status instead of terminating.
   try {
+    load_settings_location(description, arguments, write_run_log_line);
+    std::optional<std::filesystem::path> log_base;
+    if (auto location = settings_location())
+      log_base = location->data_folder;
+    else
+      log_base = program_folder();
+    open_run_log(description.title, description.version, log_base, [&] { return sdl_pref_folder(title); });
+    install_panic_hook(title);
+
     const FileFinder find = [](const std::filesystem::path& folder, std::string_view relative) {
       return find_file_case_insensitive(folder, relative);
     };
@@ -120,6 +123,12 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
     return start_and_wait(thread);
   } catch (const Panic&) {
     return 101;  // reported by the panic hook
+  } catch (const std::exception& error) {
+    try {
+      panic(error.what());  // report it like any other failure
+    } catch (const Panic&) {
+    }
+    return 101;
   }
 }
 

@@ -1,0 +1,223 @@
+// The whole program from its main function: the test program (tests/e2e)
+// runs start-up and the game thread on game files that the tests write, in a
+// temporary working folder, headless.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "le_writer.h"
+#include "pe_writer.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using testing::ChildResult;
+using testing::EnvironmentChanges;
+using testing::read_file;
+using testing::TempFolder;
+
+// The test program's scenarios (the first dword of the executable's data).
+enum Scenario : u32 { return_normally = 0, call_import = 1, print_display_variables = 2, print_stack_size = 3 };
+
+const std::string log_header = "Kolv 0.0-test, on linux x86_64\n";
+
+// The Windows executable with its scenario: code at 0x401000 (the entry
+// point), data at 0x402000, then the import table.
+std::vector<u8> windows_executable(Scenario scenario, std::vector<testing::PeImportLibrary> imports = {}) {
+  testing::PeImageSpec spec;
+  spec.entry_rva = 0x1000;
+  spec.sections.push_back({.name = ".text", .raw = std::vector<u8>(0x10, 0xC3)});
+  spec.sections.push_back({.name = ".data", .raw = std::vector<u8>(0x10, 0), .characteristics = testing::section_data});
+  spec.imports = std::move(imports);
+  testing::PeLayout layout;
+  write_pe_image(spec, &layout);
+  // The first import's slot, for the scenario that calls it.
+  const u32 slot = layout.import_address_tables.empty() ? 0 : 0x400000 + layout.import_address_tables[0];
+  testing::put32(spec.sections[1].raw, 0, scenario);
+  testing::put32(spec.sections[1].raw, 4, slot);
+  return write_pe_image(spec);
+}
+
+std::vector<u8> dos_executable() {
+  testing::LeFile f;
+  f.objects = {{.virtual_size = 0x1000, .relocation_base = 0x10000, .flags = testing::le_big | testing::le_executable,
+                .pages = {{.number = 1}}}};
+  f.data_pages = {{0xC3}};
+  f.esp = 0xF00;
+  return testing::write_le_file(f);
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  TempFolder work;  // the working folder
+  TempFolder home;  // HOME, the XDG folders and the program's folder
+
+  // The program's folder, where its run log goes: APPIMAGE names a file in
+  // it, so that tests running at once don't share the log beside the real
+  // test program.
+  fs::path program_folder() const { return home.path / "program"; }
+  fs::path run_log_path() const { return program_folder() / "kolv_test_program.log"; }
+
+  void put(const fs::path& relative, const std::vector<u8>& bytes) {
+    fs::create_directories((work.path / relative).parent_path());
+    testing::write_file(work.path / relative, std::string(bytes.begin(), bytes.end()));
+  }
+
+  ChildResult run(const std::vector<std::string>& arguments, EnvironmentChanges changes = {}) {
+    fs::create_directories(program_folder());
+    EnvironmentChanges environment = {
+        {"RECOMP_HEADLESS", "1"},
+        {"HOME", home.path.string()},
+        {"XDG_CONFIG_HOME", (home.path / "config").string()},
+        {"XDG_DATA_HOME", (home.path / "data").string()},
+        {"APPIMAGE", (program_folder() / "kolv_test_program.AppImage").string()},
+    };
+    for (const char* name : {"RECOMP_TRACE", "RECOMP_IMPORTS", "RECOMP_DOS_ARGUMENTS", "RECOMP_SCALE",
+                             "RECOMP_FULLSCREEN", "RECOMP_GLIDE", "RECOMP_OUT"})
+      environment.emplace_back(name, std::nullopt);
+    environment.insert(environment.end(), changes.begin(), changes.end());
+    return testing::run_program(KOLV_TEST_PROGRAM, arguments, work.path, std::move(environment));
+  }
+};
+
+TEST_F(EndToEnd, TheGameRunsFromTheGameFolderAndReturns) {
+  put("game/Kolv/WINKOLV.EXE", windows_executable(return_normally));
+  const ChildResult result = run({});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "1 modules loaded, 2 functions, 0 imports for the runtime\n"
+            "the game's entry point returned, to 0x0, with esp 0x6fffff00 and eax 0x600df00d\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(read_file(run_log_path()), log_header + "game folder: game\ncommand: Kolv\\WINKOLV.EXE\n");
+  EXPECT_FALSE(fs::exists(work.path / "recomp-crash.log"));
+}
+
+TEST_F(EndToEnd, TheGameThreadHasA512MiBStack) {
+  put("game/Kolv/WINKOLV.EXE", windows_executable(print_stack_size));
+  const ChildResult result = run({});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const auto at = result.out.find("\nstack ");
+  ASSERT_NE(at, std::string::npos) << result.out;
+  const std::size_t size = std::stoull(result.out.substr(at + 7));
+  EXPECT_GE(size, std::size_t{512} << 20);
+  EXPECT_LT(size, std::size_t{513} << 20);
+}
+
+TEST_F(EndToEnd, ASingleCharacterArgumentNamesTheFolder) {
+  put("kolv/winkolv.exe", windows_executable(return_normally));
+  const ChildResult result = run({"--play", "."});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(read_file(run_log_path()), HasSubstr("\ngame folder: .\ncommand: Kolv\\WINKOLV.EXE\n"));
+}
+
+TEST_F(EndToEnd, AnImportWithoutHandlerStopsTheGameWithACrashReport) {
+  put("game/Kolv/WINKOLV.EXE",
+      windows_executable(call_import, {{.dll = "KERNEL32.dll", .functions = {{.name = "NoSuchFunction"}}}}));
+  const ChildResult result = run({}, {{"RECOMP_IMPORTS", "unbound.txt"}, {"RECOMP_TRACE", "NoSuch"}});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_EQ(result.out,
+            "1 modules loaded, 2 functions, 1 imports for the runtime\n"
+            "kernel32.dll!NoSuchFunction [0, 0, 0] from 0x401001\n");
+  EXPECT_EQ(read_file(work.path / "unbound.txt"), "kernel32.dll!NoSuchFunction");
+
+  const std::string crash = read_file(work.path / "recomp-crash.log");
+  EXPECT_THAT(crash, StartsWith("Kolv stopped with an error:\n\npanicked at runtime/src/cpu/dispatch.cpp:"));
+  EXPECT_THAT(crash, EndsWith(":\nthe runtime doesn't have kernel32.dll!NoSuchFunction yet"));
+  EXPECT_EQ(result.err, crash + "\n\nPlease send this file with your report:\n" + run_log_path().string() + "\n");
+  const std::string log = read_file(run_log_path());
+  EXPECT_THAT(log, StartsWith(log_header + "game folder: game\ncommand: Kolv\\WINKOLV.EXE\n\n" + crash +
+                              "\n\nbacktrace:\n0: "));
+}
+
+TEST_F(EndToEnd, TheDosReleaseGetsItsCommandLine) {
+  put("game/DRAV.EXE", dos_executable());
+  const ChildResult result = run({"game"});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_EQ(result.out, "1 modules loaded, 2 functions, 0 imports for the runtime\n");
+  EXPECT_THAT(result.err, HasSubstr("\nthe runtime doesn't have the DOS release's program start yet\n"));
+  EXPECT_THAT(read_file(run_log_path()),
+              StartsWith(log_header + "game folder: game\ncommand: C:\\DRAV.EXE /CD:E /eng\n\nKolv stopped"));
+}
+
+TEST_F(EndToEnd, WithoutGameFilesTheLoaderNamesTheMissingFile) {
+  const ChildResult result = run({});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_THAT(result.err, HasSubstr("\nKolv/WINKOLV.EXE is missing from game\n"));
+  EXPECT_THAT(read_file(work.path / "recomp-crash.log"), EndsWith("\nKolv/WINKOLV.EXE is missing from game"));
+  EXPECT_THAT(read_file(run_log_path()), StartsWith(log_header + "game folder: game\n\nKolv stopped"));
+}
+
+TEST_F(EndToEnd, AnArgumentThatIsNotUtf8StopsBeforeAnythingIsLogged) {
+  put("game/Kolv/WINKOLV.EXE", windows_executable(return_normally));
+  const ChildResult result = run({"--play", "game\xFF"});
+  EXPECT_EQ(result.exit_code, 101);
+  EXPECT_NE(result.err, "");
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(fs::exists(run_log_path()));
+}
+
+TEST_F(EndToEnd, DisplayOptionsReachTheGameThreadThroughTheEnvironment) {
+  put("game/Kolv/WINKOLV.EXE", windows_executable(print_display_variables));
+  struct Case {
+    std::vector<std::string> arguments;
+    EnvironmentChanges environment;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{}, {}, "RECOMP_SCALE 3\nRECOMP_FULLSCREEN (unset)\nRECOMP_GLIDE (unset)\n"},
+      {{"--scale=9"}, {}, "RECOMP_SCALE 6\nRECOMP_FULLSCREEN (unset)\nRECOMP_GLIDE (unset)\n"},
+      {{"--scale=x", "--scale=+4"}, {{"RECOMP_SCALE", "2"}}, "RECOMP_SCALE 4\nRECOMP_FULLSCREEN (unset)\nRECOMP_GLIDE (unset)\n"},
+      {{}, {{"RECOMP_SCALE", "0"}, {"RECOMP_FULLSCREEN", "0"}}, "RECOMP_SCALE 1\nRECOMP_FULLSCREEN 0\nRECOMP_GLIDE (unset)\n"},
+      {{"--fullscreen"}, {}, "RECOMP_SCALE 3\nRECOMP_FULLSCREEN 1\nRECOMP_GLIDE (unset)\n"},
+      {{"--FullScreen"}, {{"RECOMP_FULLSCREEN", "0"}}, "RECOMP_SCALE 3\nRECOMP_FULLSCREEN 1\nRECOMP_GLIDE (unset)\n"},
+      {{"--window"}, {}, "RECOMP_SCALE 3\nRECOMP_FULLSCREEN (unset)\nRECOMP_GLIDE (unset)\n"},
+      {{"--drawing=processor"}, {}, "RECOMP_SCALE 3\nRECOMP_FULLSCREEN (unset)\nRECOMP_GLIDE cpu\n"},
+      {{"--Drawing=Processor"}, {{"RECOMP_GLIDE", "opengl"}}, "RECOMP_SCALE 3\nRECOMP_FULLSCREEN (unset)\nRECOMP_GLIDE opengl\n"},
+      {{"--drawing=processor"}, {{"RECOMP_GLIDE", ""}}, "RECOMP_SCALE 3\nRECOMP_FULLSCREEN (unset)\nRECOMP_GLIDE \n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += argument + " ";
+    const ChildResult result = run(c.arguments, c.environment);
+    EXPECT_EQ(result.exit_code, 0) << shown << result.err;
+    EXPECT_THAT(result.out, HasSubstr(std::string("imports for the runtime\n") + c.expected + "the game's entry"))
+        << shown;
+  }
+}
+
+// Where the log can't be opened beside the program, SDL3's preference folder
+// is asked; an SDL3 there without its functions is a failure of the main
+// thread, before the panic hook exists.
+TEST_F(EndToEnd, AForeignSdl3AskedForTheLogFolderStopsTheMainThread) {
+  put("game/Kolv/WINKOLV.EXE", windows_executable(return_normally));
+  fs::create_directories(run_log_path());  // a folder in the log's place
+  fs::copy_file(KOLV_FOREIGN_SDL3, program_folder() / "libSDL3.so.0");
+  const ChildResult result = run({});
+  EXPECT_EQ(result.exit_code, 101) << "signal " << result.signal;
+  EXPECT_THAT(result.err, HasSubstr("\nthis SDL3 has no SDL_GetPrefPath\n"));
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(EndToEnd, InXdgModeTheLogGoesToTheDataFolder) {
+  put("my game/KOLV/WINKOLV.EXE", windows_executable(return_normally));
+  const fs::path folder = work.path / "my game";
+  const ChildResult result = run({"--xdg", folder.string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(read_file(home.path / "data" / "kolv-nimbel" / "kolv_test_program.log"),
+            log_header + "game folder: " + folder.string() + "\ncommand: Kolv\\WINKOLV.EXE\n");
+  EXPECT_TRUE(fs::exists(home.path / "config" / "kolv-nimbel" / "kolv_test_program.settings.ini"));
+  EXPECT_FALSE(fs::exists(run_log_path()));
+}
+
+}  // namespace
+}  // namespace recomp
