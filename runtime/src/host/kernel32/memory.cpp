@@ -93,7 +93,7 @@ void VirtualAlloc(CpuState& c) {
   // as zeros where nothing was written. A region may never reach the guest
   // stack.
   if (address != 0) {
-    if (u64{address} + size > virtual_region_limit) {
+    if (address >= virtual_region_limit || u64{address} + size > virtual_region_limit) {
       k.last_error = error_invalid_address;
       return finish_import(c, 4, 0);
     }
@@ -101,7 +101,7 @@ void VirtualAlloc(CpuState& c) {
   }
   const u32 region = k.next_virtual_address;
   const u64 end = u64{region} + size;
-  if (end > virtual_region_limit) {
+  if (region >= virtual_region_limit || end > virtual_region_limit) {
     k.last_error = error_not_enough_memory;
     return finish_import(c, 4, 0);
   }
