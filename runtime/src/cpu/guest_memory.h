@@ -77,6 +77,43 @@ inline void write_guest_memory(CpuState& c, u32 a, unsigned width, u32 v) {
     wr32(c, a, v);
 }
 
+// Transfers of a size the game gives (record fills, block copies, text
+// conversions) are checked against the end of the guest space as a whole:
+// the tail guard covers single accesses only, and a block that ran past
+// 4 GiB would reach host memory beyond the reservation.
+
+// The bytes from `address` to the end of the guest space (1 to 2^32); a
+// transfer that may be cut takes at most this many.
+inline u64 guest_room(u32 address) { return guest_space_size - address; }
+
+// Whether the `size` bytes from `address` lie inside the guest space.
+inline bool guest_range_ok(u32 address, u64 size) { return size <= guest_room(address); }
+
+// Plain block transfers, outside the video-window rule. Each refuses a range
+// that would pass the end of the guest space: it moves nothing and returns
+// false.
+inline bool copy_to_guest(CpuState& c, u32 address, const void* source, u64 size) {
+  if (!guest_range_ok(address, size)) return false;
+  if (size != 0) std::memcpy(c.memory + address, source, size);
+  return true;
+}
+inline bool copy_from_guest(CpuState& c, u32 address, void* destination, u64 size) {
+  if (!guest_range_ok(address, size)) return false;
+  if (size != 0) std::memcpy(destination, c.memory + address, size);
+  return true;
+}
+inline bool fill_guest(CpuState& c, u32 address, u8 value, u64 size) {
+  if (!guest_range_ok(address, size)) return false;
+  if (size != 0) std::memset(c.memory + address, value, size);
+  return true;
+}
+// Overlapping ranges are copied as if through a buffer.
+inline bool move_within_guest(CpuState& c, u32 destination, u32 source, u64 size) {
+  if (!guest_range_ok(destination, size) || !guest_range_ok(source, size)) return false;
+  if (size != 0) std::memmove(c.memory + destination, c.memory + source, size);
+  return true;
+}
+
 inline void push32(CpuState& c, u32 v) {
   c.esp -= 4;
   wr32(c, c.esp, v);

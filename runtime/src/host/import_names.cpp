@@ -2,8 +2,6 @@
 
 namespace recomp {
 
-// The handlers of kernel32.dll fill this table.
-HostFunction match_kernel32_name(std::string_view) { return nullptr; }
 // The handlers of user32.dll fill this table.
 HostFunction match_user32_name(std::string_view) { return nullptr; }
 // The handlers of gdi32.dll fill this table.

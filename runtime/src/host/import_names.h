@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "cpu/function_table.h"
+#include "host/kernel32/kernel32_names.h"
 
 namespace recomp {
 
-HostFunction match_kernel32_name(std::string_view function);
 HostFunction match_user32_name(std::string_view function);
 HostFunction match_gdi32_name(std::string_view function);
 HostFunction match_advapi32_name(std::string_view function);

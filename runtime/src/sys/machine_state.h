@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/dos/dos.h"
+#include "host/kernel32/kernel32_state.h"
 #include "host/registry/registry_store.h"
 #include "host/script/script_state.h"
 #include "host/timers/timers.h"
@@ -52,6 +53,8 @@ struct MachineState {
 
   // The disc folder of a DOS copy installed to a hard disk.
   std::optional<std::filesystem::path> disc_folder;
+
+  Kernel32State kernel32;
 };
 
 }  // namespace recomp
