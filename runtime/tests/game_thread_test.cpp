@@ -214,10 +214,10 @@ TEST_F(GameThread, ImportsOfLoadedLibrariesAreLinkedAndTheRestListed) {
   put("game/kolv/WinKolv.exe",
       testing::write_pe_image(
           windows_executable({{.dll = "QUILLKITR.DLL", .functions = {{.name = "Alpha"}, {.name = "Gamma"}}},
-                              {.dll = "KERNEL32.dll", .functions = {{.name = "GetTickCount"}, {.name = "Sleep"}}}}),
+                              {.dll = "NOWHERE.dll", .functions = {{.name = "GetTickCount"}, {.name = "Sleep"}}}}),
           &layout));
   testing::PeImageSpec library = testing::sample_pe_library();
-  library.imports = {{.dll = "kernel32.DLL", .functions = {{.name = "GetTickCount"}, {.ordinal = 9}}}};
+  library.imports = {{.dll = "nowhere.DLL", .functions = {{.name = "GetTickCount"}, {.ordinal = 9}}}};
   put("game/kolv/quillkitr.dll", testing::write_pe_image(library));
   put("imports.txt", "old");
   const u32 alpha_slot = 0x400000 + layout.import_address_tables[0];
@@ -239,7 +239,7 @@ TEST_F(GameThread, ImportsOfLoadedLibrariesAreLinkedAndTheRestListed) {
             "module quillkitr.dll 10000000 10001000 1\n"
             "the game's entry point returned, to 0x0, with esp 0x6fffff00 and eax 0x1234\n");
   // One entry per name over both modules, in binding order, no line feed at the end.
-  EXPECT_EQ(read_file(work.path / "imports.txt"), "kernel32.dll!GetTickCount\nkernel32.dll!Sleep\nkernel32.dll!#9");
+  EXPECT_EQ(read_file(work.path / "imports.txt"), "nowhere.dll!GetTickCount\nnowhere.dll!Sleep\nnowhere.dll!#9");
 }
 
 TEST_F(GameThread, AnUnwritableImportsFileIsIgnored) {
