@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "host/dos/dos.h"
+#include "host/kernel32/files/dos_paths.h"
+#include "host/kernel32/files/file_search.h"
+#include "host/kernel32/files/host_file.h"
 #include "host/registry/registry_store.h"
 #include "host/script/script_state.h"
 #include "host/timers/timers.h"
@@ -18,6 +21,13 @@
 #include "sys/program_description.h"
 
 namespace recomp {
+
+// kernel32's shared values: the last-error value and the one counter that
+// numbers guest handles of every kind (the first handle is 0x104).
+struct Kernel32State {
+  u32 last_error = 0;
+  u32 next_handle = 0x100;
+};
 
 struct MachineState {
   std::filesystem::path game_folder;
@@ -52,6 +62,11 @@ struct MachineState {
 
   // The disc folder of a DOS copy installed to a hard disk.
   std::optional<std::filesystem::path> disc_folder;
+
+  Kernel32State kernel32;
+  FileTable file_table;      // guest handle -> open host file
+  SearchTable search_table;  // guest handle -> file search
+  DosDriveState dos_drives;
 };
 
 }  // namespace recomp
