@@ -37,9 +37,9 @@ TEST_F(GuestPathsTest, WindowsPathsLandUnderTheGameFolderInTheHostsCase) {
       {".\\DATA\\X.DAT", "Data/x.DAT"},
       {"E:\\DATA\\X.DAT", "Data/x.DAT"},
       {"c:/game/data//./x.dat", "Data/x.DAT"},
-      {"C:\\GAME\\NEW.TXT", "NEW.TXT"},          // a new file keeps the guest's spelling
+      {"C:\\GAME\\NEW.TXT", "NEW.TXT"},              // a new file keeps the guest's spelling
       {"C:\\GAME\\NEWDIR\\Sub\\F", "NEWDIR/Sub/F"},  // below a missing folder, components go on as written
-      {"C:\\GAMEDATA\\X.DAT", "Data/x.DAT"},      // "c:/game" is a plain prefix
+      {"C:\\GAMEDATA\\X.DAT", "Data/x.DAT"},         // "c:/game" is a plain prefix
   };
   for (const auto& test : cases) {
     const fs::path expected = test.host.empty() ? folder.game : folder.game / test.host;
@@ -80,8 +80,8 @@ TEST_F(GuestPathsTest, NamesThatDifferOnlyInCaseWarnOnceAndPickAFixedOne) {
   EXPECT_EQ(map_read(h, "DUP\\Data"), game("dup/Data"));  // an exact match wins
   EXPECT_EQ(map_read(h, "DUP\\data\\x"), game("dup/DATA/x"));
   const std::string warnings = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(warnings, "warning: " + game("dup").string() +
-                          " has files that differ only in case: DATA, Data; keep one of them\n");
+  EXPECT_EQ(warnings,
+            "warning: " + game("dup").string() + " has files that differ only in case: DATA, Data; keep one of them\n");
 }
 
 TEST_F(GuestPathsTest, OnlyAsciiLettersAreComparedWithoutCase) {
@@ -162,10 +162,11 @@ bool lies_inside(const fs::path& path, const fs::path& root) {
 
 // Random guest paths: components of every awkward kind, mixed separators.
 std::string random_guest_path(std::mt19937& random) {
-  static const char* const heads[] = {"", "C:\\GAME", "C:\\GAME\\", "c:/game/", "C:\\GAME..\\", "D:\\", "d:",
-                                      "E:", "\\", "/", ".\\", "..\\", "C:"};
-  static const char* const components[] = {"..", ".", "", "C:", "d:", "GAME", "GAME..", "game..", "...", "SAVE",
-                                           "save", "sub", "x.dat", "outside", "beside.txt", "game", "a b", ":"};
+  static const char* const heads[] = {
+      "", "C:\\GAME", "C:\\GAME\\", "c:/game/", "C:\\GAME..\\", "D:\\", "d:", "E:", "\\", "/", ".\\", "..\\", "C:"};
+  static const char* const components[] = {"..",     ".",       "",           "C:",   "d:",   "GAME",
+                                           "GAME..", "game..",  "...",        "SAVE", "save", "sub",
+                                           "x.dat",  "outside", "beside.txt", "game", "a b",  ":"};
   std::string path = heads[random() % std::size(heads)];
   const int count = static_cast<int>(random() % 9);
   for (int i = 0; i < count; ++i) {
@@ -204,8 +205,7 @@ TEST_F(GuestPathsTest, GeneratedPathsNeverLeaveTheirFolder) {
       h.machine.dos_drives.cd_drive = static_cast<u8>(random() % 27);
       if (*h.machine.dos_drives.cd_drive == 26) h.machine.dos_drives.cd_drive.reset();
       h.machine.dos_drives.current_drive = static_cast<u8>(random() % 26);
-      h.machine.dos_drives.current_folders[h.machine.dos_drives.current_drive] =
-          random() % 2 ? "..\\..\\SUB" : "SAVE";
+      h.machine.dos_drives.current_folders[h.machine.dos_drives.current_drive] = random() % 2 ? "..\\..\\SUB" : "SAVE";
       if (random() % 2)
         h.machine.disc_folder = disc;
       else
@@ -219,64 +219,92 @@ TEST_F(GuestPathsTest, GeneratedPathsNeverLeaveTheirFolder) {
   }
 }
 
-// Paths that would name what lies beside the game folder if ".." or the CD
-// drive's fallback let them.
+// Paths that would name what lies beside the game folder, or above its
+// parent, if ".." or the CD drive's fallback let them.
 std::string path_toward_outside(std::mt19937& random) {
-  static const char* const heads[] = {"D:\\", "d:", "C:\\GAME\\..\\", "C:\\GAME..\\", "..\\", "\\..\\", "D:\\..\\"};
-  static const char* const tails[] = {"beside.txt", "outside\\x.dat", "outside\\sub", "outside", "SAVE",
-                                      "outside\\new", "BESIDE.TXT", "outside\\*"};
+  static const char* const heads[] = {"D:\\",   "d:",       "C:\\GAME\\..\\", "C:\\GAME..\\", "..\\",
+                                      "\\..\\", "D:\\..\\", "D:\\..\\..\\",   "..\\..\\",     "C:\\GAME\\..\\..\\"};
+  static const char* const tails[] = {"beside.txt",      "outside\\x.dat", "outside\\sub", "outside",     "SAVE",
+                                      "outside\\new",    "BESIDE.TXT",     "outside\\*",   "SAVE\\x.dat", "*",
+                                      "outside\\sub\\*", "game\\SAVE\\*"};
   return std::string(heads[random() % std::size(heads)]) + tails[random() % std::size(tails)];
 }
 
-// What lies outside the game folder: every entry under `outer` but the game
-// folder's own tree, with each file's content.
-std::map<std::string, std::string> outside_snapshot(const fs::path& outer, const fs::path& game) {
+// Every entry under `top` but the game folder's own tree, with each file's
+// content.
+std::map<std::string, std::string> outside_snapshot(const fs::path& top, const fs::path& game) {
   std::map<std::string, std::string> entries;
-  for (auto it = fs::recursive_directory_iterator(outer); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = it->path().lexically_relative(top).string();
     if (it->path() == game) {
       it.disable_recursion_pending();
-      entries["game"] = it->is_directory() ? "<folder>" : "<not a folder>";
+      entries[name] = it->is_directory() ? "<folder>" : "<not a folder>";
       continue;
     }
-    const std::string name = it->path().lexically_relative(outer).string();
     entries[name] = it->is_directory() ? "<folder>" : read_host_file(it->path());
   }
   return entries;
 }
 
 // Every function that takes a path, called with generated paths: whatever it
-// creates, writes, renames or removes lies in the game folder, and nothing
-// beside the game folder changes, even with the CD drive reading from there.
-TEST_F(GuestPathsTest, FunctionsOnGeneratedPathsChangeNothingOutsideTheGameFolder) {
-  write_host_file(folder.outer / "beside.txt", "beside");
-  write_host_file(folder.outer / "outside/x.dat", "outside");
-  fs::create_directories(folder.outer / "outside/sub");
-  fs::create_directories(folder.outer / "SAVE");
-  write_host_file(game("SAVE/x.dat"), "save");
+// creates, writes, renames or removes lies in the game folder, so nothing
+// beside it changes, even with the CD drive reading from there; and what it
+// opens for reading or lists lies in the game folder or, through the CD
+// drive, in its parent, never above.
+TEST_F(GuestPathsTest, FunctionsOnGeneratedPathsStayInsideTheirFolder) {
+  const fs::path served = folder.outer / "served";  // the game folder's parent
+  h.machine.game_folder = served / "game";
+  fs::create_directories(h.machine.game_folder);
+  write_host_file(served / "beside.txt", "beside");
+  write_host_file(served / "outside/x.dat", "outside");
+  fs::create_directories(served / "outside/sub");
+  fs::create_directories(served / "SAVE");
+  write_host_file(h.machine.game_folder / "SAVE/x.dat", "save");
+  // Above the parent nothing may even be read, by names no generated path
+  // spells (so the game can't make them in its own folder).
+  write_host_file(folder.outer / "zz-unnamed.dat", "SECRET");
+  write_host_file(folder.outer / "zz-vault/zz-hidden.dat", "SECRET");
   h.machine.cd_volume_label = "KOLV";
-  const auto before = outside_snapshot(folder.outer, folder.game);
+  const auto before = outside_snapshot(folder.outer, h.machine.game_folder);
+
+  const auto expect_nothing_secret = [&](u32 count, const std::string& guest) {
+    const std::string seen = guest_bytes(buffer, count);
+    EXPECT_EQ(seen.find("SECRET"), std::string::npos) << guest;
+    EXPECT_EQ(seen.find("zz-"), std::string::npos) << guest;
+  };
 
   std::mt19937 random(77);
-  const u32 record = buffer;
+  const u32 count_at = buffer - 16;
   for (int round = 0; round < 3000; ++round) {
     forget_texts();
+    std::memset(h.c.memory + buffer, 0, 512);
     h.machine.dos_drives.program_running = round % 5 == 4;
-    const u32 path = text(random() % 2 ? random_guest_path(random) : path_toward_outside(random));
+    const std::string guest = random() % 2 ? random_guest_path(random) : path_toward_outside(random);
+    const u32 path = text(guest);
     const u32 other = text(random() % 2 ? random_guest_path(random) : path_toward_outside(random));
     switch (random() % 10) {
       case 0: {
         static const u32 accesses[] = {0, 0x80000000u, 0x40000000u, 0xC0000000u};
-        const u32 handle = call("CreateFileA", {path, accesses[random() % 4], 0, 0, static_cast<u32>(random() % 6), 0, 0});
+        const u32 handle =
+            call("CreateFileA", {path, accesses[random() % 4], 0, 0, static_cast<u32>(random() % 6), 0, 0});
         if (handle != invalid_handle_value) {
-          call("WriteFile", {handle, text("written"), 7, record, 0});
+          call("ReadFile", {handle, buffer, 256, count_at, 0});
+          expect_nothing_secret(256, guest);
+          call("WriteFile", {handle, text("written"), 7, count_at, 0});
           call("SetEndOfFile", {handle});
           call("CloseHandle", {handle});
         }
         break;
       }
-      case 1:
-        call("OpenFile", {path, record, random() % 2 ? 0x4000u : 0x1000u});
+      case 1: {
+        const u32 handle = call("OpenFile", {path, count_at, random() % 2 ? 0x4000u : 0x1000u});
+        if (handle != invalid_handle_value && handle != 1) {
+          call("_lread", {handle, buffer, 256});
+          expect_nothing_secret(256, guest);
+          call("_lclose", {handle});
+        }
         break;
+      }
       case 2:
         call("DeleteFileA", {path});
         break;
@@ -296,8 +324,12 @@ TEST_F(GuestPathsTest, FunctionsOnGeneratedPathsChangeNothingOutsideTheGameFolde
         call("GetFileAttributesA", {path});
         break;
       case 8: {
-        const u32 search = call("FindFirstFileA", {path, record});
-        if (search != invalid_handle_value) call("FindClose", {search});
+        const u32 search = call("FindFirstFileA", {path, buffer});
+        if (search != invalid_handle_value) {
+          do expect_nothing_secret(320, guest);
+          while (call("FindNextFileA", {search, buffer}) == 1);
+          call("FindClose", {search});
+        }
         break;
       }
       case 9:
@@ -306,13 +338,16 @@ TEST_F(GuestPathsTest, FunctionsOnGeneratedPathsChangeNothingOutsideTheGameFolde
         {
           const u32 handle = open_guest_file(h.c, read_guest_string(h.c, path), 0xC0000000u, 2);
           h.machine.file_table.erase(handle);
+          const u32 reading = open_guest_file(h.c, read_guest_string(h.c, path), 0x80000000u, 3);
+          read_guest_file(h.c, reading, buffer, 256);
+          expect_nothing_secret(256, guest);
+          h.machine.file_table.erase(reading);
         }
         h.machine.dos_drives.cd_drive.reset();
         break;
     }
-    ASSERT_EQ(outside_snapshot(folder.outer, folder.game), before) << "round " << round;
+    ASSERT_EQ(outside_snapshot(folder.outer, h.machine.game_folder), before) << "round " << round << ": " << guest;
   }
-  h.machine.file_table.clear();
 }
 
 }  // namespace

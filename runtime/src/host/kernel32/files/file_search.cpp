@@ -97,8 +97,7 @@ void FindFirstFileA(CpuState& c) {
   std::string pattern = cut == std::string::npos ? text : text.substr(cut + 1);
   if (pattern == "*.*") pattern = "*";
 
-  std::vector<FoundEntry> entries =
-      list_matching_entries(map_guest_path(c, folder, GuestPathUse::read), pattern);
+  std::vector<FoundEntry> entries = list_matching_entries(map_guest_path(c, folder, GuestPathUse::read), pattern);
   if (entries.empty()) {
     last_error(c) = error_file_not_found;
     return finish(c, invalid_handle_value, 2);

@@ -56,7 +56,7 @@ void warn_case_duplicates(const fs::path& folder, const std::vector<std::string>
 // when the folder holds none (or can't be listed).
 std::string choose_host_name(const fs::path& folder, std::string_view component) {
   struct Candidate {
-    std::string text;  // as UTF-8, for comparing
+    std::string text;   // as UTF-8, for comparing
     std::string bytes;  // as stored
   };
   std::vector<Candidate> matches;
@@ -65,7 +65,8 @@ std::string choose_host_name(const fs::path& folder, std::string_view component)
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::string bytes = it->path().filename().string();
     std::string text = decode_utf8_lossy(bytes);
-    if (text.size() == component.size() && fold_ascii(text) == folded) matches.push_back({std::move(text), std::move(bytes)});
+    if (text.size() == component.size() && fold_ascii(text) == folded)
+      matches.push_back({std::move(text), std::move(bytes)});
   }
   if (matches.empty()) return std::string(component);
   if (matches.size() == 1) return matches.front().bytes;
