@@ -10,6 +10,9 @@
 
 #include "host/dos/dos.h"
 #include "host/kernel32/kernel32_state.h"
+#include "host/kernel32/files/dos_paths.h"
+#include "host/kernel32/files/file_search.h"
+#include "host/kernel32/files/host_file.h"
 #include "host/registry/registry_store.h"
 #include "host/script/script_state.h"
 #include "host/timers/timers.h"
@@ -55,6 +58,9 @@ struct MachineState {
   std::optional<std::filesystem::path> disc_folder;
 
   Kernel32State kernel32;
+  FileTable file_table;      // guest handle -> open host file
+  SearchTable search_table;  // guest handle -> file search
+  DosDriveState dos_drives;
 };
 
 }  // namespace recomp

@@ -1,4 +1,4 @@
-// The kernel32 file functions as the kernel32 name table reaches them.
+// How the rest of kernel32 reaches its file functions.
 #pragma once
 
 #include <string_view>
@@ -9,12 +9,11 @@ namespace recomp {
 
 struct MachineState;
 
-// The handler of a kernel32 file function (files on handles, searches,
-// paths, folders, drives and file times), or nullptr.
+// The handler of a kernel32 file function by its exact name, or nullptr.
 HostFunction match_kernel32_file_name(std::string_view name);
 
-// Hands everything the game wrote to its files to the operating system; the
-// process's end calls it, since nothing is closed after that.
-void flush_guest_files(MachineState& m);
+// Makes sure everything the game wrote to its files has reached the operating
+// system; ExitProcess calls it before the process ends.
+void flush_guest_files(MachineState& machine);
 
 }  // namespace recomp

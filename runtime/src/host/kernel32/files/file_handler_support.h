@@ -1,0 +1,44 @@
+// What the kernel32 file handlers share: their stdcall arguments and return,
+// Win32 error codes, and the bounds of guest ranges.
+#pragma once
+
+#include "cpu/calls.h"
+#include "cpu/cpu_state.h"
+#include "cpu/guest_memory.h"
+#include "sys/machine_state.h"
+
+namespace recomp::file_handlers {
+
+inline constexpr u32 error_file_not_found = 2;
+inline constexpr u32 error_access_denied = 5;
+inline constexpr u32 error_no_more_files = 18;
+inline constexpr u32 error_write_fault = 29;
+inline constexpr u32 error_disk_full = 112;
+inline constexpr u32 error_noaccess = 998;  // a guest buffer that isn't all there
+
+// Stdcall argument n (1 is the leftmost of the Win32 prototype).
+inline u32 arg(CpuState& c, u32 n) { return rd32(c, c.esp + 4 * n); }
+
+// Sets EAX and returns to the caller, removing `popped` dword arguments.
+inline void finish(CpuState& c, u32 eax, u32 popped) {
+  c.eax = eax;
+  guest_return(c, 4 * popped);
+}
+
+inline u32& last_error(CpuState& c) { return c.machine->kernel32.last_error; }
+
+inline u32 new_guest_handle(CpuState& c) { return c.machine->kernel32.next_handle += 4; }
+
+// Whether `count` bytes from `address` lie inside the 4 GiB guest space.
+inline bool fits_in_guest_space(u32 address, u64 count) { return u64{address} + count <= guest_space_size; }
+
+// The part of a guest range of `count` bytes that lies inside the space.
+inline u32 cut_to_guest_space(u32 address, u32 count) {
+  const u64 room = guest_space_size - address;
+  return count < room ? count : static_cast<u32>(room);
+}
+
+// Zeroes a guest record as one plain block; the caller has checked the range.
+inline void clear_guest_bytes(CpuState& c, u32 address, u32 count) { std::memset(c.memory + address, 0, count); }
+
+}  // namespace recomp::file_handlers

@@ -1,0 +1,60 @@
+#include "host/kernel32/files/host_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace recomp {
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = other.release();
+  }
+  return *this;
+}
+
+HostFile::~HostFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+WriteOutcome host_file_write(HostFile& file, std::span<const u8> bytes) {
+  WriteOutcome outcome;
+  while (outcome.written < bytes.size()) {
+    const ssize_t n = ::write(file.descriptor(), bytes.data() + outcome.written, bytes.size() - outcome.written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      outcome.error = errno;
+      break;
+    }
+    if (n == 0) {
+      outcome.error = EIO;
+      break;
+    }
+    outcome.written += static_cast<u64>(n);
+  }
+  return outcome;
+}
+
+std::optional<u64> host_file_seek(HostFile& file, SeekOrigin origin, i64 offset) {
+  const int whence = origin == SeekOrigin::start ? SEEK_SET : origin == SeekOrigin::current ? SEEK_CUR : SEEK_END;
+  const off_t position = ::lseek(file.descriptor(), static_cast<off_t>(offset), whence);
+  if (position < 0) return std::nullopt;
+  return static_cast<u64>(position);
+}
+
+u64 host_file_length(const HostFile& file) {
+  struct stat info;
+  if (::fstat(file.descriptor(), &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<u64>(info.st_size);
+}
+
+void host_file_set_length(HostFile& file, u64 length) {
+  if (length > static_cast<u64>(std::numeric_limits<off_t>::max())) return;
+  while (::ftruncate(file.descriptor(), static_cast<off_t>(length)) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace recomp

@@ -1,0 +1,59 @@
+// The open host files behind guest file handles.
+//
+// A `HostFile` owns one file descriptor; the file position is the
+// descriptor's own. Writes go straight to the descriptor with no buffer in
+// between, so whatever the game wrote has reached the operating system when
+// the call returns, even if the process ends right after.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <unordered_map>
+
+#include "cpu/types.h"
+
+namespace recomp {
+
+class HostFile {
+ public:
+  HostFile() = default;
+  explicit HostFile(int descriptor) : descriptor_(descriptor) {}
+  HostFile(HostFile&& other) noexcept : descriptor_(other.release()) {}
+  HostFile& operator=(HostFile&& other) noexcept;
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+  ~HostFile();
+
+  int descriptor() const { return descriptor_; }
+
+ private:
+  int release() {
+    const int d = descriptor_;
+    descriptor_ = -1;
+    return d;
+  }
+  int descriptor_ = -1;
+};
+
+// Guest handle -> open host file. Removing an entry closes its file.
+using FileTable = std::unordered_map<u32, HostFile>;
+
+enum class SeekOrigin { start, current, end };
+
+struct WriteOutcome {
+  u64 written = 0;
+  int error = 0;  // the host's errno of the failure, 0 when everything was written
+};
+
+// Writes every byte at the file position, repeating short and interrupted
+// writes. A failure, or a write that takes nothing, ends it; the bytes written
+// until then are counted.
+WriteOutcome host_file_write(HostFile& file, std::span<const u8> bytes);
+// The new position, or nothing when the host refuses (a position below 0).
+std::optional<u64> host_file_seek(HostFile& file, SeekOrigin origin, i64 offset);
+// The size from the file's metadata; 0 when the host can't tell.
+u64 host_file_length(const HostFile& file);
+// Cuts or extends the file (the extension reads as zeros); failures are ignored.
+void host_file_set_length(HostFile& file, u64 length);
+
+}  // namespace recomp
