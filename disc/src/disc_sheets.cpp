@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include "disc_file_access.h"
 #include "loader/find_file.h"
@@ -21,16 +21,15 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' |
 std::string read_sheet(const std::filesystem::path& path) {
   DiscFileHandle file = open_disc_file(path, false);
   if (!file.is_open()) return {};
-  std::string text(max_cue_sheet_bytes, '\0');
-  std::size_t filled = 0;
-  while (filled < text.size()) {
-    const ssize_t got = ::read(file.fd, text.data() + filled, text.size() - filled);
+  std::string text;
+  char buffer[16384];
+  while (text.size() < max_cue_sheet_bytes) {
+    const ssize_t got = ::read(file.fd, buffer, std::min(sizeof buffer, max_cue_sheet_bytes - text.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return {};
     if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+    text.append(buffer, static_cast<std::size_t>(got));
   }
-  text.resize(filled);
   return text;
 }
 
