@@ -1,4 +1,5 @@
 #include "loader/find_file.h"
+#include "sys/text.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementCharacterEach) {
       {"\xF4\x90\x80\x80", r + r + r + r},       // past U+10FFFF
       {"\x80\x80", r + r},                       // lone continuation bytes
   };
-  for (const Case& c : cases) EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text);
+  for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.bytes), c.text);
 }
 
 }  // namespace

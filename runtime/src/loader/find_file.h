@@ -17,7 +17,4 @@ namespace recomp {
 std::optional<std::filesystem::path> find_file_case_insensitive(const std::filesystem::path& folder,
                                                                 std::string_view relative_path);
 
-// Bytes as UTF-8 text: each maximal invalid sequence becomes U+FFFD.
-std::string decode_utf8_lossy(std::string_view bytes);
-
 }  // namespace recomp

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "loader/find_file.h"
+#include "sys/text.h"
 
 namespace recomp {
 namespace {
@@ -40,7 +41,7 @@ std::optional<std::string> image_string(std::span<const u8> data, u64 at) {
   const u64 limit = std::min<u64>(data.size() - at, max_pe_name_length);
   const u8* first = data.data() + at;
   const u8* last = std::find(first, first + limit, u8{0});
-  return decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(first), last - first));
+  return utf8_lossy(std::string_view(reinterpret_cast<const char*>(first), last - first));
 }
 
 std::string lowercase_ascii(std::string text) {

@@ -19,6 +19,7 @@
 
 #include "cpu/types.h"
 #include "sys/program_description.h"
+#include "sys/text.h"
 
 namespace recomp {
 
@@ -64,14 +65,6 @@ struct LaunchSkipServices {
   RunLogWriter log;
 };
 
-// Text rules shared by the options and the settings file.
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
-std::string_view trim_white_space(std::string_view text);
-bool is_valid_utf8(std::string_view text);
-// The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view text);
-// An unsigned 32-bit decimal number: an optional "+", digits, no overflow.
-std::optional<u32> parse_whole_number(std::string_view text);
 // 0 becomes 1, values above 6 become 6.
 u32 clamp_scale(u32 scale);
 

@@ -5,6 +5,8 @@
 #include "cpu/calls.h"
 #include "cpu/cpu_state.h"
 #include "cpu/guest_memory.h"
+#include "host/kernel32/import_rule.h"
+#include "host/kernel32/kernel32_state.h"
 #include "sys/machine_state.h"
 
 namespace recomp::file_handlers {
@@ -17,25 +19,18 @@ inline constexpr u32 error_disk_full = 112;
 inline constexpr u32 error_noaccess = 998;  // a guest buffer that isn't all there
 
 // Stdcall argument n (1 is the leftmost of the Win32 prototype).
-inline u32 arg(CpuState& c, u32 n) { return rd32(c, c.esp + 4 * n); }
+inline u32 arg(CpuState& c, u32 n) { return stdcall_argument(c, n); }
 
 // Sets EAX and returns to the caller, removing `popped` dword arguments.
-inline void finish(CpuState& c, u32 eax, u32 popped) {
-  c.eax = eax;
-  guest_return(c, 4 * popped);
-}
+inline void finish(CpuState& c, u32 eax, u32 popped) { finish_import(c, popped, eax); }
 
 inline u32& last_error(CpuState& c) { return c.machine->kernel32.last_error; }
 
-inline u32 new_guest_handle(CpuState& c) { return c.machine->kernel32.next_handle += 4; }
-
-// Whether `count` bytes from `address` lie inside the 4 GiB guest space.
-inline bool fits_in_guest_space(u32 address, u64 count) { return u64{address} + count <= guest_space_size; }
+inline u32 new_guest_handle(CpuState& c) { return new_guest_handle(c.machine->kernel32); }
 
 // The part of a guest range of `count` bytes that lies inside the space.
 inline u32 cut_to_guest_space(u32 address, u32 count) {
-  const u64 room = guest_space_size - address;
-  return count < room ? count : static_cast<u32>(room);
+  return count < guest_room(address) ? count : static_cast<u32>(guest_room(address));
 }
 
 // Zeroes a guest record as one plain block; the caller has checked the range.

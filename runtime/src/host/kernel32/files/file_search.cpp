@@ -10,6 +10,7 @@
 #include "host/kernel32/files/kernel32_file_handlers.h"
 #include "loader/find_file.h"
 #include "sys/guest_strings.h"
+#include "sys/text.h"
 
 namespace recomp {
 namespace {
@@ -55,7 +56,7 @@ std::vector<FoundEntry> list_matching_entries(const fs::path& folder, std::strin
   std::vector<FoundEntry> found;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    std::string name = decode_utf8_lossy(it->path().filename().string());
+    std::string name = utf8_lossy(it->path().filename().string());
     if (!entry_name_fits(pattern, name)) continue;
     FoundEntry entry{std::move(name)};
     struct stat info;
@@ -86,7 +87,7 @@ void write_find_data(CpuState& c, u32 record, const FoundEntry& entry) {
 
 void FindFirstFileA(CpuState& c) {
   const u32 record = arg(c, 2);
-  if (!fits_in_guest_space(record, find_data_size)) {
+  if (!guest_range_ok(record, find_data_size)) {
     last_error(c) = error_noaccess;
     return finish(c, invalid_handle_value, 2);
   }
@@ -120,7 +121,7 @@ void FindNextFileA(CpuState& c) {
     last_error(c) = error_no_more_files;
     return finish(c, 0, 2);
   }
-  if (!fits_in_guest_space(record, find_data_size)) {
+  if (!guest_range_ok(record, find_data_size)) {
     last_error(c) = error_noaccess;
     return finish(c, 0, 2);
   }

@@ -16,6 +16,7 @@
 
 #include "host/kernel32/files/file_handler_support.h"
 #include "loader/find_file.h"
+#include "sys/text.h"
 
 namespace recomp {
 namespace {
@@ -64,7 +65,7 @@ std::string choose_host_name(const fs::path& folder, std::string_view component)
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::string bytes = it->path().filename().string();
-    std::string text = decode_utf8_lossy(bytes);
+    std::string text = utf8_lossy(bytes);
     if (text.size() == component.size() && fold_ascii(text) == folded)
       matches.push_back({std::move(text), std::move(bytes)});
   }

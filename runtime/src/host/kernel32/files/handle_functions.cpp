@@ -10,6 +10,7 @@
 #include "host/kernel32/files/kernel32_file_handlers.h"
 #include "loader/find_file.h"
 #include "sys/guest_strings.h"
+#include "sys/text.h"
 
 namespace recomp::file_handlers {
 namespace {
@@ -55,7 +56,7 @@ void write_to_standard_output(CpuState& c, u32 address, u32 count) {
         }
     }
     const std::string text =
-        decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(c.memory + address + done), length));
+        utf8_lossy(std::string_view(reinterpret_cast<const char*>(c.memory + address + done), length));
     std::fwrite(text.data(), 1, text.size(), stdout);
     done += length;
   }
@@ -109,7 +110,7 @@ void lread(CpuState& c) { finish(c, read_guest_file(c, arg(c, 1), arg(c, 2), arg
 // the count that really reached the file.
 void WriteFile(CpuState& c) {
   const u32 handle = arg(c, 1), buffer = arg(c, 2), count = arg(c, 3), count_at = arg(c, 4);
-  if (!fits_in_guest_space(buffer, count)) {
+  if (!guest_range_ok(buffer, count)) {
     if (count_at) wr32(c, count_at, 0);
     last_error(c) = error_noaccess;
     return finish(c, 0, 5);
@@ -149,7 +150,7 @@ void GetFileType(CpuState& c) { finish(c, find_file(c, arg(c, 1)) ? file_type_di
 
 void GetFileInformationByHandle(CpuState& c) {
   const u32 record = arg(c, 2);
-  if (!fits_in_guest_space(record, by_handle_file_information_size)) {
+  if (!guest_range_ok(record, by_handle_file_information_size)) {
     last_error(c) = error_noaccess;
     return finish(c, 0, 2);
   }

@@ -16,8 +16,10 @@
 #include "host/kernel32/files/file_handler_support.h"
 #include "host/kernel32/files/guest_paths.h"
 #include "host/kernel32/files/kernel32_file_handlers.h"
+#include "host/kernel32/process.h"
 #include "loader/find_file.h"
 #include "sys/guest_strings.h"
+#include "sys/text.h"
 
 namespace recomp::file_handlers {
 namespace {
@@ -57,30 +59,6 @@ char drive_letter(CpuState& c, u32 root_address) {
 }
 
 bool has_cd_drive(CpuState& c) { return !c.machine->cd_volume_label.empty(); }
-
-// The record as the machine's clock (UTC, no time zone) shows the time.
-void unix_ticks_to_system_time(CpuState& c, u32 address, u64 ticks) {
-  const u64 days = ticks / 864000000000ull;
-  // Civil date from days since 1970-01-01, proleptic Gregorian.
-  const u64 shifted = days + 719468;
-  const u64 era = shifted / 146097;
-  const u64 day_of_era = shifted - era * 146097;
-  const u64 year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const u64 day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const u64 month_index = (5 * day_of_year + 2) / 153;  // 0 = March
-  const u64 day = day_of_year - (153 * month_index + 2) / 5 + 1;
-  const u64 month = month_index < 10 ? month_index + 3 : month_index - 9;
-  const u64 year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-
-  wr16(c, address + 0, static_cast<u32>(year));
-  wr16(c, address + 2, static_cast<u32>(month));
-  wr16(c, address + 4, static_cast<u32>((days + 4) % 7));
-  wr16(c, address + 6, static_cast<u32>(day));
-  wr16(c, address + 8, static_cast<u32>(ticks / 36000000000ull % 24));
-  wr16(c, address + 10, static_cast<u32>(ticks / 600000000ull % 60));
-  wr16(c, address + 12, static_cast<u32>(ticks / 10000000ull % 60));
-  wr16(c, address + 14, static_cast<u32>(ticks / 10000ull % 1000));
-}
 
 }  // namespace
 
@@ -135,7 +113,7 @@ void GetFullPathNameA(CpuState& c) {
   const std::string full = name.find(':') != std::string::npos ? name : std::string(game_root) + name;
   const u32 length = guest_length(full);
   const bool written = length < size;
-  if (written && !fits_in_guest_space(buffer, u64{length} + 1)) {
+  if (written && !guest_range_ok(buffer, u64{length} + 1)) {
     last_error(c) = error_noaccess;
     return finish(c, 0, 4);
   }
@@ -155,7 +133,7 @@ void GetCurrentDirectoryA(CpuState& c) {
   const u32 size = arg(c, 1), buffer = arg(c, 2);
   const u32 needed = static_cast<u32>(folder.size()) + 1;
   if (size < needed) return finish(c, needed, 2);
-  if (!fits_in_guest_space(buffer, needed)) {
+  if (!guest_range_ok(buffer, needed)) {
     last_error(c) = error_noaccess;
     return finish(c, 0, 2);
   }
@@ -175,14 +153,14 @@ void GetModuleFileNameA(CpuState& c) {
       break;
     }
   const std::string name = named ? named->name : std::string();
-  std::string text = decode_utf8_lossy(std::string(game_root) + name);
+  std::string text = utf8_lossy(std::string(game_root) + name);
   u32 length = guest_length(text);
   if (size == 0) return finish(c, 0, 3);
   if (length >= size) {
     length = size - 1;
     text = take_first_chars(text, length);
   }
-  if (!fits_in_guest_space(buffer, u64{length} + 1)) {
+  if (!guest_range_ok(buffer, u64{length} + 1)) {
     last_error(c) = error_noaccess;
     return finish(c, 0, 3);
   }
@@ -212,7 +190,7 @@ void GetVolumeInformationA(CpuState& c) {
   if (letter == 'c') {
     file_system = "FAT";
   } else if (letter == 'd' && has_cd_drive(c)) {
-    label = decode_utf8_lossy(c.machine->cd_volume_label);
+    label = utf8_lossy(c.machine->cd_volume_label);
     file_system = "CDFS";
   } else {
     return finish(c, 0, 8);
@@ -222,8 +200,8 @@ void GetVolumeInformationA(CpuState& c) {
   const u32 label_length = guest_length(label), system_length = guest_length(file_system);
   const bool write_label = label_at && label_length < label_size;
   const bool write_system = system_at && system_length < system_size;
-  if ((write_label && !fits_in_guest_space(label_at, u64{label_length} + 1)) ||
-      (write_system && !fits_in_guest_space(system_at, u64{system_length} + 1))) {
+  if ((write_label && !guest_range_ok(label_at, u64{label_length} + 1)) ||
+      (write_system && !guest_range_ok(system_at, u64{system_length} + 1))) {
     last_error(c) = error_noaccess;
     return finish(c, 0, 8);
   }
@@ -248,8 +226,10 @@ void FileTimeToSystemTime(CpuState& c) {
   const u32 from = arg(c, 1);
   const u64 file_time = u64{rd32(c, from)} | u64{rd32(c, from + 4)} << 32;
   const u64 ticks = file_time > ticks_from_1601_to_1970 ? file_time - ticks_from_1601_to_1970 : 0;
-  unix_ticks_to_system_time(c, arg(c, 2), ticks);
-  finish(c, 1, 2);
+  // A record that would pass the end of the guest space is refused.
+  const bool stored = unix_ticks_to_system_time(c, arg(c, 2), ticks);
+  if (!stored) last_error(c) = error_no_access;
+  finish(c, stored ? 1 : 0, 2);
 }
 
 }  // namespace recomp::file_handlers
