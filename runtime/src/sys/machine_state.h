@@ -19,6 +19,14 @@
 
 namespace recomp {
 
+// Stand-in for kernel32's process state until its services land: the one
+// counter every kind of guest handle is taken from (plus 4 each time, so
+// handles are multiples of 4 from 0x104 up), and the last-error value.
+struct Kernel32State {
+  u32 last_error = 0;
+  u32 next_handle = 0x100;
+};
+
 struct MachineState {
   std::filesystem::path game_folder;
   std::vector<GuestModule> modules;  // in load order
@@ -52,6 +60,8 @@ struct MachineState {
 
   // The disc folder of a DOS copy installed to a hard disk.
   std::optional<std::filesystem::path> disc_folder;
+
+  Kernel32State kernel32;
 };
 
 }  // namespace recomp
