@@ -144,8 +144,8 @@ TEST(Advapi32, OpenFindsTheKeyOfTheDefaultsUnderEveryRoot) {
   EXPECT_EQ(g.t.machine.registry.open_keys.at(g.word(result_word)), key);
 
   // Missing keys, a key name cut inside a component, a value taken as a key.
-  for (std::string_view missing : {"Software\\Other", "Software\\Bren", "Software\\Brenmoor\\Kolv\\v1.0\\WinKolvPaths\\War",
-                                   ""}) {
+  for (std::string_view missing :
+       {"Software\\Other", "Software\\Bren", "Software\\Brenmoor\\Kolv\\v1.0\\WinKolvPaths\\War", ""}) {
     wr32(g.t.c, result_word, untouched);
     const u32 counter = g.t.machine.kernel32.next_handle;
     EXPECT_EQ(g.open(hkey_local_machine, missing), 2u) << missing;
