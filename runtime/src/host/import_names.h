@@ -7,12 +7,12 @@
 
 #include "cpu/function_table.h"
 #include "host/kernel32/kernel32_names.h"
+#include "host/registry/advapi32.h"
 
 namespace recomp {
 
 HostFunction match_user32_name(std::string_view function);
 HostFunction match_gdi32_name(std::string_view function);
-HostFunction match_advapi32_name(std::string_view function);
 HostFunction match_comctl32_name(std::string_view function);
 HostFunction match_winmm_name(std::string_view function);
 HostFunction match_audio_dll_name(std::string_view function);

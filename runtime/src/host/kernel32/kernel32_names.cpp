@@ -3,7 +3,7 @@
 #include <array>
 
 #include "host/kernel32/files/file_names.h"
-#include "host/kernel32/import_rule.h"
+#include "cpu/import_rule.h"
 #include "host/kernel32/memory.h"
 #include "host/kernel32/process.h"
 #include "host/kernel32/text.h"

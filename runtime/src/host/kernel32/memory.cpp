@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cpu/guest_memory.h"
-#include "host/kernel32/import_rule.h"
+#include "cpu/import_rule.h"
 #include "sys/guest_heap.h"
 #include "sys/machine_state.h"
 

@@ -10,7 +10,7 @@
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
 #include "host/kernel32/files/file_names.h"
-#include "host/kernel32/import_rule.h"
+#include "cpu/import_rule.h"
 #include "loader/load_module.h"
 #include "sys/guest_heap.h"
 #include "sys/guest_strings.h"

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "cpu/guest_memory.h"
-#include "host/kernel32/import_rule.h"
+#include "cpu/import_rule.h"
 #include "sys/machine_state.h"
 
 namespace recomp {

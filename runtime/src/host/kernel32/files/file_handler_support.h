@@ -5,7 +5,7 @@
 #include "cpu/calls.h"
 #include "cpu/cpu_state.h"
 #include "cpu/guest_memory.h"
-#include "host/kernel32/import_rule.h"
+#include "cpu/import_rule.h"
 #include "host/kernel32/kernel32_state.h"
 #include "sys/machine_state.h"
 

@@ -1,4 +1,4 @@
-// The import-handler rule as every kernel32 handler follows it: stdcall
+// The import-handler rule as every import handler follows it: stdcall
 // arguments at ESP+4 upward, the result in EAX, the return address into
 // `return_check`, and the return address and the arguments removed from the
 // guest stack.
