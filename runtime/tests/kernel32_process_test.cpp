@@ -11,6 +11,7 @@
 #include "host/kernel32/process.h"
 #include "kernel32_test_support.h"
 #include "sys/guest_strings.h"
+#include "scoped_environment.h"
 
 namespace recomp {
 namespace {
@@ -25,22 +26,10 @@ constexpr u32 scratch = 0x00300000u;
 constexpr u32 error_no_access = 998;
 
 // Sets or unsets an environment variable for one test.
-struct ScopedEnvironment {
-  std::string name;
-  std::optional<std::string> previous;
-  ScopedEnvironment(std::string variable, const char* value) : name(std::move(variable)) {
-    if (const char* old = std::getenv(name.c_str())) previous = old;
-    if (value)
-      setenv(name.c_str(), value, 1);
-    else
-      unsetenv(name.c_str());
-  }
-  ~ScopedEnvironment() {
-    if (previous)
-      setenv(name.c_str(), previous->c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
+// One variable set (or unset, for nullptr) for the length of a scope.
+struct ScopedVariable {
+  testing::ScopedEnvironment environment;
+  ScopedVariable(const char* name, const char* value) { environment.put(name, value); }
 };
 
 void put_string(GuestHarness& t, u32 address, std::string_view bytes) {
@@ -215,7 +204,7 @@ TEST(Kernel32Modules, ProcAddressesByNameAndOrdinal) {
 }
 
 TEST(Kernel32CommandLine, EmptyCommandAndEnvironment) {
-  ScopedEnvironment command("RECOMP_COMMAND", "");
+  ScopedVariable command("RECOMP_COMMAND", "");
   GuestHarness t;
   t.machine.command_line = "Kolv\\WINKOLV.EXE";
   const u32 ansi = call_kernel32(t, "GetCommandLineA", {});
@@ -229,7 +218,7 @@ TEST(Kernel32CommandLine, EmptyCommandAndEnvironment) {
 
 TEST(Kernel32CommandLine, DefaultWhenTheVariableIsMissingOrNotText) {
   for (const char* value : {static_cast<const char*>(nullptr), "\xFF\xFE"}) {
-    ScopedEnvironment command("RECOMP_COMMAND", value);
+    ScopedVariable command("RECOMP_COMMAND", value);
     GuestHarness t;
     t.machine.command_line = "Kolv\\WINKOLV.EXE";
     const u32 ansi = call_kernel32(t, "GetCommandLineA", {});
@@ -239,7 +228,7 @@ TEST(Kernel32CommandLine, DefaultWhenTheVariableIsMissingOrNotText) {
 }
 
 TEST(Kernel32CommandLine, CharactersKeepTheirLowBitsAndTheBlocksStay) {
-  ScopedEnvironment command("RECOMP_COMMAND", "a \xC3\xA9\xE2\x82\xAC");  // "a é€"
+  ScopedVariable command("RECOMP_COMMAND", "a \xC3\xA9\xE2\x82\xAC");  // "a é€"
   GuestHarness t;
   const u32 ansi = call_kernel32(t, "GetCommandLineA", {});
   const u32 wide = call_kernel32(t, "GetCommandLineW", {});
@@ -247,7 +236,7 @@ TEST(Kernel32CommandLine, CharactersKeepTheirLowBitsAndTheBlocksStay) {
   EXPECT_EQ(get_units(t, wide, 5), (std::vector<u16>{'a', ' ', 0xE9, 0x20AC, 0}));
 
   // Built once: a later change of the variable is not seen.
-  ScopedEnvironment changed("RECOMP_COMMAND", "other");
+  ScopedVariable changed("RECOMP_COMMAND", "other");
   EXPECT_EQ(call_kernel32(t, "GetCommandLineA", {}), ansi);
   EXPECT_EQ(call_kernel32(t, "GetCommandLineW", {}), wide);
   EXPECT_EQ(get_bytes(t, ansi, 5), (std::vector<u8>{'a', ' ', 0xE9, 0xAC, 0}));
