@@ -33,17 +33,16 @@ bool processor_has_sha() {
   return has;
 }
 
-// The whole-message digest with one compression function, so either path can
-// be checked against the published vectors on its own.
-using Compress = void (*)(Sha256State&, const u8*, std::size_t);
-std::string digest_with(Compress compress, std::span<const u8> message) {
-  if (compress == sha256_compress_portable) {
-    PortableOnly portable;
-    return hex(sha256_digest(message));
+// The whole-message digest on one path, so that either can be checked
+// against the published vectors on its own.
+std::string digest_on_path(bool portable, std::span<const u8> message) {
+  sha256_force_portable(portable);
+  if (!portable) {
+    EXPECT_TRUE(sha_extensions_available());  // the probe chose the SHA extensions
   }
+  const std::string digest = hex(sha256_digest(message));
   sha256_force_portable(false);
-  EXPECT_TRUE(sha_extensions_available());
-  return hex(sha256_digest(message));
+  return digest;
 }
 
 struct Vector {
@@ -68,13 +67,13 @@ std::vector<Vector> fips_vectors() {
 
 TEST(Sha256, PortablePathGivesThePublishedVectors) {
   for (const Vector& v : fips_vectors())
-    EXPECT_EQ(digest_with(sha256_compress_portable, bytes_of(v.message)), v.digest) << v.name;
+    EXPECT_EQ(digest_on_path(true, bytes_of(v.message)), v.digest) << v.name;
 }
 
 TEST(Sha256, ShaExtensionPathGivesThePublishedVectors) {
   if (!processor_has_sha()) GTEST_SKIP() << "this processor has no SHA extensions";
   for (const Vector& v : fips_vectors())
-    EXPECT_EQ(digest_with(sha256_compress_sha_ext, bytes_of(v.message)), v.digest) << v.name;
+    EXPECT_EQ(digest_on_path(false, bytes_of(v.message)), v.digest) << v.name;
 }
 
 // Lengths on both sides of the padding boundaries: up to 55 bytes the marker
