@@ -1,6 +1,7 @@
 #include "host/launcher/folder_entry_filter.h"
 
 #include <gtest/gtest.h>
+#include <fnmatch.h>
 
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,23 @@ TEST(FolderEntryFilter, MatcherAnswersAsTheRecursiveSearch) {
     for (int i = rng() % 10; i > 0; --i) name += name_bytes[rng() % name_bytes.size()];
     ASSERT_EQ(match_wildcard_pattern(pattern, name), reference_match(pattern, name))
         << "pattern \"" << pattern << "\", name \"" << name << "\"";
+  }
+}
+
+TEST(FolderEntryFilter, MatcherAnswersAsFnmatchWithCaseFolding) {
+  // On patterns without brackets or escapes, the system's matcher with its
+  // case folding must agree.
+  std::mt19937 random(20261217);
+  const std::string pattern_bytes = "aAbBz.*?", name_bytes = "aAbBzZ.";
+  const auto draw = [&](const std::string& alphabet, std::size_t max_length) {
+    std::string text(random() % (max_length + 1), ' ');
+    for (char& ch : text) ch = alphabet[random() % alphabet.size()];
+    return text;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string pattern = draw(pattern_bytes, 8), name = draw(name_bytes, 10);
+    EXPECT_EQ(match_wildcard_pattern(pattern, name), fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+        << pattern << " / " << name;
   }
 }
 

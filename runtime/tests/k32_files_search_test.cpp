@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "host/kernel32/files/file_search.h"
+#include "host/launcher/folder_entry_filter.h"
 #include "host/kernel32/files/guest_paths.h"
 #include "k32_files_fixture.h"
 #include "sys/guest_strings.h"
@@ -64,7 +65,7 @@ TEST(MatchWildcardTest, Cases) {
       {"**a**", "bab", true},
   };
   for (const auto& test : cases)
-    EXPECT_EQ(match_wildcard(test.pattern, test.name), test.fits) << test.pattern << " / " << test.name;
+    EXPECT_EQ(match_wildcard_pattern(test.pattern, test.name), test.fits) << test.pattern << " / " << test.name;
 }
 
 // Patterns full of stars don't make the match take long.
@@ -72,7 +73,7 @@ TEST(MatchWildcardTest, ManyStarsStayFast) {
   const std::string pattern = std::string(30, '*').replace(0, 0, "a") + std::string("a*a*a*a*a*a*a*a*a*a*a*b");
   const std::string name(4000, 'a');
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(match_wildcard(pattern, name));
+  EXPECT_FALSE(match_wildcard_pattern(pattern, name));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 

@@ -8,6 +8,7 @@
 #include "host/kernel32/files/file_handler_support.h"
 #include "host/kernel32/files/guest_paths.h"
 #include "host/kernel32/files/kernel32_file_handlers.h"
+#include "host/launcher/folder_entry_filter.h"
 #include "loader/find_file.h"
 #include "sys/guest_strings.h"
 #include "sys/text.h"
@@ -17,47 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-char fold_ascii(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-
-// Whether a folder entry's name fits the pattern. The launcher's folder-entry
-// filter, folder_entry_filter(pattern, entry), answers the same question
-// (name decoded as lossy UTF-8, then match_wildcard).
-bool entry_name_fits(std::string_view pattern, const std::string& name_text) {
-  return match_wildcard(pattern, name_text);
-}
-
 }  // namespace
-
-bool match_wildcard(std::string_view pattern, std::string_view name) {
-  // Greedy matching that goes back only to the last star: a later star can
-  // cover anything an earlier one would, so earlier choices never need
-  // revisiting.
-  std::size_t p = 0, n = 0;
-  std::size_t star = std::string_view::npos, resume = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      resume = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || fold_ascii(pattern[p]) == fold_ascii(name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 std::vector<FoundEntry> list_matching_entries(const fs::path& folder, std::string_view pattern) {
   std::vector<FoundEntry> found;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (!folder_entry_filter(pattern, *it)) continue;
     std::string name = utf8_lossy(it->path().filename().string());
-    if (!entry_name_fits(pattern, name)) continue;
     FoundEntry entry{std::move(name)};
     struct stat info;
     if (::lstat(it->path().c_str(), &info) == 0) {

@@ -27,10 +27,6 @@ struct FileSearch {
 // CloseHandle leaves a search alone.
 using SearchTable = std::unordered_map<u32, FileSearch>;
 
-// Whether the whole name fits the whole pattern: "?" is one byte, "*" any run
-// of bytes, every other byte itself with the 26 ASCII letters compared without
-// regard to case. Linear in the product of the lengths, whatever the stars.
-bool match_wildcard(std::string_view pattern, std::string_view name);
 
 // The entries of a host folder whose names fit the pattern, in listing order;
 // nothing when the folder can't be listed. Entries that can't be read are
