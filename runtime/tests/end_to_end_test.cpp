@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "host/launcher/game_files.h"
 #include "le_writer.h"
 #include "pe_writer.h"
 
@@ -29,6 +30,12 @@ using testing::TempFolder;
 enum Scenario : u32 { return_normally = 0, call_import = 1, print_display_variables = 2, print_stack_size = 3 };
 
 const std::string log_header = "Kolv 0.0-test, on linux x86_64\n";
+
+// The run-log line of a checked game file; the test program pins no digest.
+std::string checked_line(const std::string& build_path, const std::string& host_path, const std::vector<u8>& bytes) {
+  return "checked " + build_path + " (" + host_path + "): " + std::to_string(bytes.size()) + " bytes, sha256 " +
+         sha256_digest_text(bytes) + ", digest not pinned\n";
+}
 
 // The Windows executable with its scenario: code at 0x401000 (the entry
 // point), data at 0x402000, then the import table.
@@ -90,14 +97,16 @@ class EndToEnd : public ::testing::Test {
 };
 
 TEST_F(EndToEnd, TheGameRunsFromTheGameFolderAndReturns) {
-  put("game/Kolv/WINKOLV.EXE", windows_executable(return_normally));
+  const std::vector<u8> executable = windows_executable(return_normally);
+  put("game/Kolv/WINKOLV.EXE", executable);
   const ChildResult result = run({});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
             "1 modules loaded, 2 functions, 0 imports for the runtime\n"
             "the game's entry point returned, to 0x0, with esp 0x6fffff00 and eax 0x600df00d\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(read_file(run_log_path()), log_header + "game folder: game\ncommand: Kolv\\WINKOLV.EXE\n");
+  EXPECT_EQ(read_file(run_log_path()), log_header + checked_line("Kolv/WINKOLV.EXE", "game/Kolv/WINKOLV.EXE", executable) +
+                                           "game folder: game\ncommand: Kolv\\WINKOLV.EXE\n");
   EXPECT_FALSE(fs::exists(work.path / "recomp-crash.log"));
 }
 
@@ -120,8 +129,9 @@ TEST_F(EndToEnd, ASingleCharacterArgumentNamesTheFolder) {
 }
 
 TEST_F(EndToEnd, AnImportWithoutHandlerStopsTheGameWithACrashReport) {
-  put("game/Kolv/WINKOLV.EXE",
-      windows_executable(call_import, {{.dll = "KERNEL32.dll", .functions = {{.name = "NoSuchFunction"}}}}));
+  const std::vector<u8> executable =
+      windows_executable(call_import, {{.dll = "KERNEL32.dll", .functions = {{.name = "NoSuchFunction"}}}});
+  put("game/Kolv/WINKOLV.EXE", executable);
   const ChildResult result = run({}, {{"RECOMP_IMPORTS", "unbound.txt"}, {"RECOMP_TRACE", "NoSuch"}});
   EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_EQ(result.out,
@@ -134,27 +144,34 @@ TEST_F(EndToEnd, AnImportWithoutHandlerStopsTheGameWithACrashReport) {
   EXPECT_THAT(crash, EndsWith(":\nthe runtime doesn't have kernel32.dll!NoSuchFunction yet"));
   EXPECT_EQ(result.err, crash + "\n\nPlease send this file with your report:\n" + run_log_path().string() + "\n");
   const std::string log = read_file(run_log_path());
-  EXPECT_THAT(log, StartsWith(log_header + "game folder: game\ncommand: Kolv\\WINKOLV.EXE\n\n" + crash +
+  EXPECT_THAT(log, StartsWith(log_header + checked_line("Kolv/WINKOLV.EXE", "game/Kolv/WINKOLV.EXE", executable) +
+                              "game folder: game\ncommand: Kolv\\WINKOLV.EXE\n\n" + crash +
                               "\n\nbacktrace:\n0: "));
 }
 
 TEST_F(EndToEnd, TheDosReleaseGetsItsCommandLine) {
   put("game/DRAV.EXE", dos_executable());
+  put("game/Kolv/MAIN.PAC", {});  // a complete copy, not one installed to a hard disk
   const ChildResult result = run({"game"});
   EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_EQ(result.out, "1 modules loaded, 2 functions, 0 imports for the runtime\n");
   EXPECT_THAT(result.err, HasSubstr("\nthe runtime doesn't have the DOS release's program start yet\n"));
   EXPECT_THAT(read_file(run_log_path()),
-              StartsWith(log_header + "game folder: game\ncommand: C:\\DRAV.EXE /CD:E /eng\n\nKolv stopped"));
+              StartsWith(log_header + checked_line("DRAV.EXE", "game/DRAV.EXE", dos_executable()) +
+                         "game folder: game\ncommand: C:\\DRAV.EXE /CD:E /eng\n\nKolv stopped"));
 }
 
-TEST_F(EndToEnd, WithoutGameFilesTheLoaderNamesTheMissingFile) {
+TEST_F(EndToEnd, WithoutGameFilesTheReportNamesTheMissingFile) {
   const ChildResult result = run({});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_THAT(result.err, HasSubstr("\nKolv/WINKOLV.EXE is missing from game\n"));
-  EXPECT_THAT(read_file(work.path / "recomp-crash.log"), EndsWith("\nKolv/WINKOLV.EXE is missing from game"));
-  EXPECT_THAT(read_file(run_log_path()), StartsWith(log_header + "game folder: game\n\nKolv stopped"));
+  const std::string report =
+      "Kolv can't start, because of the files in this folder:\ngame\n\nMissing: Kolv/WINKOLV.EXE\n\n"
+      "Kolv needs the test program's two releases.\n\nPut this program in the game's folder, or put the game's "
+      "files in a folder named game beside it, or start it with the folder as its argument.";
+  EXPECT_EQ(result.err, report + "\n");
+  EXPECT_FALSE(fs::exists(work.path / "recomp-crash.log"));
+  EXPECT_EQ(read_file(run_log_path()), log_header + "game folder: game\n" + report + "\n");
 }
 
 TEST_F(EndToEnd, AnArgumentThatIsNotUtf8StopsBeforeAnythingIsLogged) {
@@ -209,12 +226,14 @@ TEST_F(EndToEnd, AForeignSdl3AskedForTheLogFolderStopsTheMainThread) {
 }
 
 TEST_F(EndToEnd, InXdgModeTheLogGoesToTheDataFolder) {
-  put("my game/KOLV/WINKOLV.EXE", windows_executable(return_normally));
+  const std::vector<u8> executable = windows_executable(return_normally);
+  put("my game/KOLV/WINKOLV.EXE", executable);
   const fs::path folder = work.path / "my game";
   const ChildResult result = run({"--xdg", folder.string()});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(read_file(home.path / "data" / "kolv-nimbel" / "kolv_test_program.log"),
-            log_header + "game folder: " + folder.string() + "\ncommand: Kolv\\WINKOLV.EXE\n");
+            log_header + checked_line("Kolv/WINKOLV.EXE", (folder / "KOLV/WINKOLV.EXE").string(), executable) +
+                "game folder: " + folder.string() + "\ncommand: Kolv\\WINKOLV.EXE\n");
   EXPECT_TRUE(fs::exists(home.path / "config" / "kolv-nimbel" / "kolv_test_program.settings.ini"));
   EXPECT_FALSE(fs::exists(run_log_path()));
 }

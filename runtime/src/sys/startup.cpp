@@ -6,9 +6,16 @@
 #include <cstring>
 #include <sstream>
 
+#include "disc_folder.h"
+#include "disc_image.h"
+#include "disc_mounts.h"
+#include "host/launcher/game_files.h"
+#include "host/kolvpac/kolvpac.h"
+#include "host/launcher/game_folder.h"
 #include "host/launcher/program_paths.h"
 #include "host/launcher/settings.h"
 #include "host/sdl/sdl3.h"
+#include "host/video/error_box.h"
 #include "loader/find_file.h"
 #include "sys/game_thread.h"
 #include "sys/panic.h"
@@ -62,7 +69,80 @@ int start_and_wait(GameThread& thread) {
   return thread.failed ? 1 : 0;
 }
 
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.string()); }
+
+void print_line(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
+
+std::optional<int> settle_game_folder(const ProgramDescription& description, LaunchOptions& options,
+                                      std::optional<std::filesystem::path>& disc_folder) {
+  const std::string title(description.title);
+  std::filesystem::path& folder = options.folder;
+  const auto fail = [&](const std::string& text) {
+    show_error_box(title, text);
+    return 1;
+  };
+
+  // A mounted CD is read through its device, so that it is unpacked like an image.
+  if (is_folder(folder) && !passes_write_test(folder))
+    if (auto device = find_mounted_disc_device(folder)) folder = *device;
+  if (is_folder(folder) && check_game_files(description, folder))
+    if (auto image = find_disc_image_in_folder(folder)) folder = *image;
+
+  if (is_disc_image_path(folder)) {
+    const DiscCheck check = check_disc_image(description.builds, folder);
+    if (!check.matched())
+      return fail(title + " can't use this disc image:\n" + path_text(folder) + "\n\n" + check.error + ".\n\n" +
+                  title + " needs " + std::string(description.description) + ".");
+    const std::filesystem::path destination = find_disc_unpack_folder(description, folder);
+    if (!is_unpacked_copy_of_disc(description, destination, folder)) {
+      print_line("unpacking " + path_text(folder) + " into " + path_text(destination));
+      if (auto message = unpack_disc_image(folder, destination, {}, unpack_kolvpac_in_folder)) return fail(*message);
+    }
+    folder = destination;
+  }
+
+  if (!check_game_files(description, folder)) {
+    const FolderChoice writable = copy_read_only_game_folder(description, folder, {});
+    if (!writable.ok()) return fail(writable.error);
+    folder = writable.path;
+  }
+  write_run_log_line("game folder: " + path_text(folder));
+  if (auto report = check_game_files(description, folder)) {
+    write_run_log_line(*report);
+    return fail(*report);
+  }
+
+  if (needs_installed_copy_disc(description, folder)) {
+    FolderChoice disc = find_installed_copy_disc(description, options.disc);
+    if (disc.ok()) {
+      if (is_disc_image_path(disc.path)) print_line("unpacking " + path_text(disc.path) + ", the disc of the installed copy");
+      disc = prepare_disc_folder(description, disc.path, {});
+      if (disc.ok()) write_run_log_line("disc folder: " + path_text(disc.path));
+    }
+    if (!disc.ok()) {
+      const std::string text = path_text(folder) + " is a copy of " + title +
+                               " installed to a hard disk, and the game reads the rest from its disc.\n\n" +
+                               disc.error +
+                               ".\n\nChoose the disc in the launcher's CD row: a disc image, the mounted disc, or "
+                               "a folder of its files.";
+      write_run_log_line(text);
+      return fail(text);
+    }
+    disc_folder = disc.path;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::vector<std::string>> collect_arguments(int argc, char** argv) {
   std::vector<std::string> arguments;
@@ -112,14 +192,12 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
     export_launch_options(options);
 
     GameThread thread;
+    thread.inputs.command_line = build_command_line(description, options);
+    if (auto status = settle_game_folder(description, options, thread.inputs.disc_folder)) return *status;
     thread.inputs.description = &description;
     thread.inputs.game_folder = options.folder;
     thread.inputs.switches = options.switches;
     thread.inputs.mods.assign(options.mods.begin(), options.mods.end());
-    thread.inputs.command_line = build_command_line(description, options);
-    // The checks of the game files and the folder's preparation come with
-    // the game-file services; the loader reports a missing file itself.
-    write_run_log_line("game folder: " + options.folder.string());
     return start_and_wait(thread);
   } catch (const Panic&) {
     return 101;  // reported by the panic hook

@@ -1,0 +1,182 @@
+#include "host/launcher/game_folder.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "disc_folder.h"
+#include "disc_image.h"
+#include "disc_listing.h"
+#include "disc_mounts.h"
+#include "host/kolvpac/kolvpac.h"
+#include "host/launcher/program_paths.h"
+#include "host/launcher/settings.h"
+#include "loader/find_file.h"
+#include "sys/builds.h"
+#include "sys/text.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int last_numbered_folder = 99;
+
+std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
+
+// Anything at all at the path: a file, a folder, a link (even a dangling
+// one). A path that can't be examined counts as taken.
+bool something_is_at(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (status.type() == fs::file_type::not_found) return false;
+  return true;
+}
+
+bool is_folder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(path, error);
+}
+
+// The folder's parent, resolved against the working folder; nothing for the
+// root.
+std::optional<fs::path> parent_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::path absolute = fs::absolute(folder, error);
+  if (error) return std::nullopt;
+  absolute = absolute.lexically_normal();
+  if (!absolute.has_filename()) absolute = absolute.parent_path();  // a trailing separator
+  const fs::path parent = absolute.parent_path();
+  if (parent.empty() || parent == absolute) return std::nullopt;
+  return parent;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered;
+}
+
+}  // namespace
+
+fs::path game_base_folder() {
+  if (auto location = settings_location()) return location->data_folder;
+  if (auto folder = program_folder()) return *folder;
+  std::error_code error;
+  fs::path current = fs::current_path(error);
+  return error ? fs::path(".") : current;
+}
+
+std::string disc_unpack_folder_name(const ProgramDescription& description, const DiscCheck& check) {
+  if (!check.matched() || check.build.empty() || description.builds.empty()) return "game";
+  const std::string_view first = check.build.front().path;
+  if (first == description.builds.front().path) return "game";
+  std::string_view stem = first.substr(first.rfind('/') == std::string_view::npos ? 0 : first.rfind('/') + 1);
+  stem = stem.substr(0, stem.find('.'));
+  // The descriptors' paths are ASCII, so folding the ASCII letters lowers them fully.
+  return "game-" + lower_ascii(stem);
+}
+
+fs::path find_disc_unpack_folder(const ProgramDescription& description, const fs::path& image) {
+  const fs::path base = game_base_folder();
+  const std::string name = disc_unpack_folder_name(description, check_disc_image(description.builds, image));
+  for (int number = 1; number <= last_numbered_folder; ++number) {
+    const fs::path candidate = base / (number == 1 ? name : name + "-" + std::to_string(number));
+    if (!something_is_at(candidate) || is_unpacked_copy_of_disc(description, candidate, image)) return candidate;
+  }
+  return base / name;
+}
+
+bool is_unpacked_copy_of_disc(const ProgramDescription& description, const fs::path& folder, const fs::path& image) {
+  if (check_game_files(description, folder)) return false;
+  const DiscCheck check = check_disc_image(description.builds, image);
+  if (!check.matched() || check.build.empty()) return false;
+  const auto folder_build = pick_build(description.builds, folder);
+  if (folder_build.empty() || check.build.front().path != folder_build.front().path) return false;
+  DiscImageOpening opening = open_disc_image(image);
+  if (!opening.image) return false;
+  for (const DiscFileEntry& entry : list_disc_files(*opening.image))
+    if (!find_file_case_insensitive(folder, entry.path)) return false;
+  return true;
+}
+
+FolderChoice prepare_disc_folder(const ProgramDescription& description, const fs::path& disc,
+                                 const UnpackProgress& progress) {
+  if (!is_disc_image_path(disc)) return {disc, ""};
+  const fs::path folder = find_disc_unpack_folder(description, disc);
+  if (is_unpacked_copy_of_disc(description, folder, disc)) return {folder, ""};
+  if (something_is_at(folder)) return {{}, path_text(folder) + " is in the way: it holds other files. Move or delete it."};
+  if (auto message = unpack_disc_image(disc, folder, progress, unpack_kolvpac_in_folder)) return {{}, *message};
+  return {folder, ""};
+}
+
+FolderChoice copy_read_only_game_folder(const ProgramDescription& description, const fs::path& folder,
+                                        const UnpackProgress& progress) {
+  if (!is_folder(folder) || passes_write_test(folder)) return {folder, ""};
+  const fs::path copy = game_base_folder() / "game";
+  if (!check_game_files(description, copy)) return {copy, ""};
+  if (something_is_at(copy))
+    return {{},
+            path_text(folder) + " can't be written to, and " + path_text(copy) +
+                " is in the way of a copy: it holds other files. Move or delete it."};
+  if (auto message = copy_game_folder(folder, copy, progress, unpack_kolvpac_in_folder)) return {{}, *message};
+  return {copy, ""};
+}
+
+bool needs_installed_copy_disc(const ProgramDescription& description, const fs::path& folder) {
+  if (!is_folder(folder) || is_disc_image_path(folder) || check_game_files(description, folder)) return false;
+  const auto build = pick_build(description.builds, folder);
+  if (build.empty() || !equals_ignore_ascii_case(build.front().path, "DRAV.EXE")) return false;
+  return !folder_or_parent_holds_main_archive(folder);
+}
+
+FolderChoice find_installed_copy_disc(const ProgramDescription& description, const fs::path& disc_option) {
+  const std::string option_text = path_text(disc_option);
+  if (disc_option.empty()) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    fs::directory_iterator entries(game_base_folder(), error);
+    for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+      const fs::path& path = entries->path();
+      if (path.filename().string().starts_with("game") && is_folder(path) &&
+          folder_or_parent_holds_main_archive(path))
+        found.push_back(path);
+    }
+    if (found.empty()) return {{}, "No disc chosen for this installed copy"};
+    return {*std::min_element(found.begin(), found.end()), ""};
+  }
+
+  if (is_disc_image_path(disc_option)) {
+    const DiscCheck check = check_disc_image(description.builds, disc_option);
+    if (check.matched()) return {disc_option, ""};
+    return {{}, check.error + ": " + option_text};
+  }
+
+  fs::path folder;
+  if (is_folder(disc_option))
+    folder = disc_option;
+  else if (disc_option.has_parent_path())
+    folder = disc_option.parent_path();
+  if (is_folder(folder)) {
+    if (!passes_write_test(folder))
+      if (auto device = find_mounted_disc_device(folder)) return {*device, ""};
+    if (folder_or_parent_holds_main_archive(folder)) return {folder, ""};
+    if (auto image = find_disc_image_in_folder(folder))
+      if (check_disc_image(description.builds, *image).matched()) return {*image, ""};
+  }
+  return {{}, "Not " + std::string(description.title) + "'s DOS disc: " + option_text};
+}
+
+bool folder_holds_main_archive(const fs::path& folder) {
+  return find_file_case_insensitive(folder, main_archive_marker).has_value();
+}
+
+bool folder_or_parent_holds_main_archive(const fs::path& folder) {
+  if (!is_folder(folder)) return false;
+  if (folder_holds_main_archive(folder)) return true;
+  const auto parent = parent_folder(folder);
+  return parent && folder_holds_main_archive(*parent);
+}
+
+}  // namespace recomp

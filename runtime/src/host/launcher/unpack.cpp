@@ -1,0 +1,288 @@
+#include "host/launcher/unpack.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "disc_file_access.h"
+#include "disc_image.h"
+#include "disc_listing.h"
+#include "sys/text.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int max_listing_depth = 16;
+constexpr std::size_t copy_buffer_bytes = std::size_t{1} << 20;
+
+std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+// The part of `path` below `base`, compared component by component; nothing
+// when `path` doesn't lie strictly below `base` or steps back up with "..".
+std::optional<fs::path> path_below(const fs::path& base, const fs::path& path) {
+  auto at = path.begin();
+  for (const fs::path& component : base) {
+    if (component.empty()) continue;  // a trailing separator
+    if (at == path.end() || *at != component) return std::nullopt;
+    ++at;
+  }
+  fs::path rest;
+  for (; at != path.end(); ++at) {
+    if (at->empty() || *at == ".") continue;
+    if (*at == ".." || *at == "/") return std::nullopt;
+    rest /= *at;
+  }
+  if (rest.empty()) return std::nullopt;
+  return rest;
+}
+
+// Removes what an earlier, interrupted run left and makes the staging folder
+// afresh, so everything below it is this run's own (nothing left there could
+// lead a write elsewhere).
+std::error_code make_fresh_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::remove_all(folder, error);  // usually there is nothing to remove
+  if (folder.has_parent_path()) {
+    fs::create_directories(folder.parent_path(), error);
+    if (error) return error;
+  }
+  if (::mkdir(folder.c_str(), 0777) != 0) return last_error();
+  return {};
+}
+
+std::error_code write_all(int fd, const u8* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t wrote = ::write(fd, data, count);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return last_error();
+    data += wrote;
+    count -= static_cast<std::size_t>(wrote);
+  }
+  return {};
+}
+
+// Creates the file (replacing one of that name; a link there is not
+// followed) with `mode` before the process's mask.
+int create_file(const fs::path& path, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::error_code write_new_file(const fs::path& path, std::span<const u8> bytes) {
+  const int fd = create_file(path, 0666);
+  if (fd < 0) return last_error();
+  std::error_code error = write_all(fd, bytes.data(), bytes.size());
+  if (::close(fd) != 0 && !error) error = last_error();
+  return error;
+}
+
+// Copies one file's bytes and permission bits, adding write permission for
+// everyone. Reading failures name the source; writing failures give the
+// system's error for the caller to word.
+struct FileCopyFailure {
+  bool reading = false;
+  std::error_code error;
+};
+
+std::optional<FileCopyFailure> copy_file_contents(const fs::path& from, const fs::path& to, std::vector<u8>& buffer) {
+  DiscFileHandle source = open_disc_file(from, false);
+  if (!source.is_open()) {
+    const int error = source.wrong_type ? EINVAL : source.error;
+    return FileCopyFailure{true, {error, std::system_category()}};
+  }
+  struct stat info {};
+  if (::fstat(source.fd, &info) != 0) return FileCopyFailure{true, last_error()};
+  const int target = create_file(to, 0666);
+  if (target < 0) return FileCopyFailure{false, last_error()};
+  std::optional<FileCopyFailure> failure;
+  for (;;) {
+    const ssize_t got = ::read(source.fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failure = FileCopyFailure{true, last_error()};
+      break;
+    }
+    if (got == 0) break;
+    if (std::error_code error = write_all(target, buffer.data(), static_cast<std::size_t>(got))) {
+      failure = FileCopyFailure{false, error};
+      break;
+    }
+  }
+  // The game overwrites some of its files, and a CD's are read-only. Special
+  // bits (set-user-ID and the like) are not carried over.
+  (void)::fchmod(target, (info.st_mode & 0777) | 0222);
+  if (::close(target) != 0 && !failure) failure = FileCopyFailure{false, last_error()};
+  return failure;
+}
+
+using DirectoryKey = std::pair<dev_t, ino_t>;
+
+struct ListingWalk {
+  fs::path root;                          // canonical
+  std::set<DirectoryKey> reached_by_link;  // folders already listed through a link
+  std::vector<DirectoryKey> ancestors;     // the folders being listed, outermost first
+};
+
+bool is_within(const fs::path& root, const fs::path& path) { return path == root || path_below(root, path); }
+
+std::optional<FolderListingError> walk_folder(ListingWalk& walk, const fs::path& folder, int depth,
+                                              std::vector<FolderFile>& list) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return FolderListingError{folder, error};
+  for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+    if (error) return FolderListingError{folder, error};
+    const fs::path& path = entries->path();
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0) return FolderListingError{path, last_error()};
+    const bool link = S_ISLNK(own.st_mode);
+    if (link) {
+      const fs::path target = fs::canonical(path, error);
+      if (error) return FolderListingError{path, error};
+      if (!is_within(walk.root, target)) continue;  // never read what lies outside the folder
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return FolderListingError{path, last_error()};
+    if (S_ISREG(info.st_mode)) {
+      list.push_back({path, static_cast<u64>(info.st_size)});
+      continue;
+    }
+    if (!S_ISDIR(info.st_mode) || depth >= max_listing_depth) continue;
+    const DirectoryKey key{info.st_dev, info.st_ino};
+    if (std::find(walk.ancestors.begin(), walk.ancestors.end(), key) != walk.ancestors.end()) continue;
+    if (link && !walk.reached_by_link.insert(key).second) continue;
+    walk.ancestors.push_back(key);
+    auto failure = walk_folder(walk, path, depth + 1, list);
+    walk.ancestors.pop_back();
+    if (failure) return failure;
+  }
+  return std::nullopt;
+}
+
+void report(const UnpackProgress& progress, u64 done, u64 total) {
+  if (progress) progress(done, total);
+}
+
+}  // namespace
+
+fs::path staging_folder_path(const fs::path& target, std::string_view word) {
+  fs::path staging = target.has_filename() ? target : target.parent_path();
+  // A target already named like its staging folder keeps its name apart.
+  if (staging.extension() == "." + std::string(word)) return staging += "." + std::string(word);
+  return staging.replace_extension(word);
+}
+
+bool is_safe_relative_path(std::string_view path) {
+  if (path.empty()) return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view component = path.substr(start, end - start);
+    if (component.empty() || component == "." || component == "..") return false;
+    for (const char c : component)
+      if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    if (end == path.size()) return true;
+    start = end + 1;
+  }
+}
+
+std::optional<std::string> unpack_disc_image(const fs::path& image_path, const fs::path& target,
+                                             const UnpackProgress& progress, const FinishingStep& finish) {
+  DiscImageOpening opening = open_disc_image(image_path);
+  if (!opening.image) return opening.error;
+  const DiscImage& image = *opening.image;
+  const std::vector<DiscFileEntry> listing = list_disc_files(image);
+  u64 total = 0;
+  for (const DiscFileEntry& entry : listing) total += entry.size;
+
+  const std::string failed = "The disc couldn't be unpacked into " + path_text(target) + ": ";
+  const fs::path staging = staging_folder_path(target, "unpacking");
+  if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
+
+  u64 done = 0;
+  for (const DiscFileEntry& entry : listing) {
+    if (!is_safe_relative_path(entry.path))
+      return failed + "the disc names a file \"" + utf8_lossy(entry.path) + "\" that can't be written safely";
+    const fs::path destination = staging / entry.path;
+    std::error_code error;
+    fs::create_directories(destination.parent_path(), error);
+    if (error) return failed + error.message();
+    DiscBytes bytes = read_disc_file(image, entry);
+    if (!bytes.ok()) return "The image ends early or can't be read at " + entry.path + ": " + bytes.error;
+    if (std::error_code written = write_new_file(destination, bytes.bytes)) return failed + written.message();
+    done += entry.size;
+    report(progress, done, total);
+  }
+
+  if (finish)
+    if (auto message = finish(staging)) return message;
+  std::error_code error;
+  fs::rename(staging, target, error);
+  if (error) return failed + error.message();
+  return std::nullopt;
+}
+
+std::optional<std::string> copy_game_folder(const fs::path& source, const fs::path& target,
+                                            const UnpackProgress& progress, const FinishingStep& finish) {
+  std::vector<FolderFile> files;
+  if (auto failure = list_folder_files(source, 0, files))
+    return path_text(failure->path) + " can't be read: " + failure->error.message();
+  u64 total = 0;
+  for (const FolderFile& file : files) total += file.size;
+
+  const std::string failed = "The game couldn't be copied into " + path_text(target) + ": ";
+  const fs::path staging = staging_folder_path(target, "copying");
+  if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
+
+  std::vector<u8> buffer(copy_buffer_bytes);
+  u64 done = 0;
+  for (const FolderFile& file : files) {
+    // Only what lies below the source is joined onto the staging folder: an
+    // absolute path would replace it.
+    const std::optional<fs::path> relative = path_below(source, file.path);
+    if (!relative) return failed + path_text(file.path) + " isn't inside " + path_text(source);
+    const fs::path destination = staging / *relative;
+    std::error_code error;
+    fs::create_directories(destination.parent_path(), error);
+    if (error) return failed + error.message();
+    if (auto failure = copy_file_contents(file.path, destination, buffer)) {
+      if (failure->reading) return path_text(file.path) + " can't be read: " + failure->error.message();
+      return failed + failure->error.message();
+    }
+    done += file.size;
+    report(progress, done, total);
+  }
+
+  if (finish)
+    if (auto message = finish(staging)) return message;
+  std::error_code error;
+  fs::rename(staging, target, error);
+  if (error) return failed + error.message();
+  return std::nullopt;
+}
+
+std::optional<FolderListingError> list_folder_files(const fs::path& folder, int depth, std::vector<FolderFile>& list) {
+  ListingWalk walk;
+  std::error_code error;
+  walk.root = fs::canonical(folder, error);
+  if (error) return FolderListingError{folder, error};
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return FolderListingError{folder, last_error()};
+  walk.ancestors.push_back({info.st_dev, info.st_ino});
+  return walk_folder(walk, folder, depth, list);
+}
+
+}  // namespace recomp

@@ -1,0 +1,74 @@
+// Turning a CD image or a read-only folder into an ordinary writable game
+// folder: the image is unpacked file by file from its ISO 9660 file system,
+// the folder copied. Both build the new folder under a staging name beside the
+// target ("<target>.unpacking", "<target>.copying"), report progress by bytes
+// after each file, run a finishing step on the complete staging folder, and
+// only then rename it to the target, so a half-made folder never carries the
+// target's name.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "cpu/types.h"
+
+namespace recomp {
+
+// Called after each file with (bytes done, bytes in all).
+using UnpackProgress = std::function<void(u64 done, u64 total)>;
+// Run once on the complete staging folder; nothing on success, else the text
+// that ends the operation.
+using FinishingStep = std::function<std::optional<std::string>(const std::filesystem::path& staging_folder)>;
+
+// One file of a folder tree to copy.
+struct FolderFile {
+  std::filesystem::path path;
+  u64 size = 0;
+};
+
+// The target with its extension set to `word` ("game" gives "game.unpacking",
+// "game.v2" gives "game.unpacking" too).
+std::filesystem::path staging_folder_path(const std::filesystem::path& target, std::string_view word);
+
+// Whether a path read from a disc or an archive may be joined onto a folder:
+// "/" between components, none empty, ".", ".." or holding "\", NUL or
+// another control byte.
+bool is_safe_relative_path(std::string_view path);
+
+// Unpacks every file of the image into the target. Messages: the image's own
+// when it doesn't open; "The disc couldn't be unpacked into <target>: <reason>";
+// "The image ends early or can't be read at <path on the disc>: <reason>"; or
+// the finishing step's text.
+std::optional<std::string> unpack_disc_image(const std::filesystem::path& image, const std::filesystem::path& target,
+                                             const UnpackProgress& progress, const FinishingStep& finish);
+
+// Copies every file of the source tree into the target, each made writable
+// for everyone (files from a CD are read-only, and the game overwrites some).
+// Messages: "<path> can't be read: <reason>" for the source, "The game
+// couldn't be copied into <target>: <reason>" for anything written, or the
+// finishing step's text.
+std::optional<std::string> copy_game_folder(const std::filesystem::path& source, const std::filesystem::path& target,
+                                            const UnpackProgress& progress, const FinishingStep& finish);
+
+// What stopped a folder listing: the folder or entry, and the system's error.
+struct FolderListingError {
+  std::filesystem::path path;
+  std::error_code error;
+};
+
+// Appends the regular files under the folder, with their sizes, to the list.
+// Symbolic links are followed only to what lies inside the folder, and never
+// to a folder already listed through a link or to an ancestor of the link (so
+// there are no loops); links leading out, FIFOs, sockets and devices are left
+// out, and so are folders more than 16 levels below the folder listed at depth
+// 0. A folder or entry that can't be read (a dangling link among them) ends
+// the listing.
+std::optional<FolderListingError> list_folder_files(const std::filesystem::path& folder, int depth,
+                                                    std::vector<FolderFile>& list);
+
+}  // namespace recomp
