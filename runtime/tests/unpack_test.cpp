@@ -1,0 +1,291 @@
+#include "host/launcher/unpack.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game_files_fixture.h"
+#include "host/kolvpac/kolvpac.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+using ::testing::StartsWith;
+using testing::IsoSectorLayout;
+using testing::put_file;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_disc;
+
+using Calls = std::vector<std::pair<u64, u64>>;
+
+UnpackProgress recorder(Calls& calls) {
+  return [&calls](u64 done, u64 total) { calls.emplace_back(done, total); };
+}
+
+// Every regular file under the folder, relative, with its contents.
+std::map<std::string, std::string> files_under(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = read_file(entry.path());
+  return files;
+}
+
+std::string big_text(std::size_t size) {
+  std::string text(size, 0);
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i * 7 % 26);
+  return text;
+}
+
+testing::IsoImageSpec sample_disc() {
+  testing::IsoImageSpec spec;
+  spec.root = {testing::iso_file("README.TXT;1", "Read me first.\n"),
+               testing::iso_directory("DATA", {testing::iso_file("MAP.DAT;1", big_text(5000)),
+                                               testing::iso_directory("SUB", {testing::iso_file("EMPTY.;1", "")})}),
+               testing::iso_file("SETUP.EXE;1", "MZ")};
+  return spec;
+}
+
+const std::map<std::string, std::string> sample_files = {
+    {"README.TXT", "Read me first.\n"}, {"DATA/MAP.DAT", big_text(5000)}, {"DATA/SUB/EMPTY", ""}, {"SETUP.EXE", "MZ"}};
+
+TEST(StagingFolder, TakesTheWordAsItsExtension) {
+  EXPECT_EQ(staging_folder_path("/a/game", "unpacking"), "/a/game.unpacking");
+  EXPECT_EQ(staging_folder_path("/a/game-drav", "copying"), "/a/game-drav.copying");
+  EXPECT_EQ(staging_folder_path("/a/game.v2", "unpacking"), "/a/game.unpacking");
+  EXPECT_EQ(staging_folder_path("/a/game/", "unpacking"), "/a/game.unpacking");
+  EXPECT_EQ(staging_folder_path("/a/x.unpacking", "unpacking"), "/a/x.unpacking.unpacking");  // never the target
+}
+
+TEST(SafeRelativePath, RefusesWhatCouldLeaveTheFolder) {
+  for (const char* path : {"A", "DATA/MAP.DAT", "a b/c.d", "\xC3\xA9t\xC3\xA9"}) EXPECT_TRUE(is_safe_relative_path(path)) << path;
+  using namespace std::string_literals;
+  for (const std::string& path : {""s, "/etc/passwd"s, "A//B"s, "A/"s, ".."s, "A/../.."s, "./A"s, "A\\B"s, "A\0B"s, "A\nB"s, "A\x1F"s,
+                                  "A\x7F"s})
+    EXPECT_FALSE(is_safe_relative_path(path)) << path;
+}
+
+TEST(Unpack, EverySectorLayoutGivesTheSameFilesWithProgressAndTheFinishingStep) {
+  const std::pair<const char*, IsoSectorLayout> layouts[] = {
+      {"plain.iso", IsoSectorLayout::plain_2048},
+      {"mode1.bin", IsoSectorLayout::raw_mode1_2352},
+      {"mode2.bin", IsoSectorLayout::raw_mode2_form1_2352},
+      {"mode2-2336.img", IsoSectorLayout::mode2_form1_2336},
+  };
+  for (const auto& [name, layout] : layouts) {
+    TempFolder temp;
+    write_disc(temp.path / name, sample_disc(), layout);
+    const fs::path target = temp.path / "base/game";
+    Calls calls;
+    std::map<std::string, std::string> seen_by_finish;
+    const auto failure = unpack_disc_image(temp.path / name, target, recorder(calls), [&](const fs::path& staging) {
+      EXPECT_EQ(staging, temp.path / "base/game.unpacking");
+      EXPECT_FALSE(fs::exists(target));
+      seen_by_finish = files_under(staging);
+      return std::optional<std::string>();
+    });
+    EXPECT_EQ(failure, std::nullopt) << name;
+    EXPECT_EQ(files_under(target), sample_files) << name;
+    EXPECT_EQ(seen_by_finish, sample_files) << name;
+    EXPECT_FALSE(fs::exists(temp.path / "base/game.unpacking")) << name;
+    // In the disc's order: depth first, records as stored.
+    EXPECT_THAT(calls, ElementsAre(Pair(15, 5017), Pair(5015, 5017), Pair(5015, 5017), Pair(5017, 5017))) << name;
+  }
+}
+
+TEST(Unpack, AnEmptyDiscGivesAnEmptyFolder) {
+  TempFolder temp;
+  write_disc(temp.path / "empty.iso", {});
+  int finished = 0;
+  Calls calls;
+  EXPECT_EQ(unpack_disc_image(temp.path / "empty.iso", temp.path / "game", recorder(calls),
+                              [&](const fs::path&) {
+                                ++finished;
+                                return std::optional<std::string>();
+                              }),
+            std::nullopt);
+  EXPECT_EQ(finished, 1);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(fs::is_directory(temp.path / "game"));
+  EXPECT_TRUE(fs::is_empty(temp.path / "game"));
+}
+
+TEST(Unpack, TheArchiveIsExpandedByTheFinishingStep) {
+  TempFolder temp;
+  testing::TestGame game;
+  write_disc(temp.path / "dos.iso", game.dos_disc());
+  EXPECT_EQ(unpack_disc_image(temp.path / "dos.iso", temp.path / "game-drav", {}, unpack_kolvpac_in_folder),
+            std::nullopt);
+  EXPECT_EQ(read_file(temp.path / "game-drav/DRAV.EXE"), game.dos_exe);
+  EXPECT_EQ(read_file(temp.path / "game-drav/SETUP.CFG"), "cfg");
+  EXPECT_TRUE(fs::exists(temp.path / "game-drav/KOLV.PAC"));
+}
+
+TEST(Unpack, AFileRunningPastTheImageEndStopsItAndNoTargetAppears) {
+  TempFolder temp;
+  testing::IsoImageSpec spec = sample_disc();
+  spec.root[1].children[0].size = 100'000;  // DATA/MAP.DAT
+  write_disc(temp.path / "short.iso", spec);
+  const auto failure = unpack_disc_image(temp.path / "short.iso", temp.path / "game", {}, {});
+  ASSERT_TRUE(failure);
+  EXPECT_THAT(*failure, StartsWith("The image ends early or can't be read at DATA/MAP.DAT: "));
+  EXPECT_FALSE(fs::exists(temp.path / "game"));
+  EXPECT_EQ(read_file(temp.path / "game.unpacking/README.TXT"), "Read me first.\n");  // left as it was
+}
+
+TEST(Unpack, ALeftoverStagingFolderIsRemovedFirstAndItsLinksNeverFollowed) {
+  TempFolder temp;
+  write_disc(temp.path / "disc.iso", sample_disc());
+  put_file(temp.path / "game.unpacking/STALE.TXT", "from an interrupted run");
+  fs::create_directories(temp.path / "elsewhere");
+  fs::create_directory_symlink(temp.path / "elsewhere", temp.path / "game.unpacking/DATA");
+  EXPECT_EQ(unpack_disc_image(temp.path / "disc.iso", temp.path / "game", {}, {}), std::nullopt);
+  EXPECT_EQ(files_under(temp.path / "game"), sample_files);
+  EXPECT_TRUE(fs::is_empty(temp.path / "elsewhere"));
+}
+
+TEST(Unpack, FailuresAndTheirMessages) {
+  TempFolder temp;
+  write_disc(temp.path / "disc.iso", sample_disc());
+  put_file(temp.path / "noise.iso", std::string(40000, 'x'));
+  put_file(temp.path / "a-file", "");
+  put_file(temp.path / "taken/OTHER.TXT", "someone else's");
+
+  EXPECT_EQ(unpack_disc_image(temp.path / "noise.iso", temp.path / "game", {}, {}),
+            (temp.path / "noise.iso").string() + " isn't a CD image this can read");
+  EXPECT_EQ(unpack_disc_image(temp.path / "a-file/game", temp.path / "game", {}, {}),
+            (temp.path / "a-file/game").string() + " can't be opened: Not a directory");
+  EXPECT_EQ(unpack_disc_image(temp.path / "disc.iso", temp.path / "a-file/game", {}, {}),
+            "The disc couldn't be unpacked into " + (temp.path / "a-file/game").string() + ": Not a directory");
+
+  // A target holding files makes the rename fail; the staging folder is complete.
+  EXPECT_EQ(unpack_disc_image(temp.path / "disc.iso", temp.path / "taken", {}, {}),
+            "The disc couldn't be unpacked into " + (temp.path / "taken").string() + ": Directory not empty");
+  EXPECT_EQ(files_under(temp.path / "taken.unpacking"), sample_files);
+  EXPECT_EQ(files_under(temp.path / "taken"), (std::map<std::string, std::string>{{"OTHER.TXT", "someone else's"}}));
+
+  // The finishing step's text is passed on unchanged, and the target isn't made.
+  EXPECT_EQ(unpack_disc_image(temp.path / "disc.iso", temp.path / "game", {},
+                              [](const fs::path&) { return std::optional<std::string>("KOLV.PAC is damaged at X"); }),
+            "KOLV.PAC is damaged at X");
+  EXPECT_FALSE(fs::exists(temp.path / "game"));
+}
+
+class Copy : public ::testing::Test {
+ protected:
+  TempFolder temp;
+  fs::path source = temp.path / "cd";
+  fs::path target = temp.path / "base/game";
+};
+
+TEST_F(Copy, CopiesTheTreeWithProgressAndMakesEveryFileWritable) {
+  put_file(source / "Kolv/WINKOLV.EXE", "program");
+  put_file(source / "Kolv/DATA/MAP.DAT", big_text(3000));
+  put_file(source / "README.TXT", "read me");
+  fs::permissions(source / "Kolv/WINKOLV.EXE", fs::perms(0555));
+  fs::permissions(source / "README.TXT", fs::perms(0444));
+  Calls calls;
+  fs::path finished_in;
+  EXPECT_EQ(copy_game_folder(source, target, recorder(calls),
+                             [&](const fs::path& staging) {
+                               finished_in = staging;
+                               return std::optional<std::string>();
+                             }),
+            std::nullopt);
+  EXPECT_EQ(finished_in, temp.path / "base/game.copying");
+  EXPECT_EQ(files_under(target), (std::map<std::string, std::string>{{"Kolv/WINKOLV.EXE", "program"},
+                                                                     {"Kolv/DATA/MAP.DAT", big_text(3000)},
+                                                                     {"README.TXT", "read me"}}));
+  EXPECT_EQ(fs::status(target / "Kolv/WINKOLV.EXE").permissions(), fs::perms(0777));
+  EXPECT_EQ(fs::status(target / "README.TXT").permissions(), fs::perms(0666));
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls.back(), std::make_pair(u64{3014}, u64{3014}));
+  EXPECT_LT(calls[0].first, calls[1].first);
+}
+
+TEST_F(Copy, FoldersDeeperThanSixteenLevelsAreLeftOut) {
+  fs::path deep = source;
+  for (int level = 1; level <= 18; ++level) {
+    deep /= "L" + std::to_string(level);
+    put_file(deep / "file", std::to_string(level));
+  }
+  EXPECT_EQ(copy_game_folder(source, target, {}, {}), std::nullopt);
+  const auto files = files_under(target);
+  EXPECT_EQ(files.size(), 16u);
+  EXPECT_TRUE(files.contains("L1/L2/L3/L4/L5/L6/L7/L8/L9/L10/L11/L12/L13/L14/L15/L16/file"));
+}
+
+TEST_F(Copy, LinksAreFollowedOnlyInsideTheSourceAndNeverInCircles) {
+  put_file(temp.path / "private/secret.txt", "not the game's");
+  put_file(source / "DATA/MAP.DAT", "map");
+  put_file(source / "Kolv/WINKOLV.EXE", "program");
+  fs::create_symlink(temp.path / "private/secret.txt", source / "secret.txt");
+  fs::create_directory_symlink(temp.path / "private", source / "private");
+  fs::create_directory_symlink("..", source / "DATA/up");       // a circle
+  fs::create_directory_symlink(source, source / "DATA/root");    // another
+  fs::create_symlink("../Kolv/WINKOLV.EXE", source / "DATA/PROGRAM.LNK");
+  fs::create_directory_symlink("../Kolv", source / "DATA/KOLV2");
+  EXPECT_EQ(copy_game_folder(source, target, {}, {}), std::nullopt);
+  EXPECT_EQ(files_under(target), (std::map<std::string, std::string>{{"DATA/MAP.DAT", "map"},
+                                                                     {"DATA/PROGRAM.LNK", "program"},
+                                                                     {"DATA/KOLV2/WINKOLV.EXE", "program"},
+                                                                     {"Kolv/WINKOLV.EXE", "program"}}));
+}
+
+TEST_F(Copy, ReadingAndWritingFailuresAreToldApart) {
+  put_file(source / "A.DAT", big_text(5000));
+  put_file(source / "B.DAT", big_text(5000));
+  fs::create_symlink(temp.path / "nowhere", source / "dangling");
+  EXPECT_EQ(copy_game_folder(source, target, {}, {}),
+            (source / "dangling").string() + " can't be read: No such file or directory");
+  fs::remove(source / "dangling");
+  EXPECT_EQ(copy_game_folder(temp.path / "absent", target, {}, {}),
+            (temp.path / "absent").string() + " can't be read: No such file or directory");
+
+  // A source file that disappears once the copy is under way.
+  const auto vanishing = copy_game_folder(source, target, [&](u64, u64) { fs::remove_all(source); }, {});
+  ASSERT_TRUE(vanishing);
+  EXPECT_THAT(*vanishing, ::testing::MatchesRegex(".*/cd/[AB]\\.DAT can't be read: No such file or directory"));
+
+  // Files larger than the process may write: the destination is at fault.
+  put_file(source / "A.DAT", big_text(5000));
+  const auto result = testing::run_in_child(temp.path, [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const auto failure = copy_game_folder(source, target, {}, {});
+    std::printf("%s", failure.value_or("copied").c_str());
+    return 0;
+  });
+  EXPECT_EQ(result.out, "The game couldn't be copied into " + target.string() + ": File too large");
+
+  put_file(temp.path / "a-file", "");
+  EXPECT_EQ(copy_game_folder(source, temp.path / "a-file/game", {}, {}),
+            "The game couldn't be copied into " + (temp.path / "a-file/game").string() + ": Not a directory");
+}
+
+TEST(ListFolderFiles, ListsRegularFilesOnly) {
+  TempFolder temp;
+  put_file(temp.path / "a", "1");
+  put_file(temp.path / "sub/b", "22");
+  ASSERT_EQ(mkfifo((temp.path / "fifo").c_str(), 0666), 0);
+  std::vector<FolderFile> files;
+  EXPECT_EQ(list_folder_files(temp.path, 0, files), std::nullopt);
+  std::map<std::string, u64> sizes;
+  for (const FolderFile& file : files) sizes[fs::relative(file.path, temp.path).string()] = file.size;
+  EXPECT_EQ(sizes, (std::map<std::string, u64>{{"a", 1}, {"sub/b", 2}}));
+}
+
+}  // namespace
+}  // namespace recomp
