@@ -1,0 +1,282 @@
+// The game folder settled at start-up: disc images checked and unpacked once,
+// mounted or read-only folders turned into writable ones, the files checked,
+// and the disc of an installed DOS copy found; every failure an error box and
+// exit status 1. The whole program (the test program of tests/e2e) for the
+// paths that reach the game, `settle_game_folder` itself for the messages of
+// a game whose digests are pinned.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game_files_fixture.h"
+#include "le_writer.h"
+#include "pe_writer.h"
+#include "sys/startup.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using testing::ChildResult;
+using testing::EnvironmentChanges;
+using testing::put_file;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_disc;
+
+const std::string log_header = "Kolv 0.0-test, on linux x86_64\n";
+const std::string ran = "the game's entry point returned";
+
+// The test program's Windows executable whose entry point just returns.
+std::string windows_executable() {
+  testing::PeImageSpec spec;
+  spec.entry_rva = 0x1000;
+  spec.sections.push_back({.name = ".text", .raw = std::vector<u8>(0x10, 0xC3)});
+  spec.sections.push_back({.name = ".data", .raw = std::vector<u8>(0x10, 0), .characteristics = testing::section_data});
+  const std::vector<u8> bytes = write_pe_image(spec);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::string dos_executable() {
+  testing::LeFile f;
+  f.objects = {{.virtual_size = 0x1000, .relocation_base = 0x10000, .flags = testing::le_big | testing::le_executable,
+                .pages = {{.number = 1}}}};
+  f.data_pages = {{0xC3}};
+  f.esp = 0xF00;
+  const std::vector<u8> bytes = testing::write_le_file(f);
+  return {bytes.begin(), bytes.end()};
+}
+
+testing::IsoImageSpec windows_disc() {
+  testing::IsoImageSpec spec;
+  spec.root = {testing::iso_directory("KOLV", {testing::iso_file("WINKOLV.EXE;1", windows_executable())}),
+               testing::iso_file("README.TXT;1", "Read me.")};
+  return spec;
+}
+
+class StartUpFolder : public ::testing::Test {
+ protected:
+  TempFolder work;  // the working folder
+  TempFolder home;  // HOME, the XDG folders and the program's folder, which is the base folder
+
+  fs::path base() const { return home.path / "program"; }
+  std::string run_log() const { return read_file(base() / "kolv_test_program.log"); }
+
+  ChildResult run(const std::vector<std::string>& arguments) {
+    fs::create_directories(base());
+    EnvironmentChanges environment = {
+        {"RECOMP_HEADLESS", "1"},
+        {"HOME", home.path.string()},
+        {"XDG_CONFIG_HOME", (home.path / "config").string()},
+        {"XDG_DATA_HOME", (home.path / "data").string()},
+        {"APPIMAGE", (base() / "kolv_test_program.AppImage").string()},
+    };
+    for (const char* name : {"RECOMP_TRACE", "RECOMP_IMPORTS", "RECOMP_DOS_ARGUMENTS", "RECOMP_SCALE",
+                             "RECOMP_FULLSCREEN", "RECOMP_GLIDE", "RECOMP_OUT"})
+      environment.emplace_back(name, std::nullopt);
+    return testing::run_program(KOLV_TEST_PROGRAM, arguments, work.path, std::move(environment));
+  }
+};
+
+TEST_F(StartUpFolder, ADiscImageIsUnpackedOnceAndTheGameRunsFromItsFolder) {
+  write_disc(work.path / "kolv.iso", windows_disc());
+  ChildResult result = run({(work.path / "kolv.iso").string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, StartsWith("unpacking " + (work.path / "kolv.iso").string() + " into " +
+                                     (base() / "game").string() + "\n"));
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  EXPECT_EQ(read_file(base() / "game/KOLV/WINKOLV.EXE"), windows_executable());
+  EXPECT_THAT(run_log(), HasSubstr("\ngame folder: " + (base() / "game").string() + "\n"));
+
+  result = run({(work.path / "kolv.iso").string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, Not(HasSubstr("unpacking")));
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  EXPECT_THAT(run_log(), HasSubstr("\ngame folder: " + (base() / "game").string() + "\n"));
+}
+
+TEST_F(StartUpFolder, AFolderWithoutTheGameButWithItsImageGivesTheImage) {
+  write_disc(work.path / "downloads/kolv.bin", windows_disc(), testing::IsoSectorLayout::raw_mode1_2352);
+  put_file(work.path / "downloads/kolv.cue",
+           testing::cue_sheet_text("kolv.bin", testing::IsoSectorLayout::raw_mode1_2352));
+  const ChildResult result = run({(work.path / "downloads").string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, StartsWith("unpacking " + (work.path / "downloads/kolv.cue").string() + " into " +
+                                     (base() / "game").string() + "\n"));
+  EXPECT_THAT(result.out, HasSubstr(ran));
+}
+
+TEST_F(StartUpFolder, AReadOnlyFolderIsCopiedAndTheGameRunsFromTheCopy) {
+  put_file(work.path / "cd/Kolv/WINKOLV.EXE", windows_executable());
+  testing::make_write_test_fail(work.path / "cd");
+  const ChildResult result = run({(work.path / "cd").string()});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, Not(HasSubstr("unpacking")));
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  EXPECT_EQ(read_file(base() / "game/Kolv/WINKOLV.EXE"), windows_executable());
+  EXPECT_THAT(run_log(), HasSubstr("\ngame folder: " + (base() / "game").string() + "\n"));
+}
+
+TEST_F(StartUpFolder, ADiscOfAnotherGameIsRefused) {
+  testing::IsoImageSpec other;
+  other.root = {testing::iso_file("SETUP.EXE;1", "MZ")};
+  write_disc(work.path / "other.iso", other);
+  const ChildResult result = run({(work.path / "other.iso").string()});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Kolv can't use this disc image:\n" + (work.path / "other.iso").string() +
+                            "\n\nNot this game's disc (1 files).\n\nKolv needs the test program's two releases.\n");
+  EXPECT_FALSE(fs::exists(base() / "game"));
+}
+
+TEST_F(StartUpFolder, AnInstalledDosCopyGetsItsDiscFromAnEarlierUnpack) {
+  const std::string dos = dos_executable();
+  put_file(work.path / "installed/DRAV.EXE", dos);
+  ChildResult result = run({"installed"});
+  EXPECT_EQ(result.exit_code, 1);
+  const std::string message =
+      "installed is a copy of Kolv installed to a hard disk, and the game reads the rest from its disc.\n\n"
+      "No disc chosen for this installed copy.\n\n"
+      "Choose the disc in the launcher's CD row: a disc image, the mounted disc, or a folder of its files.";
+  EXPECT_EQ(result.err, message + "\n");
+  EXPECT_THAT(run_log(), EndsWith("\ngame folder: installed\n" + message + "\n"));
+
+  // The disc unpacked by an earlier start.
+  testing::IsoImageSpec disc;
+  disc.root = {testing::iso_file("DRAV.EXE;1", dos), testing::iso_directory("KOLV", {testing::iso_file("MAIN.PAC;1", "")})};
+  write_disc(work.path / "dos.iso", disc);
+  result = run({(work.path / "dos.iso").string()});
+  EXPECT_THAT(result.out, StartsWith("unpacking " + (work.path / "dos.iso").string() + " into " +
+                                     (base() / "game-drav").string() + "\n"));
+
+  result = run({"installed"});
+  EXPECT_THAT(result.err, HasSubstr("the runtime doesn't have the DOS release's program start yet"));
+  EXPECT_THAT(run_log(), HasSubstr("\ngame folder: installed\ndisc folder: " + (base() / "game-drav").string() + "\n"));
+
+  // A disc image chosen with --disc= is unpacked, or found unpacked.
+  result = run({"installed", "--disc=" + (work.path / "dos.iso").string()});
+  EXPECT_THAT(result.out, StartsWith("unpacking " + (work.path / "dos.iso").string() + ", the disc of the installed copy\n"));
+  EXPECT_THAT(run_log(), HasSubstr("\ndisc folder: " + (base() / "game-drav").string() + "\n"));
+}
+
+// `settle_game_folder` in a child process, for its output and status, with
+// a game whose digests are pinned.
+class SettleGameFolder : public ::testing::Test {
+ protected:
+  TempFolder temp;
+  testing::TestGame game;
+  fs::path base = temp.path / "base";
+
+  struct Outcome {
+    ChildResult child;
+    std::string folder;  // the settled folder, when it was settled
+    std::string disc;
+  };
+
+  Outcome settle(const fs::path& folder, const fs::path& disc = {}) {
+    fs::create_directories(base);
+    fs::create_directories(temp.path / "log");
+    const fs::path settled = temp.path / "settled";
+    Outcome outcome;
+    outcome.child = testing::run_in_child(temp.path, [&] {
+      ::setenv("APPIMAGE", (base / "kolv.AppImage").c_str(), 1);
+      open_run_log("Kolv", "test", temp.path / "log", nullptr);
+      LaunchOptions options;
+      options.folder = folder;
+      options.disc = disc;
+      std::optional<fs::path> disc_folder;
+      const std::optional<int> status = settle_game_folder(game.description, options, disc_folder);
+      testing::write_file(settled, options.folder.string() + "\n" + disc_folder.value_or("").string());
+      return status.value_or(0);
+    });
+    const std::string text = read_file(settled);
+    outcome.folder = text.substr(0, text.find('\n'));
+    outcome.disc = text.substr(text.find('\n') + 1);
+    return outcome;
+  }
+
+  std::string run_log() const { return read_file(temp.path / "log" / (log_name_stem() + ".log")); }
+};
+
+TEST_F(SettleGameFolder, AGoodFolderIsUsedAsItIs) {
+  game.put_windows(temp.path / "game");
+  const Outcome outcome = settle(temp.path / "game");
+  EXPECT_EQ(outcome.child.exit_code, 0) << outcome.child.err;
+  EXPECT_EQ(outcome.folder, (temp.path / "game").string());
+  EXPECT_EQ(outcome.disc, "");
+  EXPECT_EQ(outcome.child.out + outcome.child.err, "");
+}
+
+TEST_F(SettleGameFolder, FilesOfAnotherVersionStopWithTheReport) {
+  game.put_windows(temp.path / "game");
+  put_file(temp.path / "game/Kolv/ONE.DLL", "patched");
+  const Outcome outcome = settle(temp.path / "game");
+  EXPECT_EQ(outcome.child.exit_code, 1);
+  const std::string report = *check_game_files(game.description, temp.path / "game");
+  EXPECT_THAT(report, HasSubstr("\nFrom a different version: Kolv/ONE.DLL\n"));
+  EXPECT_EQ(outcome.child.err, report + "\n");
+  EXPECT_THAT(run_log(), EndsWith("\ngame folder: " + (temp.path / "game").string() + "\n" + report + "\n"));
+}
+
+TEST_F(SettleGameFolder, ADiscOfAnotherVersionIsRefused) {
+  testing::IsoImageSpec disc = game.windows_disc();
+  disc.root[1].children[1] = testing::iso_file("ONE.DLL;1", "patched");
+  write_disc(temp.path / "kolv.iso", disc);
+  const Outcome outcome = settle(temp.path / "kolv.iso");
+  EXPECT_EQ(outcome.child.exit_code, 1);
+  EXPECT_EQ(outcome.child.err, "Kolv can't use this disc image:\n" + (temp.path / "kolv.iso").string() +
+                                   "\n\nThis disc is a different version.\n\nKolv needs the Windows or the DOS "
+                                   "release.\n");
+}
+
+TEST_F(SettleGameFolder, UnpackingAndCopyingFailuresAreShown) {
+  testing::IsoImageSpec disc = game.windows_disc();
+  disc.root[0].size = 1'000'000;  // README.TXT runs past the image's end
+  write_disc(temp.path / "short.iso", disc);
+  Outcome outcome = settle(temp.path / "short.iso");
+  EXPECT_EQ(outcome.child.exit_code, 1);
+  EXPECT_EQ(outcome.child.out, "unpacking " + (temp.path / "short.iso").string() + " into " +
+                                   (base / "game").string() + "\n");
+  EXPECT_THAT(outcome.child.err, StartsWith("The image ends early or can't be read at README.TXT: "));
+
+  fs::remove_all(base);
+  game.put_windows(temp.path / "cd");
+  testing::make_write_test_fail(temp.path / "cd");
+  put_file(base / "game/NOTES.TXT", "");
+  outcome = settle(temp.path / "cd");
+  EXPECT_EQ(outcome.child.exit_code, 1);
+  EXPECT_EQ(outcome.child.err, (temp.path / "cd").string() + " can't be written to, and " + (base / "game").string() +
+                                   " is in the way of a copy: it holds other files. Move or delete it.\n");
+}
+
+TEST_F(SettleGameFolder, AnInstalledCopyWithTheWrongDisc) {
+  put_file(temp.path / "installed/DRAV.EXE", game.dos_exe);
+  write_disc(temp.path / "other.iso", {});
+  const Outcome outcome = settle(temp.path / "installed", temp.path / "other.iso");
+  EXPECT_EQ(outcome.child.exit_code, 1);
+  EXPECT_EQ(outcome.child.out, "");
+  EXPECT_THAT(outcome.child.err, HasSubstr(" installed to a hard disk, and the game reads the rest from its disc.\n\n"
+                                           "Not this game's disc (0 files): " +
+                                           (temp.path / "other.iso").string() + ".\n\nChoose the disc"));
+}
+
+TEST_F(SettleGameFolder, AnInstalledCopyWithItsDiscFolder) {
+  put_file(temp.path / "installed/DRAV.EXE", game.dos_exe);
+  put_file(temp.path / "cd/KOLV/MAIN.PAC", "");
+  const Outcome outcome = settle(temp.path / "installed", temp.path / "cd");
+  EXPECT_EQ(outcome.child.exit_code, 0) << outcome.child.err;
+  EXPECT_EQ(outcome.folder, (temp.path / "installed").string());
+  EXPECT_EQ(outcome.disc, (temp.path / "cd").string());
+  EXPECT_EQ(outcome.child.out, "");
+  EXPECT_THAT(run_log(), EndsWith("\ndisc folder: " + (temp.path / "cd").string() + "\n"));
+}
+
+}  // namespace
+}  // namespace recomp
