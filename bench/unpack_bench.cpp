@@ -40,8 +40,8 @@ std::vector<u8> file_bytes(std::size_t size, u64 seed) {
 
 void write_file(const fs::path& path, const std::vector<u8>& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The image and the same files as a folder, made once for all benchmarks and
@@ -55,7 +55,8 @@ struct Sample {
   Sample() {
     const fs::path shm = "/dev/shm";
     std::error_code error;
-    std::string pattern = ((fs::is_directory(shm, error) ? shm : fs::temp_directory_path()) / "kolv-bench-XXXXXX").string();
+    std::string pattern =
+        ((fs::is_directory(shm, error) ? shm : fs::temp_directory_path()) / "kolv-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
     folder = pattern;
     image = folder / "kolv.iso";

@@ -105,8 +105,9 @@ TEST_F(EndToEnd, TheGameRunsFromTheGameFolderAndReturns) {
             "1 modules loaded, 2 functions, 0 imports for the runtime\n"
             "the game's entry point returned, to 0x0, with esp 0x6fffff00 and eax 0x600df00d\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(read_file(run_log_path()), log_header + checked_line("Kolv/WINKOLV.EXE", "game/Kolv/WINKOLV.EXE", executable) +
-                                           "game folder: game\ncommand: Kolv\\WINKOLV.EXE\n");
+  EXPECT_EQ(read_file(run_log_path()),
+            log_header + checked_line("Kolv/WINKOLV.EXE", "game/Kolv/WINKOLV.EXE", executable) +
+                "game folder: game\ncommand: Kolv\\WINKOLV.EXE\n");
   EXPECT_FALSE(fs::exists(work.path / "recomp-crash.log"));
 }
 

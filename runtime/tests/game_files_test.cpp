@@ -13,15 +13,15 @@ namespace recomp {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::bytes_of;
+using ::testing::HasSubstr;
 using testing::IsoSectorLayout;
+using ::testing::Not;
+using testing::put_file;
 using testing::TempFolder;
 using testing::TestGame;
 using testing::TestRunLog;
 using testing::write_disc;
-using testing::put_file;
 
 class GameFiles : public ::testing::Test {
  protected:
@@ -122,8 +122,8 @@ TEST_F(GameFiles, TheWindowsDiscMatchesItsBuildInEverySectorLayout) {
   }
   put_file(temp.path / "sheet.cue", testing::cue_sheet_text("mode1.bin", IsoSectorLayout::raw_mode1_2352));
   EXPECT_TRUE(check_disc_image(game.builds, temp.path / "sheet.cue").matched());
-  EXPECT_THAT(log.lines(), HasSubstr(checked("Kolv/WINKOLV.EXE", temp.path / "mode2-2336.img", game.windows_exe,
-                                             "supported")));
+  EXPECT_THAT(log.lines(),
+              HasSubstr(checked("Kolv/WINKOLV.EXE", temp.path / "mode2-2336.img", game.windows_exe, "supported")));
 }
 
 TEST_F(GameFiles, TheDosDiscMatchesThroughItsArchiveAndTheLogNamesTheImage) {
@@ -152,12 +152,9 @@ TEST_F(GameFiles, DiscCheckMessages) {
   write_disc(temp.path / "damaged.iso", damaged);
 
   const std::pair<const char*, std::string> cases[] = {
-      {"patched.iso", "This disc is a different version"},
-      {"nested.iso", "Not this game's disc (4 files)"},
-      {"empty.iso", "Not this game's disc (0 files)"},
-      {"noise.iso", "Not a disc image this can read"},
-      {"missing.iso", "Not a disc image this can read"},
-      {"damaged.iso", "The disc image is damaged"},
+      {"patched.iso", "This disc is a different version"}, {"nested.iso", "Not this game's disc (4 files)"},
+      {"empty.iso", "Not this game's disc (0 files)"},     {"noise.iso", "Not a disc image this can read"},
+      {"missing.iso", "Not a disc image this can read"},   {"damaged.iso", "The disc image is damaged"},
   };
   for (const auto& [name, message] : cases) {
     const DiscCheck check = check_disc_image(game.builds, temp.path / name);
@@ -244,7 +241,8 @@ TEST_F(GameFiles, VerdictsOfDiscImages) {
     EXPECT_EQ(v.found, std::string(name) == "windows.iso" || std::string(name) == "dos.iso") << name;
   }
   TestGame unlabelled(true, false);
-  EXPECT_EQ(detect_game_files(unlabelled.description, temp.path / "dos.iso").text, "Found: DOS version (German), disc image");
+  EXPECT_EQ(detect_game_files(unlabelled.description, temp.path / "dos.iso").text,
+            "Found: DOS version (German), disc image");
   ProgramDescription nothing_to_check;
   nothing_to_check.title = "Kolv";
   write_disc(temp.path / "other.iso", {});
@@ -267,11 +265,13 @@ TEST_F(GameFiles, NamesThatDifferOnlyInCase) {
 
   put_file(folder / "one/Data", "");  // a folder and a file count alike
   fs::create_directories(folder / "three/b");
+  put_file(folder / "four/\xC3\x89T\xC3\x89", "");  // "ÉTÉ" and "été"
+  put_file(folder / "four/\xC3\xA9t\xC3\xA9", "");
   ::testing::internal::CaptureStderr();
   warning = find_case_duplicates(folder);
   ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(warning);
-  EXPECT_EQ(warning->headline, "Warning: 3 files are there twice");
+  EXPECT_EQ(warning->headline, "Warning: 4 files are there twice");
   EXPECT_EQ(warning->hint, "Patch not copied over the old ones?");
 }
 

@@ -14,9 +14,9 @@ namespace recomp {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::StartsWith;
 using testing::put_file;
 using testing::read_file;
+using ::testing::StartsWith;
 using testing::TempFolder;
 using testing::TestGame;
 using testing::write_disc;

@@ -20,14 +20,14 @@ namespace recomp {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ChildResult;
 using ::testing::EndsWith;
+using testing::EnvironmentChanges;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using ::testing::StartsWith;
-using testing::ChildResult;
-using testing::EnvironmentChanges;
 using testing::put_file;
 using testing::read_file;
+using ::testing::StartsWith;
 using testing::TempFolder;
 using testing::write_disc;
 
@@ -46,7 +46,9 @@ std::string windows_executable() {
 
 std::string dos_executable() {
   testing::LeFile f;
-  f.objects = {{.virtual_size = 0x1000, .relocation_base = 0x10000, .flags = testing::le_big | testing::le_executable,
+  f.objects = {{.virtual_size = 0x1000,
+                .relocation_base = 0x10000,
+                .flags = testing::le_big | testing::le_executable,
                 .pages = {{.number = 1}}}};
   f.data_pages = {{0xC3}};
   f.esp = 0xF00;
@@ -150,7 +152,8 @@ TEST_F(StartUpFolder, AnInstalledDosCopyGetsItsDiscFromAnEarlierUnpack) {
 
   // The disc unpacked by an earlier start.
   testing::IsoImageSpec disc;
-  disc.root = {testing::iso_file("DRAV.EXE;1", dos), testing::iso_directory("KOLV", {testing::iso_file("MAIN.PAC;1", "")})};
+  disc.root = {testing::iso_file("DRAV.EXE;1", dos),
+               testing::iso_directory("KOLV", {testing::iso_file("MAIN.PAC;1", "")})};
   write_disc(work.path / "dos.iso", disc);
   result = run({(work.path / "dos.iso").string()});
   EXPECT_THAT(result.out, StartsWith("unpacking " + (work.path / "dos.iso").string() + " into " +
@@ -162,7 +165,8 @@ TEST_F(StartUpFolder, AnInstalledDosCopyGetsItsDiscFromAnEarlierUnpack) {
 
   // A disc image chosen with --disc= is unpacked, or found unpacked.
   result = run({"installed", "--disc=" + (work.path / "dos.iso").string()});
-  EXPECT_THAT(result.out, StartsWith("unpacking " + (work.path / "dos.iso").string() + ", the disc of the installed copy\n"));
+  EXPECT_THAT(result.out,
+              StartsWith("unpacking " + (work.path / "dos.iso").string() + ", the disc of the installed copy\n"));
   EXPECT_THAT(run_log(), HasSubstr("\ndisc folder: " + (base() / "game-drav").string() + "\n"));
 }
 
@@ -242,8 +246,8 @@ TEST_F(SettleGameFolder, UnpackingAndCopyingFailuresAreShown) {
   write_disc(temp.path / "short.iso", disc);
   Outcome outcome = settle(temp.path / "short.iso");
   EXPECT_EQ(outcome.child.exit_code, 1);
-  EXPECT_EQ(outcome.child.out, "unpacking " + (temp.path / "short.iso").string() + " into " +
-                                   (base / "game").string() + "\n");
+  EXPECT_EQ(outcome.child.out,
+            "unpacking " + (temp.path / "short.iso").string() + " into " + (base / "game").string() + "\n");
   EXPECT_THAT(outcome.child.err, StartsWith("The image ends early or can't be read at README.TXT: "));
 
   fs::remove_all(base);

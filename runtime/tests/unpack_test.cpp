@@ -20,11 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::Pair;
-using ::testing::StartsWith;
 using testing::IsoSectorLayout;
+using ::testing::Pair;
 using testing::put_file;
 using testing::read_file;
+using ::testing::StartsWith;
 using testing::TempFolder;
 using testing::write_disc;
 
@@ -69,10 +69,11 @@ TEST(StagingFolder, TakesTheWordAsItsExtension) {
 }
 
 TEST(SafeRelativePath, RefusesWhatCouldLeaveTheFolder) {
-  for (const char* path : {"A", "DATA/MAP.DAT", "a b/c.d", "\xC3\xA9t\xC3\xA9"}) EXPECT_TRUE(is_safe_relative_path(path)) << path;
+  for (const char* path : {"A", "DATA/MAP.DAT", "a b/c.d", "\xC3\xA9t\xC3\xA9"})
+    EXPECT_TRUE(is_safe_relative_path(path)) << path;
   using namespace std::string_literals;
-  for (const std::string& path : {""s, "/etc/passwd"s, "A//B"s, "A/"s, ".."s, "A/../.."s, "./A"s, "A\\B"s, "A\0B"s, "A\nB"s, "A\x1F"s,
-                                  "A\x7F"s})
+  for (const std::string& path :
+       {""s, "/etc/passwd"s, "A//B"s, "A/"s, ".."s, "A/../.."s, "./A"s, "A\\B"s, "A\0B"s, "A\nB"s, "A\x1F"s, "A\x7F"s})
     EXPECT_FALSE(is_safe_relative_path(path)) << path;
 }
 
@@ -204,9 +205,9 @@ TEST_F(Copy, CopiesTheTreeWithProgressAndMakesEveryFileWritable) {
                              }),
             std::nullopt);
   EXPECT_EQ(finished_in, temp.path / "base/game.copying");
-  EXPECT_EQ(files_under(target), (std::map<std::string, std::string>{{"Kolv/WINKOLV.EXE", "program"},
-                                                                     {"Kolv/DATA/MAP.DAT", big_text(3000)},
-                                                                     {"README.TXT", "read me"}}));
+  EXPECT_EQ(files_under(target),
+            (std::map<std::string, std::string>{
+                {"Kolv/WINKOLV.EXE", "program"}, {"Kolv/DATA/MAP.DAT", big_text(3000)}, {"README.TXT", "read me"}}));
   EXPECT_EQ(fs::status(target / "Kolv/WINKOLV.EXE").permissions(), fs::perms(0777));
   EXPECT_EQ(fs::status(target / "README.TXT").permissions(), fs::perms(0666));
   ASSERT_EQ(calls.size(), 3u);
@@ -232,8 +233,8 @@ TEST_F(Copy, LinksAreFollowedOnlyInsideTheSourceAndNeverInCircles) {
   put_file(source / "Kolv/WINKOLV.EXE", "program");
   fs::create_symlink(temp.path / "private/secret.txt", source / "secret.txt");
   fs::create_directory_symlink(temp.path / "private", source / "private");
-  fs::create_directory_symlink("..", source / "DATA/up");       // a circle
-  fs::create_directory_symlink(source, source / "DATA/root");    // another
+  fs::create_directory_symlink("..", source / "DATA/up");      // a circle
+  fs::create_directory_symlink(source, source / "DATA/root");  // another
   fs::create_symlink("../Kolv/WINKOLV.EXE", source / "DATA/PROGRAM.LNK");
   fs::create_directory_symlink("../Kolv", source / "DATA/KOLV2");
   EXPECT_EQ(copy_game_folder(source, target, {}, {}), std::nullopt);

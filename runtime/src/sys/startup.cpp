@@ -126,7 +126,8 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
   if (needs_installed_copy_disc(description, folder)) {
     FolderChoice disc = find_installed_copy_disc(description, options.disc);
     if (disc.ok()) {
-      if (is_disc_image_path(disc.path)) print_line("unpacking " + path_text(disc.path) + ", the disc of the installed copy");
+      if (is_disc_image_path(disc.path))
+        print_line("unpacking " + path_text(disc.path) + ", the disc of the installed copy");
       disc = prepare_disc_folder(description, disc.path, {});
       if (disc.ok()) write_run_log_line("disc folder: " + path_text(disc.path));
     }

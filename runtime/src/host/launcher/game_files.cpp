@@ -18,6 +18,7 @@
 #include "disc_listing.h"
 #include "host/kolvpac/kolvpac.h"
 #include "host/launcher/sha256.h"
+#include "host/registry/unicode_lowercase.h"
 #include "loader/find_file.h"
 #include "loader/load_module.h"
 #include "sys/builds.h"
@@ -28,13 +29,6 @@ namespace recomp {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lowered;
-}
 
 std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
 
@@ -146,8 +140,7 @@ bool same_disc_path(std::string_view listed, std::string_view wanted) {
 enum class DiscLookup { bytes, no_match, damaged };
 
 DiscLookup find_on_disc(const DiscImage& image, const std::vector<DiscFileEntry>& listing,
-                        const BuildDescriptor& descriptor, DiscArchive& archive, std::vector<u8>& bytes,
-                        u64& size) {
+                        const BuildDescriptor& descriptor, DiscArchive& archive, std::vector<u8>& bytes, u64& size) {
   for (const DiscFileEntry& entry : listing) {
     if (!same_disc_path(entry.path, descriptor.path)) continue;
     size = entry.size;
@@ -184,14 +177,15 @@ DiscLookup find_on_disc(const DiscImage& image, const std::vector<DiscFileEntry>
 }
 
 // Answers whether a relative path is there, a file or a folder, in a folder
-// or on a disc image, without regard to ASCII case.
+// (ASCII letters in any case, as the game finds its files) or on a disc image
+// (both sides in lower case).
 struct FileProbe {
   std::optional<fs::path> folder;
   std::vector<std::string> disc_paths;  // folded
 
   bool has(std::string_view relative) const {
     if (folder) return find_file_case_insensitive(*folder, relative).has_value();
-    const std::string wanted = lower_ascii(relative);
+    const std::string wanted = unicode_lowercase(relative);
     for (const std::string& path : disc_paths)
       if (path == wanted || (path.size() > wanted.size() && path.starts_with(wanted) && path[wanted.size()] == '/'))
         return true;
@@ -207,7 +201,8 @@ FileProbe probe_for(const fs::path& path) {
   }
   DiscImageOpening opening = open_disc_image(path);
   if (!opening.image) return probe;  // nothing is there
-  for (const DiscFileEntry& entry : list_disc_files(*opening.image)) probe.disc_paths.push_back(lower_ascii(entry.path));
+  for (const DiscFileEntry& entry : list_disc_files(*opening.image))
+    probe.disc_paths.push_back(unicode_lowercase(entry.path));
   return probe;
 }
 
@@ -247,8 +242,7 @@ std::string verdict_line_of_report(std::string_view report) {
   const std::size_t colon = line.find(": ");
   if (colon == std::string::npos) return line;
   std::size_t separators = 0;
-  for (std::size_t at = line.find(", ", colon + 2); at != std::string::npos; at = line.find(", ", at + 2))
-    ++separators;
+  for (std::size_t at = line.find(", ", colon + 2); at != std::string::npos; at = line.find(", ", at + 2)) ++separators;
   if (separators < 2) return line;
   if (line.starts_with("Missing")) return "Game files are missing";
   if (line.starts_with("Can't be read")) return "Game files can't be read";
@@ -273,11 +267,10 @@ bool digest_accepted(const BuildDescriptor& descriptor, std::string_view digest_
 
 void log_file_check(const BuildDescriptor& descriptor, std::string_view host_path, u64 size,
                     std::string_view digest_text) {
-  const char* verdict = descriptor.sha256.empty()            ? "digest not pinned"
+  const char* verdict = descriptor.sha256.empty()          ? "digest not pinned"
                         : descriptor.sha256 == digest_text ? "supported"
-                                                             : "different version";
-  const std::string key =
-      std::string(descriptor.path) + " " + std::string(host_path) + " " + std::string(digest_text);
+                                                           : "different version";
+  const std::string key = std::string(descriptor.path) + " " + std::string(host_path) + " " + std::string(digest_text);
   log_once(key, "checked " + std::string(descriptor.path) + " (" + std::string(host_path) +
                     "): " + std::to_string(size) + " bytes, sha256 " + std::string(digest_text) + ", " + verdict);
 }
@@ -424,13 +417,11 @@ std::optional<CaseDuplicates> find_case_duplicates(const fs::path& folder) {
       std::error_code type_error;
       if (entries->symlink_status(type_error).type() == fs::file_type::directory && !type_error)
         pending.push_back(entries->path());
-      // The game's lookups fold the ASCII letters only, so that is what makes
-      // two names the same to it.
-      names.push_back(lower_ascii(utf8_lossy(entries->path().filename().string())));
+      names.push_back(unicode_lowercase(utf8_lossy(entries->path().filename().string())));
     }
     std::sort(names.begin(), names.end());
-    const std::size_t repeats = names.size() - static_cast<std::size_t>(std::unique(names.begin(), names.end()) -
-                                                                        names.begin());
+    const std::size_t repeats =
+        names.size() - static_cast<std::size_t>(std::unique(names.begin(), names.end()) - names.begin());
     if (repeats > 0) {
       const std::string line = "launcher: " + path_text(current) + " has names that differ only in case\n";
       std::fwrite(line.data(), 1, line.size(), stderr);

@@ -85,8 +85,8 @@ GameFileVerdict detect_game_files(const ProgramDescription& description, const s
 // executable nor KOLV.PAC is there.
 std::optional<std::string> detect_edition(const std::filesystem::path& path);
 
-// A warning for names in one folder that differ only in ASCII letter case,
-// which leaves it open which of them the game reads.
+// A warning for names in one folder that differ only in letter case, which
+// leaves it open which of them the game reads.
 struct CaseDuplicates {
   std::string headline;  // "Warning: 1 file is there twice", "Warning: <n> files are there twice"
   std::string hint;      // "Patch not copied over the old one?" or "... old ones?"

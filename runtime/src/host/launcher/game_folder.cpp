@@ -11,6 +11,7 @@
 #include "host/kolvpac/kolvpac.h"
 #include "host/launcher/program_paths.h"
 #include "host/launcher/settings.h"
+#include "host/registry/unicode_lowercase.h"
 #include "loader/find_file.h"
 #include "sys/builds.h"
 #include "sys/text.h"
@@ -51,13 +52,6 @@ std::optional<fs::path> parent_folder(const fs::path& folder) {
   return parent;
 }
 
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lowered;
-}
-
 }  // namespace
 
 fs::path game_base_folder() {
@@ -74,8 +68,7 @@ std::string disc_unpack_folder_name(const ProgramDescription& description, const
   if (first == description.builds.front().path) return "game";
   std::string_view stem = first.substr(first.rfind('/') == std::string_view::npos ? 0 : first.rfind('/') + 1);
   stem = stem.substr(0, stem.find('.'));
-  // The descriptors' paths are ASCII, so folding the ASCII letters lowers them fully.
-  return "game-" + lower_ascii(stem);
+  return "game-" + unicode_lowercase(stem);
 }
 
 fs::path find_disc_unpack_folder(const ProgramDescription& description, const fs::path& image) {
@@ -106,7 +99,8 @@ FolderChoice prepare_disc_folder(const ProgramDescription& description, const fs
   if (!is_disc_image_path(disc)) return {disc, ""};
   const fs::path folder = find_disc_unpack_folder(description, disc);
   if (is_unpacked_copy_of_disc(description, folder, disc)) return {folder, ""};
-  if (something_is_at(folder)) return {{}, path_text(folder) + " is in the way: it holds other files. Move or delete it."};
+  if (something_is_at(folder))
+    return {{}, path_text(folder) + " is in the way: it holds other files. Move or delete it."};
   if (auto message = unpack_disc_image(disc, folder, progress, unpack_kolvpac_in_folder)) return {{}, *message};
   return {folder, ""};
 }
@@ -139,8 +133,7 @@ FolderChoice find_installed_copy_disc(const ProgramDescription& description, con
     fs::directory_iterator entries(game_base_folder(), error);
     for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
       const fs::path& path = entries->path();
-      if (path.filename().string().starts_with("game") && is_folder(path) &&
-          folder_or_parent_holds_main_archive(path))
+      if (path.filename().string().starts_with("game") && is_folder(path) && folder_or_parent_holds_main_archive(path))
         found.push_back(path);
     }
     if (found.empty()) return {{}, "No disc chosen for this installed copy"};

@@ -131,7 +131,7 @@ std::optional<FileCopyFailure> copy_file_contents(const fs::path& from, const fs
 using DirectoryKey = std::pair<dev_t, ino_t>;
 
 struct ListingWalk {
-  fs::path root;                          // canonical
+  fs::path root;                           // canonical
   std::set<DirectoryKey> reached_by_link;  // folders already listed through a link
   std::vector<DirectoryKey> ancestors;     // the folders being listed, outermost first
 };
