@@ -2,7 +2,7 @@
 # Installs what building and testing need, from Debian's or Ubuntu's packages.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
 # The fuzzing and sanitizer runtimes of clang; the package's name differs
 # between releases, and only the corpus replay needs them.
 optional=(libclang-rt-dev)

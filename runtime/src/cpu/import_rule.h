@@ -19,6 +19,13 @@ inline void finish_import(CpuState& c, unsigned argument_count, u32 result) {
   guest_return(c, 4 * argument_count);
 }
 
+// A function the game needs only for a fixed answer. Every name with the same
+// answer and argument count shares one instantiation, whichever DLL it is of.
+template <u32 Result, unsigned ArgumentCount>
+void constant_stub(CpuState& c) {
+  finish_import(c, ArgumentCount, Result);
+}
+
 // Win32's ERROR_NOACCESS: the answer of a handler asked to move data through
 // a guest range that passes the end of the address space.
 inline constexpr u32 error_no_access = 998;

@@ -2,10 +2,6 @@
 
 namespace recomp {
 
-// The handlers of user32.dll fill this table.
-HostFunction match_user32_name(std::string_view) { return nullptr; }
-// The handlers of gdi32.dll fill this table.
-HostFunction match_gdi32_name(std::string_view) { return nullptr; }
 // The handlers of comctl32.dll fill this table.
 HostFunction match_comctl32_name(std::string_view) { return nullptr; }
 // The handlers of winmm.dll fill this table.

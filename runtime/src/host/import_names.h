@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "cpu/function_table.h"
+#include "host/gdi32/gdi32_names.h"
 #include "host/kernel32/kernel32_names.h"
 #include "host/registry/advapi32.h"
+#include "host/user32/user32_names.h"
 
 namespace recomp {
 
-HostFunction match_user32_name(std::string_view function);
-HostFunction match_gdi32_name(std::string_view function);
 HostFunction match_comctl32_name(std::string_view function);
 HostFunction match_winmm_name(std::string_view function);
 HostFunction match_audio_dll_name(std::string_view function);

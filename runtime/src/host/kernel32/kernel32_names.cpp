@@ -12,12 +12,6 @@
 namespace recomp {
 namespace {
 
-// Functions the game needs only for a fixed answer.
-template <u32 Result, unsigned ArgumentCount>
-void constant_stub(CpuState& c) {
-  finish_import(c, ArgumentCount, Result);
-}
-
 // GlobalLock, GlobalHandle, GetStdHandle, SetHandleCount: a global handle is
 // its block's address, and the standard handles are their own numbers.
 void return_first_argument(CpuState& c) { finish_import(c, 1, stdcall_argument(c, 1)); }

@@ -1,0 +1,151 @@
+#include "host/user32/user32_functions.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "cpu/guest_memory.h"
+#include "cpu/import_rule.h"
+#include "sys/guest_strings.h"
+#include "sys/machine_state.h"
+
+namespace recomp {
+namespace {
+
+// PENDING(window state): the main window, the guest pointer and the open
+// dialogs' controls belong to the window functions, and the machine doesn't
+// hold them yet. Until it does, these give the start values (no window, the
+// pointer at the middle of the screen) and keep nothing; every handler below
+// reaches that state only through them.
+u32 main_window(const MachineState&) { return 0; }
+u32 pointer_x(const MachineState&) { return screen_width / 2; }
+u32 pointer_y(const MachineState&) { return screen_height / 2; }
+// Also shifts the DirectInput mouse's last-read position by the same move
+// and turns the host window's relative pointer mode on while a host button
+// is held, once the display and input state exist.
+void move_pointer(MachineState&, u32 /*x*/, u32 /*y*/) {}
+// Sets `disabled` of the first control with the handle among the open
+// dialogs' controls; other windows are left alone.
+void set_dialog_control_disabled(MachineState&, u32 /*window*/, bool /*disabled*/) {}
+
+// Writes whole i32 fields of a RECT or POINT; a record that would pass the
+// end of the guest space is not written at all.
+void write_record(CpuState& c, u32 address, std::initializer_list<u32> fields) {
+  if (!guest_range_ok(address, 4 * fields.size())) return;
+  u32 at = address;
+  for (const u32 field : fields) {
+    wr32(c, at, field);
+    at += 4;
+  }
+}
+
+// The unshifted characters of the US keyboard's four character rows, each
+// with the scan code of its first key.
+struct KeyRow {
+  std::string_view characters;
+  u32 first_scan_code;
+};
+constexpr KeyRow key_rows[] = {
+    {"1234567890-=", 0x02},
+    {"qwertyuiop[]", 0x10},
+    {"asdfghjkl;'`", 0x1E},
+    {"\\zxcvbnm,./", 0x2B},
+};
+
+constexpr u32 shift_state = 0x10000;
+constexpr u32 no_scan_code = 0xFFFFFFFFu;
+
+u32 scan_code_of(u8 character) {
+  switch (character) {
+    case 8: return 0x0E;
+    case 9: return 0x0F;
+    case 13: return 0x1C;
+    case 27: return 0x01;
+    case 32: return 0x39;
+    default: break;
+  }
+  for (const KeyRow& row : key_rows) {
+    const std::size_t at = row.characters.find(static_cast<char>(character));
+    if (at != std::string_view::npos) return row.first_scan_code + static_cast<u32>(at);
+  }
+  return no_scan_code;
+}
+
+}  // namespace
+
+namespace user32 {
+
+void OemKeyScan(CpuState& c) {
+  const u8 character = static_cast<u8>(stdcall_argument(c, 1));
+  u32 result;
+  if (character >= 'A' && character <= 'Z')
+    result = scan_code_of(static_cast<u8>(character + 0x20)) | shift_state;
+  else
+    result = scan_code_of(character);
+  finish_import(c, 1, result);
+}
+
+void GetSystemMetrics(CpuState& c) {
+  const u32 index = stdcall_argument(c, 1);
+  finish_import(c, 1, index == 0 ? screen_width : index == 1 ? screen_height : 0);
+}
+
+void GetCursorPos(CpuState& c) {
+  write_record(c, stdcall_argument(c, 1), {pointer_x(*c.machine), pointer_y(*c.machine)});
+  finish_import(c, 1, 1);
+}
+
+void SetCursorPos(CpuState& c) {
+  // Taken as unsigned, so a negative coordinate lands on the far edge.
+  const u32 x = std::min(stdcall_argument(c, 1), screen_width - 1);
+  const u32 y = std::min(stdcall_argument(c, 2), screen_height - 1);
+  move_pointer(*c.machine, x, y);
+  finish_import(c, 2, 1);
+}
+
+void GetClipCursor(CpuState& c) {
+  write_record(c, stdcall_argument(c, 1), {0, 0, screen_width, screen_height});
+  finish_import(c, 1, 1);
+}
+
+void GetWindowRect(CpuState& c) {
+  // Every window covers the whole screen.
+  write_record(c, stdcall_argument(c, 2), {0, 0, screen_width, screen_height});
+  finish_import(c, 2, 1);
+}
+
+void SetRect(CpuState& c) {
+  write_record(c, stdcall_argument(c, 1),
+               {stdcall_argument(c, 2), stdcall_argument(c, 3), stdcall_argument(c, 4), stdcall_argument(c, 5)});
+  finish_import(c, 5, 1);
+}
+
+void SetFocus(CpuState& c) {
+  // The focus never moves: the main window had it and keeps it.
+  finish_import(c, 1, main_window(*c.machine));
+}
+
+void GetActiveWindow(CpuState& c) { finish_import(c, 0, main_window(*c.machine)); }
+
+void EnableWindow(CpuState& c) {
+  set_dialog_control_disabled(*c.machine, stdcall_argument(c, 1), stdcall_argument(c, 2) == 0);
+  finish_import(c, 2, 0);
+}
+
+void MessageBoxA(CpuState& c) {
+  // Nothing is shown and nobody answers: the line goes to standard output
+  // and the box counts as confirmed, whatever buttons it would have had.
+  std::string line = "message box: ";
+  line += read_guest_string(c, stdcall_argument(c, 3));
+  line += ": ";
+  line += read_guest_string(c, stdcall_argument(c, 2));
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  finish_import(c, 4, 1);
+}
+
+}  // namespace user32
+}  // namespace recomp
