@@ -16,7 +16,11 @@
 #include "host/registry/registry_store.h"
 #include "host/script/script_state.h"
 #include "host/timers/timers.h"
+#include "host/user32/windows/menu_state.h"
+#include "host/user32/windows/open_dialogs.h"
+#include "host/user32/windows/window_state.h"
 #include "host/vga/vga.h"
+#include "host/video/display_services.h"
 #include "loader/loaded_image.h"
 #include "sys/guest_heap.h"
 #include "sys/program_description.h"
@@ -61,6 +65,18 @@ struct MachineState {
   FileTable file_table;      // guest handle -> open host file
   SearchTable search_table;  // guest handle -> file search
   DosDriveState dos_drives;
+
+  // The game's window, its message queue and timers; its menus and
+  // accelerators; the open dialogs.
+  WindowState window;
+  MenuState menu;
+  std::vector<OpenDialog> open_dialogs;  // in order of opening
+  // The game window's display state; none until the game window exists, and
+  // none in a headless run.
+  std::optional<VideoState> video;
+  // The still picture that DrawDibDraw put on the screen (640 x 480 pixels of
+  // 5-6-5 bits, rows top first) until a DirectDraw Flip removes it.
+  std::optional<std::vector<u16>> dib_picture;
 };
 
 }  // namespace recomp

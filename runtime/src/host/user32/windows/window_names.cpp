@@ -1,8 +1,47 @@
 #include "host/user32/windows/window_names.h"
 
-namespace recomp {
+#include "host/user32/windows/window_handlers.h"
 
-// The window handlers fill this table.
-HostFunction match_user32_window_name(std::string_view) { return nullptr; }
+namespace recomp {
+namespace {
+
+struct NamedHandler {
+  std::string_view name;
+  HostFunction handler;
+};
+
+constexpr NamedHandler table[] = {
+    {"CreateWindowExA", user32::CreateWindowExA},
+    {"DestroyWindow", user32::DestroyWindow},
+    {"ShowWindow", user32::ShowWindow},
+    {"UpdateWindow", user32::UpdateWindow},
+    {"RegisterClassA", user32::RegisterClassA},
+    {"PeekMessageA", user32::PeekMessageA},
+    {"GetMessageA", user32::GetMessageA},
+    {"DispatchMessageA", user32::DispatchMessageA},
+    {"SendMessageA", user32::SendMessageA},
+    {"PostQuitMessage", user32::PostQuitMessage},
+    {"WaitMessage", user32::WaitMessage},
+    {"SetTimer", user32::SetTimer},
+    {"KillTimer", user32::KillTimer},
+    {"BeginPaint", user32::BeginPaint},
+    {"LoadMenuA", user32::LoadMenuA},
+    {"SetMenu", user32::SetMenu},
+    {"GetMenu", user32::GetMenu},
+    {"DestroyMenu", user32::DestroyMenu},
+    {"EnableMenuItem", user32::EnableMenuItem},
+    {"CheckMenuRadioItem", user32::CheckMenuRadioItem},
+    {"SetMenuItemInfoA", user32::SetMenuItemInfoA},
+    {"LoadAcceleratorsA", user32::LoadAcceleratorsA},
+    {"TranslateAcceleratorA", user32::TranslateAcceleratorA},
+};
+
+}  // namespace
+
+HostFunction match_user32_window_name(std::string_view name) {
+  for (const NamedHandler& entry : table)
+    if (entry.name == name) return entry.handler;
+  return nullptr;
+}
 
 }  // namespace recomp

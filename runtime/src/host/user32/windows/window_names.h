@@ -1,5 +1,5 @@
-// The user32 functions of the window, message-queue, menu, resource and
-// accelerator handlers, by exact name.
+// The user32 functions of the window, its message queue, timers, menus and
+// accelerators, for the user32 name table.
 #pragma once
 
 #include <string_view>
@@ -8,7 +8,7 @@
 
 namespace recomp {
 
-// The handler of one of those functions, or nullptr.
+// The handler of one of these functions by its exact name, or nullptr.
 recomp::HostFunction match_user32_window_name(std::string_view name);
 
 }  // namespace recomp

@@ -1,0 +1,20 @@
+#include "host/video/display_services.h"
+
+#include "cpu/cpu_state.h"
+#include "sys/machine_state.h"
+
+namespace recomp {
+
+std::optional<VideoState> create_game_window(std::string_view, std::span<const u8>) { return std::nullopt; }
+
+void present_and_pump_events(CpuState& c) {
+  if (!c.machine->video) return;
+}
+
+std::optional<u32> run_menu_overlay(CpuState&, std::string_view, const std::vector<MenuItem>&) { return std::nullopt; }
+
+void dump_menu_overlay(CpuState& c, std::string_view, const std::vector<MenuItem>&) {
+  if (!c.machine->video) return;
+}
+
+}  // namespace recomp
