@@ -152,7 +152,7 @@ TEST(LoadMenu, MissingResourceGivesAnEmptyHandleThatOpensNothing) {
   EXPECT_FALSE(t.machine.menu.menus.contains(menu));
   EXPECT_EQ(call_user32(t, "SetMenu", {0x104, menu}), 1u);
   t.machine.video = VideoState{};
-  t.machine.dib_picture = std::vector<u16>(640 * 480);
+  t.machine.dib_picture.emplace();
   t.machine.window.menu_request_flag = true;
   EXPECT_EQ(check_messages(t.c, scratch, 1), 0u);
   EXPECT_TRUE(t.menus_shown.empty());
@@ -295,11 +295,11 @@ TEST(MenuCalls, CheckMenuRadioItemTicksOneOfTheRange) {
   EXPECT_FALSE(find_menu_item(t.machine.menu, menu, 210)->ticked);
   // At most 65,536 ids from the first; near the top of the range the last
   // is the limit.
-  t.machine.menu.menus[0x900] = {{.label = "a", .command_id = 0x10000}, {.label = "b", .command_id = 0x10001},
+  t.machine.menu.menus[0x900] = {{.label = "a", .command_id = 0x10000}, {.label = "b", .command_id = 0x10001, .ticked = true},
                                  {.label = "c", .command_id = 0xFFFFFFFFu, .ticked = true}};
   EXPECT_EQ(call_user32(t, "CheckMenuRadioItem", {0x900, 1, 0xFFFFFFFFu, 0x10000, 0}), 1u);
   EXPECT_TRUE(t.machine.menu.menus[0x900][0].ticked);
-  EXPECT_FALSE(t.machine.menu.menus[0x900][1].ticked);
+  EXPECT_TRUE(t.machine.menu.menus[0x900][1].ticked);  // past first + 0xFFFF
   EXPECT_EQ(call_user32(t, "CheckMenuRadioItem", {0x900, 0xFFFFFFF0u, 0xFFFFFFFFu, 0, 0}), 1u);
   EXPECT_FALSE(t.machine.menu.menus[0x900][2].ticked);
   // Two items with one id: only the first found changes.
