@@ -1,4 +1,4 @@
-#include "host/kernel32/import_rule.h"
+#include "cpu/import_rule.h"
 #include "host/user32/windows/menus.h"
 #include "host/user32/windows/message_queue.h"
 #include "host/user32/windows/window_handlers.h"

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "host/kernel32/import_rule.h"
+#include "cpu/import_rule.h"
 #include "host/user32/windows/host_services.h"
 #include "host/user32/windows/message_queue.h"
 #include "host/user32/windows/window_timers.h"
