@@ -95,7 +95,7 @@ TEST(User32Pointer, StartsInTheMiddleOfTheScreen) {
 
 // Needs the guest pointer kept in the machine state, which the window
 // functions bring.
-TEST(User32Pointer, DISABLED_SetCursorPosHoldsThePointerOnTheScreen) {
+TEST(User32Pointer, SetCursorPosHoldsThePointerOnTheScreen) {
   struct Case {
     u32 x, y;
     std::vector<i32> expected;

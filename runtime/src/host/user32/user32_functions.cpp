@@ -14,21 +14,25 @@
 namespace recomp {
 namespace {
 
-// PENDING(window state): the main window, the guest pointer and the open
-// dialogs' controls belong to the window functions, and the machine doesn't
-// hold them yet. Until it does, these give the start values (no window, the
-// pointer at the middle of the screen) and keep nothing; every handler below
-// reaches that state only through them.
-u32 main_window(const MachineState&) { return 0; }
-u32 pointer_x(const MachineState&) { return screen_width / 2; }
-u32 pointer_y(const MachineState&) { return screen_height / 2; }
-// Also shifts the DirectInput mouse's last-read position by the same move
-// and turns the host window's relative pointer mode on while a host button
-// is held, once the display and input state exist.
-void move_pointer(MachineState&, u32 /*x*/, u32 /*y*/) {}
+u32 main_window(const MachineState& m) { return m.window.main_window; }
+u32 pointer_x(const MachineState& m) { return m.window.pointer_x; }
+u32 pointer_y(const MachineState& m) { return m.window.pointer_y; }
+// The DirectInput mouse's last-read position and the host window's relative
+// pointer mode follow the move once the display and input state exist.
+void move_pointer(MachineState& m, u32 x, u32 y) {
+  m.window.pointer_x = x;
+  m.window.pointer_y = y;
+}
 // Sets `disabled` of the first control with the handle among the open
 // dialogs' controls; other windows are left alone.
-void set_dialog_control_disabled(MachineState&, u32 /*window*/, bool /*disabled*/) {}
+void set_dialog_control_disabled(MachineState& m, u32 window, bool disabled) {
+  for (OpenDialog& dialog : m.open_dialogs)
+    for (DialogControl& control : dialog.controls)
+      if (control.handle == window) {
+        control.disabled = disabled;
+        return;
+      }
+}
 
 // Writes whole i32 fields of a RECT or POINT; a record that would pass the
 // end of the guest space is not written at all.
