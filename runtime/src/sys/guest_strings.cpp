@@ -101,12 +101,7 @@ std::string read_guest_wide_string(CpuState& c, u32 address) {
   for (u64 i = 0; i < guest_space_size / 2; ++i) {
     const u16 unit = rd16(c, static_cast<u32>(address + 2 * i));
     if (unit == 0) break;
-    // Surrogates are not paired: each half stands for a character the game's
-    // 16-bit text can't show on its own.
-    if (unit >= 0xD800 && unit <= 0xDFFF)
-      out.push_back('?');
-    else
-      append_utf8(out, unit);
+    append_wide_unit(out, unit);
   }
   return out;
 }
@@ -140,6 +135,15 @@ std::string read_dollar_string(CpuState& c, u32 base, u32 first, u32 last) {
     append_latin1(out, byte);
   }
   return out;
+}
+
+// Surrogates are not paired: each half stands for a character the game's
+// 16-bit text can't show on its own.
+void append_wide_unit(std::string& out, u16 unit) {
+  if (unit >= 0xD800 && unit <= 0xDFFF)
+    out.push_back('?');
+  else
+    append_utf8(out, unit);
 }
 
 std::string convert_latin1_to_utf8(std::string_view bytes) {

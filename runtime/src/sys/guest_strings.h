@@ -25,6 +25,9 @@ void write_guest_wide_string(CpuState& c, u32 address, std::string_view text);
 std::string read_dollar_string(CpuState& c, u32 base, u32 first, u32 last);
 
 std::string convert_latin1_to_utf8(std::string_view bytes);
+// Appends one 16-bit unit of the game's text as UTF-8; a surrogate half, which
+// stands for no character on its own, becomes "?".
+void append_wide_unit(std::string& out, u16 unit);
 // The first n characters (code points) of a UTF-8 text; an invalid byte
 // counts as one character.
 std::string take_first_chars(std::string_view text, std::size_t n);

@@ -213,33 +213,7 @@ void log_launcher_summary(std::span<const CommandChoice> renderers, const Launch
   if (!options.disc.empty()) log("launcher: disc " + quote_path_for_log(options.disc));
 }
 
-std::string quote_path_for_log(const std::filesystem::path& path) {
-  const std::string text = utf8_lossy(path.native());
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          static constexpr char digits[] = "0123456789abcdef";
-          out += "\\u{";
-          if (byte >= 0x10) out += digits[byte >> 4];
-          out += digits[byte & 0xF];
-          out += '}';
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string quote_path_for_log(const std::filesystem::path& path) { return quote_text(utf8_lossy(path.native())); }
 
 void export_launch_options(const LaunchOptions& options) {
   set_environment("RECOMP_SCALE", std::to_string(options.scale));

@@ -95,4 +95,31 @@ std::optional<u32> parse_whole_number(std::string_view text) {
   return static_cast<u32>(value);
 }
 
+std::string quote_text(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          static constexpr char digits[] = "0123456789abcdef";
+          out += "\\u{";
+          if (byte >= 0x10) out += digits[byte >> 4];
+          out += digits[byte & 0xF];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
 }  // namespace recomp
