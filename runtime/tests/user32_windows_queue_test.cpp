@@ -77,6 +77,12 @@ struct WindowFixture : WindowHarness {
   }
 };
 
+DialogControl control_with_handle(u32 handle) {
+  DialogControl control;
+  control.handle = handle;
+  return control;
+}
+
 TEST(MessageCheck, RunsItsStepsInOrderBeforeLookingAtTheQueue) {
   WindowFixture t;
   t.register_procedure();
@@ -416,7 +422,7 @@ TEST(Windows, ShowWindowHidesAndShowsDialogControls) {
   WindowFixture t;
   t.register_procedure();
   t.create_window();
-  t.machine.open_dialogs.push_back({.controls = {{.handle = 0x800}, {.handle = 0x804}}, .handle = 0x7FC});
+  t.machine.open_dialogs.push_back({.controls = {control_with_handle(0x800), control_with_handle(0x804)}, .handle = 0x7FC});
   EXPECT_EQ(call_user32(t, "ShowWindow", {0x804, 0}), 0u);
   EXPECT_TRUE(t.machine.open_dialogs[0].controls[1].hidden);
   EXPECT_FALSE(t.machine.open_dialogs[0].controls[0].hidden);
@@ -459,7 +465,7 @@ TEST(Windows, SendMessageReachesDialogsTheWindowProcedureOrNobody) {
   EXPECT_EQ(t.procedure_calls, (std::vector<ProcedureCall>{{window, 0x400, 1, 2}}));
   EXPECT_EQ(call_user32(t, "SendMessageA", {0x12345678, 0x400, 1, 2}), 0u);
   // A dialog's window and its controls are answered by the dialog controls.
-  t.machine.open_dialogs.push_back({.controls = {{.handle = 0x800}}, .handle = 0x7FC});
+  t.machine.open_dialogs.push_back({.controls = {control_with_handle(0x800)}, .handle = 0x7FC});
   EXPECT_EQ(call_user32(t, "SendMessageA", {0x800, 0x400, 1, 2}), 0u);
   EXPECT_EQ(call_user32(t, "SendMessageA", {0x7FC, 0x400, 1, 2}), 0u);
   EXPECT_EQ(t.procedure_calls.size(), 1u);

@@ -271,4 +271,8 @@ void print_dialog_template(CpuState& c, u32 template_id, const ResourceFinder& f
   std::fflush(stdout);
 }
 
+std::optional<DialogTemplate> parse_dialog_template(CpuState& c, u32 template_id) {
+  return parse_dialog_template(c, template_id, [&c](u32 type, u32 id) { return find_resource(c, type, id); });
+}
+
 }  // namespace recomp

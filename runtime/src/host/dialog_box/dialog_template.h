@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cpu/types.h"
+#include "host/user32/windows/resources.h"
 
 namespace recomp {
 
@@ -117,11 +118,6 @@ inline constexpr u32 ws_visible = 0x10000000;
 // fit gives none, as a missing template does.
 std::optional<DialogTemplate> read_dialog_template(std::span<const u8> resource, u32 address = 0);
 
-// Where a resource's data lies in guest memory.
-struct FoundResource {
-  u32 address = 0;
-  u32 size = 0;
-};
 // Looks a resource up by type and integer id (`find_resource`); none when the
 // program has no such resource.
 using ResourceFinder = std::function<std::optional<FoundResource>(u32 type, u32 id)>;
@@ -130,6 +126,8 @@ using ResourceFinder = std::function<std::optional<FoundResource>(u32 type, u32 
 // resource with that id or it can't be read. A template named by a string is
 // not looked up by name: the pointer is taken as the id.
 std::optional<DialogTemplate> parse_dialog_template(CpuState& c, u32 template_id, const ResourceFinder& find);
+// The same, looked up among the game's own resources.
+std::optional<DialogTemplate> parse_dialog_template(CpuState& c, u32 template_id);
 
 ControlKind classify_control(const DialogItem& item);
 

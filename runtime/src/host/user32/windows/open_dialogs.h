@@ -7,16 +7,11 @@
 #include <vector>
 
 #include "cpu/types.h"
+#include "host/dialog_box/dialog_template.h"
 
 namespace recomp {
 
 struct CpuState;
-
-struct DialogControl {
-  u32 handle = 0;
-  bool disabled = false;
-  bool hidden = false;
-};
 
 struct OpenDialog {
   std::vector<DialogControl> controls;  // in template order
