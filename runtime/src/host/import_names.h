@@ -8,16 +8,16 @@
 #include "cpu/function_table.h"
 #include "host/gdi32/gdi32_names.h"
 #include "host/kernel32/kernel32_names.h"
+#include "host/misc/audio_dll.h"
+#include "host/misc/comctl32.h"
+#include "host/misc/dplayx.h"
+#include "host/misc/msvfw32.h"
 #include "host/registry/advapi32.h"
 #include "host/user32/user32_names.h"
+#include "host/winmm/winmm_names.h"
 
 namespace recomp {
 
-HostFunction match_comctl32_name(std::string_view function);
-HostFunction match_winmm_name(std::string_view function);
-HostFunction match_audio_dll_name(std::string_view function);
-HostFunction match_msvfw32_name(std::string_view function);
-HostFunction match_dplayx_name(std::string_view function);
 HostFunction match_glide_name(std::string_view function);
 
 }  // namespace recomp

@@ -21,6 +21,7 @@
 #include "host/user32/windows/window_state.h"
 #include "host/vga/vga.h"
 #include "host/video/display_services.h"
+#include "host/winmm/midi_stream.h"
 #include "loader/loaded_image.h"
 #include "sys/guest_heap.h"
 #include "sys/program_description.h"
@@ -77,6 +78,10 @@ struct MachineState {
   // The still picture that DrawDibDraw put on the screen (640 x 480 pixels of
   // 5-6-5 bits, rows top first) until a DirectDraw Flip removes it.
   std::optional<std::vector<u16>> dib_picture;
+
+  // The winmm MIDI stream (closed at start) and midiOutSetVolume's gains.
+  MidiStreamState midi_stream;
+  MidiOutVolume midi_volume;
 };
 
 }  // namespace recomp
