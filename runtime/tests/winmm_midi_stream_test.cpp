@@ -361,6 +361,18 @@ TEST_F(MidiStream, CallbacksMayQueueTheNextBuffer) {
   EXPECT_EQ(refills, 2);
 }
 
+TEST_F(MidiStream, ACallbackThatLeavesItsArgumentsDoesNotMoveTheStack) {
+  int calls = 0;
+  t.stub(0x402000, {.body = [&](CpuState&) { ++calls; }, .popped_bytes = 0});
+  ASSERT_EQ(open(callback_function, 0x402000), 0u);
+  ASSERT_EQ(queue(first_header), 0u);
+  ASSERT_EQ(queue(second_header), 0u);
+  const u32 esp = t.c.esp;
+  EXPECT_EQ(call_winmm(t, "midiStreamStop", {handle}), 0u);  // checks the handler's pops
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(t.c.esp, esp);
+}
+
 TEST_F(MidiStream, NotificationsFollowTheCallbackKind) {
   struct Case {
     u32 kind, callback;
@@ -382,6 +394,9 @@ TEST_F(MidiStream, NotificationsFollowTheCallbackKind) {
     wr32(fresh.c, first_header + midihdr_bytes_recorded, 12);  // one event, delta 0
     wr32(fresh.c, first_header, first_data);
     wr32(fresh.c, first_data + 8, short_message(0x90, 1, 1) | with_callback);
+    wr32(fresh.c, second_header + midihdr_bytes_recorded, 12);  // one event, half a second on
+    wr32(fresh.c, second_header, second_data);
+    wr32(fresh.c, second_data, 96);
     ASSERT_EQ(call_winmm(fresh, "midiStreamOut", {h, first_header, 64}), 0u);
     ASSERT_EQ(call_winmm(fresh, "midiStreamOut", {h, second_header, 64}), 0u);
     ASSERT_EQ(call_winmm(fresh, "midiStreamRestart", {h}), 0u);

@@ -17,7 +17,7 @@ std::atomic<MonotonicClock::rep> published_timer_deadline{std::numeric_limits<Mo
 
 namespace {
 
-[[noreturn]] void run_timer_ticker() {
+[[noreturn]] void timer_ticker() {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto now = MonotonicClock::now().time_since_epoch().count();
@@ -30,7 +30,7 @@ void start_timer_ticker() {
   static std::once_flag started;
   std::call_once(started, [] {
     try {
-      std::thread(run_timer_ticker).detach();
+      std::thread(timer_ticker).detach();
     } catch (const std::system_error&) {
       panic("failed to spawn thread");
     }

@@ -60,17 +60,9 @@ void midi_out_unprepare_header(CpuState& c) {
   finish_import(c, 3, mmsyserr_noerror);
 }
 
-// The stop functions call the stream's callback before they return; the
-// guest stack is put back as it was at entry before the arguments go.
-void stop_and_return(CpuState& c, bool reset_controllers) {
-  const u32 esp = c.esp;
-  const u32 result = stop_midi_stream(c, stdcall_argument(c, 1), reset_controllers);
-  c.esp = esp;
-  finish_import(c, 1, result);
-}
-
-void midi_out_reset(CpuState& c) { stop_and_return(c, true); }
-void midi_stream_stop(CpuState& c) { stop_and_return(c, false); }
+// Both call the stream's callback for each buffer before they return.
+void midi_out_reset(CpuState& c) { finish_import(c, 1, stop_midi_stream(c, stdcall_argument(c, 1), true)); }
+void midi_stream_stop(CpuState& c) { finish_import(c, 1, stop_midi_stream(c, stdcall_argument(c, 1), false)); }
 
 void midi_stream_open(CpuState& c) {
   const u32 result = open_midi_stream(c, stdcall_argument(c, 1), stdcall_argument(c, 4), stdcall_argument(c, 5),
