@@ -1,7 +1,7 @@
 #include "host/misc/audio_dll.h"
 
 #include "host/misc/name_table.h"
-#include "host/sound/mixer_names.h"
+#include "host/audio/mixer_names.h"
 
 namespace recomp {
 namespace {

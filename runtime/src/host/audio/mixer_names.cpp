@@ -1,4 +1,4 @@
-#include "host/sound/mixer_names.h"
+#include "host/audio/mixer_names.h"
 
 namespace recomp {
 
