@@ -12,12 +12,12 @@
 namespace recomp {
 namespace {
 
-using ::testing::internal::CaptureStdout;
-using ::testing::internal::GetCapturedStdout;
 using testing::DialogHarness;
 using testing::ProcedureCall;
 using testing::wm_command;
 using testing::wm_hscroll;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
 
 constexpr u32 dialog_handle = 0x300;
 constexpr u32 text_area = 0x00300000;
@@ -74,9 +74,9 @@ TEST_F(ControlsTest, ListBoxMessages) {
   constexpr u32 err = 0xFFFFFFFF;
   EXPECT_EQ(send(0, 0x180, 0, put("b")), 0u);  // LB_ADDSTRING: no sorting
   EXPECT_EQ(send(0, 0x180, 0, put("a")), 1u);
-  EXPECT_EQ(send(0, 0x181, 0, put("first")), 0u);   // LB_INSERTSTRING at 0
-  EXPECT_EQ(send(0, 0x181, err, put("end")), 3u);   // -1 appends
-  EXPECT_EQ(send(0, 0x181, 99, put("past")), 4u);   // past the end appends
+  EXPECT_EQ(send(0, 0x181, 0, put("first")), 0u);  // LB_INSERTSTRING at 0
+  EXPECT_EQ(send(0, 0x181, err, put("end")), 3u);  // -1 appends
+  EXPECT_EQ(send(0, 0x181, 99, put("past")), 4u);  // past the end appends
   EXPECT_EQ(lines(0), (std::vector<std::string>{"first", "b", "a", "end", "past"}));
   EXPECT_EQ(send(0, 0x18B), 5u);  // LB_GETCOUNT
 
@@ -334,11 +334,11 @@ TEST_F(ControlsTest, MovingASlider) {
   nth(1).slider_pos = 50;
   set_slider_position(t.c, dialog_handle, 1, -3);  // held to 0
   EXPECT_EQ(t.calls_seen, (std::vector<ProcedureCall>{
-                              {dialog_handle, wm_hscroll, 1, first},   // SB_LINEDOWN
-                              {dialog_handle, wm_hscroll, 8, first},   // SB_ENDSCROLL
+                              {dialog_handle, wm_hscroll, 1, first},  // SB_LINEDOWN
+                              {dialog_handle, wm_hscroll, 8, first},  // SB_ENDSCROLL
                               {dialog_handle, wm_hscroll, 1, first},
                               {dialog_handle, wm_hscroll, 8, first},
-                              {dialog_handle, 0x115, 0, second},       // WM_VSCROLL, SB_LINEUP
+                              {dialog_handle, 0x115, 0, second},  // WM_VSCROLL, SB_LINEUP
                               {dialog_handle, 0x115, 8, second},
                           }));
   EXPECT_EQ(nth(0).slider_pos, 100);

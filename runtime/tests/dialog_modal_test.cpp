@@ -1,5 +1,3 @@
-#include "host/dialog_box/modal_dialog.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,13 +6,12 @@
 #include <vector>
 
 #include "dialog_test_support.h"
+#include "host/dialog_box/modal_dialog.h"
 #include "host/user32/windows/open_dialogs.h"
 
 namespace recomp {
 namespace {
 
-using ::testing::internal::CaptureStdout;
-using ::testing::internal::GetCapturedStdout;
 using testing::button_class;
 using testing::dialog_spec;
 using testing::DialogHarness;
@@ -26,6 +23,8 @@ using testing::wm_command;
 using testing::wm_hscroll;
 using testing::wm_initdialog;
 using testing::wm_timer;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
 namespace style = testing::style;
 
 constexpr u32 options_id = 0x65;
@@ -58,8 +57,8 @@ TEST_F(ModalTest, AMissingTemplateIsReported) {
 
 TEST_F(ModalTest, EndDialogDuringInitDialogEndsBeforeAnythingIsShown) {
   t.load({{options_id, dialog_spec(u"Options", {item(button_class, u"OK", ok_id, style::push),
-                                                  item(button_class, u"Cancel", cancel_id, style::push),
-                                                  item(static_class, u"Hi", 0xFFFF, style::child)})}});
+                                                item(button_class, u"Cancel", cancel_id, style::push),
+                                                item(static_class, u"Hi", 0xFFFF, style::child)})}});
   t.machine.window.menu_command_flag = true;
   std::vector<OpenDialog> seen_open;
   t.on_message = [&](DialogHarness& h, const ProcedureCall& call) {
@@ -112,7 +111,7 @@ TEST_F(ModalTest, WithoutAWindowOrAScriptTheDialogAnswersCancel) {
 
 TEST_F(ModalTest, EveryTurnShowsThePanelAsTheControlsStandNow) {
   t.load({{options_id, dialog_spec(u"Options", {item(button_class, u"&Sound", 5, style::auto_check, 10),
-                                                  item(button_class, u"OK", ok_id, style::default_push, 30)})}});
+                                                item(button_class, u"OK", ok_id, style::default_push, 30)})}});
   t.on_message = [](DialogHarness& h, const ProcedureCall& call) {
     if (call.message == wm_command && call.w_param == ok_id) h.end_dialog(call.window, ok_id);
   };
@@ -129,8 +128,8 @@ TEST_F(ModalTest, EveryTurnShowsThePanelAsTheControlsStandNow) {
   EXPECT_EQ(std::get<ToggleItem>(t.panels_shown[1].items[0].kind).checked, true);
   // The sound output is fed once a turn; the script is never stepped.
   EXPECT_EQ(t.events, (std::vector<std::string>{"audio", "audio", "audio"}));
-  EXPECT_EQ(t.calls_of(wm_command), (std::vector<ProcedureCall>{{0x204, wm_command, 5, 0x208},
-                                                                {0x204, wm_command, ok_id, 0x20C}}));
+  EXPECT_EQ(t.calls_of(wm_command),
+            (std::vector<ProcedureCall>{{0x204, wm_command, 5, 0x208}, {0x204, wm_command, ok_id, 0x20C}}));
 }
 
 // Escape: IDCANCEL first; when the procedure ignores it, the push button that
@@ -157,11 +156,12 @@ TEST_F(ModalTest, CancelPressesTheButtonThatStandsForIt) {
         item(button_class, u"ok", 0x23, style::push | style::disabled)},
        0},
       {"disabled and hidden buttons don't count",
-       {item(button_class, u"Back", 0x21, style::push | style::disabled),
-        item(button_class, u"Help", 0x24, 0x40000000), item(button_class, u"Close", 0x25, style::push)},
+       {item(button_class, u"Back", 0x21, style::push | style::disabled), item(button_class, u"Help", 0x24, 0x40000000),
+        item(button_class, u"Close", 0x25, style::push)},
        0x25},
-      {"two default buttons", {item(button_class, u"A", 0x26, style::default_push),
-                               item(button_class, u"B", 0x27, style::default_push)}, 0},
+      {"two default buttons",
+       {item(button_class, u"A", 0x26, style::default_push), item(button_class, u"B", 0x27, style::default_push)},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,8 +205,8 @@ TEST_F(ModalTest, AProcedureThatEndsOnIdCancelGetsNoButtonPress) {
 TEST_F(ModalTest, StepsAndValuesMoveSliders) {
   using testing::slider_class;
   t.load({{options_id, dialog_spec(u"Sliders", {item(slider_class, u"", 0x30, style::child, 10),
-                                                  item(slider_class, u"", 0x31, style::child, 30),
-                                                  item(slider_class, u"", 0x32, style::child | style::disabled, 50)})}});
+                                                item(slider_class, u"", 0x31, style::child, 30),
+                                                item(slider_class, u"", 0x32, style::child | style::disabled, 50)})}});
   t.on_message = [](DialogHarness& h, const ProcedureCall& call) {
     if (call.message != wm_initdialog) return;
     h.call("SendDlgItemMessageA", {call.window, 0x31, 0x406, 0, 15 << 16});  // TBM_SETRANGE 0..15
@@ -222,12 +222,18 @@ TEST_F(ModalTest, StepsAndValuesMoveSliders) {
   // 0..100 moves by 10, 0..15 by 1; the disabled slider doesn't move.
   const u32 first = 0x208, second = 0x20C;
   EXPECT_EQ(t.calls_of(wm_hscroll), (std::vector<ProcedureCall>{
-                                        {0x204, wm_hscroll, 1, first}, {0x204, wm_hscroll, 8, first},
-                                        {0x204, wm_hscroll, 1, second}, {0x204, wm_hscroll, 8, second},
-                                        {0x204, wm_hscroll, 0, second}, {0x204, wm_hscroll, 8, second},
-                                        {0x204, wm_hscroll, 0, second}, {0x204, wm_hscroll, 8, second},
-                                        {0x204, wm_hscroll, 1, first}, {0x204, wm_hscroll, 8, first},
-                                        {0x204, wm_hscroll, 0, first}, {0x204, wm_hscroll, 8, first},
+                                        {0x204, wm_hscroll, 1, first},
+                                        {0x204, wm_hscroll, 8, first},
+                                        {0x204, wm_hscroll, 1, second},
+                                        {0x204, wm_hscroll, 8, second},
+                                        {0x204, wm_hscroll, 0, second},
+                                        {0x204, wm_hscroll, 8, second},
+                                        {0x204, wm_hscroll, 0, second},
+                                        {0x204, wm_hscroll, 8, second},
+                                        {0x204, wm_hscroll, 1, first},
+                                        {0x204, wm_hscroll, 8, first},
+                                        {0x204, wm_hscroll, 0, first},
+                                        {0x204, wm_hscroll, 8, first},
                                     }));
   ASSERT_EQ(t.panels_shown.size(), 4u);
   const auto position = [&](std::size_t turn, std::size_t item) {
@@ -243,7 +249,7 @@ TEST_F(ModalTest, StepsAndValuesMoveSliders) {
 TEST_F(ModalTest, ActivatingListLinesSelectsThem) {
   constexpr u32 lbs_notify = 1;
   t.load({{options_id, dialog_spec(u"Lists", {item(list_class, u"", 0x40, style::child, 10),
-                                                item(list_class, u"", 0x41, style::child | lbs_notify, 40)})}});
+                                              item(list_class, u"", 0x41, style::child | lbs_notify, 40)})}});
   t.on_message = [](DialogHarness& h, const ProcedureCall& call) {
     if (call.message != wm_initdialog) return;
     const u32 text = 0x00300000;
@@ -257,8 +263,8 @@ TEST_F(ModalTest, ActivatingListLinesSelectsThem) {
   t.open_dialog(options_id);
   GetCapturedStdout();
   // Only the list box with LBS_NOTIFY tells the procedure.
-  EXPECT_EQ(t.calls_of(wm_command), (std::vector<ProcedureCall>{{0x204, wm_command, 0x10041, 0x20C},
-                                                                {0x204, wm_command, 0x10041, 0x20C}}));
+  EXPECT_EQ(t.calls_of(wm_command),
+            (std::vector<ProcedureCall>{{0x204, wm_command, 0x10041, 0x20C}, {0x204, wm_command, 0x10041, 0x20C}}));
   ASSERT_EQ(t.panels_shown.size(), 3u);
   const auto selected = [&](std::size_t turn, std::size_t item) {
     return std::get<ListLineItem>(t.panels_shown[turn].items[item].kind).selected;
@@ -270,15 +276,16 @@ TEST_F(ModalTest, ActivatingListLinesSelectsThem) {
 }
 
 TEST_F(ModalTest, RadioGroupsWrapWhenActivatedAndStopWhenStepped) {
-  t.load({{options_id, dialog_spec(u"Speed", {item(static_class, u"Speed:", 0xFFFF, style::child, 10, 0),
-                                                item(button_class, u"Slow", 0x51, style::auto_radio | style::group, 10, 50),
-                                                item(button_class, u"Fast", 0x52, style::auto_radio, 10, 100),
-                                                item(button_class, u"Turbo", 0x53, style::auto_radio, 10, 150)})}});
+  t.load(
+      {{options_id, dialog_spec(u"Speed", {item(static_class, u"Speed:", 0xFFFF, style::child, 10, 0),
+                                           item(button_class, u"Slow", 0x51, style::auto_radio | style::group, 10, 50),
+                                           item(button_class, u"Fast", 0x52, style::auto_radio, 10, 100),
+                                           item(button_class, u"Turbo", 0x53, style::auto_radio, 10, 150)})}});
   const auto pick = [](std::size_t option) {
     return PanelEvent{.kind = PanelEventKind::Pick, .item = 0, .option = option};
   };
-  t.player_turns = {{activate(0)}, {activate(0)}, {pick(2)}, {step(0, -1)}, {step(0, 1)}, {step(0, 1)},
-                    {activate(0)}, {pick(3)}};
+  t.player_turns = {{activate(0)}, {activate(0)}, {pick(2)},     {step(0, -1)},
+                    {step(0, 1)},  {step(0, 1)},  {activate(0)}, {pick(3)}};
   CaptureStdout();
   t.open_dialog(options_id);
   GetCapturedStdout();
@@ -310,8 +317,8 @@ TEST_F(ModalTest, DialogTimersFireInTheLoopAtMostEvery10Ms) {
   GetCapturedStdout();
 
   // Turns come every 4 ms: the 1 ms timer fires at 12, 24 and 36 ms.
-  EXPECT_EQ(t.calls_of(wm_timer), (std::vector<ProcedureCall>{
-                                      {0x204, wm_timer, 7, 0}, {0x204, wm_timer, 7, 0}, {0x204, wm_timer, 7, 0}}));
+  EXPECT_EQ(t.calls_of(wm_timer),
+            (std::vector<ProcedureCall>{{0x204, wm_timer, 7, 0}, {0x204, wm_timer, 7, 0}, {0x204, wm_timer, 7, 0}}));
   // The timer procedure gets the milliseconds since the start.
   EXPECT_EQ(t.timer_calls, (std::vector<ProcedureCall>{{0x204, wm_timer, 8, 28}}));
   // The main window's timer waits for the message check and outlives the dialog.
@@ -324,7 +331,7 @@ TEST_F(ModalTest, ANestedDialogRunsInsideItsParentsProcedure) {
   constexpr u32 setup_id = 0x40;
   constexpr u32 inner_id = 0x66;
   t.load({{options_id, dialog_spec(u"Outer", {item(button_class, u"Setup", setup_id, style::push, 10),
-                                                item(button_class, u"OK", ok_id, style::push, 30)})},
+                                              item(button_class, u"OK", ok_id, style::push, 30)})},
           {inner_id, dialog_spec(u"Inner", {item(button_class, u"OK", ok_id, style::push)})}});
   std::vector<u32> open_while_inner;
   u32 inner_result = 0;
@@ -347,8 +354,8 @@ TEST_F(ModalTest, ANestedDialogRunsInsideItsParentsProcedure) {
   EXPECT_EQ(inner_result, 0x11u);
   EXPECT_EQ(open_while_inner, (std::vector<u32>{0x204, 0x210}));
   // While the inner dialog runs, the outer one gets no timers.
-  EXPECT_EQ(t.calls_of(wm_timer), (std::vector<ProcedureCall>{
-                                      {0x210, wm_timer, 1, 0}, {0x204, wm_timer, 2, 0}, {0x204, wm_timer, 2, 0}}));
+  EXPECT_EQ(t.calls_of(wm_timer),
+            (std::vector<ProcedureCall>{{0x210, wm_timer, 1, 0}, {0x204, wm_timer, 2, 0}, {0x204, wm_timer, 2, 0}}));
   ASSERT_EQ(t.panels_shown.size(), 5u);
   EXPECT_EQ(t.panels_shown[1].title, "Inner");
   EXPECT_EQ(t.panels_shown[3].title, "Outer");

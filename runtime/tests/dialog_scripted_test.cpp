@@ -1,5 +1,3 @@
-#include "host/dialog_box/scripted_dialogs.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,13 +5,12 @@
 #include <vector>
 
 #include "dialog_test_support.h"
+#include "host/dialog_box/scripted_dialogs.h"
 #include "host/user32/windows/open_dialogs.h"
 
 namespace recomp {
 namespace {
 
-using ::testing::internal::CaptureStdout;
-using ::testing::internal::GetCapturedStdout;
 using testing::button_class;
 using testing::dialog_spec;
 using testing::DialogHarness;
@@ -24,6 +21,8 @@ using testing::slider_class;
 using testing::wm_command;
 using testing::wm_hscroll;
 using testing::wm_initdialog;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
 namespace style = testing::style;
 
 constexpr u32 options_id = 0x65;
@@ -104,7 +103,7 @@ struct ScriptedTest : ::testing::Test {
   }
   void load_options() {
     t.load({{options_id, dialog_spec(u"Options", {item(button_class, u"&Sound", sound_id, style::auto_check, 10),
-                                                    item(button_class, u"OK", ok_id, style::default_push, 30)})}});
+                                                  item(button_class, u"OK", ok_id, style::default_push, 30)})}});
   }
 };
 
@@ -167,12 +166,11 @@ TEST_F(ScriptedTest, AnUnknownControlIsReportedAndTheOtherActionsStillRun) {
 
 TEST_F(ScriptedTest, SlidesAndLinesActOnlyOnEnabledControlsOfTheirKind) {
   constexpr u32 lbs_notify = 1;
-  t.load({{options_id,
-           dialog_spec(u"Setup", {item(slider_class, u"", 0x30, style::child, 10),
-                                  item(slider_class, u"", 0x31, style::child | style::disabled, 30),
-                                  item(list_class, u"", 0x40, style::child, 50),
-                                  item(list_class, u"", 0x41, style::child | lbs_notify, 80),
-                                  item(button_class, u"OK", ok_id, style::push, 110)})}});
+  t.load({{options_id, dialog_spec(u"Setup", {item(slider_class, u"", 0x30, style::child, 10),
+                                              item(slider_class, u"", 0x31, style::child | style::disabled, 30),
+                                              item(list_class, u"", 0x40, style::child, 50),
+                                              item(list_class, u"", 0x41, style::child | lbs_notify, 80),
+                                              item(button_class, u"OK", ok_id, style::push, 110)})}});
   t.on_message = [](DialogHarness& h, const ProcedureCall& call) {
     if (call.message != wm_initdialog) return;
     std::memcpy(h.c.memory + 0x300000, "map", 4);
@@ -180,15 +178,15 @@ TEST_F(ScriptedTest, SlidesAndLinesActOnlyOnEnabledControlsOfTheirKind) {
       for (int i = 0; i < 2; ++i) h.call("SendDlgItemMessageA", {call.window, id, 0x180, 0, 0x300000});
   };
   plan = {{{dialog_action_slide, 0x30, 0xFFFFFFFF0000002Au},  // the low 32 bits: 42
-           {dialog_action_slide, 0x31, 20},                    // disabled
-           {dialog_action_slide, 0x40, 20},                    // not a slider
-           {dialog_action_line, 0x40, 1},                      // no LBS_NOTIFY: no message
-           {dialog_action_line, 0x41, 2},                      // past the last line
-           {dialog_action_line, 0x41, 0x100000000u},           // far past it
-           {dialog_action_line, 0x30, 0},                      // not a list box
+           {dialog_action_slide, 0x31, 20},                   // disabled
+           {dialog_action_slide, 0x40, 20},                   // not a slider
+           {dialog_action_line, 0x40, 1},                     // no LBS_NOTIFY: no message
+           {dialog_action_line, 0x41, 2},                     // past the last line
+           {dialog_action_line, 0x41, 0x100000000u},          // far past it
+           {dialog_action_line, 0x30, 0},                     // not a list box
            {dialog_action_line, 0x41, 1},
-           press(0x40),                                        // a list box takes no clicks
-           {7, 0x30, 3}},                                      // no such kind
+           press(0x40),    // a list box takes no clicks
+           {7, 0x30, 3}},  // no such kind
           {}};
   CaptureStdout();
   t.open_dialog(options_id);

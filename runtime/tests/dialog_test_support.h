@@ -77,8 +77,7 @@ struct DialogHarness : WindowHarness {
 
   DialogHarness() {
     stub(procedure, {.body = [this](CpuState& cpu) { note_call(cpu, calls_seen, true); }, .popped_bytes = 16});
-    stub(timer_procedure,
-         {.body = [this](CpuState& cpu) { note_call(cpu, timer_calls, false); }, .popped_bytes = 16});
+    stub(timer_procedure, {.body = [this](CpuState& cpu) { note_call(cpu, timer_calls, false); }, .popped_bytes = 16});
     window_host_services.step_script = [this](CpuState&) {
       events.push_back("script");
       if (on_script) on_script(*this);
@@ -110,7 +109,8 @@ struct DialogHarness : WindowHarness {
   // Puts the templates into the program's resources.
   void load(const std::vector<std::pair<u32, DialogTemplateSpec>>& templates) {
     std::vector<ResourceSpec> resources;
-    for (const auto& [id, spec] : templates) resources.push_back({.type = 5u, .name = id, .data = write_dialog_template(spec)});
+    for (const auto& [id, spec] : templates)
+      resources.push_back({.type = 5u, .name = id, .data = write_dialog_template(spec)});
     load_resource_executable(*this, resources);
   }
 
@@ -156,7 +156,13 @@ struct DialogHarness : WindowHarness {
 // A template item.
 inline DialogItemSpec item(TemplateField class_field, std::u16string text, u32 id, u32 item_style, i16 y = 0,
                            i16 x = 0) {
-  return {.class_field = std::move(class_field), .text = std::move(text), .x = x, .y = y, .cx = 40, .cy = 12, .id = id,
+  return {.class_field = std::move(class_field),
+          .text = std::move(text),
+          .x = x,
+          .y = y,
+          .cx = 40,
+          .cy = 12,
+          .id = id,
           .style = item_style};
 }
 

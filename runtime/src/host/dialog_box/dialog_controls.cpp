@@ -118,8 +118,7 @@ void choose_list_line(CpuState& c, u32 dialog_handle, std::size_t index, u64 lin
   if (!list || list->kind.type != ControlType::List || list->disabled || line >= list->lines.size()) return;
   list->selection = static_cast<std::size_t>(line);
   if (list->style & lbs_notify)
-    send_to_dialog(c, dialog_handle, dialog_message::command, (list->id & 0xFFFF) | lbn_selchange << 16,
-                   list->handle);
+    send_to_dialog(c, dialog_handle, dialog_message::command, (list->id & 0xFFFF) | lbn_selchange << 16, list->handle);
 }
 
 namespace user32 {

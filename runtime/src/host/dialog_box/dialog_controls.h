@@ -26,7 +26,7 @@ inline constexpr u32 horizontal_scroll = 0x0114;
 inline constexpr u32 vertical_scroll = 0x0115;
 }  // namespace dialog_message
 
-inline constexpr u32 id_cancel = 2;         // IDCANCEL
+inline constexpr u32 id_cancel = 2;          // IDCANCEL
 inline constexpr u32 ws_group = 0x00020000;  // WS_GROUP
 inline constexpr u32 lbs_notify = 0x0001;    // LBS_NOTIFY
 inline constexpr u32 tbs_vert = 0x0002;      // TBS_VERT

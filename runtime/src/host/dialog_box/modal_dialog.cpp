@@ -29,8 +29,7 @@ bool is_push(const DialogControl& control) { return is_button(control.kind, Butt
 
 // Held to the range of an i32.
 i32 saturate(i64 value) {
-  return static_cast<i32>(
-      std::clamp<i64>(value, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));
+  return static_cast<i32>(std::clamp<i64>(value, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));
 }
 
 // A Step on a track bar: a tenth of its range, at least 1.
@@ -88,7 +87,8 @@ void apply_panel_event(CpuState& c, u32 dialog_handle, const DialogPanel& panel,
       case PanelEventKind::Activate: return step_radio_choice(c, dialog_handle, group->controls, 1, true);
       case PanelEventKind::Step: return step_radio_choice(c, dialog_handle, group->controls, event.value, false);
       case PanelEventKind::Pick:
-        if (event.option < group->controls.size()) click_dialog_control(c, dialog_handle, group->controls[event.option]);
+        if (event.option < group->controls.size())
+          click_dialog_control(c, dialog_handle, group->controls[event.option]);
         return;
       default: return;
     }
@@ -157,9 +157,7 @@ u32 run_modal_dialog(CpuState& c, u32 template_id, u32 procedure, u32 init_param
 
   call_guest_function(c, procedure, {handle, dialog_message::init_dialog, first_control, init_param});
 
-  const Answer answer = m.script.stall_armed ? Answer::scripted
-                        : m.video            ? Answer::shown
-                                             : Answer::unanswerable;
+  const Answer answer = m.script.stall_armed ? Answer::scripted : m.video ? Answer::shown : Answer::unanswerable;
   if (answer == Answer::shown) dialog_host_services.begin_shown(m);
 
   PanelState panel_state;

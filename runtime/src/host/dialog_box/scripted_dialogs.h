@@ -39,7 +39,7 @@ bool queue_dialog_action(MachineState& machine, DialogAction action);
 // its own.
 struct ScriptedDialogRun {
   u32 template_id = 0;
-  u32 handle = 0;                      // the dialog's window handle
+  u32 handle = 0;                           // the dialog's window handle
   std::optional<DialogPanel> printed = {};  // the panel printed last; none before the first print
 };
 

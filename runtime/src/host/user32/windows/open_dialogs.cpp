@@ -50,9 +50,8 @@ constexpr u32 bst_checked = 1;
 // from the game's Latin-1 strings), so every byte that isn't a continuation
 // byte begins one character.
 u32 guest_length(std::string_view text) {
-  return static_cast<u32>(std::count_if(text.begin(), text.end(), [](char ch) {
-    return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-  }));
+  return static_cast<u32>(
+      std::count_if(text.begin(), text.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
 }
 
 bool is_list(const DialogControl& control) { return control.kind.type == ControlType::List; }
@@ -63,9 +62,7 @@ ListItem* line_at(DialogControl& list, u32 w_param) {
   return w_param < list.lines.size() ? &list.lines[w_param] : nullptr;
 }
 
-void clamp_slider_position(DialogControl& slider) {
-  slider.slider_pos = clamp_slider_value(slider, slider.slider_pos);
-}
+void clamp_slider_position(DialogControl& slider) { slider.slider_pos = clamp_slider_value(slider, slider.slider_pos); }
 
 std::optional<u32> button_message(DialogControl& control, u32 msg, u32 w_param) {
   switch (msg) {

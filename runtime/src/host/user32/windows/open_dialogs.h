@@ -18,13 +18,13 @@ struct CpuState;
 struct MachineState;
 
 struct OpenDialog {
-  std::string title = {};                         // the template's title
-  std::vector<DialogControl> controls = {};       // in template order
+  std::string title = {};                          // the template's title
+  std::vector<DialogControl> controls = {};        // in template order
   std::vector<DialogAction> pending_actions = {};  // the script's, not applied yet
-  bool ended = false;                             // EndDialog has named the dialog
-  i32 result = 0;                                 // EndDialog's value
-  u32 handle = 0;                                 // the dialog's window handle
-  u32 procedure = 0;                              // guest address of the dialog procedure
+  bool ended = false;                              // EndDialog has named the dialog
+  i32 result = 0;                                  // EndDialog's value
+  u32 handle = 0;                                  // the dialog's window handle
+  u32 procedure = 0;                               // guest address of the dialog procedure
 };
 
 // The first open dialog with the handle, ended or not; nullptr for none.
