@@ -11,6 +11,7 @@ struct ScriptState {
   std::deque<std::string> steps;  // still to run, front first
   std::string output_folder = ".";
   bool stall_armed = false;       // the script holds at least one step
+  bool dialog_answer = true;      // the answer step's word: false for "no"
 };
 
 // Reads `RECOMP_SCRIPT` (split at every run of white space, one step a word)

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cpu/import_rule.h"
+#include "host/dialog_box/dialog_names.h"
 #include "host/user32/formatted_text.h"
 #include "host/user32/user32_functions.h"
 #include "host/user32/windows/window_names.h"
@@ -12,7 +13,7 @@ namespace {
 
 // Who carries a name out: a handler of this table, the window functions
 // (windows, the message queue, menus, resources, accelerators), or the dialog
-// functions, which have no handlers yet.
+// functions.
 enum class Server { table, window_functions, dialog_functions };
 
 struct NamedHandler {
@@ -124,7 +125,7 @@ HostFunction match_user32_name(std::string_view name) {
     switch (entry.server) {
       case Server::table: return entry.handler;
       case Server::window_functions: return match_user32_window_name(name);
-      case Server::dialog_functions: return nullptr;
+      case Server::dialog_functions: return match_user32_dialog_name(name);
     }
   }
   return nullptr;

@@ -9,8 +9,7 @@
 namespace recomp {
 
 // The handler of a user32 function, by its exact name (case counts, no
-// decoration), or nullptr: also for the window and dialog functions while
-// their handlers give none.
+// decoration), or nullptr.
 HostFunction match_user32_name(std::string_view name);
 
 // Every name the table knows.
