@@ -27,7 +27,13 @@ using testing::read_file;
 using testing::TempFolder;
 
 // The test program's scenarios (the first dword of the executable's data).
-enum Scenario : u32 { return_normally = 0, call_import = 1, print_display_variables = 2, print_stack_size = 3 };
+enum Scenario : u32 {
+  return_normally = 0,
+  call_import = 1,
+  print_display_variables = 2,
+  print_stack_size = 3,
+  message_loop = 4,
+};
 
 const std::string log_header = "Kolv 0.0-test, on linux x86_64\n";
 
@@ -148,6 +154,40 @@ TEST_F(EndToEnd, AnImportWithoutHandlerStopsTheGameWithACrashReport) {
   EXPECT_THAT(log, StartsWith(log_header + checked_line("Kolv/WINKOLV.EXE", "game/Kolv/WINKOLV.EXE", executable) +
                               "game folder: game\ncommand: Kolv\\WINKOLV.EXE\n\n" + crash +
                               "\n\nbacktrace:\n0: "));
+}
+
+// A scripted run: the script's steps run at the game's message checks, its
+// input reaches the game's loop, and its checks and quit end the process.
+// (Once the dialogs run, a scenario that opens a dialog box and answers it
+// from the script belongs here too.)
+TEST_F(EndToEnd, AScriptDrivesTheGamesMessageLoop) {
+  const std::vector<u8> executable =
+      windows_executable(message_loop, {{.dll = "USER32.dll", .functions = {{.name = "GetMessageA"}}}});
+  put("game/Kolv/WINKOLV.EXE", executable);
+  const ChildResult result =
+      run({}, {{"RECOMP_SCRIPT", "move:16,20 key:65 peek:402000 expect:402000,4 wait:0.2\n"
+                                 "click:1,2 jump wait:0.05 quit"}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "1 modules loaded, 2 functions, 1 imports for the runtime\n"
+            "peek 402000 = 0x4\n"
+            "expect 402000 = 0x4: ok\n"
+            "message 0x200 0x0 0x140010\n"
+            "message 0x100 0x41 0x0\n"
+            "message 0x101 0x41 0x0\n"
+            "unknown script step: jump\n"
+            "message 0x200 0x0 0x20001\n"
+            "message 0x201 0x1 0x20001\n"
+            "message 0x202 0x0 0x20001\n"
+            "the script ended the run\n");
+  EXPECT_EQ(result.err, "");
+
+  const ChildResult failed = run({}, {{"RECOMP_SCRIPT", "expect:402000,5 quit"}});
+  EXPECT_EQ(failed.exit_code, 3) << failed.err;
+  EXPECT_EQ(failed.out,
+            "1 modules loaded, 2 functions, 1 imports for the runtime\n"
+            "expect failed: 402000 holds 0x4, not 0x5\n");
+  EXPECT_FALSE(fs::exists(work.path / "recomp-crash.log"));
 }
 
 TEST_F(EndToEnd, TheDosReleaseGetsItsCommandLine) {

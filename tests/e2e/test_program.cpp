@@ -10,7 +10,10 @@
 //      holds, through that slot, then returns;
 //   2  prints the display variables that start-up hands to the game thread,
 //      then returns;
-//   3  prints the size of the game thread's stack, then returns.
+//   3  prints the size of the game thread's stack, then returns;
+//   4  runs a message loop: calls the import whose slot address the second
+//      dword holds (GetMessageA) with a MSG record on its stack until it
+//      gives 0, printing each message's number, wParam and lParam.
 #include <pthread.h>
 
 #include <cstdio>
@@ -28,7 +31,13 @@ constexpr Routine entry_point{0x401000};
 constexpr Global<u32> scenario{0x402000};
 constexpr Global<u32> import_slot{0x402004};
 
-enum Scenario : u32 { return_normally = 0, call_import = 1, print_display_variables = 2, print_stack_size = 3 };
+enum Scenario : u32 {
+  return_normally = 0,
+  call_import = 1,
+  print_display_variables = 2,
+  print_stack_size = 3,
+  message_loop = 4,
+};
 
 void print_variable(const char* name) {
   const char* value = std::getenv(name);
@@ -53,6 +62,19 @@ void windows_entry(CpuState& c) {
         pthread_attr_destroy(&attributes);
       }
       std::printf("stack %zu\n", size);
+      break;
+    }
+    case message_loop: {
+      constexpr u32 msg_size = 28;
+      c.esp -= msg_size;
+      const u32 msg = c.esp;
+      for (;;) {
+        for (const u32 argument : {0u, 0u, 0u, msg}) push32(c, argument);
+        GUEST_CALL_INDIRECT(c, rd32(c, get(c, import_slot)), return_point(entry_point, 2));
+        if (c.eax == 0) break;
+        std::printf("message 0x%x 0x%x 0x%x\n", rd32(c, msg + 4), rd32(c, msg + 8), rd32(c, msg + 12));
+      }
+      c.esp += msg_size;
       break;
     }
     default:

@@ -7,6 +7,7 @@
 
 #include "cpu/calls.h"
 #include "host/dos/dos.h"
+#include "host/script/script_player.h"
 #include "sys/guest_strings.h"
 #include "sys/panic.h"
 
@@ -201,7 +202,7 @@ void run_service_point(CpuState& c) {
 
   restore_state(c, saved);
 
-  // The stall watchdog of scripted runs joins here with the script player.
+  check_script_stall(c);
   if (m.dos_release_running) dos_pc_tick(c);
   m.timers_running = false;
   update_timer_deadline(m.timers, m.dos_release_running);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/audio_services.h"
 #include "host/dos/dos.h"
 #include "host/kernel32/kernel32_state.h"
 #include "host/kernel32/files/dos_paths.h"
@@ -21,6 +22,7 @@
 #include "host/user32/windows/window_state.h"
 #include "host/vga/vga.h"
 #include "host/video/display_services.h"
+#include "host/video/input_state.h"
 #include "host/winmm/midi_stream.h"
 #include "loader/loaded_image.h"
 #include "sys/guest_heap.h"
@@ -75,6 +77,12 @@ struct MachineState {
   // The game window's display state; none until the game window exists, and
   // none in a headless run.
   std::optional<VideoState> video;
+  // The shared key and button state, the game pad, the presentation's
+  // figures and the sound peaks.
+  InputState input;
+  GamepadState gamepad;
+  PresentationStatistics presentation;
+  SoundPeaks sound_peaks;
   // The still picture that DrawDibDraw put on the screen (640 x 480 pixels of
   // 5-6-5 bits, rows top first) until a DirectDraw Flip removes it.
   std::optional<std::vector<u16>> dib_picture;

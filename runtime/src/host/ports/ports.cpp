@@ -5,6 +5,8 @@
 #include <set>
 #include <utility>
 
+#include "sys/panic.h"
+
 namespace recomp {
 
 // No PC device is emulated yet: every port is one nobody has.
@@ -26,6 +28,15 @@ void warn_unhandled_port(u16 port, std::string_view direction) {
   std::printf("port 0x%x was %.*s, and the runtime has nothing there\n", port,
               static_cast<int>(direction.size()), direction.data());
   std::fflush(stdout);
+}
+
+// The keyboard controller isn't emulated yet.
+void queue_keyboard_scan_code(CpuState&, u8, bool) {
+  panic("the runtime doesn't have the DOS machine's keyboard controller yet");
+}
+
+void queue_keyboard_scan_code_at(CpuState&, u8, bool, MonotonicClock::time_point) {
+  panic("the runtime doesn't have the DOS machine's keyboard controller yet");
 }
 
 }  // namespace recomp

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "host/script/script_services.h"
 #include "sys/launch_options.h"
 
 namespace recomp {
@@ -44,12 +45,27 @@ std::deque<std::string> split_script_steps(std::string_view text) {
 
 ScriptState create_script_state() {
   ScriptState state;
+  const auto now = script_host_services.now();
+  state.next_step_due = now;
+  state.last_input_poll = now;
+  state.fps_since = now;
   if (const char* script = std::getenv("RECOMP_SCRIPT"); script && is_valid_utf8(script)) {
     state.steps = split_script_steps(script);
     state.stall_armed = !state.steps.empty();
   }
-  if (const char* out = std::getenv("RECOMP_OUT"); out && is_valid_utf8(out)) state.output_folder = out;
+  // An empty folder would put the pictures at the root of the file system.
+  if (const char* out = std::getenv("RECOMP_OUT"); out && *out && is_valid_utf8(out)) state.output_folder = out;
   return state;
+}
+
+void remember_shot(ScriptState& script, std::string_view name, const RgbFrame& frame) {
+  script.shots.insert_or_assign(std::string(name), frame);
+}
+
+std::optional<RgbFrame> find_shot(const ScriptState& script, std::string_view name) {
+  const auto found = script.shots.find(name);
+  if (found == script.shots.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace recomp

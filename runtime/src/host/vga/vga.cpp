@@ -28,4 +28,10 @@ void write_video_window(CpuState& c, u32 address, unsigned count, u32 value) {
 
 bool write_vga_port(CpuState&, u16, unsigned, u32) { return false; }
 
+std::optional<std::vector<u16>> vga_frame_to_rgb(CpuState&) {
+  panic("the runtime can't show the DOS release's VGA screen yet");
+}
+
+std::string describe_vga_screen(CpuState&) { panic("the runtime can't show the DOS release's VGA screen yet"); }
+
 }  // namespace recomp

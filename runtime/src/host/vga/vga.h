@@ -5,6 +5,10 @@
 // guest memory in the window is plain memory, and no VGA port is taken.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "cpu/types.h"
 
 namespace recomp {
@@ -35,5 +39,13 @@ void write_video_window(CpuState& c, u32 address, unsigned count, u32 value);
 
 // An OUT to the VGA registers; returns whether the port was one of theirs.
 bool write_vga_port(CpuState& c, u16 port, unsigned width, u32 value);
+
+// The DOS release's current screen as 640 x 480 pixels of 16 bits (5 red,
+// 6 green, 5 blue), rows top first; none when the screen can't be shown yet.
+std::optional<std::vector<u16>> vga_frame_to_rgb(CpuState& c);
+
+// One line describing the current VGA or VBE screen: its mode and the colours
+// in use.
+std::string describe_vga_screen(CpuState& c);
 
 }  // namespace recomp

@@ -13,6 +13,10 @@ void present_and_pump_events(CpuState& c) {
 
 std::optional<u32> run_menu_overlay(CpuState&, std::string_view, const std::vector<MenuItem>&) { return std::nullopt; }
 
+bool window_drawn_with_opengl(const MachineState&) { return false; }
+
+bool glide_output_open(const MachineState&) { return false; }
+
 void dump_menu_overlay(CpuState& c, std::string_view, const std::vector<MenuItem>&) {
   if (!c.machine->video) return;
 }

@@ -3,7 +3,8 @@
 //
 // There is no display layer in this build yet, so every run behaves as a
 // headless one: no window is opened, pumping takes no host events and
-// presents nothing, and the menu overlay never chooses.
+// presents nothing, the menu overlay never chooses, nothing is drawn with
+// OpenGL or Glide, and the presentation's figures stay as they are.
 #pragma once
 
 #include <optional>
@@ -17,6 +18,7 @@
 namespace recomp {
 
 struct CpuState;
+struct MachineState;
 
 // The game window's display state, present once the game window exists.
 struct VideoState {
@@ -25,6 +27,26 @@ struct VideoState {
   float motion_remainder_y = 0.0f;
   u32 held_mouse_buttons = 0;        // one bit per host button number
 };
+
+// What the presentation counts and sums up, read and reset by the script's
+// fps step. The time spent asleep is the machine's `idle_seconds`.
+struct PresentationStatistics {
+  u64 frames_shown = 0;                   // DrawDibDraw raises it too
+  u64 glide_swaps = 0;                    // counted while Glide output is open
+  double drawing_seconds = 0.0;           // drawing 3D frames
+  double two_d_seconds = 0.0;             // on 2D content
+  double two_d_locks = 0.0;               // 2D surface locks
+  double longest_frame_seconds = 0.0;
+  double presenting_seconds = 0.0;        // putting frames on screen
+  std::vector<float> frame_intervals_ms;  // between shown frames
+  bool frame_counter_overlay = false;     // of the OpenGL window
+};
+
+// Whether the game window is drawn with OpenGL.
+bool window_drawn_with_opengl(const MachineState& m);
+
+// Whether Glide output is open.
+bool glide_output_open(const MachineState& m);
 
 // Opens the host window with its renderer; none in a headless run. The icon
 // is used only when it is 64 x 64 RGBA (16,384 bytes).
