@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "child_process.h"
+#include "dialog_template_writer.h"
 #include "host/launcher/game_files.h"
 #include "le_writer.h"
 #include "pe_writer.h"
+#include "resource_writer.h"
 
 namespace recomp {
 namespace {
@@ -33,6 +35,7 @@ enum Scenario : u32 {
   print_display_variables = 2,
   print_stack_size = 3,
   message_loop = 4,
+  open_dialog = 5,
 };
 
 const std::string log_header = "Kolv 0.0-test, on linux x86_64\n";
@@ -44,20 +47,52 @@ std::string checked_line(const std::string& build_path, const std::string& host_
 }
 
 // The Windows executable with its scenario: code at 0x401000 (the entry
-// point), data at 0x402000, then the import table.
-std::vector<u8> windows_executable(Scenario scenario, std::vector<testing::PeImportLibrary> imports = {}) {
+// point), data at 0x402000, the resources (when there are any) at 0x403000,
+// then the import table. The dwords after the scenario hold the slot
+// addresses of the first library's functions, in their order.
+std::vector<u8> windows_executable(Scenario scenario, std::vector<testing::PeImportLibrary> imports = {},
+                                   const std::vector<testing::ResourceSpec>& resources = {}) {
+  constexpr u32 rsrc_rva = 0x3000;
   testing::PeImageSpec spec;
   spec.entry_rva = 0x1000;
   spec.sections.push_back({.name = ".text", .raw = std::vector<u8>(0x10, 0xC3)});
-  spec.sections.push_back({.name = ".data", .raw = std::vector<u8>(0x10, 0), .characteristics = testing::section_data});
+  spec.sections.push_back({.name = ".data", .raw = std::vector<u8>(0x20, 0), .characteristics = testing::section_data});
+  if (!resources.empty()) {
+    std::vector<u8> section = write_resource_section(resources, rsrc_rva);
+    spec.directories[testing::directory_resource] = {rsrc_rva, static_cast<u32>(section.size())};
+    spec.sections.push_back({.name = ".rsrc",
+                             .virtual_address = rsrc_rva,
+                             .raw = std::move(section),
+                             .characteristics = testing::section_data});
+  }
+  const std::size_t slots = imports.empty() ? 0 : imports[0].functions.size();
   spec.imports = std::move(imports);
   testing::PeLayout layout;
   write_pe_image(spec, &layout);
-  // The first import's slot, for the scenario that calls it.
-  const u32 slot = layout.import_address_tables.empty() ? 0 : 0x400000 + layout.import_address_tables[0];
   testing::put32(spec.sections[1].raw, 0, scenario);
-  testing::put32(spec.sections[1].raw, 4, slot);
+  for (std::size_t i = 0; i < slots; ++i) {
+    const u32 slot = 0x400000 + layout.import_address_tables[0] + 4 * static_cast<u32>(i);
+    testing::put32(spec.sections[1].raw, 4 + 4 * i, slot);
+  }
   return write_pe_image(spec);
+}
+
+// The executable of the dialog scenario: dialog 0x65 with a label, a check
+// box (id 3) and the OK (1) and Cancel (2) buttons; with GetMessageA the
+// entry routine runs the message loop after the dialog.
+std::vector<u8> dialog_executable(bool message_loop) {
+  testing::DialogTemplateSpec dialog{.title = u"Start a campaign"};
+  dialog.items = {
+      {.class_field = u16{0x82}, .text = u"Ready to march?", .x = 10, .y = 10, .cx = 100, .cy = 10, .id = 0xFFFF},
+      {.text = u"&Music", .x = 10, .y = 30, .cx = 100, .cy = 12, .id = 3, .style = 0x50010003},
+      {.text = u"OK", .x = 10, .y = 60, .cx = 50, .cy = 14, .id = 1, .style = 0x50010001},
+      {.text = u"Cancel", .x = 70, .y = 60, .cx = 50, .cy = 14, .id = 2, .style = 0x50010000},
+  };
+  testing::PeImportLibrary user32{.dll = "USER32.dll",
+                                  .functions = {{.name = "DialogBoxParamA"}, {.name = "EndDialog"}}};
+  if (message_loop) user32.functions.push_back({.name = "GetMessageA"});
+  const testing::ResourceSpec resource{.type = 5u, .name = 0x65u, .data = write_dialog_template(dialog)};  // RT_DIALOG
+  return windows_executable(open_dialog, {user32}, {resource});
 }
 
 std::vector<u8> dos_executable() {
@@ -108,7 +143,7 @@ TEST_F(EndToEnd, TheGameRunsFromTheGameFolderAndReturns) {
   const ChildResult result = run({});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 2 functions, 0 imports for the runtime\n"
+            "1 modules loaded, 3 functions, 0 imports for the runtime\n"
             "the game's entry point returned, to 0x0, with esp 0x6fffff00 and eax 0x600df00d\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(read_file(run_log_path()),
@@ -142,7 +177,7 @@ TEST_F(EndToEnd, AnImportWithoutHandlerStopsTheGameWithACrashReport) {
   const ChildResult result = run({}, {{"RECOMP_IMPORTS", "unbound.txt"}, {"RECOMP_TRACE", "NoSuch"}});
   EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 2 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 3 functions, 1 imports for the runtime\n"
             "kernel32.dll!NoSuchFunction [0, 0, 0] from 0x401001\n");
   EXPECT_EQ(read_file(work.path / "unbound.txt"), "kernel32.dll!NoSuchFunction");
 
@@ -158,8 +193,6 @@ TEST_F(EndToEnd, AnImportWithoutHandlerStopsTheGameWithACrashReport) {
 
 // A scripted run: the script's steps run at the game's message checks, its
 // input reaches the game's loop, and its checks and quit end the process.
-// (Once the dialogs run, a scenario that opens a dialog box and answers it
-// from the script belongs here too.)
 TEST_F(EndToEnd, AScriptDrivesTheGamesMessageLoop) {
   const std::vector<u8> executable =
       windows_executable(message_loop, {{.dll = "USER32.dll", .functions = {{.name = "GetMessageA"}}}});
@@ -169,7 +202,7 @@ TEST_F(EndToEnd, AScriptDrivesTheGamesMessageLoop) {
                                  "click:1,2 jump wait:0.05 quit"}});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 2 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 3 functions, 1 imports for the runtime\n"
             "peek 402000 = 0x4\n"
             "expect 402000 = 0x4: ok\n"
             "message 0x200 0x0 0x140010\n"
@@ -185,8 +218,63 @@ TEST_F(EndToEnd, AScriptDrivesTheGamesMessageLoop) {
   const ChildResult failed = run({}, {{"RECOMP_SCRIPT", "expect:402000,5 quit"}});
   EXPECT_EQ(failed.exit_code, 3) << failed.err;
   EXPECT_EQ(failed.out,
-            "1 modules loaded, 2 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 3 functions, 1 imports for the runtime\n"
             "expect failed: 402000 holds 0x4, not 0x5\n");
+  EXPECT_FALSE(fs::exists(work.path / "recomp-crash.log"));
+}
+
+// A dialog box of the game answered by the script: the dialog is printed
+// whenever it changes, the script's presses reach the dialog procedure, whose
+// EndDialog gives DialogBoxParamA its result; the script's checks after the
+// dialog run at the message checks that follow it.
+TEST_F(EndToEnd, AScriptAnswersTheGamesDialog) {
+  const TempFolder out;  // where the dialog's pictures go
+  const auto dialog_text = [](const char* music) {
+    return std::string("dialog \"Start a campaign\":\n  Ready to march?\n  Music ") + music +
+           "\n  OK (button)\n  Cancel (button)\n";
+  };
+  const std::string returned = "the game's entry point returned, to 0x0, with esp 0x6fffff00 and eax 0x600df00d\n";
+
+  // The check box's press shows in the next print; OK ends the dialog with
+  // the procedure's 42, and the game returns after printing it.
+  put("game/Kolv/WINKOLV.EXE", dialog_executable(false));
+  const ChildResult answered =
+      run({}, {{"RECOMP_SCRIPT", "dialog:65 press:3 wait:0.05 press:1"}, {"RECOMP_OUT", out.path.string()}});
+  EXPECT_EQ(answered.exit_code, 0) << answered.err;
+  EXPECT_EQ(answered.out,
+            "1 modules loaded, 3 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
+                "dialog 0x65 \"Start a campaign\" 200x100 style 0x80c80000\n"
+                "  0xffff Static \"Ready to march?\" at 10,10 100x10 style 0x50000000\n"
+                "  0x3 Button \"&Music\" at 10,30 100x12 style 0x50010003\n"
+                "  0x1 Button \"OK\" at 10,60 50x14 style 0x50010001\n"
+                "  0x2 Button \"Cancel\" at 70,60 50x14 style 0x50010000\n" +
+                dialog_text("[x]") + "dialog 0x65 closed with 42\ndialog result 42\n" + returned);
+  EXPECT_EQ(answered.err, "");
+
+  // The procedure ignores Cancel, so the dialog is still open when the
+  // script runs out: the runtime answers Cancel for it.
+  const ChildResult cancelled = run({}, {{"RECOMP_SCRIPT", "press:9 press:2"}, {"RECOMP_OUT", out.path.string()}});
+  EXPECT_EQ(cancelled.exit_code, 0) << cancelled.err;
+  EXPECT_EQ(cancelled.out, "1 modules loaded, 3 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
+                               "the dialog has no control 0x9\n"
+                               "the script ended with dialog 0x65 open, which answers Cancel\n"
+                               "dialog 0x65 closed with 2\ndialog result 2\n" + returned);
+
+  // The steps after the wait run at the game's message checks after the
+  // dialog, where the result is in guest memory.
+  put("game/Kolv/WINKOLV.EXE", dialog_executable(true));
+  const std::string opened = "1 modules loaded, 3 functions, 3 imports for the runtime\n" + dialog_text("[ ]") +
+                             "dialog 0x65 closed with 42\ndialog result 42\n";
+  const ChildResult checked = run({}, {{"RECOMP_SCRIPT", "press:1 wait:0.05 expect:402010,2a quit"},
+                                       {"RECOMP_OUT", out.path.string()}});
+  EXPECT_EQ(checked.exit_code, 0) << checked.err;
+  EXPECT_EQ(checked.out, opened + "expect 402010 = 0x2a: ok\nthe script ended the run\n");
+  EXPECT_EQ(checked.err, "");
+
+  const ChildResult failed =
+      run({}, {{"RECOMP_SCRIPT", "press:1 wait:0.05 expect:402010,2"}, {"RECOMP_OUT", out.path.string()}});
+  EXPECT_EQ(failed.exit_code, 3) << failed.err;
+  EXPECT_EQ(failed.out, opened + "expect failed: 402010 holds 0x2a, not 0x2\n");
   EXPECT_FALSE(fs::exists(work.path / "recomp-crash.log"));
 }
 
@@ -195,7 +283,7 @@ TEST_F(EndToEnd, TheDosReleaseGetsItsCommandLine) {
   put("game/Kolv/MAIN.PAC", {});  // a complete copy, not one installed to a hard disk
   const ChildResult result = run({"game"});
   EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_EQ(result.out, "1 modules loaded, 2 functions, 0 imports for the runtime\n");
+  EXPECT_EQ(result.out, "1 modules loaded, 3 functions, 0 imports for the runtime\n");
   EXPECT_THAT(result.err, HasSubstr("\nthe runtime doesn't have the DOS release's program start yet\n"));
   EXPECT_THAT(read_file(run_log_path()),
               StartsWith(log_header + checked_line("DRAV.EXE", "game/DRAV.EXE", dos_executable()) +

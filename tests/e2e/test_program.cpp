@@ -13,7 +13,17 @@
 //   3  prints the size of the game thread's stack, then returns;
 //   4  runs a message loop: calls the import whose slot address the second
 //      dword holds (GetMessageA) with a MSG record on its stack until it
-//      gives 0, printing each message's number, wParam and lParam.
+//      gives 0, printing each message's number, wParam and lParam;
+//   5  opens dialog 0x65 of the executable's resources with DialogBoxParamA,
+//      through the slot whose address the second dword holds, with the
+//      dialog procedure at 0x401100; prints "dialog result {n}" and keeps the
+//      result in the fifth dword (0x402010). When the fourth dword (0x40200C)
+//      holds a slot address (GetMessageA's), it then runs the message loop of
+//      scenario 4 through that slot; otherwise it returns.
+//      The dialog procedure answers WM_INITDIALOG with TRUE and WM_COMMAND
+//      from the OK button (id 1) by calling EndDialog(hDlg, 42) through the
+//      slot whose address the third dword (0x402008) holds; it gives FALSE
+//      for everything else.
 #include <pthread.h>
 
 #include <cstdio>
@@ -28,8 +38,16 @@ namespace {
 using namespace recomp;
 
 constexpr Routine entry_point{0x401000};
+constexpr Routine dialog_procedure{0x401100};
 constexpr Global<u32> scenario{0x402000};
 constexpr Global<u32> import_slot{0x402004};
+constexpr Global<u32> end_dialog_slot{0x402008};
+constexpr Global<u32> message_slot{0x40200C};
+constexpr Global<u32> dialog_result{0x402010};
+
+constexpr u32 dialog_template_id = 0x65;
+constexpr u32 ok_button = 1;
+constexpr u32 ok_result = 42;
 
 enum Scenario : u32 {
   return_normally = 0,
@@ -37,11 +55,49 @@ enum Scenario : u32 {
   print_display_variables = 2,
   print_stack_size = 3,
   message_loop = 4,
+  open_dialog = 5,
 };
 
 void print_variable(const char* name) {
   const char* value = std::getenv(name);
   std::printf("%s %s\n", name, value ? value : "(unset)");
+}
+
+// Takes messages through the GetMessageA slot until it gives 0, printing
+// each one; false when the guest stack didn't come back to a call.
+bool run_message_loop(CpuState& c, u32 slot, u32 call_site) {
+  constexpr u32 msg_size = 28;
+  c.esp -= msg_size;
+  const u32 msg = c.esp;
+  for (;;) {
+    for (const u32 argument : {0u, 0u, 0u, msg}) push32(c, argument);
+    if (!call_guest_indirect(c, rd32(c, slot), return_point(entry_point, call_site))) return false;
+    if (c.eax == 0) break;
+    std::printf("message 0x%x 0x%x 0x%x\n", rd32(c, msg + 4), rd32(c, msg + 8), rd32(c, msg + 12));
+  }
+  c.esp += msg_size;
+  return true;
+}
+
+// hWnd, message, wParam, lParam above the return address; pops them.
+void dialog_procedure_routine(CpuState& c) {
+  function_entry(c, dialog_procedure);
+  constexpr u32 wm_initdialog = 0x110;
+  constexpr u32 wm_command = 0x111;
+  const u32 window = rd32(c, c.esp + 4);
+  const u32 message = rd32(c, c.esp + 8);
+  const u32 w_param = rd32(c, c.esp + 12);
+  u32 handled = 0;
+  if (message == wm_initdialog) {
+    handled = 1;
+  } else if (message == wm_command && (w_param & 0xFFFF) == ok_button) {
+    push32(c, ok_result);
+    push32(c, window);
+    GUEST_CALL_INDIRECT(c, rd32(c, get(c, end_dialog_slot)), return_point(dialog_procedure, 1));
+    handled = 1;
+  }
+  c.eax = handled;
+  guest_return(c, 16);
 }
 
 void windows_entry(CpuState& c) {
@@ -64,17 +120,17 @@ void windows_entry(CpuState& c) {
       std::printf("stack %zu\n", size);
       break;
     }
-    case message_loop: {
-      constexpr u32 msg_size = 28;
-      c.esp -= msg_size;
-      const u32 msg = c.esp;
-      for (;;) {
-        for (const u32 argument : {0u, 0u, 0u, msg}) push32(c, argument);
-        GUEST_CALL_INDIRECT(c, rd32(c, get(c, import_slot)), return_point(entry_point, 2));
-        if (c.eax == 0) break;
-        std::printf("message 0x%x 0x%x 0x%x\n", rd32(c, msg + 4), rd32(c, msg + 8), rd32(c, msg + 12));
-      }
-      c.esp += msg_size;
+    case message_loop:
+      if (!run_message_loop(c, get(c, import_slot), 2)) return;
+      break;
+    case open_dialog: {
+      // DialogBoxParamA(hInstance, template, hWndParent, procedure, init param)
+      for (const u32 argument : {0u, dialog_procedure.address, 0u, dialog_template_id, 0x400000u}) push32(c, argument);
+      GUEST_CALL_INDIRECT(c, rd32(c, get(c, import_slot)), return_point(entry_point, 3));
+      put(c, dialog_result, c.eax);
+      std::printf("dialog result %u\n", c.eax);
+      std::fflush(stdout);
+      if (get(c, message_slot) != 0 && !run_message_loop(c, get(c, message_slot), 4)) return;
       break;
     }
     default:
@@ -90,7 +146,7 @@ void dos_entry(CpuState& c) {
   guest_return(c);
 }
 
-constexpr FunctionEntry windows_table[] = {{0x401000, windows_entry}};
+constexpr FunctionEntry windows_table[] = {{0x401000, windows_entry}, {0x401100, dialog_procedure_routine}};
 constexpr FunctionEntry dos_table[] = {{0x1000000, dos_entry}};
 constexpr std::span<const FunctionEntry> function_tables[] = {windows_table, dos_table};
 
