@@ -2,16 +2,12 @@
 
 #include "host/dialog_box/dialog_controls.h"
 #include "host/dialog_box/modal_dialog.h"
+#include "cpu/name_table.h"
 
 namespace recomp {
 namespace {
 
-struct NamedHandler {
-  std::string_view name;
-  HostFunction handler;
-};
-
-constexpr NamedHandler table[] = {
+constexpr NameTableEntry table[] = {
     {"DialogBoxParamA", user32::DialogBoxParamA},
     {"EndDialog", user32::EndDialog},
     {"GetDlgItem", user32::GetDlgItem},
@@ -23,10 +19,6 @@ constexpr NamedHandler table[] = {
 
 }  // namespace
 
-HostFunction match_user32_dialog_name(std::string_view name) {
-  for (const NamedHandler& entry : table)
-    if (entry.name == name) return entry.handler;
-  return nullptr;
-}
+HostFunction match_user32_dialog_name(std::string_view name) { return find_named_handler(table, name); }
 
 }  // namespace recomp

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cpu/import_rule.h"
+#include "cpu/name_table.h"
 
 namespace recomp {
 
@@ -19,11 +20,6 @@ void GetDeviceCaps(CpuState& c) {
 
 namespace {
 
-struct NamedHandler {
-  std::string_view name;
-  HostFunction handler;
-};
-
 // The handles these stubs give out: fonts, stock objects, palettes, brushes
 // and memory device contexts. Nothing is kept behind them.
 constexpr u32 font_handle = 48;
@@ -32,7 +28,7 @@ constexpr u32 palette_handle = 52;
 constexpr u32 brush_handle = 44;
 constexpr u32 memory_device_context = 36;
 
-constexpr NamedHandler table[] = {
+constexpr NameTableEntry table[] = {
     {"GetDeviceCaps", gdi32::GetDeviceCaps},
     {"DeleteDC", constant_stub<1, 1>},
     {"DeleteObject", constant_stub<1, 1>},
@@ -63,11 +59,7 @@ constexpr auto names = [] {
 
 }  // namespace
 
-HostFunction match_gdi32_name(std::string_view name) {
-  for (const NamedHandler& entry : table)
-    if (entry.name == name) return entry.handler;
-  return nullptr;
-}
+HostFunction match_gdi32_name(std::string_view name) { return find_named_handler(table, name); }
 
 std::span<const std::string_view> gdi32_function_names() { return names; }
 

@@ -1,6 +1,6 @@
 #include "host/misc/audio_dll.h"
 
-#include "host/misc/name_table.h"
+#include "cpu/name_table.h"
 #include "host/audio/mixer_names.h"
 
 namespace recomp {

@@ -1,6 +1,6 @@
 #include "host/misc/comctl32.h"
 
-#include "host/misc/name_table.h"
+#include "cpu/name_table.h"
 #include "sys/machine_state.h"
 
 namespace recomp {

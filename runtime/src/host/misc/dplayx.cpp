@@ -1,7 +1,7 @@
 #include "host/misc/dplayx.h"
 
 #include "host/com/guest_com.h"
-#include "host/misc/name_table.h"
+#include "cpu/name_table.h"
 
 namespace recomp {
 namespace {

@@ -1,6 +1,6 @@
 #include "host/misc/msvfw32.h"
 
-#include "host/misc/name_table.h"
+#include "cpu/name_table.h"
 #include "host/video/dib.h"
 #include "sys/machine_state.h"
 

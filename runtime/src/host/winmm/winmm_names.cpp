@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "host/misc/name_table.h"
+#include "cpu/name_table.h"
 #include "host/timers/timers.h"
 #include "host/winmm/midi_stream.h"
 #include "sys/machine_state.h"

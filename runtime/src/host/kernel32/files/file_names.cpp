@@ -4,13 +4,14 @@
 
 #include "host/kernel32/files/kernel32_file_handlers.h"
 #include "sys/machine_state.h"
+#include "cpu/name_table.h"
 
 namespace recomp {
 namespace {
 
 using namespace file_handlers;
 
-constexpr std::pair<std::string_view, HostFunction> file_functions[] = {
+constexpr NameTableEntry file_functions[] = {
     {"CreateFileA", &CreateFileA},
     {"CreateFileW", &CreateFileW},
     {"OpenFile", &OpenFile},
@@ -49,9 +50,7 @@ constexpr std::pair<std::string_view, HostFunction> file_functions[] = {
 }  // namespace
 
 HostFunction match_kernel32_file_name(std::string_view name) {
-  for (const auto& [function, handler] : file_functions)
-    if (function == name) return handler;
-  return nullptr;
+  return find_named_handler(file_functions, name);
 }
 
 // Writes reach the host file as they happen (nothing is buffered here), so

@@ -1,16 +1,12 @@
 #include "host/user32/windows/window_names.h"
 
 #include "host/user32/windows/window_handlers.h"
+#include "cpu/name_table.h"
 
 namespace recomp {
 namespace {
 
-struct NamedHandler {
-  std::string_view name;
-  HostFunction handler;
-};
-
-constexpr NamedHandler table[] = {
+constexpr NameTableEntry table[] = {
     {"CreateWindowExA", user32::CreateWindowExA},
     {"DestroyWindow", user32::DestroyWindow},
     {"ShowWindow", user32::ShowWindow},
@@ -38,10 +34,6 @@ constexpr NamedHandler table[] = {
 
 }  // namespace
 
-HostFunction match_user32_window_name(std::string_view name) {
-  for (const NamedHandler& entry : table)
-    if (entry.name == name) return entry.handler;
-  return nullptr;
-}
+HostFunction match_user32_window_name(std::string_view name) { return find_named_handler(table, name); }
 
 }  // namespace recomp

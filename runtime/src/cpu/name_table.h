@@ -1,4 +1,4 @@
-// Name tables of the small Win32 DLLs: an import name (or "#" and the ordinal
+// Name tables of the DLLs the runtime serves: an import name (or "#" and the ordinal
 // in decimal) to its handler, by exact comparison.
 #pragma once
 
