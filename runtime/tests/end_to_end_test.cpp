@@ -95,15 +95,6 @@ std::vector<u8> dialog_executable(bool message_loop) {
   return windows_executable(open_dialog, {user32}, {resource});
 }
 
-std::vector<u8> dos_executable() {
-  testing::LeFile f;
-  f.objects = {{.virtual_size = 0x1000, .relocation_base = 0x10000, .flags = testing::le_big | testing::le_executable,
-                .pages = {{.number = 1}}}};
-  f.data_pages = {{0xC3}};
-  f.esp = 0xF00;
-  return testing::write_le_file(f);
-}
-
 class EndToEnd : public ::testing::Test {
  protected:
   TempFolder work;  // the working folder
@@ -279,14 +270,14 @@ TEST_F(EndToEnd, AScriptAnswersTheGamesDialog) {
 }
 
 TEST_F(EndToEnd, TheDosReleaseGetsItsCommandLine) {
-  put("game/DRAV.EXE", dos_executable());
+  put("game/DRAV.EXE", testing::sample_dos_executable());
   put("game/Kolv/MAIN.PAC", {});  // a complete copy, not one installed to a hard disk
   const ChildResult result = run({"game"});
   EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_EQ(result.out, "1 modules loaded, 3 functions, 0 imports for the runtime\n");
   EXPECT_THAT(result.err, HasSubstr("\nthe runtime doesn't have the DOS release's program start yet\n"));
   EXPECT_THAT(read_file(run_log_path()),
-              StartsWith(log_header + checked_line("DRAV.EXE", "game/DRAV.EXE", dos_executable()) +
+              StartsWith(log_header + checked_line("DRAV.EXE", "game/DRAV.EXE", testing::sample_dos_executable()) +
                          "game folder: game\ncommand: C:\\DRAV.EXE /CD:E /eng\n\nKolv stopped"));
 }
 

@@ -103,16 +103,6 @@ testing::PeImageSpec windows_executable(std::vector<testing::PeImportLibrary> im
   return spec;
 }
 
-// The DOS executable: one object of code at 0x1000000 with the stack at its end.
-std::vector<u8> dos_executable() {
-  testing::LeFile f;
-  f.objects = {{.virtual_size = 0x1000, .relocation_base = 0x10000, .flags = testing::le_big | testing::le_executable,
-                .pages = {{.number = 1}}}};
-  f.data_pages = {{0xC3}};
-  f.esp = 0xF00;
-  return testing::write_le_file(f);
-}
-
 class GameThread : public ::testing::Test {
  protected:
   TempFolder work;
@@ -168,7 +158,7 @@ std::string hex(u32 value) {
 
 TEST_F(GameThread, EntersTheWindowsEntryPointOnAFreshMachine) {
   put("game/Kolv/WINKOLV.EXE", testing::write_pe_image(windows_executable()));
-  put("game/DRAV.EXE", dos_executable());  // the first build wins
+  put("game/DRAV.EXE", testing::sample_dos_executable());  // the first build wins
   put("imports.txt", "left from an earlier run");
   const ProgramDescription d = description();
   GameThreadInputs in = inputs(d);
@@ -364,7 +354,7 @@ TEST_F(GameThread, DosReleaseArguments) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     work.path.swap(folder.path);  // a fresh working folder per case
-    put("game/drav.exe", dos_executable());
+    put("game/drav.exe", testing::sample_dos_executable());
     for (const char* file : c.game_files) put(fs::path("game") / file);
     for (const char* file : c.disc_files) put(fs::path("disc") / file);
     GameThreadInputs in = inputs(d);

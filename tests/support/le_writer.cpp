@@ -140,4 +140,13 @@ std::vector<u8> write_le_file(const LeFile& file) {
   return out;
 }
 
+std::vector<u8> sample_dos_executable() {
+  LeFile f;
+  f.objects = {{.virtual_size = 0x1000, .relocation_base = 0x10000, .flags = le_big | le_executable,
+                .pages = {{.number = 1}}}};
+  f.data_pages = {{0xC3}};
+  f.esp = 0xF00;
+  return write_le_file(f);
+}
+
 }  // namespace recomp::testing

@@ -95,6 +95,10 @@ struct LeFile {
 
 std::vector<u8> write_le_file(const LeFile& file);
 
+// The smallest DOS executable: one object of code (a RET) at 0x1000000 with
+// the stack at its end.
+std::vector<u8> sample_dos_executable();
+
 // Little-endian patches of written files.
 void put_u16(std::vector<u8>& bytes, std::size_t offset, u16 value);
 void put_u32(std::vector<u8>& bytes, std::size_t offset, u32 value);

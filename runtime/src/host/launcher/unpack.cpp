@@ -176,6 +176,18 @@ void report(const UnpackProgress& progress, u64 done, u64 total) {
   if (progress) progress(done, total);
 }
 
+// The last steps of unpacking and copying alike: the finishing step on the
+// staging folder, then the staging folder renamed to the target.
+std::optional<std::string> finish_and_move(const fs::path& staging, const fs::path& target,
+                                           const FinishingStep& finish, const std::string& failed) {
+  if (finish)
+    if (auto message = finish(staging)) return message;
+  std::error_code error;
+  fs::rename(staging, target, error);
+  if (error) return failed + error.message();
+  return std::nullopt;
+}
+
 }  // namespace
 
 fs::path staging_folder_path(const fs::path& target, std::string_view word) {
@@ -227,12 +239,7 @@ std::optional<std::string> unpack_disc_image(const fs::path& image_path, const f
     report(progress, done, total);
   }
 
-  if (finish)
-    if (auto message = finish(staging)) return message;
-  std::error_code error;
-  fs::rename(staging, target, error);
-  if (error) return failed + error.message();
-  return std::nullopt;
+  return finish_and_move(staging, target, finish, failed);
 }
 
 std::optional<std::string> copy_game_folder(const fs::path& source, const fs::path& target,
@@ -266,12 +273,7 @@ std::optional<std::string> copy_game_folder(const fs::path& source, const fs::pa
     report(progress, done, total);
   }
 
-  if (finish)
-    if (auto message = finish(staging)) return message;
-  std::error_code error;
-  fs::rename(staging, target, error);
-  if (error) return failed + error.message();
-  return std::nullopt;
+  return finish_and_move(staging, target, finish, failed);
 }
 
 std::optional<FolderListingError> list_folder_files(const fs::path& folder, int depth, std::vector<FolderFile>& list) {
