@@ -1,0 +1,33 @@
+// Image blits, clipping and the two display modes: the clip of a blit
+// against the clip window, the image blits with and without colour key, the
+// full-screen copy, the 64 KB frame buffer, the one-time start of the
+// display layer and the switches between the doubled 320 x 200 picture and
+// 640 x 480.
+#pragma once
+
+#include "layout/layout.h"
+
+namespace kolv {
+
+void clip_blit_rect(CpuState& c);
+void blit_full_screen(CpuState& c);
+void set_clip_window_low(CpuState& c);
+void set_clip_window_high(CpuState& c);
+void allocate_frame_buffer(CpuState& c);
+void init_display_layer(CpuState& c);
+void draw_image_keyed(CpuState& c);
+void draw_image_opaque(CpuState& c);
+void draw_image_opaque_from_eax(CpuState& c);
+void select_low_resolution_display(CpuState& c);
+void select_high_resolution_display(CpuState& c);
+void release_image_surfaces(CpuState& c);
+
+// Clips the point (x, y) and the RECT (left, top, right, bottom) in guest
+// memory against the bounds, right and bottom exclusive, as the blit clips
+// do: right, then bottom, then left, then top, with signed comparisons.
+// Returns whether something is left to draw; point and RECT are updated as
+// far as the clip got.
+bool clip_point_and_rect(CpuState& c, u32 point, u32 rect, recomp::i32 left_bound, recomp::i32 top_bound,
+                         recomp::i32 right_bound, recomp::i32 bottom_bound);
+
+}  // namespace kolv
