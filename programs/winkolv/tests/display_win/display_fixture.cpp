@@ -48,6 +48,7 @@ DisplayTest::DisplayTest() {
 
 u32 DisplayTest::call(Routine routine, std::initializer_list<u32> arguments) {
   recomp::push_arguments(c, arguments);
+  test_return_slot_ = c.esp - 4;
   EXPECT_TRUE(t.run(routine.address)) << std::hex << routine.address << " did not come back";
   c.esp += 4 * static_cast<u32>(arguments.size());
   return c.eax;
@@ -81,7 +82,8 @@ u32 DisplayTest::use_direct_draw() {
 void DisplayTest::use_flip_chain() {
   use_direct_draw();
   put(c, Win::primary_surface, make_surface(640, 480));
-  put(c, Win::screen_surface, make_surface(640, 480));
+  flip_partner = make_surface(640, 480);
+  put(c, Win::screen_surface, flip_partner);
 }
 
 void DisplayTest::answer(const GuestComInterface& interface, u32 offset, u32 result) {
@@ -114,8 +116,38 @@ void DisplayTest::install_surface_methods() {
   surface.method(0x04, 1, [](CpuState&, const ComCall&) { return 1u; });  // AddRef
   plain(0x08, 1);                                                          // Release
   plain(0x14, 6);                                                          // Blt
-  plain(0x1c, 6);                                                          // BltFast
-  plain(0x2c, 3);                                                          // Flip
+  surface.method(0x1c, 6, [this](CpuState& cpu, const ComCall& call) {    // BltFast: copies
+    if (const u32 r = result_for(surface, 0x1c)) return r;
+    const auto target = fake_surfaces_.find(call.object());
+    const auto source = fake_surfaces_.find(call.argument(3));
+    if (target == fake_surfaces_.end() || source == fake_surfaces_.end()) return 0u;
+    i32 left = 0, top = 0, right = static_cast<i32>(source->second.width), bottom = static_cast<i32>(source->second.height);
+    if (const u32 rect = call.argument(4)) {
+      left = static_cast<i32>(rd32(cpu, rect)), top = static_cast<i32>(rd32(cpu, rect + 4));
+      right = static_cast<i32>(rd32(cpu, rect + 8)), bottom = static_cast<i32>(rd32(cpu, rect + 12));
+    }
+    const i32 x = static_cast<i32>(call.argument(1)), y = static_cast<i32>(call.argument(2));
+    const auto inside = [](const FakeSurface& f, i32 px, i32 py) {
+      return px >= 0 && py >= 0 && px < static_cast<i32>(f.width) && py < static_cast<i32>(f.height);
+    };
+    for (i32 row = top; row < bottom; ++row)
+      for (i32 column = left; column < right; ++column) {
+        const i32 tx = x + column - left, ty = y + row - top;
+        if (!inside(source->second, column, row) || !inside(target->second, tx, ty)) continue;
+        const u8 v = rd8(cpu, source->second.pixels + static_cast<u32>(row * source->second.pitch + column));
+        if ((call.argument(5) & 1) && v == 0) continue;  // the source colour key is colour 0
+        wr8(cpu, target->second.pixels + static_cast<u32>(ty * target->second.pitch + tx), v);
+      }
+    return 0u;
+  });
+  surface.method(0x2c, 3, [this](CpuState&, const ComCall& call) {  // Flip: exchanges the two buffers' pixels
+    if (const u32 r = result_for(surface, 0x2c)) return r;
+    const auto front = fake_surfaces_.find(call.object());
+    const auto back = fake_surfaces_.find(flip_partner);
+    if (front != fake_surfaces_.end() && back != fake_surfaces_.end())
+      std::swap(front->second.pixels, back->second.pixels);
+    return 0u;
+  });
   surface.method(0x30, 3, [this](CpuState& cpu, const ComCall& call) {    // GetAttachedSurface
     if (const u32 r = result_for(surface, 0x30)) return r;
     if (back_buffer == 0) back_buffer = make_surface(640, 480);

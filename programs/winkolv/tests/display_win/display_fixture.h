@@ -40,6 +40,10 @@ class DisplayTest : public ::testing::Test {
   // caller; expects it to come back and returns EAX.
   u32 call(Routine routine, std::initializer_list<u32> arguments = {});
 
+  // For a stub of a routine that never comes back (it returns to a frame the
+  // game saved): returns straight to the test's call.
+  void leave_to_test(CpuState& cpu) const { cpu.esp = test_return_slot_; }
+
   // A new surface object with zeroed pixels; the pitch defaults to the width.
   u32 make_surface(u32 width, u32 height, i32 pitch = 0);
   const FakeSurface& surface_of(u32 object) const { return fake_surfaces_.at(object); }
@@ -49,6 +53,8 @@ class DisplayTest : public ::testing::Test {
   // The DirectDraw object, made and stored in direct_draw_object.
   u32 use_direct_draw();
   // A flip chain of two 640 x 480 surfaces: primary and screen surface set.
+  // BltFast copies between fake surfaces (colour 0 is the source key) and
+  // Flip exchanges the chain's pixels.
   void use_flip_chain();
 
   // Makes every later call of the method of `interface` return `result`.
@@ -86,6 +92,8 @@ class DisplayTest : public ::testing::Test {
   u32 mouse_button_count = 2;
   // The back buffer that GetAttachedSurface hands out; made on first use.
   u32 back_buffer = 0;
+  // The surface whose pixels a Flip exchanges with the flipped one's.
+  u32 flip_partner = 0;
   // What GetCaps reports.
   u32 caps_flags = 0x04000040, caps_colour_keys = 0, caps_video_memory = 0;
 
@@ -95,6 +103,7 @@ class DisplayTest : public ::testing::Test {
   void install_direct_draw_methods();
   void install_input_methods();
 
+  u32 test_return_slot_ = 0;
   std::map<u32, FakeSurface> fake_surfaces_;
   std::map<u32, u32> results_;  // method address -> result
   u32 next_object_ = 0x32000000;
