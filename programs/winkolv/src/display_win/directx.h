@@ -139,8 +139,9 @@ inline u32 stack_argument(CpuState& c, unsigned n) { return recomp::rd32(c, c.es
 }
 
 // The pixels of a surface as its Lock described them. Every access is cut to
-// the surface: a pixel outside the reported width and height, beyond the
-// pitch, or past the end of the guest space is neither read nor written.
+// the surface: a pixel outside the reported width and height, a byte outside
+// its rows, or anything past the end of the guest space is neither read nor
+// written.
 struct LockedSurface {
   u32 pixels = 0;
   i32 pitch = 0;
@@ -155,18 +156,19 @@ struct LockedSurface {
     return static_cast<u32>(a);
   }
   // The guest address of the byte `offset` bytes from the first pixel, or
-  // none when that byte lies outside every row of the surface.
+  // none outside the surface's rows (pitch times height bytes).
   std::optional<u32> address_at(i64 offset) const {
-    if (offset < 0 || pitch <= 0) return std::nullopt;
-    return address(offset % pitch, offset / pitch);
+    if (offset < 0 || pitch <= 0 || offset >= i64{pitch} * height) return std::nullopt;
+    const i64 a = i64{pixels} + offset;
+    if (a >= i64{1} << 32) return std::nullopt;
+    return static_cast<u32>(a);
   }
   // The guest address of the `count` bytes from `offset` when all of them
-  // lie inside one row of the surface, else none.
+  // lie inside the surface's rows, else none.
   std::optional<u32> span_at(i64 offset, u32 count) const {
+    if (count == 0) return address_at(offset);
     const auto first = address_at(offset);
-    if (!first || count == 0) return first;
-    const auto last = address_at(offset + count - 1);
-    if (!last || *last - *first != count - 1 || (offset + count - 1) / pitch != offset / pitch) return std::nullopt;
+    if (!first || !address_at(offset + count - 1)) return std::nullopt;
     return first;
   }
   void put(CpuState& c, i64 x, i64 y, u8 value) const {

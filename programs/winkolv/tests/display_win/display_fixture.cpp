@@ -185,9 +185,10 @@ void DisplayTest::install_direct_draw_methods() {
     if (const u32 r = result_for(direct_draw, 0x18)) return r;
     const u32 d = call.argument(1);
     const bool primary = rd32(cpu, d + surface_description::caps) & 0x200;
+    const u32 width = rd32(cpu, d + surface_description::width);
     const u32 object = primary ? make_surface(640, 480)
-                               : make_surface(rd32(cpu, d + surface_description::width),
-                                              rd32(cpu, d + surface_description::height));
+                               : make_surface(width, rd32(cpu, d + surface_description::height),
+                                              static_cast<i32>(width + extra_pitch));
     wr32(cpu, call.argument(2), object);
     return 0u;
   });

@@ -92,6 +92,8 @@ class DisplayTest : public ::testing::Test {
   u32 mouse_button_count = 2;
   // The back buffer that GetAttachedSurface hands out; made on first use.
   u32 back_buffer = 0;
+  // Bytes added to the pitch of the off-screen surfaces CreateSurface makes.
+  u32 extra_pitch = 0;
   // The surface whose pixels a Flip exchanges with the flipped one's.
   u32 flip_partner = 0;
   // What GetCaps reports.
