@@ -108,6 +108,12 @@ TEST_F(ServiceFrame, TheWaitNeedsTheFlagAndTheObject) {
   EXPECT_TRUE(direct_draw.calls_to(0x58).empty());
 }
 
+TEST_F(ServiceFrame, ReleasedSurfacesAloneDoNotHoldTheFrame) {
+  put(c, L::surfaces_released, 1);
+  call(L::service_frame, {1});
+  EXPECT_EQ(pumps, 1);
+}
+
 TEST_F(ServiceFrame, WhileSuspendedItPumpsUntilAMessageResumes) {
   put(c, L::display_suspended, 1);
   resume_at_pump = 3;

@@ -125,6 +125,12 @@ TEST_F(ImageSurfaces, RefusalsAllocateNothing) {
   EXPECT_TRUE(surface.calls().empty());
 }
 
+TEST_F(ImageSurfaces, OnlyTheReleasedSurfacesFlagRefuses) {
+  image(5, 1, 1, std::vector<u8>(8, 20));
+  put(c, L::display_suspended, 1);  // the other flag, of the frame loop
+  EXPECT_NE(call(L::build_image_surface_high_res, {5, 1}), 0u);
+}
+
 TEST_F(ImageSurfaces, AnImageNotLoadedIsTracedAndFreed) {
   wr32(c, L::image_data_table + 4 * 9, 0xFFFFFFFF);
   EXPECT_EQ(call(L::build_image_surface_low_res, {9, 0}), 0u);
