@@ -14,7 +14,6 @@ namespace {
 using L = Win;
 using recomp::i32;
 using recomp::rd32;
-using recomp::wr32;
 namespace field = mouse_field;
 
 inline constexpr i32 units_per_pixel = 4;
@@ -33,13 +32,11 @@ std::optional<Position> last_written() {
   return written_position;
 }
 
-i32 mouse_value(recomp::CpuState& c, u32 offset) { return static_cast<i32>(rd32(c, L::mouse_state + offset)); }
-
 }  // namespace
 
 void update_mouse_from_host(recomp::CpuState& c) {
   recomp::function_entry(c, L::update_mouse);
-  const Position old{mouse_value(c, field::x), mouse_value(c, field::y)};
+  const Position old{mouse_state_value(c, field::x), mouse_state_value(c, field::y)};
 
   // A position the game set itself since the last update moves the host
   // pointer there first.
@@ -54,18 +51,18 @@ void update_mouse_from_host(recomp::CpuState& c) {
 
   const recomp::MachineState& m = *c.machine;
   const Position now{
-      clamp_to_mouse_box(static_cast<i32>(m.window.pointer_x) * units_per_pixel, mouse_value(c, field::x_min),
-                         mouse_value(c, field::x_max)),
-      clamp_to_mouse_box(static_cast<i32>(m.window.pointer_y) * units_per_pixel, mouse_value(c, field::y_min),
-                         mouse_value(c, field::y_max))};
-  wr32(c, L::mouse_state + field::x, static_cast<u32>(now.x));
-  wr32(c, L::mouse_state + field::y, static_cast<u32>(now.y));
+      clamp_to_mouse_box(static_cast<i32>(m.window.pointer_x) * units_per_pixel, mouse_state_value(c, field::x_min),
+                         mouse_state_value(c, field::x_max)),
+      clamp_to_mouse_box(static_cast<i32>(m.window.pointer_y) * units_per_pixel, mouse_state_value(c, field::y_min),
+                         mouse_state_value(c, field::y_max))};
+  set_mouse_state_value(c, field::x, static_cast<u32>(now.x));
+  set_mouse_state_value(c, field::y, static_cast<u32>(now.y));
   {
     const std::lock_guard guard(written_lock);
     written_position = now;
   }
-  wr32(c, L::mouse_state + field::dx, static_cast<u32>(now.x) - static_cast<u32>(old.x));
-  wr32(c, L::mouse_state + field::dy, static_cast<u32>(now.y) - static_cast<u32>(old.y));
+  set_mouse_state_value(c, field::dx, static_cast<u32>(now.x) - static_cast<u32>(old.x));
+  set_mouse_state_value(c, field::dy, static_cast<u32>(now.y) - static_cast<u32>(old.y));
 }
 
 void forget_written_position() {

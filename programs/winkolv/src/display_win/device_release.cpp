@@ -74,18 +74,16 @@ void release_directx_objects(CpuState& c) {
 
 void close_directx_devices(CpuState& c) {
   recomp::function_entry(c, L::close_directx_devices);
-  if (!release_devices(c, L::close_directx_devices, true,
-                       {L::text_closing_devices, L::text_closing_objects, L::text_devices_closed}))
-    return;
-  recomp::guest_return(c);
+  if (release_devices(c, L::close_directx_devices, true,
+                      {L::text_closing_devices, L::text_closing_objects, L::text_devices_closed}))
+    recomp::guest_return(c);
 }
 
 void release_directx_devices(CpuState& c) {
   recomp::function_entry(c, L::release_directx_devices);
-  if (!release_devices(c, L::release_directx_devices, false,
-                       {L::text_releasing_devices, L::text_releasing_objects, L::text_devices_released}))
-    return;
-  recomp::guest_return(c);
+  if (release_devices(c, L::release_directx_devices, false,
+                      {L::text_releasing_devices, L::text_releasing_objects, L::text_devices_released}))
+    recomp::guest_return(c);
 }
 
 void suspend_directx_devices(CpuState& c) {

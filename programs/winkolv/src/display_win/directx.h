@@ -120,6 +120,34 @@ void with_guest_locals(CpuState& c, u32 size, Body&& body, u32 popped_bytes = 0)
 // The stack argument `n` (1 = the first) of a routine at its entry.
 inline u32 stack_argument(CpuState& c, unsigned n) { return recomp::rd32(c, c.esp + 4 * n); }
 
+// The start of a DirectInput device's creation: the DirectInput object made
+// when there is none, then CreateDevice with the GUID at `guid` into
+// `device`; a failed CreateDevice hands `failure_text` to the debug hook.
+// The calls take the return points `site` to `site` + 2 of `self`.
+// `created` tells whether a device was made (EAX is 0 when not); returns
+// whether the caller goes on.
+[[nodiscard]] inline bool create_input_device(CpuState& c, Routine self, u32 site, u32 guid,
+                                              recomp::Global<u32> device, u32 failure_text, bool& created) {
+  using recomp::return_point;
+  created = false;
+  c.eax = 0;
+  if (get(c, Win::direct_input) == 0)
+    KOLV_GO_ON(recomp::call_guest(c, Win::create_direct_input, return_point(self, site)));
+  if (get(c, Win::direct_input) == 0) {
+    c.eax = 0;
+    return true;
+  }
+  KOLV_GO_ON(recomp::call_com_method(c, get(c, Win::direct_input), direct_input_method::create_device,
+                                     {guid, device.address, 0}, return_point(self, site + 1)));
+  if (failed(c.eax)) {
+    KOLV_GO_ON(trace(c, return_point(self, site + 2), {failure_text}));
+    c.eax = 0;
+    return true;
+  }
+  created = true;
+  return true;
+}
+
 // One step of a DirectInput device's set-up: `method` on the device held in
 // `device`. On a failure (a negative result) the text goes to the debug hook
 // and the half-made device is released and its pointer cleared. The calls

@@ -25,13 +25,35 @@ inline constexpr i32 low_resolution_top = 40;
 i32 wrapping_sum(i32 a, i32 b) { return static_cast<i32>(static_cast<u32>(a) + static_cast<u32>(b)); }
 i32 wrapping_difference(i32 a, i32 b) { return static_cast<i32>(static_cast<u32>(a) - static_cast<u32>(b)); }
 
-// The image blits: the slot's record gives the surface and the size; the
-// blit is clipped and, when something is left and a drawing surface exists,
-// made with `flags`. Leaves BltFast's result in EAX, or 0 when nothing was
-// drawn; `blitted` tells whether the blit was made.
-bool blit_image_slot(CpuState& c, Routine self, u32 locals, u32 x, u32 y, u32 slot, u32 flags, bool& blitted) {
+u32 image_record(CpuState& c, u32 slot) { return rd32(c, L::image_surface_table + 4 * slot); }
+
+void draw_image_opaque_at(CpuState& c, u32 slot) {
+  const Routine self = L::draw_image_opaque;
+  const u32 x = stack_argument(c, 1), y = stack_argument(c, 2);
+  with_guest_locals(c, clipped_blit_locals, [&](u32 locals) {
+    bool blitted;
+    KOLV_GO_ON(blit_record_clipped(c, self, locals, image_record(c, slot), x, y, blt_fast_wait, blitted));
+    if (blitted && c.eax != 0) KOLV_GO_ON(trace(c, return_point(self, 3), {L::text_opaque_blit_failed}));
+    return true;
+  });
+}
+
+// A switch to the mode (0 low, 1 high) unless it is already set: the four
+// release and clear steps, the mode, and on into the mode's clip window.
+void select_display_mode(CpuState& c, Routine self, u32 mode, Routine set_clip_window) {
+  if (get(c, L::display_high_resolution) == mode) return recomp::guest_return(c);
+  GUEST_CALL(c, L::report_video_memory, return_point(self, 1));
+  GUEST_CALL(c, L::clear_display_surfaces, return_point(self, 2));
+  GUEST_CALL(c, L::release_tile_surfaces, return_point(self, 3));
+  GUEST_CALL(c, L::release_image_surfaces, return_point(self, 4));
+  put(c, L::display_high_resolution, mode);
+  recomp::enter_guest_function(c, set_clip_window.address);
+}
+
+}  // namespace
+
+bool blit_record_clipped(CpuState& c, Routine self, u32 locals, u32 record, u32 x, u32 y, u32 flags, bool& blitted) {
   const u32 point = locals, rect = locals + 8;
-  const u32 record = rd32(c, L::image_surface_table + 4 * slot);
   wr32(c, point, x);
   wr32(c, point + 4, y);
   wr32(c, rect, 0);
@@ -40,38 +62,17 @@ bool blit_image_slot(CpuState& c, Routine self, u32 locals, u32 x, u32 y, u32 sl
   wr32(c, rect + 12, rd32(c, record + image_surface::height));
   blitted = false;
   KOLV_GO_ON(call_guest_cdecl(c, L::clip_blit_rect, {point, rect}, return_point(self, 1)));
-  const u32 screen = get(c, L::screen_surface);
-  if (c.eax == 0 || screen == 0) {
+  const u32 target = get(c, L::draw_surface);
+  if (c.eax == 0 || target == 0) {
     c.eax = 0;
     return true;
   }
-  KOLV_GO_ON(call_com_method(c, screen, surface_method::blt_fast,
+  KOLV_GO_ON(call_com_method(c, target, surface_method::blt_fast,
                              {rd32(c, point), rd32(c, point + 4), rd32(c, record + image_surface::surface), rect, flags},
                              return_point(self, 2)));
   blitted = true;
   return true;
 }
-
-void draw_image_opaque_at(CpuState& c, u32 slot) {
-  const Routine self = L::draw_image_opaque;
-  const u32 x = stack_argument(c, 1), y = stack_argument(c, 2);
-  with_guest_locals(c, 24, [&](u32 locals) {
-    bool blitted;
-    KOLV_GO_ON(blit_image_slot(c, self, locals, x, y, slot, blt_fast_wait, blitted));
-    if (blitted && c.eax != 0) KOLV_GO_ON(trace(c, return_point(self, 3), {L::text_opaque_blit_failed}));
-    return true;
-  });
-}
-
-// The four release and clear steps of a mode switch.
-bool release_mode_surfaces(CpuState& c, Routine self) {
-  KOLV_GO_ON(call_guest(c, L::report_video_memory, return_point(self, 1)));
-  KOLV_GO_ON(call_guest(c, L::clear_display_surfaces, return_point(self, 2)));
-  KOLV_GO_ON(call_guest(c, L::release_tile_surfaces, return_point(self, 3)));
-  return call_guest(c, L::release_image_surfaces, return_point(self, 4));
-}
-
-}  // namespace
 
 bool clip_point_and_rect(CpuState& c, u32 point, u32 rect, i32 left_bound, i32 top_bound, i32 right_bound,
                          i32 bottom_bound) {
@@ -118,9 +119,9 @@ void draw_image_keyed(CpuState& c) {
   const Routine self = L::draw_image_keyed;
   recomp::function_entry(c, self);
   const u32 x = stack_argument(c, 1), y = stack_argument(c, 2), slot = stack_argument(c, 3);
-  with_guest_locals(c, 24, [&](u32 locals) {
+  with_guest_locals(c, clipped_blit_locals, [&](u32 locals) {
     bool blitted;
-    return blit_image_slot(c, self, locals, x, y, slot, blt_fast_keyed_wait, blitted);
+    return blit_record_clipped(c, self, locals, image_record(c, slot), x, y, blt_fast_keyed_wait, blitted);
   });
 }
 
@@ -198,21 +199,13 @@ void init_display_layer(CpuState& c) {
 }
 
 void select_low_resolution_display(CpuState& c) {
-  const Routine self = L::select_low_resolution_display;
-  recomp::function_entry(c, self);
-  if (get(c, L::display_high_resolution) == 0) return recomp::guest_return(c);
-  if (!release_mode_surfaces(c, self)) return;
-  put(c, L::display_high_resolution, 0);
-  recomp::enter_guest_function(c, L::set_clip_window_low.address);
+  recomp::function_entry(c, L::select_low_resolution_display);
+  select_display_mode(c, L::select_low_resolution_display, 0, L::set_clip_window_low);
 }
 
 void select_high_resolution_display(CpuState& c) {
-  const Routine self = L::select_high_resolution_display;
-  recomp::function_entry(c, self);
-  if (get(c, L::display_high_resolution) == 1) return recomp::guest_return(c);
-  if (!release_mode_surfaces(c, self)) return;
-  put(c, L::display_high_resolution, 1);
-  recomp::enter_guest_function(c, L::set_clip_window_high.address);
+  recomp::function_entry(c, L::select_high_resolution_display);
+  select_display_mode(c, L::select_high_resolution_display, 1, L::set_clip_window_high);
 }
 
 void release_image_surfaces(CpuState& c) {

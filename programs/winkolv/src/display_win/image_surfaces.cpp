@@ -6,6 +6,7 @@
 #include "display_win/image_surfaces.h"
 
 #include "display_win/directx.h"
+#include "display_win/image_blits.h"
 
 namespace kolv {
 namespace {
@@ -175,22 +176,10 @@ void draw_tile(CpuState& c, Routine self, bool doubled) {
   const u32 record = rd32(c, L::tile_surface_table + 4 * slot);
   if (record == 0) return recomp::guest_return(c);
   if (doubled) x = low_x(x), y = low_y(y);
-  with_guest_locals(c, 24, [&](u32 locals) {
-    const u32 point = locals, rect = locals + 8;
-    wr32(c, point, x);
-    wr32(c, point + 4, y);
-    wr32(c, rect, 0);
-    wr32(c, rect + 4, 0);
-    wr32(c, rect + 8, rd32(c, record + image_surface::width));
-    wr32(c, rect + 12, rd32(c, record + image_surface::height));
-    KOLV_GO_ON(call_guest_cdecl(c, L::clip_blit_to_window, {point, rect}, return_point(self, 1)));
-    const u32 target = get(c, L::draw_surface);
-    if (c.eax == 0 || target == 0) return true;
-    KOLV_GO_ON(call_com_method(c, target, surface_method::blt_fast,
-                               {rd32(c, point), rd32(c, point + 4), rd32(c, record + image_surface::surface), rect,
-                                blt_fast_wait},
-                               return_point(self, 2)));
-    if (c.eax != 0) KOLV_GO_ON(trace(c, return_point(self, 3), {L::text_tile_blit_failed}));
+  with_guest_locals(c, clipped_blit_locals, [&](u32 locals) {
+    bool blitted;
+    KOLV_GO_ON(blit_record_clipped(c, self, locals, record, x, y, blt_fast_wait, blitted));
+    if (blitted && c.eax != 0) KOLV_GO_ON(trace(c, return_point(self, 3), {L::text_tile_blit_failed}));
     return true;
   });
 }

@@ -46,19 +46,9 @@ bool create_keyboard_device_body(CpuState& c, u32 guid) {
   const Routine self = L::create_keyboard_device;
   recomp::move_within_guest(c, guid, L::keyboard_device_guid, guid_size);
   KOLV_GO_ON(trace(c, return_point(self, 1), {L::text_creating_keyboard}));
-  if (get(c, L::direct_input) == 0) KOLV_GO_ON(call_guest(c, L::create_direct_input, return_point(self, 2)));
-  if (get(c, L::direct_input) == 0) {
-    c.eax = 0;
-    return true;
-  }
-  KOLV_GO_ON(call_com_method(c, get(c, L::direct_input), direct_input_method::create_device,
-                             {guid, L::keyboard_device.address, 0}, return_point(self, 3)));
-  if (failed(c.eax)) {
-    KOLV_GO_ON(trace(c, return_point(self, 4), {L::text_keyboard_device_failed}));
-    c.eax = 0;
-    return true;
-  }
   bool ok;
+  KOLV_GO_ON(create_input_device(c, self, 2, guid, L::keyboard_device, L::text_keyboard_device_failed, ok));
+  if (!ok) return true;
   KOLV_GO_ON(device_set_up_step(c, self, 5, L::keyboard_device, input_device_method::set_data_format,
                                 {L::keyboard_data_format}, L::text_keyboard_format_failed, ok));
   if (ok)

@@ -26,26 +26,14 @@ inline constexpr u32 device_caps_size = 44;
 inline constexpr u32 device_caps_buttons = 16;
 inline constexpr u32 mouse_state_size = 16;
 
-i32 mouse_value(CpuState& c, u32 offset) { return static_cast<i32>(rd32(c, L::mouse_state + offset)); }
-void set_mouse_value(CpuState& c, u32 offset, u32 value) { wr32(c, L::mouse_state + offset, value); }
 
 bool create_mouse_device_body(CpuState& c, u32 guid) {
   const Routine self = L::create_mouse_device;
   const u32 capabilities = guid + guid_size;
   recomp::move_within_guest(c, guid, L::mouse_device_guid, guid_size);
-  if (get(c, L::direct_input) == 0) KOLV_GO_ON(call_guest(c, L::create_direct_input, return_point(self, 1)));
-  if (get(c, L::direct_input) == 0) {
-    c.eax = 0;
-    return true;
-  }
-  KOLV_GO_ON(call_com_method(c, get(c, L::direct_input), direct_input_method::create_device,
-                             {guid, L::mouse_device.address, 0}, return_point(self, 2)));
-  if (failed(c.eax)) {
-    KOLV_GO_ON(trace(c, return_point(self, 3), {L::text_mouse_device_failed}));
-    c.eax = 0;
-    return true;
-  }
   bool ok;
+  KOLV_GO_ON(create_input_device(c, self, 1, guid, L::mouse_device, L::text_mouse_device_failed, ok));
+  if (!ok) return true;
   KOLV_GO_ON(device_set_up_step(c, self, 4, L::mouse_device, input_device_method::set_data_format,
                                 {L::mouse_data_format}, L::text_mouse_format_failed, ok));
   if (ok)
@@ -159,12 +147,12 @@ void update_mouse(CpuState& c) {
   }
   const u32 dx = rd32(c, L::mouse_device_state) * 8;
   const u32 dy = rd32(c, L::mouse_device_state + 4) * 8;
-  set_mouse_value(c, field::dx, dx);
-  set_mouse_value(c, field::dy, dy);
+  set_mouse_state_value(c, field::dx, dx);
+  set_mouse_state_value(c, field::dy, dy);
   const auto move = [&](u32 at, u32 by, u32 min_at, u32 max_at) {
-    set_mouse_value(c, at, rd32(c, L::mouse_state + at) + by);
-    const i32 v = clamp_to_mouse_box(mouse_value(c, at), mouse_value(c, min_at), mouse_value(c, max_at));
-    set_mouse_value(c, at, static_cast<u32>(v));
+    set_mouse_state_value(c, at, rd32(c, L::mouse_state + at) + by);
+    const i32 v = clamp_to_mouse_box(mouse_state_value(c, at), mouse_state_value(c, min_at), mouse_state_value(c, max_at));
+    set_mouse_state_value(c, at, static_cast<u32>(v));
   };
   move(field::x, dx, field::x_min, field::x_max);
   move(field::y, dy, field::y_min, field::y_max);
@@ -198,13 +186,13 @@ void query_mouse(CpuState& c) {
 
 void set_mouse_flag(CpuState& c) {
   recomp::function_entry(c, L::set_mouse_flag);
-  set_mouse_value(c, field::pointer_shown, 1);
+  set_mouse_state_value(c, field::pointer_shown, 1);
   recomp::guest_return(c);
 }
 
 void clear_mouse_flag(CpuState& c) {
   recomp::function_entry(c, L::clear_mouse_flag);
-  set_mouse_value(c, field::pointer_shown, 0);
+  set_mouse_state_value(c, field::pointer_shown, 0);
   recomp::guest_return(c);
 }
 
@@ -213,20 +201,20 @@ void store_mouse_limits(CpuState& c) {
   const u32 x_min = stack_argument(c, 1), x_max = stack_argument(c, 2);
   const u32 y_min = stack_argument(c, 3), y_max = stack_argument(c, 4);
   if (x_min != x_max) {
-    set_mouse_value(c, field::x_min, x_min);
-    set_mouse_value(c, field::x_max, x_max);
+    set_mouse_state_value(c, field::x_min, x_min);
+    set_mouse_state_value(c, field::x_max, x_max);
   }
   if (y_min != y_max) {
-    set_mouse_value(c, field::y_min, y_min);
-    set_mouse_value(c, field::y_max, y_max);
+    set_mouse_state_value(c, field::y_min, y_min);
+    set_mouse_state_value(c, field::y_max, y_max);
   }
   recomp::guest_return(c);
 }
 
 void store_mouse_position(CpuState& c) {
   recomp::function_entry(c, L::store_mouse_position);
-  set_mouse_value(c, field::x, stack_argument(c, 1));
-  set_mouse_value(c, field::y, stack_argument(c, 2));
+  set_mouse_state_value(c, field::x, stack_argument(c, 1));
+  set_mouse_state_value(c, field::y, stack_argument(c, 2));
   recomp::guest_return(c);
 }
 

@@ -47,4 +47,11 @@ inline constexpr u32 dy = 0x20;
 inline constexpr u32 buttons = 0x24;
 }  // namespace mouse_field
 
+inline recomp::i32 mouse_state_value(CpuState& c, u32 field) {
+  return static_cast<recomp::i32>(recomp::rd32(c, Win::mouse_state + field));
+}
+inline void set_mouse_state_value(CpuState& c, u32 field, u32 value) {
+  recomp::wr32(c, Win::mouse_state + field, value);
+}
+
 }  // namespace kolv

@@ -86,6 +86,12 @@ void DisplayTest::use_flip_chain() {
   put(c, Win::screen_surface, flip_partner);
 }
 
+void DisplayTest::fill_query_mouse_table() {
+  const u32 labels[] = {Win::query_mouse_x_label,     Win::query_mouse_y_label,  Win::query_mouse_buttons_label,
+                        Win::query_mouse_shown_label, Win::query_mouse_dx_label, Win::query_mouse_dy_label};
+  for (u32 i = 0; i < 6; ++i) wr32(c, Win::query_mouse_jump_table + 4 * i, labels[i]);
+}
+
 void DisplayTest::answer(const GuestComInterface& interface, u32 offset, u32 result) {
   results_[interface.method_address(offset)] = result;
 }

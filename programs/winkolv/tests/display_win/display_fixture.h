@@ -57,6 +57,9 @@ class DisplayTest : public ::testing::Test {
   // Flip exchanges the chain's pixels.
   void use_flip_chain();
 
+  // query_mouse's jump table in the game's image, as the game has it.
+  void fill_query_mouse_table();
+
   // Makes every later call of the method of `interface` return `result`.
   void answer(const GuestComInterface& interface, u32 offset, u32 result);
 

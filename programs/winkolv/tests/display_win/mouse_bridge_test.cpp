@@ -14,8 +14,8 @@ using recomp::rd8;
 using recomp::wr32;
 namespace field = mouse_field;
 
-i32 state(CpuState& c, u32 offset) { return static_cast<i32>(rd32(c, L::mouse_state + offset)); }
-void set_state(CpuState& c, u32 offset, i32 value) { wr32(c, L::mouse_state + offset, static_cast<u32>(value)); }
+i32 state(CpuState& c, u32 offset) { return mouse_state_value(c, offset); }
+void set_state(CpuState& c, u32 offset, i32 value) { set_mouse_state_value(c, offset, static_cast<u32>(value)); }
 
 class MouseBridge : public DisplayTest {
  public:

@@ -17,12 +17,6 @@ namespace field = mouse_field;
 constexpr u32 e_fail = 0x80004005;
 constexpr u32 game_window = 0x10024;
 
-void fill_query_mouse_table(CpuState& c) {
-  const u32 labels[] = {L::query_mouse_x_label,     L::query_mouse_y_label,  L::query_mouse_buttons_label,
-                        L::query_mouse_shown_label, L::query_mouse_dx_label, L::query_mouse_dy_label};
-  for (u32 i = 0; i < 6; ++i) wr32(c, L::query_mouse_jump_table + 4 * i, labels[i]);
-}
-
 // The emulation's tables as a game might have them: functions 2, 3, 4, 7, 8,
 // 31 and 32 to their blocks, 1 + 9 (function 10) to show, the rest empty.
 void fill_driver_tables(CpuState& c) {
@@ -35,13 +29,13 @@ void fill_driver_tables(CpuState& c) {
   for (const auto& [function, index] : cases) wr8(c, L::mouse_driver_case_table + function - 2, index);
 }
 
-i32 state(CpuState& c, u32 offset) { return static_cast<i32>(rd32(c, L::mouse_state + offset)); }
-void set_state(CpuState& c, u32 offset, i32 value) { wr32(c, L::mouse_state + offset, static_cast<u32>(value)); }
+i32 state(CpuState& c, u32 offset) { return mouse_state_value(c, offset); }
+void set_state(CpuState& c, u32 offset, i32 value) { set_mouse_state_value(c, offset, static_cast<u32>(value)); }
 
 class Mouse : public DisplayTest {
  public:
   Mouse() {
-    fill_query_mouse_table(c);
+    fill_query_mouse_table();
     fill_driver_tables(c);
     put(c, L::main_window, game_window);
     direct_input.object(0x32C00000);

@@ -18,18 +18,11 @@ namespace record = pointer_record;
 constexpr u8 background = 0x33;
 constexpr u8 pointer_colour = 9;
 
-// query_mouse's table in the game's image, as the game has it.
-void fill_query_mouse_table(CpuState& c) {
-  const u32 labels[] = {L::query_mouse_x_label,     L::query_mouse_y_label,  L::query_mouse_buttons_label,
-                        L::query_mouse_shown_label, L::query_mouse_dx_label, L::query_mouse_dy_label};
-  for (u32 i = 0; i < 6; ++i) wr32(c, L::query_mouse_jump_table + 4 * i, labels[i]);
-}
-
 class PointerOverlay : public DisplayTest {
  public:
   PointerOverlay() {
     use_flip_chain();
-    fill_query_mouse_table(c);
+    fill_query_mouse_table();
     wr32(c, L::mouse_state + mouse_field::pointer_shown, 1);
     put(c, L::clip_window_left, 0);
     put(c, L::clip_window_right, 640);
@@ -308,7 +301,7 @@ TEST_F(PointerImage, NothingHappensWithoutASurfaceOrItsTable) {
 class PointerInput : public DisplayTest {
  public:
   PointerInput() {
-    fill_query_mouse_table(c);
+    fill_query_mouse_table();
     for (const Routine r : {L::clamp_pointer_to_view, L::clamp_pointer_to_box, L::track_pointer_drag})
       t.stub(r.address, {.body = {}, .kept = kept::all});
     t.stub(L::record_button_edges.address, {.body = [this](CpuState& cpu) { edge_bl = recomp::bl(cpu); },
