@@ -89,6 +89,12 @@ inline constexpr u32 height = 8;
 inline constexpr u32 colour_set = 12;
 }  // namespace image_surface
 
+// The display: 640 x 480; in low resolution the game's 320 x 200 screen is
+// shown doubled from this display row.
+inline constexpr u32 display_columns = 640;
+inline constexpr u32 display_rows = 480;
+inline constexpr i32 low_resolution_top = 40;
+
 inline constexpr u32 image_slot_count = 7556;  // the scratch slot follows them
 inline constexpr u32 tile_slot_count = 480;
 

@@ -18,9 +18,6 @@ using recomp::return_point;
 using recomp::wr32;
 
 inline constexpr u32 frame_buffer_size = 0x10000;
-inline constexpr u32 display_columns = 640;
-inline constexpr u32 display_rows = 480;
-inline constexpr i32 low_resolution_top = 40;
 
 i32 wrapping_sum(i32 a, i32 b) { return static_cast<i32>(static_cast<u32>(a) + static_cast<u32>(b)); }
 i32 wrapping_difference(i32 a, i32 b) { return static_cast<i32>(static_cast<u32>(a) - static_cast<u32>(b)); }

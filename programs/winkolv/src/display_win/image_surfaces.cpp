@@ -23,7 +23,6 @@ inline constexpr i32 highest_image_number = static_cast<i32>(image_slot_count); 
 inline constexpr u32 scratch_slot = image_slot_count;
 inline constexpr u32 not_loaded = 0xFFFFFFFFu;
 inline constexpr u32 no_colour_set = 0xFFFFFFFFu;
-inline constexpr i32 low_resolution_top = 40;
 
 enum class Size { image, doubled };
 enum class Pixels { colour, silhouette };

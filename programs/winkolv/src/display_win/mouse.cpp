@@ -26,7 +26,6 @@ inline constexpr u32 device_caps_size = 44;
 inline constexpr u32 device_caps_buttons = 16;
 inline constexpr u32 mouse_state_size = 16;
 
-
 bool create_mouse_device_body(CpuState& c, u32 guid) {
   const Routine self = L::create_mouse_device;
   const u32 capabilities = guid + guid_size;

@@ -16,8 +16,6 @@ using L = Win;
 using recomp::rd8;
 using recomp::return_point;
 
-inline constexpr i64 low_resolution_top = 40;
-
 // The dot's second shade: the colour plus 1, but 212 for 213.
 u8 partner_shade(u32 colour) {
   const u8 shade = static_cast<u8>(colour);

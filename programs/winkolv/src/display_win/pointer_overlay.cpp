@@ -20,9 +20,7 @@ using recomp::wr32;
 namespace field = pointer_record;
 
 inline constexpr u32 pointer_size = 16;
-inline constexpr i32 display_rows = 480;
 inline constexpr u32 query_pointer_shown = 4;
-inline constexpr i32 low_resolution_top = 40;
 
 // The steps of draw_pointer from the clip on, with the record's position
 // set. Locals: the point, the clipped RECT and the screen RECT.
