@@ -15,7 +15,6 @@ namespace kept_registers = recomp::testing::kept_registers;
 
 namespace {
 constexpr u32 keyboard_guid = 0x6F1D2B61;
-constexpr u32 mouse_guid = 0x6F1D2B60;
 constexpr u32 keyboard_object = 0x32F00000;
 constexpr u32 mouse_object = 0x32F00010;
 }  // namespace

@@ -286,7 +286,7 @@ class GameScreenMouse : public Mouse {
  public:
   GameScreenMouse() {
     t.install(L::call_mouse_service.address, &call_mouse_service_stand_in);
-    t.stub(L::set_mouse_position.address, {.body = [this](CpuState& cpu) {
+    t.stub(L::set_mouse_position.address, {.body = [](CpuState& cpu) {
                                              if (get(cpu, L::mouse_enabled) == 0) return;
                                              set_state(cpu, field::x, recomp::ax(cpu) * 8);
                                              set_state(cpu, field::y, recomp::bx(cpu) * 8);
