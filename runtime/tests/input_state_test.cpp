@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/video/input_state.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {
