@@ -50,11 +50,10 @@ void update_mouse_from_host(recomp::CpuState& c) {
   if (c.return_check != return_address || c.eax == 0) return;
 
   const recomp::MachineState& m = *c.machine;
-  const Position now{
-      clamp_to_mouse_box(static_cast<i32>(m.window.pointer_x) * units_per_pixel, mouse_state_value(c, field::x_min),
-                         mouse_state_value(c, field::x_max)),
-      clamp_to_mouse_box(static_cast<i32>(m.window.pointer_y) * units_per_pixel, mouse_state_value(c, field::y_min),
-                         mouse_state_value(c, field::y_max))};
+  const Position now{clamp_to_mouse_box(static_cast<i32>(m.window.pointer_x) * units_per_pixel,
+                                        mouse_state_value(c, field::x_min), mouse_state_value(c, field::x_max)),
+                     clamp_to_mouse_box(static_cast<i32>(m.window.pointer_y) * units_per_pixel,
+                                        mouse_state_value(c, field::y_min), mouse_state_value(c, field::y_max))};
   set_mouse_state_value(c, field::x, static_cast<u32>(now.x));
   set_mouse_state_value(c, field::y, static_cast<u32>(now.y));
   {

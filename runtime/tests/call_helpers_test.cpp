@@ -49,9 +49,9 @@ TEST(CallHelpers, CdeclCallPushesAndRemovesTheArguments) {
   GuestHarness t;
   t.install(0x401000, &cdecl_caller);
   t.stub(callee.address, {.body = [](CpuState& c) {
-                            record_stack(c);
-                            c.eax = 41;
-                          }});
+           record_stack(c);
+           c.eax = 41;
+         }});
   ASSERT_TRUE(t.run(0x401000));
   EXPECT_EQ(seen, (std::vector<u32>{0x401001, 11, 22, testing::sentinel_return_address}));
   EXPECT_EQ(t.c.eax, 42u);

@@ -1,6 +1,7 @@
+#include "host/video/input_state.h"
+
 #include <gtest/gtest.h>
 
-#include "host/video/input_state.h"
 #include "host/machine_state.h"
 
 namespace recomp {
@@ -11,10 +12,7 @@ TEST(WarpGuestPointer, MovesThePointerCappedToTheScreen) {
     u32 x, y, expected_x, expected_y;
   };
   const Case cases[] = {
-      {304, 184, 304, 184},
-      {0, 0, 0, 0},
-      {639, 479, 639, 479},
-      {1000, 480, 639, 479},
+      {304, 184, 304, 184},     {0, 0, 0, 0}, {639, 479, 639, 479}, {1000, 480, 639, 479},
       {0xFFFFFFFBu, 7, 639, 7},  // unsigned: a negative value lands on the far edge
   };
   for (const Case& k : cases) {

@@ -10,16 +10,16 @@ GuestComInterface::GuestComInterface(GuestHarness& harness, ComInterfaceLayout l
 }
 
 void GuestComInterface::method(u32 offset, u32 stack_dwords, ComMethodBody body) {
-  harness_.stub(layout_.code + offset,
-                {.body =
-                     [this, offset, stack_dwords, body = std::move(body)](CpuState& c) {
-                       ComCall call{offset, {}, rd32(c, c.esp)};
-                       for (u32 i = 1; i <= stack_dwords; ++i) call.arguments.push_back(rd32(c, c.esp + 4 * i));
-                       calls_.push_back(call);
-                       c.eax = body ? body(c, call) : 0;
-                     },
-                 .kept = kept_registers::callee_saved,
-                 .popped_bytes = 4 * stack_dwords});
+  harness_.stub(layout_.code + offset, {.body =
+                                            [this, offset, stack_dwords, body = std::move(body)](CpuState& c) {
+                                              ComCall call{offset, {}, rd32(c, c.esp)};
+                                              for (u32 i = 1; i <= stack_dwords; ++i)
+                                                call.arguments.push_back(rd32(c, c.esp + 4 * i));
+                                              calls_.push_back(call);
+                                              c.eax = body ? body(c, call) : 0;
+                                            },
+                                        .kept = kept_registers::callee_saved,
+                                        .popped_bytes = 4 * stack_dwords});
 }
 
 u32 GuestComInterface::object(u32 address) {

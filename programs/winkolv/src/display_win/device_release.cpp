@@ -114,8 +114,8 @@ void restore_directx_devices(CpuState& c) {
   recomp::function_entry(c, self);
   GUEST_CALL_CDECL(c, L::empty_hook, return_point(self, 1), L::text_restoring_devices);
   if (!call_each(c, self, 2,
-                 {L::create_mouse_device, L::create_keyboard_device, L::init_pointer_records,
-                  L::reregister_saved_sound, L::reload_tile_graphics}))
+                 {L::create_mouse_device, L::create_keyboard_device, L::init_pointer_records, L::reregister_saved_sound,
+                  L::reload_tile_graphics}))
     return;
   put(c, L::display_suspended, 0);
   put(c, L::surfaces_released, 0);

@@ -24,11 +24,11 @@ inline constexpr u32 size = 0x16c;
 inline constexpr u32 flags = 4;
 inline constexpr u32 colour_key_flags = 12;
 inline constexpr u32 video_memory_total = 60;
-inline constexpr u32 no_hardware = 0x02000000;     // DDCAPS_NOHARDWARE
-inline constexpr u32 blt_colour_fill = 0x04000000; // DDCAPS_BLTCOLORFILL
-inline constexpr u32 colour_key = 0x00400000;      // DDCAPS_COLORKEY
-inline constexpr u32 key_destination_blt = 0x1;    // DDCKEYCAPS_DESTBLT
-inline constexpr u32 key_source_blt = 0x200;       // DDCKEYCAPS_SRCBLT
+inline constexpr u32 no_hardware = 0x02000000;      // DDCAPS_NOHARDWARE
+inline constexpr u32 blt_colour_fill = 0x04000000;  // DDCAPS_BLTCOLORFILL
+inline constexpr u32 colour_key = 0x00400000;       // DDCAPS_COLORKEY
+inline constexpr u32 key_destination_blt = 0x1;     // DDCKEYCAPS_DESTBLT
+inline constexpr u32 key_source_blt = 0x200;        // DDCKEYCAPS_SRCBLT
 }  // namespace caps
 
 inline constexpr u32 exclusive_full_screen = 0x11;  // DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE
@@ -125,8 +125,8 @@ bool set_up_directdraw_body(CpuState& c, const SetUpLocals& at) {
   const u32 height = get(c, L::display_height);
   const u32 bits = get(c, L::display_bits_per_pixel);
   KOLV_GO_ON(trace(c, return_point(self, 6), {L::text_setting_display_mode, width, height, bits}));
-  KOLV_GO_ON(call_com_method(c, object, direct_draw_method::set_display_mode, {width, height, bits},
-                             return_point(self, 7)));
+  KOLV_GO_ON(
+      call_com_method(c, object, direct_draw_method::set_display_mode, {width, height, bits}, return_point(self, 7)));
   result = c.eax;
   KOLV_GO_ON(trace(c, return_point(self, 15), {L::text_display_mode_set}));
   if (result != 0) return fail(return_point(self, 16), L::text_display_mode_failed, result);
@@ -202,8 +202,8 @@ bool create_display_surfaces_body(CpuState& c, const SurfaceLocals& at) {
       KOLV_GO_ON(call_com_method(c, object, direct_draw_method::create_clipper, {0, L::display_clipper.address, 0},
                                  return_point(self, 12)));
       if (c.eax != 0) return fail(return_point(self, 13), {L::text_clipper_failed});
-      KOLV_GO_ON(call_com_method(c, get(c, L::display_clipper), clipper_method::set_hwnd,
-                                 {0, get(c, L::main_window)}, return_point(self, 14)));
+      KOLV_GO_ON(call_com_method(c, get(c, L::display_clipper), clipper_method::set_hwnd, {0, get(c, L::main_window)},
+                                 return_point(self, 14)));
       if (c.eax != 0) return fail(return_point(self, 15), {L::text_clipper_window_failed});
       KOLV_GO_ON(call_com_method(c, get(c, L::primary_surface), surface_method::set_clipper,
                                  {get(c, L::display_clipper)}, return_point(self, 16)));
@@ -226,8 +226,7 @@ bool create_display_surfaces_body(CpuState& c, const SurfaceLocals& at) {
   return true;
 }
 
-bool create_offscreen_surface_body(CpuState& c, u32 locals, u32 width, u32 height, u32 system_memory,
-                                   u32 want_key) {
+bool create_offscreen_surface_body(CpuState& c, u32 locals, u32 width, u32 height, u32 system_memory, u32 want_key) {
   const Routine self = L::create_offscreen_surface;
   const u32 description = locals;
   const u32 surface_pointer = locals + surface_description::size;
@@ -271,8 +270,8 @@ bool clear_display_surfaces_body(CpuState& c, u32 effects) {
       c.eax = 0;
       return true;
     }
-    KOLV_GO_ON(call_com_method(c, get(c, L::primary_surface), surface_method::flip, {0, wait_flag},
-                               return_point(self, 4)));
+    KOLV_GO_ON(
+        call_com_method(c, get(c, L::primary_surface), surface_method::flip, {0, wait_flag}, return_point(self, 4)));
     if (c.eax != 0) {
       KOLV_GO_ON(trace(c, return_point(self, 5), {L::text_clear_flip_failed, c.eax}));
       c.eax = 0;
@@ -288,9 +287,7 @@ bool clear_display_surfaces_body(CpuState& c, u32 effects) {
 
 void set_up_directdraw(CpuState& c) {
   recomp::function_entry(c, L::set_up_directdraw);
-  with_guest_locals(c, 4 + caps::size, [&](u32 locals) {
-    return set_up_directdraw_body(c, {locals, locals + 4});
-  });
+  with_guest_locals(c, 4 + caps::size, [&](u32 locals) { return set_up_directdraw_body(c, {locals, locals + 4}); });
 }
 
 void create_display_surfaces(CpuState& c) {
@@ -298,8 +295,8 @@ void create_display_surfaces(CpuState& c) {
   with_guest_locals(c, surface_locals_size, [&](u32 locals) {
     const u32 description = locals + caps::size;
     const u32 back_caps = description + surface_description::size;
-    return create_display_surfaces_body(c, {locals, description, back_caps, back_caps + 4,
-                                            back_caps + 4 + pixel_format_size});
+    return create_display_surfaces_body(
+        c, {locals, description, back_caps, back_caps + 4, back_caps + 4 + pixel_format_size});
   });
 }
 

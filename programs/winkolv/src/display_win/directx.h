@@ -72,9 +72,9 @@ inline constexpr u32 caps = 104;
 }  // namespace surface_description
 
 // Flags of the calls.
-inline constexpr u32 wait_flag = 1;              // DDLOCK_WAIT, DDFLIP_WAIT
-inline constexpr u32 blt_fast_wait = 0x10;       // DDBLTFAST_WAIT
-inline constexpr u32 blt_fast_keyed_wait = 0x11; // DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT
+inline constexpr u32 wait_flag = 1;               // DDLOCK_WAIT, DDFLIP_WAIT
+inline constexpr u32 blt_fast_wait = 0x10;        // DDBLTFAST_WAIT
+inline constexpr u32 blt_fast_keyed_wait = 0x11;  // DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT
 
 // An HRESULT that reports a failure.
 inline bool failed(u32 result) { return static_cast<i32>(result) < 0; }
@@ -101,8 +101,8 @@ inline constexpr u32 tile_slot_count = 480;
 // Helpers that make guest calls report whether the caller goes on: false
 // means the guest stack unwound past the call, and the routine must return
 // at once. This ends such a helper the same way.
-#define KOLV_GO_ON(call)        \
-  do {                          \
+#define KOLV_GO_ON(call)       \
+  do {                         \
     if (!(call)) return false; \
   } while (0)
 
@@ -132,8 +132,8 @@ inline u32 stack_argument(CpuState& c, unsigned n) { return recomp::rd32(c, c.es
 // The calls take the return points `site` to `site` + 2 of `self`.
 // `created` tells whether a device was made (EAX is 0 when not); returns
 // whether the caller goes on.
-[[nodiscard]] inline bool create_input_device(CpuState& c, Routine self, u32 site, u32 guid,
-                                              recomp::Global<u32> device, u32 failure_text, bool& created) {
+[[nodiscard]] inline bool create_input_device(CpuState& c, Routine self, u32 site, u32 guid, recomp::Global<u32> device,
+                                              u32 failure_text, bool& created) {
   using recomp::return_point;
   created = false;
   c.eax = 0;

@@ -56,8 +56,8 @@ void service_frame(CpuState& c) {
     recomp::service_check(c);
   }
   if (wait != 0 && get(c, L::direct_draw_object) != 0)
-    GUEST_COM_CALL(c, get(c, L::direct_draw_object), direct_draw_method::wait_for_vertical_blank,
-                   return_point(self, 4), block_end, 0);
+    GUEST_COM_CALL(c, get(c, L::direct_draw_object), direct_draw_method::wait_for_vertical_blank, return_point(self, 4),
+                   block_end, 0);
   GUEST_CALL(c, L::poll_keyboard, return_point(self, 5));
   GUEST_CALL_CDECL(c, L::query_mouse, return_point(self, 6), 0);
   if (!pump_and_check_quit(c, 7)) return;
@@ -72,8 +72,8 @@ void present_frame(CpuState& c) {
   GUEST_CALL(c, L::update_pointer_shape, return_point(self, 1));
   GUEST_CALL(c, L::read_pointer_input, return_point(self, 2));
   GUEST_CALL(c, L::draw_pointer_and_swap, return_point(self, 3));
-  GUEST_COM_CALL(c, get(c, L::direct_draw_object), direct_draw_method::wait_for_vertical_blank,
-                 return_point(self, 4), block_begin, 0);
+  GUEST_COM_CALL(c, get(c, L::direct_draw_object), direct_draw_method::wait_for_vertical_blank, return_point(self, 4),
+                 block_begin, 0);
   if (const u32 primary = get(c, L::primary_surface); primary != 0)
     GUEST_COM_CALL(c, primary, surface_method::flip, return_point(self, 5), 0, wait_flag);
   GUEST_CALL_CDECL(c, L::service_frame, return_point(self, 6), 1);

@@ -64,9 +64,10 @@ bool blit_record_clipped(CpuState& c, Routine self, u32 locals, u32 record, u32 
     c.eax = 0;
     return true;
   }
-  KOLV_GO_ON(call_com_method(c, target, surface_method::blt_fast,
-                             {rd32(c, point), rd32(c, point + 4), rd32(c, record + image_surface::surface), rect, flags},
-                             return_point(self, 2)));
+  KOLV_GO_ON(
+      call_com_method(c, target, surface_method::blt_fast,
+                      {rd32(c, point), rd32(c, point + 4), rd32(c, record + image_surface::surface), rect, flags},
+                      return_point(self, 2)));
   blitted = true;
   return true;
 }

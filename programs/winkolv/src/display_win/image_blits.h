@@ -36,7 +36,8 @@ bool clip_point_and_rect(CpuState& c, u32 point, u32 rect, recomp::i32 left_boun
 // locals), the calls take the return points 1 and 2 of `self`. Leaves
 // BltFast's result in EAX, 0 when nothing was drawn; `blitted` tells
 // whether the blit was made. Returns whether the caller goes on.
-bool blit_record_clipped(CpuState& c, recomp::Routine self, u32 locals, u32 record, u32 x, u32 y, u32 flags, bool& blitted);
+bool blit_record_clipped(CpuState& c, recomp::Routine self, u32 locals, u32 record, u32 x, u32 y, u32 flags,
+                         bool& blitted);
 inline constexpr u32 clipped_blit_locals = 24;
 
 }  // namespace kolv

@@ -225,14 +225,13 @@ bool fill_slot(CpuState& c, Sites& site, Routine builder, u32 image, u32 colour_
 bool draw_image_high_res_body(CpuState& c, const DrawArguments& a) {
   Sites site{L::draw_image_high_res};
   if (static_cast<i32>(a.image) > highest_image_number) return true;
-  if (a.silhouette != 0)
-    return one_draw_blit(c, site, L::build_silhouette_surface_high_res, {a.image}, a.x, a.y);
+  if (a.silhouette != 0) return one_draw_blit(c, site, L::build_silhouette_surface_high_res, {a.image}, a.x, a.y);
   const bool cached = cached_record(c, a.image) != 0;
   KOLV_GO_ON(fill_slot(c, site, L::build_image_surface_high_res, a.image, get(c, L::current_colour_set)));
   if (c.eax == 0) return true;
   if (cached && (a.image == 42 || a.image == 184))
-    KOLV_GO_ON(call_guest_cdecl(c, L::recolour_image_surface_high_res, {a.image, get(c, L::current_colour_set)},
-                                site()));
+    KOLV_GO_ON(
+        call_guest_cdecl(c, L::recolour_image_surface_high_res, {a.image, get(c, L::current_colour_set)}, site()));
   return call_guest_cdecl(c, L::blit_cached_image, {a.x, a.y, a.image}, site());
 }
 
@@ -321,8 +320,8 @@ void draw_image_high_res(CpuState& c) {
 }
 
 void draw_image_recoloured_high_res(CpuState& c) {
-  const RecolourMode mode{L::draw_image_recoloured_high_res, L::draw_image_high_res,
-                          L::recolour_image_surface_high_res, L::build_silhouette_surface_high_res, true};
+  const RecolourMode mode{L::draw_image_recoloured_high_res, L::draw_image_high_res, L::recolour_image_surface_high_res,
+                          L::build_silhouette_surface_high_res, true};
   draw_entry(c, mode.self, [&] {
     const DrawArguments a = draw_arguments(c);
     if (static_cast<i32>(a.image) > highest_image_number) return true;
@@ -344,7 +343,8 @@ void draw_image_recoloured_low_res(CpuState& c) {
 }
 
 void draw_image_opaque_low_res(CpuState& c) {
-  draw_entry(c, L::draw_image_opaque_low_res, [&] { return draw_opaque_low_res(c, L::draw_image_opaque_low_res, false); });
+  draw_entry(c, L::draw_image_opaque_low_res,
+             [&] { return draw_opaque_low_res(c, L::draw_image_opaque_low_res, false); });
 }
 
 void draw_image_strip_low_res(CpuState& c) {

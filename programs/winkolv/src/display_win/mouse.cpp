@@ -59,8 +59,7 @@ bool run_driver_block(CpuState& c, u32 block, u32 cx, u32 dx) {
   const Routine self = L::emulate_mouse_driver;
   const u32 registers = L::mouse_driver_registers;
   switch (block) {
-    case L::mouse_driver_hide_block:
-      return call_guest(c, L::clear_mouse_flag, return_point(self, 1));
+    case L::mouse_driver_hide_block: return call_guest(c, L::clear_mouse_flag, return_point(self, 1));
     case L::mouse_driver_query_block:
       KOLV_GO_ON(call_guest_cdecl(c, L::query_mouse, {0}, return_point(self, 2)));
       KOLV_GO_ON(call_guest_cdecl(c, L::query_mouse, {3}, return_point(self, 3)));
@@ -76,8 +75,7 @@ bool run_driver_block(CpuState& c, u32 block, u32 cx, u32 dx) {
       return call_guest_cdecl(c, L::store_mouse_limits, {cx, dx, 0, 0}, return_point(self, 7));
     case L::mouse_driver_y_range_block:
       return call_guest_cdecl(c, L::store_mouse_limits, {0, 0, cx, dx}, return_point(self, 8));
-    case L::mouse_driver_show_block:
-      return call_guest(c, L::set_mouse_flag, return_point(self, 9));
+    case L::mouse_driver_show_block: return call_guest(c, L::set_mouse_flag, return_point(self, 9));
     case L::mouse_driver_disable_block:
       KOLV_GO_ON(call_guest(c, L::clear_mouse_flag, return_point(self, 10)));
       wr32(c, registers, 31);
@@ -86,8 +84,7 @@ bool run_driver_block(CpuState& c, u32 block, u32 cx, u32 dx) {
       KOLV_GO_ON(call_guest(c, L::set_mouse_flag, return_point(self, 11)));
       wr32(c, registers, 32);
       return true;
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -101,10 +98,8 @@ bool is_driver_block(u32 address) {
     case L::mouse_driver_show_block:
     case L::mouse_driver_disable_block:
     case L::mouse_driver_enable_block:
-    case L::mouse_driver_empty_block:
-      return true;
-    default:
-      return false;
+    case L::mouse_driver_empty_block: return true;
+    default: return false;
   }
 }
 
@@ -138,8 +133,8 @@ void update_mouse(CpuState& c) {
     c.eax = 0;
     return recomp::guest_return(c);
   }
-  GUEST_COM_CALL(c, device, input_device_method::get_device_state, return_point(L::update_mouse, 1),
-                 mouse_state_size, L::mouse_device_state);
+  GUEST_COM_CALL(c, device, input_device_method::get_device_state, return_point(L::update_mouse, 1), mouse_state_size,
+                 L::mouse_device_state);
   if (c.eax != 0) {
     c.eax = 0;
     return recomp::guest_return(c);
@@ -150,7 +145,8 @@ void update_mouse(CpuState& c) {
   set_mouse_state_value(c, field::dy, dy);
   const auto move = [&](u32 at, u32 by, u32 min_at, u32 max_at) {
     set_mouse_state_value(c, at, rd32(c, L::mouse_state + at) + by);
-    const i32 v = clamp_to_mouse_box(mouse_state_value(c, at), mouse_state_value(c, min_at), mouse_state_value(c, max_at));
+    const i32 v =
+        clamp_to_mouse_box(mouse_state_value(c, at), mouse_state_value(c, min_at), mouse_state_value(c, max_at));
     set_mouse_state_value(c, at, static_cast<u32>(v));
   };
   move(field::x, dx, field::x_min, field::x_max);

@@ -152,7 +152,8 @@ void set_pointer_image(CpuState& c) {
 // An entry inside the copy loop, at the store of a group's second pixel: the
 // loop's registers are not known there.
 void set_pointer_image_copy_loop(CpuState& c) {
-  recomp::raise_guest_fault(c, L::set_pointer_image_copy_loop.address, "the entry inside set_pointer_image's copy loop");
+  recomp::raise_guest_fault(c, L::set_pointer_image_copy_loop.address,
+                            "the entry inside set_pointer_image's copy loop");
 }
 
 void draw_pointer(CpuState& c) {
@@ -208,11 +209,10 @@ void restore_pointer_background(CpuState& c) {
     wr32(c, rect + 4, rd32(c, record + field::source_top));
     wr32(c, rect + 8, rd32(c, record + field::source_right));
     wr32(c, rect + 12, rd32(c, record + field::source_bottom));
-    KOLV_GO_ON(call_com_method(
-        c, screen, surface_method::blt_fast,
-        {rd32(c, record + field::screen_x), rd32(c, record + field::screen_y),
-         rd32(c, record + field::save_surface), rect, blt_fast_wait},
-        return_point(self, 1)));
+    KOLV_GO_ON(call_com_method(c, screen, surface_method::blt_fast,
+                               {rd32(c, record + field::screen_x), rd32(c, record + field::screen_y),
+                                rd32(c, record + field::save_surface), rect, blt_fast_wait},
+                               return_point(self, 1)));
     if (c.eax != 0) KOLV_GO_ON(trace(c, return_point(self, 2), {L::text_pointer_restore_failed}));
     return true;
   });

@@ -60,12 +60,12 @@ TEST_F(GameTimer, TheCallbackTicksCountsAndRemovesItsArguments) {
 class DeviceRelease : public DisplayTest {
  public:
   DeviceRelease() {
-    for (const Routine r : {L::clear_display_surfaces, L::report_video_memory, L::stop_game_timer,
-                            L::release_all_sound_buffers, L::release_tile_surfaces, L::release_image_surfaces,
-                            L::release_pointer_surfaces, L::release_mouse_device, L::release_keyboard_device,
-                            L::release_directx_objects, L::release_direct_sound, L::release_direct_input,
-                            L::create_mouse_device, L::create_keyboard_device, L::init_pointer_records,
-                            L::reregister_saved_sound, L::reload_tile_graphics, L::restore_saved_screen})
+    for (const Routine r :
+         {L::clear_display_surfaces, L::report_video_memory, L::stop_game_timer, L::release_all_sound_buffers,
+          L::release_tile_surfaces, L::release_image_surfaces, L::release_pointer_surfaces, L::release_mouse_device,
+          L::release_keyboard_device, L::release_directx_objects, L::release_direct_sound, L::release_direct_input,
+          L::create_mouse_device, L::create_keyboard_device, L::init_pointer_records, L::reregister_saved_sound,
+          L::reload_tile_graphics, L::restore_saved_screen})
       t.stub(r.address, {.body = {}, .kept = kept::callee_saved});
     palette = surface.object(0x32B00000);  // any object with a Release
     put(c, L::display_palette, palette);
@@ -86,14 +86,14 @@ class DeviceRelease : public DisplayTest {
 
 TEST_F(DeviceRelease, ClosingReleasesEverythingAndStopsTheTimer) {
   call(L::close_directx_devices);
-  EXPECT_EQ(steps(), (std::vector<u32>{
-                         L::text_closing_devices, L::clear_display_surfaces.address, L::report_video_memory.address,
-                         L::stop_game_timer.address, L::release_all_sound_buffers.address,
-                         L::release_tile_surfaces.address, L::release_image_surfaces.address,
-                         L::release_pointer_surfaces.address, L::release_mouse_device.address,
-                         L::release_keyboard_device.address, surface.method_address(8), L::text_closing_objects,
-                         L::release_directx_objects.address, L::global_unlock_and_free.address,
-                         L::global_unlock_and_free.address, L::text_devices_closed}));
+  EXPECT_EQ(steps(),
+            (std::vector<u32>{
+                L::text_closing_devices, L::clear_display_surfaces.address, L::report_video_memory.address,
+                L::stop_game_timer.address, L::release_all_sound_buffers.address, L::release_tile_surfaces.address,
+                L::release_image_surfaces.address, L::release_pointer_surfaces.address, L::release_mouse_device.address,
+                L::release_keyboard_device.address, surface.method_address(8), L::text_closing_objects,
+                L::release_directx_objects.address, L::global_unlock_and_free.address,
+                L::global_unlock_and_free.address, L::text_devices_closed}));
   EXPECT_EQ(freed, (std::vector<u32>{0x50001000, 0x50002000}));
   EXPECT_EQ(get(c, L::surfaces_released), 1u);
   EXPECT_EQ(get(c, L::display_palette) | get(c, L::frame_buffer) | get(c, L::frame_buffer_copy) |
@@ -103,14 +103,14 @@ TEST_F(DeviceRelease, ClosingReleasesEverythingAndStopsTheTimer) {
 
 TEST_F(DeviceRelease, EndingASessionKeepsTheDisplayAndTheTimer) {
   call(L::release_directx_devices);
-  EXPECT_EQ(steps(), (std::vector<u32>{
-                         L::text_releasing_devices, L::clear_display_surfaces.address, L::report_video_memory.address,
-                         L::release_all_sound_buffers.address, L::release_tile_surfaces.address,
-                         L::release_image_surfaces.address, L::release_pointer_surfaces.address,
-                         L::release_mouse_device.address, L::release_keyboard_device.address,
-                         surface.method_address(8), L::text_releasing_objects, L::release_direct_sound.address,
-                         L::release_direct_input.address, L::global_unlock_and_free.address,
-                         L::global_unlock_and_free.address, L::text_devices_released}));
+  EXPECT_EQ(steps(),
+            (std::vector<u32>{
+                L::text_releasing_devices, L::clear_display_surfaces.address, L::report_video_memory.address,
+                L::release_all_sound_buffers.address, L::release_tile_surfaces.address,
+                L::release_image_surfaces.address, L::release_pointer_surfaces.address, L::release_mouse_device.address,
+                L::release_keyboard_device.address, surface.method_address(8), L::text_releasing_objects,
+                L::release_direct_sound.address, L::release_direct_input.address, L::global_unlock_and_free.address,
+                L::global_unlock_and_free.address, L::text_devices_released}));
 }
 
 TEST_F(DeviceRelease, ASecondReleaseOnlyRepeatsTheFlagsAndTexts) {

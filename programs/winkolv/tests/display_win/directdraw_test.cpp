@@ -62,17 +62,46 @@ TEST_F(DirectDrawSetUp, TheCapabilitiesChooseTheColourKeyScheme) {
     std::vector<u32> texts;  // after the two mode texts
   };
   const Case cases[] = {
-      {"no hardware, no fill", 0x02000000, 0, 0, 8, 0, 0,
+      {"no hardware, no fill",
+       0x02000000,
+       0,
+       0,
+       8,
+       0,
+       0,
        {L::text_no_hardware, L::text_colour_fill_absent, L::text_no_colour_key}},
-      {"source keys", 0x00400000, 0x200, 0x800000, 8, 0, 0,
-       {L::text_colour_fill_absent, L::text_source_colour_key}},
-      {"destination keys with 2 MiB", 0x04400000, 0x1, 0x200000, 8, 1, 1,
+      {"source keys", 0x00400000, 0x200, 0x800000, 8, 0, 0, {L::text_colour_fill_absent, L::text_source_colour_key}},
+      {"destination keys with 2 MiB",
+       0x04400000,
+       0x1,
+       0x200000,
+       8,
+       1,
+       1,
        {L::text_colour_fill_present, L::text_destination_colour_key, L::text_destination_key_chosen}},
-      {"destination keys, too little memory", 0x00400000, 0x1, 0x1FFFFF, 8, 0, 0,
+      {"destination keys, too little memory",
+       0x00400000,
+       0x1,
+       0x1FFFFF,
+       8,
+       0,
+       0,
        {L::text_colour_fill_absent, L::text_destination_colour_key}},
-      {"both kinds of key", 0x00400000, 0x201, 0x800000, 8, 0, 0,
+      {"both kinds of key",
+       0x00400000,
+       0x201,
+       0x800000,
+       8,
+       0,
+       0,
        {L::text_colour_fill_absent, L::text_source_colour_key, L::text_destination_colour_key}},
-      {"16 bits need 4 MiB", 0x00400000, 0x1, 0x3FFFFF, 16, 0, 0,
+      {"16 bits need 4 MiB",
+       0x00400000,
+       0x1,
+       0x3FFFFF,
+       16,
+       0,
+       0,
        {L::text_colour_fill_absent, L::text_destination_colour_key}},
   };
   for (const Case& k : cases) {
@@ -219,7 +248,7 @@ TEST(DisplaySurfacesTable, FailuresReturnZeroWithTheirReports) {
   struct Case {
     const char* what;
     i32 count;
-    GuestComInterface DisplayTest::* interface;
+    GuestComInterface DisplayTest::*interface;
     u32 offset;
     std::vector<u32> texts;
   };
@@ -259,10 +288,8 @@ TEST(OffScreenSurfaces, AskForMemoryAndKeyAsSet) {
     bool source_key;
   };
   const Case cases[] = {
-      {"plain with a key", 0, 0, 1, 0, 0x40, true},
-      {"no key asked for", 0, 0, 0, 0, 0x40, false},
-      {"destination scheme", 0, 0, 1, 1, 0x40, false},
-      {"system memory asked for", 1, 0, 0, 0, 0x840, false},
+      {"plain with a key", 0, 0, 1, 0, 0x40, true},      {"no key asked for", 0, 0, 0, 0, 0x40, false},
+      {"destination scheme", 0, 0, 1, 1, 0x40, false},   {"system memory asked for", 1, 0, 0, 0, 0x840, false},
       {"system memory forced", 0, 1, 1, 0, 0x840, true},
   };
   for (const Case& k : cases) {

@@ -25,10 +25,10 @@ DisplayTest::DisplayTest() {
   install_direct_draw_methods();
   install_input_methods();
   t.stub(Win::empty_hook.address, {.body = [this](CpuState& cpu) {
-                                     std::vector<u32> arguments;
-                                     for (u32 i = 1; i <= 4; ++i) arguments.push_back(rd32(cpu, cpu.esp + 4 * i));
-                                     hook_calls.push_back(arguments);
-                                   }});
+           std::vector<u32> arguments;
+           for (u32 i = 1; i <= 4; ++i) arguments.push_back(rd32(cpu, cpu.esp + 4 * i));
+           hook_calls.push_back(arguments);
+         }});
   t.stub(Win::global_alloc_and_lock.address, {.body =
                                                   [this](CpuState& cpu) {
                                                     if (allocation_fails) {
@@ -115,18 +115,18 @@ std::vector<u32> DisplayTest::hook_texts() const {
 
 void DisplayTest::install_surface_methods() {
   const auto plain = [this](u32 offset, u32 dwords) {
-    surface.method(offset, dwords,
-                   [this, offset](CpuState&, const ComCall&) { return result_for(surface, offset); });
+    surface.method(offset, dwords, [this, offset](CpuState&, const ComCall&) { return result_for(surface, offset); });
   };
   surface.method(0x04, 1, [](CpuState&, const ComCall&) { return 1u; });  // AddRef
-  plain(0x08, 1);                                                          // Release
-  plain(0x14, 6);                                                          // Blt
+  plain(0x08, 1);                                                         // Release
+  plain(0x14, 6);                                                         // Blt
   surface.method(0x1c, 6, [this](CpuState& cpu, const ComCall& call) {    // BltFast: copies
     if (const u32 r = result_for(surface, 0x1c)) return r;
     const auto target = fake_surfaces_.find(call.object());
     const auto source = fake_surfaces_.find(call.argument(3));
     if (target == fake_surfaces_.end() || source == fake_surfaces_.end()) return 0u;
-    i32 left = 0, top = 0, right = static_cast<i32>(source->second.width), bottom = static_cast<i32>(source->second.height);
+    i32 left = 0, top = 0, right = static_cast<i32>(source->second.width),
+        bottom = static_cast<i32>(source->second.height);
     if (const u32 rect = call.argument(4)) {
       left = static_cast<i32>(rd32(cpu, rect)), top = static_cast<i32>(rd32(cpu, rect + 4));
       right = static_cast<i32>(rd32(cpu, rect + 8)), bottom = static_cast<i32>(rd32(cpu, rect + 12));
@@ -153,13 +153,13 @@ void DisplayTest::install_surface_methods() {
       std::swap(front->second.pixels, back->second.pixels);
     return 0u;
   });
-  surface.method(0x30, 3, [this](CpuState& cpu, const ComCall& call) {    // GetAttachedSurface
+  surface.method(0x30, 3, [this](CpuState& cpu, const ComCall& call) {  // GetAttachedSurface
     if (const u32 r = result_for(surface, 0x30)) return r;
     if (back_buffer == 0) back_buffer = make_surface(640, 480);
     wr32(cpu, call.argument(2), back_buffer);
     return 0u;
   });
-  plain(0x54, 2);  // GetPixelFormat
+  plain(0x54, 2);                                                       // GetPixelFormat
   surface.method(0x64, 5, [this](CpuState& cpu, const ComCall& call) {  // Lock
     if (const u32 r = result_for(surface, 0x64)) return r;
     const FakeSurface& s = fake_surfaces_.at(call.object());
@@ -180,7 +180,7 @@ void DisplayTest::install_direct_draw_methods() {
     direct_draw.method(offset, dwords,
                        [this, offset](CpuState&, const ComCall&) { return result_for(direct_draw, offset); });
   };
-  plain(0x08, 1);  // Release
+  plain(0x08, 1);                                                           // Release
   direct_draw.method(0x10, 4, [this](CpuState& cpu, const ComCall& call) {  // CreateClipper
     if (const u32 r = result_for(direct_draw, 0x10)) return r;
     wr32(cpu, call.argument(2), clipper.object(0x32D00000));
@@ -197,8 +197,8 @@ void DisplayTest::install_direct_draw_methods() {
     wr32(cpu, call.argument(2), object);
     return 0u;
   });
-  plain(0x20, 5);  // EnumDisplayModes
-  plain(0x28, 1);  // FlipToGDISurface
+  plain(0x20, 5);                                                           // EnumDisplayModes
+  plain(0x28, 1);                                                           // FlipToGDISurface
   direct_draw.method(0x2c, 3, [this](CpuState& cpu, const ComCall& call) {  // GetCaps
     if (const u32 r = result_for(direct_draw, 0x2c)) return r;
     const u32 caps = call.argument(1);
@@ -226,14 +226,14 @@ void DisplayTest::install_input_methods() {
     input_device.method(offset, dwords,
                         [this, offset](CpuState&, const ComCall&) { return result_for(input_device, offset); });
   };
-  plain(0x08, 1);  // Release
+  plain(0x08, 1);                                                            // Release
   input_device.method(0x0c, 2, [this](CpuState& cpu, const ComCall& call) {  // GetCapabilities
     if (const u32 r = result_for(input_device, 0x0c)) return r;
     wr32(cpu, call.argument(1) + 16, mouse_button_count);
     return 0u;
   });
-  plain(0x1c, 1);  // Acquire
-  plain(0x20, 1);  // Unacquire
+  plain(0x1c, 1);                                                            // Acquire
+  plain(0x20, 1);                                                            // Unacquire
   input_device.method(0x24, 3, [this](CpuState& cpu, const ComCall& call) {  // GetDeviceState
     if (const u32 r = result_for(input_device, 0x24)) return r;
     const u32 destination = call.argument(2);

@@ -1,7 +1,8 @@
+#include "display_win/frames.h"
+
 #include <vector>
 
 #include "display_fixture.h"
-#include "display_win/frames.h"
 
 namespace kolv::testing {
 namespace {
@@ -19,11 +20,9 @@ class Frames : public DisplayTest {
     for (const Routine r : {L::update_pointer_shape, L::read_pointer_input, L::draw_pointer_and_swap,
                             L::restore_pointer_background, L::poll_keyboard, L::is_alt_f4_down})
       t.stub(r.address, {.body = {}, .kept = kept::callee_saved});
-    t.stub(L::service_frame.address, {.body =
-                                          [this](CpuState& cpu) {
-                                            service_arguments.push_back(rd32(cpu, cpu.esp + 4));
-                                          },
-                                      .kept = kept::callee_saved});
+    t.stub(L::service_frame.address,
+           {.body = [this](CpuState& cpu) { service_arguments.push_back(rd32(cpu, cpu.esp + 4)); },
+            .kept = kept::callee_saved});
   }
   u32 ddraw(u32 offset) const { return direct_draw.method_address(offset); }
   u32 surf(u32 offset) const { return surface.method_address(offset); }
@@ -35,8 +34,7 @@ TEST_F(Frames, PresentingDrawsThePointerFlipsServicesAndErases) {
   EXPECT_EQ(called(), (std::vector<u32>{L::update_pointer_shape.address, L::read_pointer_input.address,
                                         L::draw_pointer_and_swap.address, ddraw(0x58), surf(0x2c),
                                         L::service_frame.address, L::restore_pointer_background.address}));
-  EXPECT_EQ(direct_draw.calls_to(0x58).at(0).arguments,
-            (std::vector<u32>{get(c, L::direct_draw_object), 1, 0}));
+  EXPECT_EQ(direct_draw.calls_to(0x58).at(0).arguments, (std::vector<u32>{get(c, L::direct_draw_object), 1, 0}));
   EXPECT_EQ(surface.calls_to(0x2c).at(0).arguments, (std::vector<u32>{get(c, L::primary_surface), 0, 1}));
   EXPECT_EQ(service_arguments, (std::vector<u32>{1}));
   // The erase is entered by a jump: it returns for present_frame.
@@ -80,9 +78,9 @@ class ServiceFrame : public Frames {
                                            },
                                        .kept = kept::callee_saved});
     t.stub(L::quit_game.address, {.body = [this](CpuState& cpu) {
-                                    quit_seen_requested = get(cpu, L::quit_requested);
-                                    leave_to_test(cpu);
-                                  }});
+             quit_seen_requested = get(cpu, L::quit_requested);
+             leave_to_test(cpu);
+           }});
   }
   std::vector<u32> query_codes;
   int pumps = 0, alt_f4_checks = 0;

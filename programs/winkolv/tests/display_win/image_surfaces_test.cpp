@@ -73,8 +73,7 @@ TEST_F(ImageSurfaces, LowResolutionSurfacesAreDoubled) {
     for (u32 r = 0; r < 3; ++r)
       for (u32 k = 0; k < 2; ++k)
         for (u32 dy = 0; dy < 2; ++dy)
-          for (u32 dx = 0; dx < 2; ++dx)
-            ASSERT_EQ(pixel(s, 2 * p + 8 * k + dx, 2 * r + dy), 100 + 10 * p + 3 * r + k);
+          for (u32 dx = 0; dx < 2; ++dx) ASSERT_EQ(pixel(s, 2 * p + 8 * k + dx, 2 * r + dy), 100 + 10 * p + 3 * r + k);
 }
 
 TEST(ImageColourSets, ColoursSixteenToThirtyOneMoveWithTheSet) {
@@ -89,10 +88,13 @@ TEST(ImageColourSets, ColoursSixteenToThirtyOneMoveWithTheSet) {
   const Case cases[] = {
       {"set 4", L::build_image_surface_high_res, {15, 16, 31, 32, 255, 0, 0, 0}, 4, {15, 80, 95, 32, 255}, 4},
       {"set 0", L::build_image_surface_high_res, {15, 16, 31, 32, 255, 0, 0, 0}, 0, {15, 16, 31, 32, 255}, 0},
-      {"no colour-set pixel", L::build_image_surface_high_res, {1, 2, 15, 32, 200, 0, 0, 0}, 3, {1, 2, 15, 32, 200},
+      {"no colour-set pixel",
+       L::build_image_surface_high_res,
+       {1, 2, 15, 32, 200, 0, 0, 0},
+       3,
+       {1, 2, 15, 32, 200},
        no_set},
-      {"silhouette", L::build_silhouette_surface_high_res, {0, 1, 16, 255, 0, 0, 0, 0}, 0, {0, 255, 255, 255, 0},
-       0},
+      {"silhouette", L::build_silhouette_surface_high_res, {0, 1, 16, 255, 0, 0, 0, 0}, 0, {0, 255, 255, 255, 0}, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -117,9 +119,9 @@ TEST_F(ImageSurfaces, RefusalsAllocateNothing) {
   EXPECT_EQ(call(L::build_silhouette_surface_high_res, {7557, 0}), 0u);
   EXPECT_TRUE(allocated.empty());
   put(c, L::surfaces_released, 1);
-  for (const Routine r : {L::build_image_surface_high_res, L::build_silhouette_surface_high_res,
-                          L::build_image_surface_low_res, L::build_silhouette_surface_low_res,
-                          L::recolour_image_surface_high_res, L::recolour_image_surface_low_res})
+  for (const Routine r :
+       {L::build_image_surface_high_res, L::build_silhouette_surface_high_res, L::build_image_surface_low_res,
+        L::build_silhouette_surface_low_res, L::recolour_image_surface_high_res, L::recolour_image_surface_low_res})
     EXPECT_EQ(call(r, {5, 1}), 0u);
   EXPECT_TRUE(allocated.empty());
   EXPECT_TRUE(surface.calls().empty());
@@ -232,9 +234,10 @@ TEST_F(TileBlits, AFailedBlitIsTracedAndNoDrawSurfaceDrawsNothing) {
 class DrawDecisions : public DisplayTest {
  public:
   DrawDecisions() {
-    const std::pair<Routine, const char*> builders[] = {
-        {L::build_image_surface_high_res, "build"},      {L::build_image_surface_low_res, "build"},
-        {L::build_silhouette_surface_high_res, "shape"}, {L::build_silhouette_surface_low_res, "shape"}};
+    const std::pair<Routine, const char*> builders[] = {{L::build_image_surface_high_res, "build"},
+                                                        {L::build_image_surface_low_res, "build"},
+                                                        {L::build_silhouette_surface_high_res, "shape"},
+                                                        {L::build_silhouette_surface_low_res, "shape"}};
     for (const auto& [routine, name] : builders)
       t.stub(routine.address, {.body =
                                    [this, name = std::string(name)](CpuState& cpu) {
@@ -254,16 +257,16 @@ class DrawDecisions : public DisplayTest {
                              },
                          .kept = kept::callee_saved});
     for (const Routine r : {L::blit_cached_image, L::blit_cached_image_opaque})
-      t.stub(r.address, {.body =
-                             [this, r](CpuState& cpu) {
-                               const u32 slot = rd32(cpu, cpu.esp + 12);
-                               log.push_back(std::string(r.address == L::blit_cached_image.address ? "blit" : "opaque") +
-                                             "(" + std::to_string(rd32(cpu, cpu.esp + 4)) + "," +
-                                             std::to_string(rd32(cpu, cpu.esp + 8)) + "," + std::to_string(slot) +
-                                             ")");
-                               if (slot == 7556) scratch_at_blit = get(cpu, L::scratch_image_slot);
-                             },
-                         .kept = kept::callee_saved});
+      t.stub(r.address,
+             {.body =
+                  [this, r](CpuState& cpu) {
+                    const u32 slot = rd32(cpu, cpu.esp + 12);
+                    log.push_back(std::string(r.address == L::blit_cached_image.address ? "blit" : "opaque") + "(" +
+                                  std::to_string(rd32(cpu, cpu.esp + 4)) + "," +
+                                  std::to_string(rd32(cpu, cpu.esp + 8)) + "," + std::to_string(slot) + ")");
+                    if (slot == 7556) scratch_at_blit = get(cpu, L::scratch_image_slot);
+                  },
+              .kept = kept::callee_saved});
   }
   u32 new_record() {
     const u32 record = 0x2A000000 + 16 * static_cast<u32>(records++);
@@ -302,41 +305,140 @@ TEST(DrawDecisionTable, WhatTheDrawRoutinesDoForEachCacheState) {
       // draw_image_high_res
       {"plain, first draw", L::draw_image_high_res, 300, false, 0, 2, 0, 0, {"build(300,2)", "blit(" + x_y + ",300)"}},
       {"plain, cached in another set", L::draw_image_high_res, 300, true, 2, 3, 0, 0, {"blit(" + x_y + ",300)"}},
-      {"plain, image 42", L::draw_image_high_res, 42, true, no_set, 3, 0, 0, {"recolour(42,3)", "blit(" + x_y + ",42)"}},
+      {"plain, image 42",
+       L::draw_image_high_res,
+       42,
+       true,
+       no_set,
+       3,
+       0,
+       0,
+       {"recolour(42,3)", "blit(" + x_y + ",42)"}},
       {"plain, image 184", L::draw_image_high_res, 184, true, 1, 3, 0, 0, {"recolour(184,3)", "blit(" + x_y + ",184)"}},
-      {"plain, silhouette", L::draw_image_high_res, 300, false, 0, 2, 0, 1,
+      {"plain, silhouette",
+       L::draw_image_high_res,
+       300,
+       false,
+       0,
+       2,
+       0,
+       1,
        {"shape(300," + std::string("0") + ")", "blit(" + x_y + ",7556)"}},
       {"plain, number 7557", L::draw_image_high_res, 7557, false, 0, 2, 0, 0, {}},
       // draw_image_recoloured_high_res
-      {"recoloured, first draw", L::draw_image_recoloured_high_res, 300, false, 0, 2, 0, 0,
+      {"recoloured, first draw",
+       L::draw_image_recoloured_high_res,
+       300,
+       false,
+       0,
+       2,
+       0,
+       0,
        {"build(300,2)", "blit(" + x_y + ",300)"}},
-      {"recoloured, another set", L::draw_image_recoloured_high_res, 300, true, 2, 3, 0, 0,
+      {"recoloured, another set",
+       L::draw_image_recoloured_high_res,
+       300,
+       true,
+       2,
+       3,
+       0,
+       0,
        {"recolour(300,3)", "blit(" + x_y + ",300)"}},
       {"recoloured, the same set", L::draw_image_recoloured_high_res, 300, true, 3, 3, 0, 0, {"blit(" + x_y + ",300)"}},
-      {"recoloured, no colour-set pixels", L::draw_image_recoloured_high_res, 300, true, no_set, 3, 1, 0,
+      {"recoloured, no colour-set pixels",
+       L::draw_image_recoloured_high_res,
+       300,
+       true,
+       no_set,
+       3,
+       1,
+       0,
        {"blit(" + x_y + ",300)"}},
-      {"recoloured, zero flag, set 3", L::draw_image_recoloured_high_res, 300, true, 3, 3, 1, 1,
+      {"recoloured, zero flag, set 3",
+       L::draw_image_recoloured_high_res,
+       300,
+       true,
+       3,
+       3,
+       1,
+       1,
        {"recolour(300,0)", "blit(" + x_y + ",300)"}},
-      {"recoloured, zero flag, set 0", L::draw_image_recoloured_high_res, 300, true, 0, 3, 1, 1,
+      {"recoloured, zero flag, set 0",
+       L::draw_image_recoloured_high_res,
+       300,
+       true,
+       0,
+       3,
+       1,
+       1,
        {"shape(300,0)", "blit(" + x_y + ",7556)"}},
-      {"recoloured, image 42 with the zero flag", L::draw_image_recoloured_high_res, 42, true, 2, 3, 1, 0,
+      {"recoloured, image 42 with the zero flag",
+       L::draw_image_recoloured_high_res,
+       42,
+       true,
+       2,
+       3,
+       1,
+       0,
        {"recolour(42,3)", "recolour(42,0)", "blit(" + x_y + ",42)"}},
       // draw_image_low_res
       {"low, first draw", L::draw_image_low_res, 300, false, 0, 2, 0, 0, {"build(300,2)", "blit(" + low + ",300)"}},
-      {"low, image 184 is never kept", L::draw_image_low_res, 184, false, 0, 2, 0, 0,
+      {"low, image 184 is never kept",
+       L::draw_image_low_res,
+       184,
+       false,
+       0,
+       2,
+       0,
+       0,
        {"build(184,2)", "blit(" + low + ",7556)"}},
       {"low, image 42 is ordinary", L::draw_image_low_res, 42, true, 1, 3, 0, 0, {"blit(" + low + ",42)"}},
       {"low, silhouette", L::draw_image_low_res, 300, true, 1, 3, 0, 1, {"shape(300,0)", "blit(" + low + ",7556)"}},
       // draw_image_recoloured_low_res
-      {"recoloured low, another set", L::draw_image_recoloured_low_res, 300, true, 2, 3, 0, 0,
+      {"recoloured low, another set",
+       L::draw_image_recoloured_low_res,
+       300,
+       true,
+       2,
+       3,
+       0,
+       0,
        {"recolour(300,3)", "blit(" + low + ",300)"}},
-      {"recoloured low, zero flag, set 3, silhouette", L::draw_image_recoloured_low_res, 300, true, 3, 1, 1, 1,
+      {"recoloured low, zero flag, set 3, silhouette",
+       L::draw_image_recoloured_low_res,
+       300,
+       true,
+       3,
+       1,
+       1,
+       1,
        {"recolour(300,0)", "blit(" + low + ",300)"}},
-      {"recoloured low, zero flag, set 0, silhouette", L::draw_image_recoloured_low_res, 300, true, 0, 1, 1, 1,
+      {"recoloured low, zero flag, set 0, silhouette",
+       L::draw_image_recoloured_low_res,
+       300,
+       true,
+       0,
+       1,
+       1,
+       1,
        {"shape(300,0)", "blit(" + low + ",7556)"}},
-      {"recoloured low, silhouette", L::draw_image_recoloured_low_res, 300, true, 2, 2, 0, 1,
+      {"recoloured low, silhouette",
+       L::draw_image_recoloured_low_res,
+       300,
+       true,
+       2,
+       2,
+       0,
+       1,
        {"shape(300,0)", "blit(" + low + ",7556)"}},
-      {"recoloured low, image 42 is not special", L::draw_image_recoloured_low_res, 42, true, 3, 3, 0, 0,
+      {"recoloured low, image 42 is not special",
+       L::draw_image_recoloured_low_res,
+       42,
+       true,
+       3,
+       3,
+       0,
+       0,
        {"blit(" + low + ",42)"}},
   };
   for (const Decision& k : cases) {

@@ -1,9 +1,10 @@
+#include "mouse_bridge.h"
+
 #include <vector>
 
 #include "display_fixture.h"
 #include "display_win/mouse.h"
 #include "function_tables.h"
-#include "mouse_bridge.h"
 
 namespace kolv::testing {
 namespace {
@@ -49,7 +50,8 @@ TEST(MouseBridgeEntry, TheBridgeOwnsTheMouseUpdatesEntry) {
       EXPECT_EQ(e.function, &mouse_bridge::update_mouse_from_host);
     }
   EXPECT_EQ(entries, 1);
-  for (const recomp::FunctionEntry& e : dos_function_table()) EXPECT_NE(e.function, &mouse_bridge::update_mouse_from_host);
+  for (const recomp::FunctionEntry& e : dos_function_table())
+    EXPECT_NE(e.function, &mouse_bridge::update_mouse_from_host);
 }
 
 TEST_F(MouseBridge, TheFirstUpdateTakesTheHostPointerWithoutMovingIt) {

@@ -1,7 +1,8 @@
+#include "display_win/mouse.h"
+
 #include <vector>
 
 #include "display_fixture.h"
-#include "display_win/mouse.h"
 
 namespace kolv::testing {
 namespace {
@@ -102,11 +103,9 @@ TEST_F(Mouse, TheUpdateMovesByEightUnitsACountAndClamps) {
     i32 expected;
   };
   const Case cases[] = {
-      {100, 3, 0, 2552, 124},
-      {10, -3, 0, 2552, 0},
-      {2550, 1, 0, 2552, 2552},
-      {500, 0, 600, 700, 600},   // a box set after the position: clamped at the update
-      {500, 0, 700, 600, 600},   // minimum above maximum: the maximum
+      {100, 3, 0, 2552, 124},    {10, -3, 0, 2552, 0},
+      {2550, 1, 0, 2552, 2552},  {500, 0, 600, 700, 600},  // a box set after the position: clamped at the update
+      {500, 0, 700, 600, 600},                             // minimum above maximum: the maximum
       {100, 0, 65528, 392, 392},
   };
   put(c, L::mouse_device, input_device.object(0x32F00010));
@@ -226,9 +225,8 @@ TEST(MouseTable, AFailedStepReleasesAndLeavesTheButtonCount) {
   struct Case {
     u32 offset, text;
   };
-  const Case cases[] = {{0x2c, L::text_mouse_format_failed},
-                        {0x34, L::text_mouse_level_failed},
-                        {0x1c, L::text_mouse_acquire_failed}};
+  const Case cases[] = {
+      {0x2c, L::text_mouse_format_failed}, {0x34, L::text_mouse_level_failed}, {0x1c, L::text_mouse_acquire_failed}};
   for (const Case& k : cases) {
     Fresh<Mouse> f;
     put(f.c, L::mouse_button_count, 7);
@@ -287,10 +285,10 @@ class GameScreenMouse : public Mouse {
   GameScreenMouse() {
     t.install(L::call_mouse_service.address, &call_mouse_service_stand_in);
     t.stub(L::set_mouse_position.address, {.body = [](CpuState& cpu) {
-                                             if (get(cpu, L::mouse_enabled) == 0) return;
-                                             set_state(cpu, field::x, recomp::ax(cpu) * 8);
-                                             set_state(cpu, field::y, recomp::bx(cpu) * 8);
-                                           }});
+             if (get(cpu, L::mouse_enabled) == 0) return;
+             set_state(cpu, field::x, recomp::ax(cpu) * 8);
+             set_state(cpu, field::y, recomp::bx(cpu) * 8);
+           }});
     t.stub(L::emulate_mouse_driver.address, {.body =
                                                  [this](CpuState& cpu) {
                                                    functions.push_back(rd32(cpu, cpu.esp + 4));

@@ -75,9 +75,8 @@ TEST_F(PixelDrawing, TheLowResolutionDotIsTwoStripes) {
 
 TEST_F(PixelDrawing, LowResolutionRowsAndColumnsAreDoubled) {
   call(L::draw_vline_low_res, {0, 0, 3, 9});
-  for (u32 y = 39; y < 47; ++y) EXPECT_EQ(row(y, 0, 3), y >= 40 && y < 46 ? (std::vector<u8>{9, 9, paper})
-                                                                          : std::vector<u8>(3, paper))
-                                    << y;
+  for (u32 y = 39; y < 47; ++y)
+    EXPECT_EQ(row(y, 0, 3), y >= 40 && y < 46 ? (std::vector<u8>{9, 9, paper}) : std::vector<u8>(3, paper)) << y;
   call(L::draw_hline_low_res, {5, 1, 2, 4});
   EXPECT_EQ(row(42, 9, 6), (std::vector<u8>{paper, 4, 4, 4, 4, paper}));
   EXPECT_EQ(row(43, 10, 4), (std::vector<u8>{4, 4, 4, 4}));

@@ -1,9 +1,10 @@
+#include "display_win/pointer_overlay.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "display_fixture.h"
 #include "display_win/mouse.h"
-#include "display_win/pointer_overlay.h"
 
 namespace kolv::testing {
 namespace {
@@ -213,12 +214,9 @@ TEST_F(DisplayTest, ClipPointerRectUsesTheClipWindowSidesAndTheScreenRows) {
     i32 left, top, right, bottom, out_x, out_y;
   };
   const Case cases[] = {
-      {100, 100, 0, 1, 0, 0, 16, 16, 100, 100},
-      {630, 470, 0, 1, 0, 0, 10, 10, 630, 470},
-      {640, 0, 0, 0, 0, 0, 0, 16, 640, 0},
-      {4, -5, 8, 1, 4, 5, 16, 16, 8, 0},
-      {-20, 0, 0, 0, 20, 0, 16, 16, 0, 0},
-      {0, -16, 0, 0, 0, 16, 16, 16, 0, 0},
+      {100, 100, 0, 1, 0, 0, 16, 16, 100, 100}, {630, 470, 0, 1, 0, 0, 10, 10, 630, 470},
+      {640, 0, 0, 0, 0, 0, 0, 16, 640, 0},      {4, -5, 8, 1, 4, 5, 16, 16, 8, 0},
+      {-20, 0, 0, 0, 20, 0, 16, 16, 0, 0},      {0, -16, 0, 0, 0, 16, 16, 16, 0, 0},
   };
   put(c, L::clip_window_right, 640);
   put(c, L::clip_window_bottom, 440);
@@ -273,11 +271,11 @@ TEST_F(PointerImage, AColourBankShiftsColours16To31AndRebuildsEveryTime) {
   EXPECT_EQ(surface.calls_to(0x64).size(), 2u);
   const u32 s = get(c, L::pointer_image_surface);
   // Source bytes 15, 16, 20, 31, 32: plane 0, row 3, positions 3; row 4...
-  EXPECT_EQ(pixel(s, 3 * 4, 3), 15);   // byte 15 at plane 0, row 3, k 3
-  EXPECT_EQ(pixel(s, 0, 4), 16 + 32);  // byte 16
-  EXPECT_EQ(pixel(s, 0, 5), 20 + 32);  // byte 20
+  EXPECT_EQ(pixel(s, 3 * 4, 3), 15);    // byte 15 at plane 0, row 3, k 3
+  EXPECT_EQ(pixel(s, 0, 4), 16 + 32);   // byte 16
+  EXPECT_EQ(pixel(s, 0, 5), 20 + 32);   // byte 20
   EXPECT_EQ(pixel(s, 12, 7), 31 + 32);  // byte 31
-  EXPECT_EQ(pixel(s, 0, 8), 32);       // byte 32 stays
+  EXPECT_EQ(pixel(s, 0, 8), 32);        // byte 32 stays
 }
 
 TEST_F(PointerImage, AFailedLockStillCountsTheImageAsSet) {
@@ -304,8 +302,8 @@ class PointerInput : public DisplayTest {
     fill_query_mouse_table();
     for (const Routine r : {L::clamp_pointer_to_view, L::clamp_pointer_to_box, L::track_pointer_drag})
       t.stub(r.address, {.body = {}, .kept = kept::all});
-    t.stub(L::record_button_edges.address, {.body = [this](CpuState& cpu) { edge_bl = recomp::bl(cpu); },
-                                            .kept = kept::all});
+    t.stub(L::record_button_edges.address,
+           {.body = [this](CpuState& cpu) { edge_bl = recomp::bl(cpu); }, .kept = kept::all});
   }
   void mouse(u32 x, u32 y, u8 buttons) {
     wr32(c, L::mouse_state + mouse_field::x, x);
@@ -323,11 +321,9 @@ TEST_F(PointerInput, ConvertsTheDriverPositionIntoGamePixels) {
     bool clamped;
   };
   const Case cases[] = {
-      {0, 0, 1280, 960, 160, 120, true},
-      {1, 0, 2552, 1916, 319, 239, true},
+      {0, 0, 1280, 960, 160, 120, true},  {1, 0, 2552, 1916, 319, 239, true},
       {2, 0, 1280, 960, 320, 240, true},  // doubled before the shift
-      {2, 1, 1280, 960, 160, 120, false},
-      {0, 1, 8, 16, 1, 2, false},
+      {2, 1, 1280, 960, 160, 120, false}, {0, 1, 8, 16, 1, 2, false},
   };
   for (const Case& k : cases) {
     Fresh<PointerInput> f;

@@ -194,8 +194,8 @@ TEST_F(ScreenCopy, NoSurfaceOrAFailedLockCopiesNothing) {
 TEST_F(ScreenCopy, TheKeptPictureGoesOnBothBuffers) {
   t.stub(L::present_frame.address);
   std::vector<u32> copies;
-  t.stub(L::copy_buffer_to_screen.address, {.body = [&](CpuState& cpu) { copies.push_back(rd32(cpu, cpu.esp + 4)); },
-                                            .kept = kept::callee_saved});
+  t.stub(L::copy_buffer_to_screen.address,
+         {.body = [&](CpuState& cpu) { copies.push_back(rd32(cpu, cpu.esp + 4)); }, .kept = kept::callee_saved});
   struct Case {
     u32 suspended, saved, keep;
     bool restored;
