@@ -33,7 +33,7 @@ struct ReleaseTexts {
 
 // The steps of close_directx_devices (`closing`) and release_directx_devices.
 bool release_devices(CpuState& c, Routine self, bool closing, ReleaseTexts texts) {
-  KOLV_GO_ON(trace(c, return_point(self, 1), {texts.first}));
+  KOLV_GO_ON(hook_trace(c, return_point(self, 1), {texts.first}));
   KOLV_GO_ON(call_guest(c, L::clear_display_surfaces, return_point(self, 2)));
   KOLV_GO_ON(call_guest(c, L::report_video_memory, return_point(self, 3)));
   put(c, L::surfaces_released, 1);
@@ -43,7 +43,7 @@ bool release_devices(CpuState& c, Routine self, bool closing, ReleaseTexts texts
     KOLV_GO_ON(call_com_method(c, palette, com::release, {}, return_point(self, 11)));
     put(c, L::display_palette, 0);
   }
-  KOLV_GO_ON(trace(c, return_point(self, 12), {texts.objects}));
+  KOLV_GO_ON(hook_trace(c, return_point(self, 12), {texts.objects}));
   if (closing)
     KOLV_GO_ON(call_guest(c, L::release_directx_objects, return_point(self, 13)));
   else
@@ -58,7 +58,7 @@ bool release_devices(CpuState& c, Routine self, bool closing, ReleaseTexts texts
     put(c, L::saved_screen_buffer, 0);
   }
   put(c, L::display_layer_ready, 0);
-  return trace(c, return_point(self, 17), {texts.last});
+  return hook_trace(c, return_point(self, 17), {texts.last});
 }
 
 }  // namespace

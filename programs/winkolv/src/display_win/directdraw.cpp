@@ -66,24 +66,24 @@ struct SetUpLocals {
 bool evaluate_capabilities(CpuState& c, u32 capabilities) {
   const Routine self = L::set_up_directdraw;
   const u32 flags = rd32(c, capabilities + caps::flags);
-  if (flags & caps::no_hardware) KOLV_GO_ON(trace(c, return_point(self, 8), {L::text_no_hardware}));
+  if (flags & caps::no_hardware) KOLV_GO_ON(hook_trace(c, return_point(self, 8), {L::text_no_hardware}));
   if (flags & caps::blt_colour_fill) {
     put(c, L::display_can_colour_fill, 1);
-    KOLV_GO_ON(trace(c, return_point(self, 9), {L::text_colour_fill_present}));
+    KOLV_GO_ON(hook_trace(c, return_point(self, 9), {L::text_colour_fill_present}));
   } else {
     put(c, L::display_can_colour_fill, 0);
-    KOLV_GO_ON(trace(c, return_point(self, 10), {L::text_colour_fill_absent}));
+    KOLV_GO_ON(hook_trace(c, return_point(self, 10), {L::text_colour_fill_absent}));
   }
   put(c, L::display_buffer_count, 2);
-  if (!(flags & caps::colour_key)) return trace(c, return_point(self, 11), {L::text_no_colour_key});
+  if (!(flags & caps::colour_key)) return hook_trace(c, return_point(self, 11), {L::text_no_colour_key});
   const u32 key_flags = rd32(c, capabilities + caps::colour_key_flags);
-  if (key_flags & caps::key_source_blt) KOLV_GO_ON(trace(c, return_point(self, 12), {L::text_source_colour_key}));
+  if (key_flags & caps::key_source_blt) KOLV_GO_ON(hook_trace(c, return_point(self, 12), {L::text_source_colour_key}));
   if (!(key_flags & caps::key_destination_blt)) return true;
-  KOLV_GO_ON(trace(c, return_point(self, 13), {L::text_destination_colour_key}));
+  KOLV_GO_ON(hook_trace(c, return_point(self, 13), {L::text_destination_colour_key}));
   const u32 needed = (get(c, L::display_bits_per_pixel) >> 3) << 21;
   if (!(key_flags & caps::key_source_blt) && rd32(c, capabilities + caps::video_memory_total) >= needed) {
     put(c, L::use_destination_colour_key, 1);
-    KOLV_GO_ON(trace(c, return_point(self, 14), {L::text_destination_key_chosen}));
+    KOLV_GO_ON(hook_trace(c, return_point(self, 14), {L::text_destination_key_chosen}));
   }
   return true;
 }
@@ -104,7 +104,7 @@ bool set_up_directdraw_body(CpuState& c, const SetUpLocals& at) {
     wr32(c, at.object_pointer, get(c, L::direct_draw_object));
   }
   const auto fail = [&](u32 return_address, u32 text, u32 hresult) {
-    if (!trace(c, return_address, {text, hresult})) return false;
+    if (!hook_trace(c, return_address, {text, hresult})) return false;
     c.eax = 0;
     return true;
   };
@@ -124,11 +124,11 @@ bool set_up_directdraw_body(CpuState& c, const SetUpLocals& at) {
   const u32 width = get(c, L::display_width);
   const u32 height = get(c, L::display_height);
   const u32 bits = get(c, L::display_bits_per_pixel);
-  KOLV_GO_ON(trace(c, return_point(self, 6), {L::text_setting_display_mode, width, height, bits}));
+  KOLV_GO_ON(hook_trace(c, return_point(self, 6), {L::text_setting_display_mode, width, height, bits}));
   KOLV_GO_ON(
       call_com_method(c, object, direct_draw_method::set_display_mode, {width, height, bits}, return_point(self, 7)));
   result = c.eax;
-  KOLV_GO_ON(trace(c, return_point(self, 15), {L::text_display_mode_set}));
+  KOLV_GO_ON(hook_trace(c, return_point(self, 15), {L::text_display_mode_set}));
   if (result != 0) return fail(return_point(self, 16), L::text_display_mode_failed, result);
 
   wr32(c, at.capabilities, caps::size);
@@ -155,7 +155,7 @@ bool create_display_surfaces_body(CpuState& c, const SurfaceLocals& at) {
   const Routine self = L::create_display_surfaces;
   const u32 object = get(c, L::direct_draw_object);
   const auto fail = [&](u32 return_address, std::initializer_list<u32> report) {
-    if (!trace(c, return_address, report)) return false;
+    if (!hook_trace(c, return_address, report)) return false;
     c.eax = 0;
     return true;
   };
@@ -215,7 +215,7 @@ bool create_display_surfaces_body(CpuState& c, const SurfaceLocals& at) {
   KOLV_GO_ON(call_com_method(c, get(c, L::primary_surface), surface_method::get_pixel_format, {at.pixel_format},
                              return_point(self, 18)));
   put(c, L::colour_key_value, 0);
-  KOLV_GO_ON(trace(c, return_point(self, 19), {L::text_pixel_format_read, 0}));
+  KOLV_GO_ON(hook_trace(c, return_point(self, 19), {L::text_pixel_format_read, 0}));
   if (get(c, L::use_destination_colour_key) != 0) {
     wr32(c, at.colour_key, get(c, L::colour_key_value));
     wr32(c, at.colour_key + 4, get(c, L::colour_key_value));
@@ -241,7 +241,7 @@ bool create_offscreen_surface_body(CpuState& c, u32 locals, u32 width, u32 heigh
                              {description, surface_pointer, 0}, return_point(self, 1)));
   if (c.eax != 0) {
     const u32 error = static_cast<u32>(static_cast<i32>(static_cast<recomp::i16>(c.eax)));
-    KOLV_GO_ON(trace(c, return_point(self, 2), {L::text_offscreen_surface_failed, error}));
+    KOLV_GO_ON(hook_trace(c, return_point(self, 2), {L::text_offscreen_surface_failed, error}));
     c.eax = 0;
     return true;
   }
@@ -266,14 +266,14 @@ bool clear_display_surfaces_body(CpuState& c, u32 effects) {
     KOLV_GO_ON(call_com_method(c, get(c, L::screen_surface), surface_method::blt,
                                {0, 0, 0, colour_fill_and_wait, effects}, return_point(self, 2)));
     if (c.eax != 0) {
-      KOLV_GO_ON(trace(c, return_point(self, 3), {L::text_clear_fill_failed, c.eax}));
+      KOLV_GO_ON(hook_trace(c, return_point(self, 3), {L::text_clear_fill_failed, c.eax}));
       c.eax = 0;
       return true;
     }
     KOLV_GO_ON(
         call_com_method(c, get(c, L::primary_surface), surface_method::flip, {0, wait_flag}, return_point(self, 4)));
     if (c.eax != 0) {
-      KOLV_GO_ON(trace(c, return_point(self, 5), {L::text_clear_flip_failed, c.eax}));
+      KOLV_GO_ON(hook_trace(c, return_point(self, 5), {L::text_clear_flip_failed, c.eax}));
       c.eax = 0;
       return true;
     }

@@ -119,7 +119,7 @@ void with_guest_locals(CpuState& c, u32 size, Body&& body, u32 popped_bytes = 0)
 }
 
 // A cdecl call of `empty_hook` with a text and values.
-[[nodiscard]] inline bool trace(CpuState& c, u32 return_address, std::initializer_list<u32> values) {
+[[nodiscard]] inline bool hook_trace(CpuState& c, u32 return_address, std::initializer_list<u32> values) {
   return recomp::call_guest_cdecl(c, Win::empty_hook, values, return_address);
 }
 
@@ -146,7 +146,7 @@ inline u32 stack_argument(CpuState& c, unsigned n) { return recomp::rd32(c, c.es
   KOLV_GO_ON(recomp::call_com_method(c, get(c, Win::direct_input), direct_input_method::create_device,
                                      {guid, device.address, 0}, return_point(self, site + 1)));
   if (failed(c.eax)) {
-    KOLV_GO_ON(trace(c, return_point(self, site + 2), {failure_text}));
+    KOLV_GO_ON(hook_trace(c, return_point(self, site + 2), {failure_text}));
     c.eax = 0;
     return true;
   }
@@ -166,7 +166,7 @@ inline u32 stack_argument(CpuState& c, unsigned n) { return recomp::rd32(c, c.es
   KOLV_GO_ON(recomp::call_com_method(c, get(c, device), method, arguments, return_point(self, site)));
   succeeded = !failed(c.eax);
   if (succeeded) return true;
-  KOLV_GO_ON(trace(c, return_point(self, site + 1), {failure_text}));
+  KOLV_GO_ON(hook_trace(c, return_point(self, site + 1), {failure_text}));
   KOLV_GO_ON(recomp::call_com_method(c, get(c, device), com::release, {}, return_point(self, site + 2)));
   put(c, device, 0);
   return true;

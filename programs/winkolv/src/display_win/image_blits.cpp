@@ -30,7 +30,7 @@ void draw_image_opaque_at(CpuState& c, u32 slot) {
   with_guest_locals(c, clipped_blit_locals, [&](u32 locals) {
     bool blitted;
     KOLV_GO_ON(blit_record_clipped(c, self, locals, image_record(c, slot), x, y, blt_fast_wait, blitted));
-    if (blitted && c.eax != 0) KOLV_GO_ON(trace(c, return_point(self, 3), {L::text_opaque_blit_failed}));
+    if (blitted && c.eax != 0) KOLV_GO_ON(hook_trace(c, return_point(self, 3), {L::text_opaque_blit_failed}));
     return true;
   });
 }

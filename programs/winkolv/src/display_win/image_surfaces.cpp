@@ -95,7 +95,7 @@ bool build_surface(CpuState& c, const Builder& b, u32 description, u32 image, u3
   if (record == 0) return true;
   const u32 address = image_address(c, image);
   if (address == not_loaded) {
-    KOLV_GO_ON(trace(c, return_point(b.self, 2), {L::text_image_not_loaded, image}));
+    KOLV_GO_ON(hook_trace(c, return_point(b.self, 2), {L::text_image_not_loaded, image}));
     KOLV_GO_ON(call_guest_cdecl(c, L::global_unlock_and_free, {record}, return_point(b.self, 3)));
     c.eax = 0;
     return true;
@@ -135,7 +135,7 @@ bool recolour_surface(CpuState& c, Routine self, Size size, bool number_test, u3
   const u32 address = image_address(c, image);
   const u32 record = cached_record(c, image);
   if (address == not_loaded) {
-    KOLV_GO_ON(trace(c, return_point(self, 1), {L::text_image_not_loaded, image}));
+    KOLV_GO_ON(hook_trace(c, return_point(self, 1), {L::text_image_not_loaded, image}));
     c.eax = 0;
     return true;
   }
@@ -178,7 +178,7 @@ void draw_tile(CpuState& c, Routine self, bool doubled) {
   with_guest_locals(c, clipped_blit_locals, [&](u32 locals) {
     bool blitted;
     KOLV_GO_ON(blit_record_clipped(c, self, locals, record, x, y, blt_fast_wait, blitted));
-    if (blitted && c.eax != 0) KOLV_GO_ON(trace(c, return_point(self, 3), {L::text_tile_blit_failed}));
+    if (blitted && c.eax != 0) KOLV_GO_ON(hook_trace(c, return_point(self, 3), {L::text_tile_blit_failed}));
     return true;
   });
 }

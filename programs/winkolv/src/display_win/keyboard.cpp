@@ -45,7 +45,7 @@ void compare_key_states(CpuState& c) {
 bool create_keyboard_device_body(CpuState& c, u32 guid) {
   const Routine self = L::create_keyboard_device;
   recomp::move_within_guest(c, guid, L::keyboard_device_guid, guid_size);
-  KOLV_GO_ON(trace(c, return_point(self, 1), {L::text_creating_keyboard}));
+  KOLV_GO_ON(hook_trace(c, return_point(self, 1), {L::text_creating_keyboard}));
   bool ok;
   KOLV_GO_ON(create_input_device(c, self, 2, guid, L::keyboard_device, L::text_keyboard_device_failed, ok));
   if (!ok) return true;

@@ -49,14 +49,14 @@ bool draw_pointer_from_record(CpuState& c, u32 record, u32 locals) {
     wr32(c, screen_rect + 12, py + bottom);
     KOLV_GO_ON(call_com_method(c, rd32(c, record + field::save_surface), surface_method::blt_fast,
                                {left, top, screen, screen_rect, blt_fast_wait}, return_point(self, 3)));
-    if (c.eax != 0) return trace(c, return_point(self, 4), {L::text_pointer_save_failed});
+    if (c.eax != 0) return hook_trace(c, return_point(self, 4), {L::text_pointer_save_failed});
   }
   wr32(c, record + field::saved, 1);
   if (const u32 screen = get(c, L::screen_surface); screen != 0) {
     KOLV_GO_ON(call_com_method(c, screen, surface_method::blt_fast,
                                {x, y, get(c, L::pointer_image_surface), rect, blt_fast_keyed_wait},
                                return_point(self, 5)));
-    if (c.eax != 0) KOLV_GO_ON(trace(c, return_point(self, 6), {L::text_pointer_draw_failed}));
+    if (c.eax != 0) KOLV_GO_ON(hook_trace(c, return_point(self, 6), {L::text_pointer_draw_failed}));
   }
   return true;
 }
@@ -213,7 +213,7 @@ void restore_pointer_background(CpuState& c) {
                                {rd32(c, record + field::screen_x), rd32(c, record + field::screen_y),
                                 rd32(c, record + field::save_surface), rect, blt_fast_wait},
                                return_point(self, 1)));
-    if (c.eax != 0) KOLV_GO_ON(trace(c, return_point(self, 2), {L::text_pointer_restore_failed}));
+    if (c.eax != 0) KOLV_GO_ON(hook_trace(c, return_point(self, 2), {L::text_pointer_restore_failed}));
     return true;
   });
 }
