@@ -2,7 +2,12 @@
 # Installs what building and testing need, from Debian's or Ubuntu's packages.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+          # The sound host: the SoundFont synthesiser, the Ogg Vorbis decoder (and
+          # encoder, for the tests' fixtures), the General MIDI bank embedded
+          # in the program, and the synthesiser's command-line program that the
+          # benchmarks measure against.
+          pkg-config libfluidsynth-dev libvorbis-dev timgm6mb-soundfont fluidsynth)
 # The fuzzing and sanitizer runtimes of clang; the package's name differs
 # between releases, and only the corpus replay needs them.
 optional=(libclang-rt-dev)

@@ -786,7 +786,8 @@ TEST(ScriptServices, StepsThatNeedMissingServicesStopTheGameWithAMessage) {
     return testing::panic_message([&] { step_automation_script(t.c); });
   };
   EXPECT_EQ(run("shot:a"), "the runtime can't capture the game's DirectDraw or Glide frames yet");
-  EXPECT_EQ(run("record:a"), "the runtime can't record sound yet: it has no sound output");
+  EXPECT_EQ(run("record:a"), "");  // the sound output records
+  EXPECT_TRUE(t.machine.audio.dump);
   t.machine.dos_release_running = true;
   EXPECT_EQ(run("shot:a"), "the runtime can't show the DOS release's VGA screen yet");
   EXPECT_EQ(run("key:65"), "the runtime doesn't have the DOS machine's keyboard controller yet");

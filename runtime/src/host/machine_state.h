@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/audio_output.h"
 #include "host/audio/audio_services.h"
+#include "host/audio/cd_tracks.h"
+#include "host/audio/directsound.h"
 #include "host/dos/dos.h"
 #include "host/kernel32/kernel32_state.h"
+#include "host/miles/miles.h"
 #include "host/kernel32/files/dos_paths.h"
 #include "host/kernel32/files/file_search.h"
 #include "host/kernel32/files/host_file.h"
@@ -89,6 +93,14 @@ struct MachineState {
   // The winmm MIDI stream (closed at start) and midiOutSetVolume's gains.
   MidiStreamState midi_stream;
   MidiOutVolume midi_volume;
+
+  // The sound output and its recording, the DirectSound buffers, the CD-audio
+  // track with the music volume, and the DOS release's Miles samples and
+  // sequences.
+  AudioState audio;
+  DirectSoundState directsound;
+  CdAudioState cd_audio;
+  MilesState miles;
 };
 
 }  // namespace recomp

@@ -45,10 +45,11 @@ HostFunction bind_import(std::string_view dll, std::string_view function) {
   if (dll == "msvfw32.dll") return match_msvfw32_name(function);
   if (dll == "dplayx.dll") return match_dplayx_name(function);
   if (dll == "glide2x.dll") return match_glide_name(function);
+  if (dll == "dsound.dll") return match_dsound_name(function);
   // ddraw.dll serves exactly DirectDrawCreate and DirectDrawCreateClipper,
-  // dsound.dll exactly DirectSoundCreate and dinput.dll exactly
-  // DirectInputCreateA. Their handlers come with the display, sound and input
-  // hosts; until then these names bind without a handler, like any other.
+  // and dinput.dll exactly DirectInputCreateA. Their handlers come with the
+  // display and input hosts; until then these names bind without a handler,
+  // like any other.
   return nullptr;
 }
 

@@ -5,7 +5,6 @@
 #include "host/video/display_services.h"
 #include "host/video/input_state.h"
 #include "host/machine_state.h"
-#include "base/panic.h"
 
 namespace recomp {
 namespace {
@@ -35,8 +34,6 @@ void press_key(MachineState& m, u32 virtual_key, bool pressed) {
 }
 
 }  // namespace
-
-void pump_audio(CpuState&) {}
 
 void update_gamepad_pointer(CpuState&) {}
 
@@ -74,10 +71,6 @@ void apply_gamepad_button(CpuState& c, u32 button, bool pressed) {
       return;
     default: return;
   }
-}
-
-void start_sound_recording(CpuState&, const std::string&, double) {
-  panic("the runtime can't record sound yet: it has no sound output");
 }
 
 }  // namespace recomp

@@ -1,17 +1,16 @@
 // The sound host and the game pad as the message check and the automation
 // script reach them.
 //
-// There is no sound host in this build yet, so every run behaves as one
-// without an audio device or a game pad: pushing audio and moving the pointer
-// by the stick do nothing, the sound peaks stay 0, and a recording can't be
-// made. The game pad's buttons and axes, as the script gives them, already
-// turn into the input they stand for.
+// There is no game pad in this build yet, so moving the pointer by the stick
+// does nothing. The game pad's buttons and axes, as the script gives them,
+// already turn into the input they stand for.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "cpu/types.h"
+#include "host/audio/audio_output.h"
 
 namespace recomp {
 
@@ -23,10 +22,6 @@ struct AudioTrackSource {
   u32 guest_address;
   u32 guest_value;
 };
-
-// Mixes the sound channels, MIDI and CD-track output and pushes it into the
-// host audio stream.
-void pump_audio(CpuState& c);
 
 // Moves `pointer_x` and `pointer_y` by the game pad's stick, scaled by the
 // time since the previous call.
@@ -62,15 +57,18 @@ void apply_gamepad_axis(CpuState& c, u32 axis, float value);
 // window. Other buttons do nothing.
 void apply_gamepad_button(CpuState& c, u32 button, bool pressed);
 
-// The highest levels of the sound effects and of the music since their last
-// reset; the sound output raises them.
+// The highest levels of the sound effects (DirectSound buffers, Miles
+// samples) and of the music (CD-audio track, MIDI stream, Miles sequences)
+// since the automation script last read and reset them; each pump raises
+// them.
 struct SoundPeaks {
   float sound = 0.0f;
   float music = 0.0f;
 };
 
-// Records the next `seconds` of sound output (44,100 frames a second) and
-// writes them as a WAV file at `path`, replacing a recording under way.
-void start_sound_recording(CpuState& c, const std::string& path, double seconds);
+// The automation script's name for `start_sound_dump`.
+inline void start_sound_recording(CpuState& c, const std::string& path, double seconds) {
+  start_sound_dump(c, path, seconds);
+}
 
 }  // namespace recomp
