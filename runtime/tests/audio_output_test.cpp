@@ -9,6 +9,7 @@
 #include "host/audio/audio_output.h"
 #include "host/winmm/midi_stream.h"
 #include "scoped_environment.h"
+#include "winmm_test_support.h"
 
 namespace recomp {
 namespace {
@@ -212,6 +213,44 @@ TEST(AudioOutput, FailuresAreSilentAndFinal) {
   open_audio_output_with(without.machine, std::nullopt);
   EXPECT_TRUE(without.machine.audio.output.opened);
   EXPECT_FALSE(without.machine.audio.output.stream);
+}
+
+// The pump plays the MIDI stream with the other sources and hands finished
+// buffers back at its end.
+TEST(AudioPump, TheMidiStreamPlaysAndReturnsItsBuffers) {
+  Pumped t;
+  constexpr u32 handle_slot = 0x10000, header = 0x20000, events = 0x30000, window = 0x1234;
+  auto log = std::make_shared<testing::SynthLog>();
+  t.machine.midi_stream.synthesiser = testing::recording_synthesiser(log, 0.25f, -0.5f);
+  EXPECT_EQ(testing::call_winmm(t, "midiStreamOpen", {handle_slot, 0, 1, window, 0, 0x10000}), 0u);
+  const u32 handle = rd32(t.c, handle_slot);
+  wr32(t.c, events, 10);  // a note on after ten ticks: 10 x 500000 / 96 / 1e6 x 44100 = 2296.875 frames
+  wr32(t.c, events + 8, 0x7F3C90);
+  wr32(t.c, header, events);
+  wr32(t.c, header + 8, 12);
+  EXPECT_EQ(testing::call_winmm(t, "midiStreamOut", {handle, header, 64}), 0u);
+  EXPECT_EQ(testing::call_winmm(t, "midiStreamRestart", {handle}), 0u);
+  add_playing_buffer(t, buffer_object, samples_at, testing::pcm16({8192, 8192}), 2, 16, 44100, true);
+
+  TempFolder out;
+  const std::string path = (out.path / "midi.wav").string();
+  start_sound_dump(t.c, path, 1.0 / 44100);
+  ::testing::internal::CaptureStdout();
+  mix_audio(t.c, 2297);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(log->short_messages().empty());  // due on the next whole frame
+  EXPECT_TRUE(t.machine.window.message_queue.empty());
+  mix_audio(t.c, 1);  // the note, and the header, with no event left, comes back
+  EXPECT_EQ(log->short_messages(), (std::vector<testing::SynthCall>{{"short", 2297, 0, 0x90, 0x3C, 0x7F}}));
+  ASSERT_EQ(t.machine.window.message_queue.size(), 1u);
+  EXPECT_EQ(t.machine.window.message_queue[0].message, mom_done);
+  EXPECT_EQ(t.machine.window.message_queue[0].w_param, handle);
+  EXPECT_EQ(t.machine.window.message_queue[0].l_param, header);
+  EXPECT_FLOAT_EQ(t.machine.sound_peaks.music, 0.75f);
+  EXPECT_FLOAT_EQ(t.machine.sound_peaks.sound, 0.25f);
+  // Sources add up: 0.25 of the buffer and 1.5 x the synthesiser's level.
+  EXPECT_EQ(testing::wav_samples(read_file(path)),
+            (std::vector<i16>{static_cast<i16>(0.625f * 32767), static_cast<i16>(-0.5f * 32767)}));
 }
 
 }  // namespace
