@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "audio_test_support.h"
@@ -90,9 +91,9 @@ std::vector<i16> golden(const std::string& name, const std::vector<i16>& recorde
   const fs::path path = goldens / (name + ".wav");
   std::vector<i16> kept(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(std::min(samples, recorded.size())));
   if (const char* update = std::getenv("KOLV_UPDATE_GOLDENS"); update && *update) {
-    std::vector<float> floats;
-    for (const i16 s : kept) floats.push_back(static_cast<float>(s) / 32767.0f);
-    const std::vector<u8> bytes = wav_file_bytes(floats);
+    // The dump's own header, with the samples as they were recorded.
+    std::vector<u8> bytes = wav_file_bytes(std::vector<float>(kept.size(), 0.0f));
+    std::memcpy(bytes.data() + 44, kept.data(), 2 * kept.size());
     testing::write_file(path, std::string(bytes.begin(), bytes.end()));
   }
   return testing::wav_samples(read_file(path));
