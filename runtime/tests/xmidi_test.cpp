@@ -104,6 +104,7 @@ TEST(XmidiFiles, WhatCantBeLoadedAndWhatIsDamage) {
   std::copy_n("EVNX", 4, evnt);
   std::vector<u8> long_form = testing::xmidi_file({{events}}, false);
   long_form[7] += 40;
+  std::vector<u8> no_type = {'F', 'O', 'R', 'M', 0, 0, 0, 2, 'X', 'M', 0, 0};
   std::vector<u8> long_chunk = testing::xmidi_file({{events}}, false);
   const auto chunk = std::search(long_chunk.begin(), long_chunk.end(), std::begin("EVNT"), std::end("EVNT") - 1);
   chunk[7] += 40;
@@ -120,6 +121,7 @@ TEST(XmidiFiles, WhatCantBeLoadedAndWhatIsDamage) {
       {short_table, 0, "the branch table is cut short", false},
       {no_events, 0, "the sequence has no events", false},
       {long_form, 0, "a form runs past the end of the file", true},
+      {no_type, 0, "a form is too short to hold its type", true},
       {long_chunk, 0, "a chunk runs past the end of its sequence", true},
   };
   for (const auto& c : cases) {

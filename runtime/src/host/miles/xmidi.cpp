@@ -140,6 +140,7 @@ std::variant<XmidiSequence, XmidiError> read_xmidi_sequence(std::span<const u8> 
     const u64 length = be32(file.data() + at + 4);
     const u64 end = at + 8 + length;
     if (end > file.size()) return XmidiError{"a form runs past the end of the file", true};
+    if (length < 4) return XmidiError{"a form is too short to hold its type", true};
     if (is_id(file, at + 8, "XMID")) forms.push_back(file.subspan(at + 12, static_cast<std::size_t>(end - at - 12)));
     at = static_cast<std::size_t>(end + (length & 1));
     if (at > file.size()) break;
