@@ -165,9 +165,12 @@ void BM_MidiSynthesisCommandLine(benchmark::State& state) {
 }
 BENCHMARK(BM_MidiSynthesisCommandLine)->ArgName("all_voices")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Heap taken by one more synthesiser once the bank is read.
+// Heap taken by one more synthesiser once the bank is read, and by the read
+// bank itself (its samples stay in the program's data) when this runs first.
 void BM_SynthesiserMemory(benchmark::State& state) {
+  const std::size_t empty = mallinfo2().uordblks;
   load_sound_bank();
+  state.counters["bank_bytes_if_first"] = static_cast<double>(mallinfo2().uordblks - empty);
   std::vector<MidiSynthesiser> kept;
   const std::size_t before = mallinfo2().uordblks;
   for (auto _ : state) kept.push_back(*start_synthesizer());
