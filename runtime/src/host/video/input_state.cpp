@@ -1,9 +1,10 @@
 #include "host/video/input_state.h"
 
+#include <algorithm>
 #include <string_view>
 
-#include "host/user32/windows/message_queue.h"
 #include "host/machine_state.h"
+#include "host/user32/windows/message_queue.h"
 
 namespace recomp {
 namespace {
@@ -19,6 +20,27 @@ struct LetterRow {
 constexpr LetterRow letter_rows[] = {{"QWERTYUIOP", 0x10}, {"ASDFGHJKL", 0x1E}, {"ZXCVBNM", 0x2C}};
 
 }  // namespace
+
+void press_input_code(InputState& input, u32 code) {
+  std::erase(input.release_pending, u64{code});
+  input.state[code] = input_down;
+  input.pressed[code] = 1;
+}
+
+void release_input_code(InputState& input, u32 code) {
+  if (input.pressed[code] != 0)
+    input.release_pending.push_back(code);
+  else
+    input.state[code] = 0;
+}
+
+void release_unpressed_keys(InputState& input) {
+  std::erase_if(input.release_pending, [&](u64 code) {
+    if (input.pressed[code] != 0) return false;
+    input.state[code] = 0;
+    return true;
+  });
+}
 
 std::optional<u8> virtual_key_to_scan_code(u32 virtual_key) {
   switch (virtual_key) {
@@ -61,12 +83,17 @@ void apply_input_message(InputState& input, u32 message, u32 w_param) {
   switch (message) {
     case wm::key_down:
     case wm::key_up:
-      if (const auto scan_code = virtual_key_to_scan_code(w_param)) input.keys_down[*scan_code] = message == wm::key_down;
+      if (const auto code = virtual_key_to_scan_code(w_param)) {
+        if (message == wm::key_down)
+          press_input_code(input, *code);
+        else
+          release_input_code(input, *code);
+      }
       break;
-    case wm::left_button_down: input.left_button = true; break;
-    case wm::left_button_up: input.left_button = false; break;
-    case wm::right_button_down: input.right_button = true; break;
-    case wm::right_button_up: input.right_button = false; break;
+    case wm::left_button_down: press_input_code(input, left_button_code); break;
+    case wm::left_button_up: release_input_code(input, left_button_code); break;
+    case wm::right_button_down: press_input_code(input, right_button_code); break;
+    case wm::right_button_up: release_input_code(input, right_button_code); break;
     default: break;
   }
 }
