@@ -105,6 +105,26 @@ typedef struct SDL_Gamepad {
   uint32_t id;
 } SDL_Gamepad;
 
+/* ---- Objects ----
+ * Nothing the runtime makes is ever destroyed (the game window lives as long
+ * as the process), so every object stays listed here for the leak checker. */
+
+static void** objects;
+static size_t object_count, object_capacity;
+
+static void* kept(void* object) {
+  if (object == NULL) return NULL;
+  if (object_count == object_capacity) {
+    const size_t capacity = object_capacity ? 2 * object_capacity : 64;
+    void** grown = realloc(objects, capacity * sizeof *grown);
+    if (grown == NULL) return object;
+    objects = grown;
+    object_capacity = capacity;
+  }
+  objects[object_count++] = object;
+  return object;
+}
+
 /* ---- Recording ---- */
 
 static char* calls;
@@ -330,8 +350,8 @@ static void size_window(SDL_Window* window, int w, int h) {
   free(window->back);
   free(window->shown);
   const size_t count = (size_t)(w > 0 ? w : 0) * (size_t)(h > 0 ? h : 0);
-  window->back = calloc(count ? count : 1, sizeof(uint32_t));
-  window->shown = calloc(count ? count : 1, sizeof(uint32_t));
+  window->back = kept(calloc(count ? count : 1, sizeof(uint32_t)));
+  window->shown = kept(calloc(count ? count : 1, sizeof(uint32_t)));
 }
 
 /* Resizes the last window; its OpenGL pbuffer follows. */
@@ -357,7 +377,7 @@ EXPORTED SDL_Window* SDL_CreateWindow(const char* title, int w, int h, uint64_t 
   char buffer[256];
   record("SDL_CreateWindow %s %dx%d 0x%llx", escaped(title, buffer, sizeof buffer), w, h, (unsigned long long)flags);
   if (failing("SDL_CreateWindow")) return NULL;
-  SDL_Window* window = calloc(1, sizeof *window);
+  SDL_Window* window = kept(calloc(1, sizeof *window));
   window->flags = flags;
   size_window(window, w, h);
 #ifdef STANDIN_WITH_EGL
@@ -443,7 +463,7 @@ EXPORTED bool SDL_HideCursor(void) {
 
 EXPORTED SDL_Gamepad* SDL_OpenGamepad(uint32_t id) {
   record("SDL_OpenGamepad %u", (unsigned)id);
-  SDL_Gamepad* pad = calloc(1, sizeof *pad);
+  SDL_Gamepad* pad = kept(calloc(1, sizeof *pad));
   pad->id = id;
   return pad;
 }
@@ -453,19 +473,19 @@ EXPORTED SDL_Gamepad* SDL_OpenGamepad(uint32_t id) {
 EXPORTED SDL_Surface* SDL_CreateSurface(int w, int h, uint32_t format) {
   record("SDL_CreateSurface %dx%d 0x%x", w, h, (unsigned)format);
   if (failing("SDL_CreateSurface")) return NULL;
-  SDL_Surface* surface = calloc(1, sizeof *surface);
+  SDL_Surface* surface = kept(calloc(1, sizeof *surface));
   surface->format = format;
   surface->w = w;
   surface->h = h;
   surface->pitch = w * 4;
-  surface->pixels = calloc((size_t)w * (size_t)h, 4);
+  surface->pixels = kept(calloc((size_t)w * (size_t)h, 4));
   surface->refcount = 1;
   return surface;
 }
 
 EXPORTED SDL_Surface* SDL_CreateSurfaceFrom(int w, int h, uint32_t format, void* pixels, int pitch) {
   record("SDL_CreateSurfaceFrom %dx%d 0x%x pitch %d", w, h, (unsigned)format, pitch);
-  SDL_Surface* surface = calloc(1, sizeof *surface);
+  SDL_Surface* surface = kept(calloc(1, sizeof *surface));
   surface->format = format;
   surface->w = w;
   surface->h = h;
@@ -533,7 +553,7 @@ static void view(const SDL_Renderer* r, float* x0, float* y0, float* sx, float* 
 }
 
 static SDL_Renderer* new_renderer(SDL_Window* window, SDL_Surface* surface) {
-  SDL_Renderer* r = calloc(1, sizeof *r);
+  SDL_Renderer* r = kept(calloc(1, sizeof *r));
   r->window = window;
   r->surface = surface;
   r->scale_x = r->scale_y = 1.0f;
@@ -657,12 +677,12 @@ EXPORTED SDL_Texture* SDL_CreateTexture(SDL_Renderer* r, uint32_t format, int ac
   (void)r;
   record("SDL_CreateTexture 0x%x %d %dx%d", (unsigned)format, access, w, h);
   if (failing("SDL_CreateTexture")) return NULL;
-  SDL_Texture* texture = calloc(1, sizeof *texture);
+  SDL_Texture* texture = kept(calloc(1, sizeof *texture));
   texture->format = format;
   texture->w = w;
   texture->h = h;
   texture->bytes_per_pixel = format == PIXELFORMAT_RGB565 ? 2 : 4;
-  texture->pixels = calloc((size_t)w * (size_t)h, (size_t)texture->bytes_per_pixel);
+  texture->pixels = kept(calloc((size_t)w * (size_t)h, (size_t)texture->bytes_per_pixel));
   return texture;
 }
 
