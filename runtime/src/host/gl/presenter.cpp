@@ -99,6 +99,9 @@ bool draw_gl_frame(HostVideo& v, const FrameSource& source, bool with_overlay) {
       v.current_texture = source.texture;
       break;
     case FrameSource::Kind::pixels:
+      // Rows lie one after the other, whatever the width: a primary of an
+      // odd width must not be read past its end.
+      gl.glPixelStorei(gl::unpack_alignment, 1);
       gl.glBindTexture(gl::texture_2d, v.picture_texture);
       gl.glTexImage2D(gl::texture_2d, 0, gl::rgb8, static_cast<gl::Sizei>(source.width),
                       static_cast<gl::Sizei>(source.height), 0, source.format, source.type, source.pixels);
