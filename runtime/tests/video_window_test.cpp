@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/video/error_box.h"
 #include "host/video/host_video.h"
 #include "panic_message.h"
 #include "scoped_environment.h"
@@ -240,6 +241,25 @@ TEST(OpenGLRenderer, SoftwareDriversAreFoundInAnyCase) {
     EXPECT_TRUE(opengl_renderer_is_software(name)) << name;
   for (const char* name : {"AMD Radeon RX 6600", "Mesa Intel(R) UHD Graphics 620", ""})
     EXPECT_FALSE(opengl_renderer_is_software(name)) << name;
+}
+
+}  // namespace
+}  // namespace recomp
+
+namespace recomp {
+namespace {
+
+TEST(ErrorBoxText, AZeroByteInsideStops) {
+  testing::StandinSdl sdl;
+  EXPECT_TRUE(show_message_box_on(sdl.library, "Kolv", "The disc can't be read."));
+  EXPECT_THAT(sdl.calls(), ::testing::ElementsAre("SDL_ShowSimpleMessageBox flags=0x10 window=none title=Kolv "
+                                                  "message=The disc can't be read."));
+  using namespace std::string_literals;
+  EXPECT_EQ(testing::panic_message([&] { show_message_box_on(sdl.library, "Kolv", "a\0b"s); }),
+            "the message box's text holds a zero byte");
+  EXPECT_EQ(testing::panic_message([&] { show_message_box_on(sdl.library, "K\0"s, "text"); }),
+            "the message box's text holds a zero byte");
+  EXPECT_EQ(sdl.calls().size(), 1u);
 }
 
 }  // namespace
