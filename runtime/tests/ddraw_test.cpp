@@ -59,7 +59,8 @@ struct DirectDrawTest : ::testing::Test {
   const SurfaceRecord& record(u32 object) { return t.machine.directdraw.surfaces.at(object); }
   u8* pixels(u32 object) { return t.c.memory + record(object).pixels; }
   void put_rect(u32 at, u32 left, u32 top, u32 right, u32 bottom) {
-    for (u32 i = 0; i < 4; ++i) wr32(t.c, at + 4 * i, std::initializer_list<u32>{left, top, right, bottom}.begin()[i]);
+    const u32 fields[] = {left, top, right, bottom};
+    for (u32 i = 0; i < 4; ++i) wr32(t.c, at + 4 * i, fields[i]);
   }
 };
 
@@ -223,7 +224,8 @@ TEST_F(DirectDrawTest, SourceColourKeysAndDepths) {
   method(dd, set_display_mode, {640, 480, 16});
   const u32 words = surface(4, 1), wide_target = surface(4, 1);
   std::memcpy(pixels(bytes), "\x00\x05\x00\x07", 4);
-  for (u32 i = 0; i < 4; ++i) wr16(t.c, record(words).pixels + 2 * i, std::initializer_list<u32>{0x1234, 0, 0x00AB, 0}.begin()[i]);
+  const u16 word_pixels[] = {0x1234, 0, 0x00AB, 0};
+  std::memcpy(pixels(words), word_pixels, sizeof word_pixels);
 
   // Key 0 on: zeros are skipped; without the flag they are copied.
   wr32(t.c, key, 0xFFFF0000);  // low 16 bits: 0
@@ -375,7 +377,8 @@ TEST_F(DirectDrawTest, WhatStopsTheGame) {
   const u32 palette = rd32(t.c, out_slot);
   EXPECT_EQ(testing::panic_message([&] { method(palette, 0x0C); }),
             "the runtime doesn't have IDirectDrawPalette method 0xc yet");
-  EXPECT_EQ(testing::panic_message([&] { method(s, 0x40); }), "the runtime doesn't have IDirectDrawSurface method 0x40 yet");
+  EXPECT_EQ(testing::panic_message([&] { method(s, 0x40); }),
+            "the runtime doesn't have IDirectDrawSurface method 0x40 yet");
   // A surface method on an object that is no surface.
   t.machine.directdraw.surfaces.erase(s);
   char expected[48];

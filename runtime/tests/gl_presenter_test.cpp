@@ -88,7 +88,8 @@ struct EglWindow {
   EGLSurface surface = EGL_NO_SURFACE;
 
   bool open() {
-    const auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    const auto get_display =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (get_display == nullptr) return false;
     display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
@@ -174,7 +175,8 @@ TEST_F(PresenterTest, TheLetterboxMatchesTheProcessorPath) {
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     int differing = 0;
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) differing += !close(rgb_at(shown, x, y), expected[static_cast<std::size_t>(y) * w + x]);
+      for (int x = 0; x < w; ++x)
+        differing += !close(rgb_at(shown, x, y), expected[static_cast<std::size_t>(y) * w + x]);
     EXPECT_EQ(differing, 0);
   }
   // The bars of the edge cases: 240 pixels left and right of 1440 x 1080,

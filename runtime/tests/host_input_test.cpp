@@ -256,7 +256,8 @@ TEST(HostMouse, ButtonsAndTheirMessages) {
   t.handle(button_event(false, 2));
   t.handle(button_event(false, 3));
   EXPECT_EQ(v.buttons_down, 0u);
-  EXPECT_EQ(t.taken(), (Messages{{wm::right_button_down, 2, 320 + 240 * 65536}, {wm::right_button_up, 0, 320 + 240 * 65536}}));
+  const u32 at = 320 + 240 * 65536;
+  EXPECT_EQ(t.taken(), (Messages{{wm::right_button_down, 2, at}, {wm::right_button_up, 0, at}}));
   EXPECT_TRUE(t.machine.input.down(right_button_code));  // its release waits for a read
 
   // Without a window buttons are ignored, but still end an Alt tap.

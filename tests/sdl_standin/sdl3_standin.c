@@ -687,7 +687,8 @@ EXPORTED SDL_Texture* SDL_CreateTexture(SDL_Renderer* r, uint32_t format, int ac
 }
 
 EXPORTED bool SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
-  const int x = rect ? rect->x : 0, y = rect ? rect->y : 0, w = rect ? rect->w : texture->w, h = rect ? rect->h : texture->h;
+  const int x = rect ? rect->x : 0, y = rect ? rect->y : 0;
+  const int w = rect ? rect->w : texture->w, h = rect ? rect->h : texture->h;
   const size_t row = (size_t)w * (size_t)texture->bytes_per_pixel;
   for (int i = 0; i < h; ++i)
     memcpy(texture->pixels + ((size_t)(y + i) * (size_t)texture->w + (size_t)x) * (size_t)texture->bytes_per_pixel,

@@ -1,6 +1,7 @@
 #include "host/ddraw/directdraw.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -57,7 +58,8 @@ u32 new_object(CpuState& c, u32 DirectDrawState::*vtable) {
 
 void directdraw_query_interface(CpuState& c) {
   const u32 self = arg(c, 1), iid = arg(c, 2), out = arg(c, 3);
-  const u32 object = rd32(c, iid) == iid_directdraw_first_dword ? self : new_object(c, &DirectDrawState::directdraw2_vtable);
+  const bool same = rd32(c, iid) == iid_directdraw_first_dword;
+  const u32 object = same ? self : new_object(c, &DirectDrawState::directdraw2_vtable);
   wr32(c, out, object);
   finish_import(c, 3, dd_ok);
 }
@@ -131,7 +133,9 @@ u32 set_display_mode(CpuState& c, u32 width, u32 height, u32 bits_per_pixel) {
   return dd_ok;
 }
 
-void directdraw_set_display_mode(CpuState& c) { finish_import(c, 4, set_display_mode(c, arg(c, 2), arg(c, 3), arg(c, 4))); }
+void directdraw_set_display_mode(CpuState& c) {
+  finish_import(c, 4, set_display_mode(c, arg(c, 2), arg(c, 3), arg(c, 4)));
+}
 
 // IDirectDraw2's form also takes a refresh rate and flags, which play no part.
 void directdraw2_set_display_mode(CpuState& c) {
@@ -269,7 +273,7 @@ constexpr ComMethod constant(u32 offset) {
   return {offset, Dwords, constant_stub<Result, Dwords>};
 }
 
-constexpr ComMethod directdraw_methods[] = {
+constexpr std::array<ComMethod, 13> directdraw_methods = {{
     {0x00, 3, directdraw_query_interface},
     constant<1, 1>(0x04),  // AddRef
     constant<0, 1>(0x08),  // Release: nothing is freed
@@ -283,23 +287,15 @@ constexpr ComMethod directdraw_methods[] = {
     constant<dd_ok, 3>(0x50),  // SetCooperativeLevel
     {0x54, 4, directdraw_set_display_mode},
     constant<dd_ok, 3>(0x58),  // WaitForVerticalBlank
-};
+}};
 
-constexpr ComMethod directdraw2_methods[] = {
-    {0x00, 3, directdraw_query_interface},
-    constant<1, 1>(0x04),
-    constant<0, 1>(0x08),
-    {0x10, 4, directdraw_create_clipper},
-    {0x14, 5, directdraw_create_palette},
-    {0x18, 4, directdraw_create_surface},
-    {0x20, 5, directdraw_enum_display_modes},
-    constant<dd_ok, 1>(0x28),
-    {0x2C, 3, directdraw_get_caps},
-    constant<dd_ok, 1>(0x4C),
-    constant<dd_ok, 3>(0x50),
-    {0x54, 6, directdraw2_set_display_mode},
-    constant<dd_ok, 3>(0x58),
-};
+// IDirectDraw2's methods are IDirectDraw's but for its SetDisplayMode.
+constexpr std::array<ComMethod, 13> directdraw2_methods = [] {
+  std::array<ComMethod, 13> methods = directdraw_methods;
+  for (ComMethod& method : methods)
+    if (method.offset == 0x54) method = {0x54, 6, directdraw2_set_display_mode};
+  return methods;
+}();
 
 constexpr ComMethod surface_methods[] = {
     {0x00, 3, same_object_query_interface},

@@ -10,11 +10,20 @@ namespace {
 
 constexpr gl::Sizei info_log_size = 2048;
 
-// The first min(length, 2048) bytes of a log buffer; none for a length that
-// is not positive.
-std::string log_text(const char* buffer, gl::Sizei length) {
-  if (length <= 0) return {};
-  return std::string(buffer, static_cast<std::size_t>(std::min(length, info_log_size)));
+// A shader or program whose status is checked: on failure with the first
+// min(length, 2048) bytes of its info log (none for a length that is not
+// positive).
+GlBuildResult checked(gl::Uint name, gl::Enum status_name, void (*get_value)(gl::Uint, gl::Enum, gl::Int*),
+                      void (*get_log)(gl::Uint, gl::Sizei, gl::Sizei*, gl::Char*)) {
+  gl::Int status = 0;
+  get_value(name, status_name, &status);
+  if (status != 0) return {.name = name, .ok = true, .log = {}};
+  char buffer[info_log_size];
+  gl::Sizei length = 0;
+  get_log(name, info_log_size, &length, buffer);
+  std::string log;
+  if (length > 0) log.assign(buffer, static_cast<std::size_t>(std::min(length, info_log_size)));
+  return {.name = name, .ok = false, .log = std::move(log)};
 }
 
 }  // namespace
@@ -46,13 +55,7 @@ GlBuildResult compile_shader(const GlFunctions& gl, gl::Enum kind, const std::st
   const gl::Int length = static_cast<gl::Int>(source.size());
   gl.glShaderSource(shader, 1, &text, &length);
   gl.glCompileShader(shader);
-  gl::Int status = 0;
-  gl.glGetShaderiv(shader, gl::compile_status, &status);
-  if (status != 0) return {.name = shader, .ok = true, .log = {}};
-  char buffer[info_log_size];
-  gl::Sizei written = 0;
-  gl.glGetShaderInfoLog(shader, info_log_size, &written, buffer);
-  return {.name = shader, .ok = false, .log = log_text(buffer, written)};
+  return checked(shader, gl::compile_status, gl.glGetShaderiv, gl.glGetShaderInfoLog);
 }
 
 GlBuildResult build_program(const GlFunctions& gl, const std::string& vertex_source,
@@ -67,13 +70,7 @@ GlBuildResult build_program(const GlFunctions& gl, const std::string& vertex_sou
   gl::Uint location = 0;
   for (const char* attribute : attributes) gl.glBindAttribLocation(program, location++, attribute);
   gl.glLinkProgram(program);
-  gl::Int status = 0;
-  gl.glGetProgramiv(program, gl::link_status, &status);
-  if (status != 0) return {.name = program, .ok = true, .log = {}};
-  char buffer[info_log_size];
-  gl::Sizei written = 0;
-  gl.glGetProgramInfoLog(program, info_log_size, &written, buffer);
-  return {.name = program, .ok = false, .log = log_text(buffer, written)};
+  return checked(program, gl::link_status, gl.glGetProgramiv, gl.glGetProgramInfoLog);
 }
 
 }  // namespace recomp

@@ -141,8 +141,9 @@ bool draw_gl_frame(HostVideo& v, const FrameSource& source, bool with_overlay) {
       }
       const i64 band_x = (full_width - band_width) / 2;
       const i64 band_y = (full_height - band_height) / 2;
-      gl.glViewport(static_cast<gl::Int>(band_x), static_cast<gl::Int>(band_y - (480 - top - rows) * band_height / rows),
-                    static_cast<gl::Sizei>(band_width), static_cast<gl::Sizei>(band_height * 480 / rows));
+      const i64 picture_y = band_y - (480 - top - rows) * band_height / rows;
+      gl.glViewport(static_cast<gl::Int>(band_x), static_cast<gl::Int>(picture_y), static_cast<gl::Sizei>(band_width),
+                    static_cast<gl::Sizei>(band_height * 480 / rows));
       gl.glEnable(gl::scissor_test);
       gl.glScissor(static_cast<gl::Int>(band_x), static_cast<gl::Int>(band_y), static_cast<gl::Sizei>(band_width),
                    static_cast<gl::Sizei>(band_height));

@@ -188,8 +188,8 @@ std::optional<HostVideo> create_game_window_on(Sdl3Library sdl, std::string_view
 
   if (icon_rgba.size() == icon_bytes) {
     void* pixels = const_cast<u8*>(icon_rgba.data());  // SDL copies the icon; it never writes it
-    if (sdl3::Surface* icon =
-            need<sdl3::CreateSurfaceFromFn>(sdl, "SDL_CreateSurfaceFrom")(64, 64, sdl3::pixelformat_abgr8888, pixels, 256))
+    const auto surface_from = need<sdl3::CreateSurfaceFromFn>(sdl, "SDL_CreateSurfaceFrom");
+    if (sdl3::Surface* icon = surface_from(64, 64, sdl3::pixelformat_abgr8888, pixels, 256))
       need<sdl3::SetWindowIconFn>(sdl, "SDL_SetWindowIcon")(video.window, icon);
   }
 
