@@ -37,8 +37,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
-#include <iterator>
-#include <optional>
 
 #include "cpu/translated.h"
 #include "start/program_description.h"
@@ -70,16 +68,10 @@ enum Scenario : u32 {
   draw_with_directdraw = 6,
 };
 
-// A method of a guest COM object: the arguments after the object on the
-// stack, a call through the vtable slot at `offset`. Returns EAX, or none
-// when the guest stack didn't come back to the call.
-std::optional<u32> call_method(CpuState& c, u32 object, u32 offset, std::initializer_list<u32> arguments,
-                               u32 call_site) {
-  for (auto word = std::rbegin(arguments); word != std::rend(arguments); ++word) push32(c, *word);
-  push32(c, object);
-  if (!call_guest_indirect(c, rd32(c, rd32(c, object) + offset), return_point(entry_point, call_site)))
-    return std::nullopt;
-  return c.eax;
+// A method of a guest COM object through its vtable; false when the guest
+// stack didn't come back to the call.
+bool call_method(CpuState& c, u32 object, u32 offset, std::initializer_list<u32> arguments, u32 call_site) {
+  return call_com_method(c, object, offset, arguments, return_point(entry_point, call_site));
 }
 
 // Scenario 6: DirectDraw's objects, a drawing and a flip. False when the

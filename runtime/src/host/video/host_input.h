@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "cpu/types.h"
+#include "host/video/input_state.h"
 #include "host/video/sdl_video.h"
 
 namespace recomp {
@@ -40,9 +41,5 @@ void apply_gamepad_button(CpuState& c, u32 button, bool pressed);
 // Moves the guest pointer by the game pad's sticks, scaled by the time since
 // the previous call (at most a tenth of a second).
 void update_gamepad_pointer(CpuState& c);
-
-// Puts the guest pointer where the game's own code moves it (held to the
-// screen), without DirectInput reporting the jump as motion.
-void warp_guest_pointer(MachineState& machine, u32 x, u32 y);
 
 }  // namespace recomp

@@ -103,9 +103,4 @@ void push_input_message(MachineState& machine, u32 message, u32 w_param, u32 l_p
   if (!machine.dos_release_running) post_message(machine, message, w_param, l_param);
 }
 
-void warp_guest_pointer(MachineState& machine, u32 x, u32 y) {
-  machine.window.pointer_x = std::min<u32>(x, 639);
-  machine.window.pointer_y = std::min<u32>(y, 479);
-}
-
 }  // namespace recomp

@@ -55,9 +55,10 @@ void apply_input_message(InputState& input, u32 message, u32 w_param);
 
 // Moves the guest pointer (the host pointer on the 640 x 480 game screen) to
 // (x, y), taken as unsigned and capped at 639 and 479: the Windows release's
-// pointer bridge carries a position the game set itself over to the host.
-// DirectInput's mouse reference and the window's relative pointer mode follow
-// the move once they exist.
+// pointer bridge carries a position the game set itself over to the host, and
+// SetCursorPos moves it. DirectInput's mouse reference moves along, so the
+// jump is no motion; with a host button held, relative mouse mode goes on.
+// (Defined with the host input.)
 void warp_guest_pointer(MachineState& machine, u32 x, u32 y);
 
 // An input event of the player's sources (host keys and buttons, the game
