@@ -133,15 +133,15 @@ struct PresenterTest : ::testing::Test {
     if (!egl.open()) GTEST_SKIP() << "no EGL display can be made here (Mesa's surfaceless EGL is needed)";
     std::optional<GlFunctions> gl = load_gl_functions(reinterpret_cast<GlProcLoader>(&eglGetProcAddress));
     ASSERT_TRUE(gl);
-    v.gl = *gl;
-    PresenterBuild built = build_presenter_program(v.gl);
+    v.gl = std::make_shared<const GlFunctions>(*gl);
+    PresenterBuild built = build_presenter_program(*v.gl);
     ASSERT_TRUE(built.program) << built.log;
     v.program = built.program->program;
     v.turn_location = built.program->turn_location;
     v.key_location = built.program->key_location;
     v.vertex_array = built.program->vertex_array;
-    v.picture_texture = create_picture_texture(v.gl, gl::nearest);
-    v.overlay_texture = create_picture_texture(v.gl, gl::nearest);
+    v.picture_texture = create_picture_texture(*v.gl, gl::nearest);
+    v.overlay_texture = create_picture_texture(*v.gl, gl::nearest);
     overlay.w = 1920;
     overlay.h = 1440;
     overlay.pitch = 1920 * 4;
@@ -282,7 +282,7 @@ TEST_F(PresenterTest, AMinimisedWindowDrawsNothing) {
 }
 
 TEST_F(PresenterTest, TheKeyDiscardsPureMagentaOnly) {
-  const GlFunctions& gl = v.gl;
+  const GlFunctions& gl = *v.gl;
   const u8 texels[] = {255, 0, 255, 255, 250, 0, 255, 255};  // magenta, then almost magenta
   gl.glBindTexture(gl::texture_2d, v.picture_texture);
   gl.glPixelStorei(gl::unpack_alignment, 1);
@@ -303,11 +303,11 @@ TEST_F(PresenterTest, TheKeyDiscardsPureMagentaOnly) {
 }
 
 TEST_F(PresenterTest, ShaderAndLoaderFailuresGiveTheirTexts) {
-  const GlBuildResult broken = compile_shader(v.gl, gl::fragment_shader, "#version 330 core\nthis is no shader");
+  const GlBuildResult broken = compile_shader(*v.gl, gl::fragment_shader, "#version 330 core\nthis is no shader");
   EXPECT_FALSE(broken.ok);
   EXPECT_FALSE(broken.log.empty());
   EXPECT_LE(broken.log.size(), 2048u);
-  const GlBuildResult program = build_program(v.gl, "#version 330 core\nvoid main() {}", "nonsense", {"a_at"});
+  const GlBuildResult program = build_program(*v.gl, "#version 330 core\nvoid main() {}", "nonsense", {"a_at"});
   EXPECT_FALSE(program.ok);
   EXPECT_FALSE(program.log.empty());
 
@@ -318,8 +318,8 @@ TEST_F(PresenterTest, ShaderAndLoaderFailuresGiveTheirTexts) {
   CaptureStderr();
   EXPECT_FALSE(load_gl_functions(without_scissor));
   EXPECT_EQ(GetCapturedStderr(), "this OpenGL has no glScissor\n");
-  EXPECT_EQ(gl_get_string(v.gl, 0x1234), "");  // no such string: empty
-  EXPECT_NE(gl_get_string(v.gl, gl::renderer), "");
+  EXPECT_EQ(gl_get_string(*v.gl, 0x1234), "");  // no such string: empty
+  EXPECT_NE(gl_get_string(*v.gl, gl::renderer), "");
 }
 
 #else

@@ -36,7 +36,7 @@ constexpr u32 overlay_height = 1440;
 
 // One full-viewport triangle with the texture, row 0 at the top.
 void draw_picture(const HostVideo& v, u32 texture, bool keep_scissor = false) {
-  const GlFunctions& gl = v.gl;
+  const GlFunctions& gl = *v.gl;
   gl.glUseProgram(v.program);
   gl.glUniform1i(v.turn_location, 1);
   gl.glUniform1i(v.key_location, 0);
@@ -92,7 +92,7 @@ PictureArea letterbox_area(i32 window_width, i32 window_height) {
 
 bool draw_gl_frame(HostVideo& v, const FrameSource& source, bool with_overlay) {
   if (v.mode == PresentMode::processor) return false;
-  const GlFunctions& gl = v.gl;
+  const GlFunctions& gl = *v.gl;
   v.last_overlay = with_overlay;
   switch (source.kind) {
     case FrameSource::Kind::texture:
@@ -179,8 +179,8 @@ std::optional<RgbFrame> read_gl_window_picture(HostVideo& v) {
   if (frame.height == 0) return frame;
   const std::size_t row = std::size_t{frame.width} * 3;
   std::vector<u8> bottom_up(row * frame.height);
-  v.gl.glPixelStorei(gl::pack_alignment, 1);
-  v.gl.glReadPixels(0, 0, width, height, gl::rgb, gl::unsigned_byte, bottom_up.data());
+  v.gl->glPixelStorei(gl::pack_alignment, 1);
+  v.gl->glReadPixels(0, 0, width, height, gl::rgb, gl::unsigned_byte, bottom_up.data());
   frame.pixels.resize(bottom_up.size());
   for (u32 y = 0; y < frame.height; ++y)
     std::memcpy(&frame.pixels[y * row], &bottom_up[(frame.height - 1 - y) * row], row);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/panic.h"
+#include "host/gl/gl_functions.h"
 #include "host/gl/presenter.h"
 #include "host/sdl/sdl3.h"
 #include "host/video/display_clock.h"
@@ -88,7 +89,7 @@ std::optional<HostVideo> open_gl_window(Sdl3Library sdl, const std::string& titl
   need<sdl3::SetRenderScaleFn>(sdl, "SDL_SetRenderScale")(overlay_renderer, 3.0f, 3.0f);
 
   HostVideo video;
-  video.gl = *gl;
+  video.gl = std::make_shared<const GlFunctions>(*gl);
   video.program = presenter.program->program;
   video.turn_location = presenter.program->turn_location;
   video.key_location = presenter.program->key_location;

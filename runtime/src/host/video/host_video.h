@@ -7,17 +7,18 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "cpu/types.h"
-#include "host/gl/gl_functions.h"
 #include "host/timers/timers.h"
 #include "host/video/sdl_video.h"
 
 namespace recomp {
 
+struct GlFunctions;
 struct Sdl3Library;
 
 // How frames reach the window: the OpenGL presenter showing the whole picture
@@ -87,8 +88,9 @@ struct SdlVideoFunctions {
 struct HostVideo {
   FrameTimes frame_times;
 
-  // The OpenGL presenter (OpenGL modes only).
-  GlFunctions gl;
+  // The OpenGL presenter (OpenGL modes only). The table of entry points is
+  // shared by copies of the record.
+  std::shared_ptr<const GlFunctions> gl;
   u32 program = 0;
   i32 turn_location = -1;  // of u_turn
   i32 key_location = -1;   // of u_key
