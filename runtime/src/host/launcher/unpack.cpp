@@ -173,8 +173,21 @@ std::optional<FolderListingError> walk_folder(ListingWalk& walk, const fs::path&
 }
 
 void report(const UnpackProgress& progress, u64 done, u64 total) {
-  if (progress) progress(done, total);
+  if (progress.report) progress.report(done, total);
 }
+
+bool cancelled(const UnpackProgress& progress) { return progress.cancelled && progress.cancelled(); }
+
+// Removes the staging folder when the work ends without reaching its target.
+struct StagingCleanup {
+  fs::path staging;
+  bool keep = false;
+  ~StagingCleanup() {
+    if (keep) return;
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+  }
+};
 
 // The last steps of unpacking and copying alike: the finishing step on the
 // staging folder, then the staging folder renamed to the target.
@@ -222,10 +235,12 @@ std::optional<std::string> unpack_disc_image(const fs::path& image_path, const f
 
   const std::string failed = "The disc couldn't be unpacked into " + path_text(target) + ": ";
   const fs::path staging = staging_folder_path(target, "unpacking");
+  StagingCleanup cleanup{staging};
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
 
   u64 done = 0;
   for (const DiscFileEntry& entry : listing) {
+    if (cancelled(progress)) return std::string(unpacking_cancelled_text);
     if (!is_safe_relative_path(entry.path))
       return failed + "the disc names a file \"" + utf8_lossy(entry.path) + "\" that can't be written safely";
     const fs::path destination = staging / entry.path;
@@ -239,7 +254,10 @@ std::optional<std::string> unpack_disc_image(const fs::path& image_path, const f
     report(progress, done, total);
   }
 
-  return finish_and_move(staging, target, finish, failed);
+  if (cancelled(progress)) return std::string(unpacking_cancelled_text);
+  auto failure = finish_and_move(staging, target, finish, failed);
+  cleanup.keep = !failure;
+  return failure;
 }
 
 std::optional<std::string> copy_game_folder(const fs::path& source, const fs::path& target,
@@ -252,11 +270,13 @@ std::optional<std::string> copy_game_folder(const fs::path& source, const fs::pa
 
   const std::string failed = "The game couldn't be copied into " + path_text(target) + ": ";
   const fs::path staging = staging_folder_path(target, "copying");
+  StagingCleanup cleanup{staging};
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
 
   std::vector<u8> buffer(copy_buffer_bytes);
   u64 done = 0;
   for (const FolderFile& file : files) {
+    if (cancelled(progress)) return std::string(copying_cancelled_text);
     // Only what lies below the source is joined onto the staging folder: an
     // absolute path would replace it.
     const std::optional<fs::path> relative = path_below(source, file.path);
@@ -273,7 +293,10 @@ std::optional<std::string> copy_game_folder(const fs::path& source, const fs::pa
     report(progress, done, total);
   }
 
-  return finish_and_move(staging, target, finish, failed);
+  if (cancelled(progress)) return std::string(copying_cancelled_text);
+  auto failure = finish_and_move(staging, target, finish, failed);
+  cleanup.keep = !failure;
+  return failure;
 }
 
 std::optional<FolderListingError> list_folder_files(const fs::path& folder, int depth, std::vector<FolderFile>& list) {
