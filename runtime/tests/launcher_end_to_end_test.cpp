@@ -1,7 +1,7 @@
 // The launcher in the whole program: the test program (tests/e2e) with the
 // SDL3 stand-in beside it, events from a file, as a player starts it without
-// "--play": shown, skipped as chosen, brought back with Shift, quit and
-// started from.
+// "--play": shown, skipped as chosen, brought back with Shift, quit, started
+// from, and drawn as a picture for a scripted run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "child_process.h"
+#include "host/launcher/launcher_window.h"
 #include "host/launcher/settings.h"
+#include "png_test_decoder.h"
 #include "test_program_executable.h"
 
 namespace recomp {
@@ -133,6 +135,50 @@ TEST_F(LauncherEndToEnd, WithoutAWindowTheGameStartsAnyway) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr(ran));
   EXPECT_THAT(run_log(), HasSubstr("launcher: no window: the stand-in was told to fail SDL_CreateWindow\n"));
+}
+
+// The main screen of the test program (iron look, default colours) for the
+// folder the command line gives, at scale 2. The band of the folder's path,
+// which names the temporary folder, is left out of the comparison.
+TEST_F(LauncherEndToEnd, AScriptedRunSavesThePictureOfTheLauncher) {
+  put_game();
+  const fs::path out = home.path / "out";
+  fs::create_directories(out);
+  const ChildResult result = run({"game"}, "", {{"RECOMP_SCRIPT", "launcher:main"}, {"RECOMP_OUT", out.string()},
+                                                {"RECOMP_HEADLESS", "1"}, {"SDL_STANDIN_USABLE_BOUNDS", "800x560"}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr("launcher saved as main.png\n"));
+  EXPECT_THAT(run_log(), Not(HasSubstr("launcher:")));  // never shown in a scripted run
+  const std::string file = read_file(out / "main.png");
+  const test_png::DecodedPng png = test_png::decode_png(std::vector<u8>(file.begin(), file.end()));
+  ASSERT_EQ(png.error, "");
+  ASSERT_EQ(png.width, 640u);  // the renderer's output, not the canvas
+  ASSERT_EQ(png.height, 480u);
+  const auto colour = [&](int x, int y) {
+    const std::size_t at = (static_cast<std::size_t>(y) * 2 * png.width + static_cast<std::size_t>(x) * 2) * 3;
+    return std::vector<u8>(png.pixels.begin() + static_cast<long>(at), png.pixels.begin() + static_cast<long>(at) + 3);
+  };
+  EXPECT_EQ(colour(100, 25), (std::vector<u8>{90, 150, 110}));   // the header's rule in `border`
+  for (const LauncherStar& star : launcher_star_field()) ASSERT_FALSE(star.x == 2 && star.y == 100);
+  EXPECT_EQ(colour(2, 100), (std::vector<u8>{14, 18, 16}));      // beside the rows: the background
+
+  const auto masked = [&](std::vector<u8> pixels) {
+    for (u32 y = 49 * 2; y < 65 * 2; ++y)
+      for (u32 x = 16 * 2; x < 304 * 2; ++x)
+        for (u32 c = 0; c < 3; ++c) pixels[(y * png.width + x) * 3 + c] = 0;
+    return pixels;
+  };
+  const fs::path expected_file = fs::path(KOLV_TEST_PICTURES) / "launcher-main.png";
+  if (std::getenv("KOLV_UPDATE_PICTURES")) {
+    const std::vector<u8> bytes = test_png::encode_compressed_png(png.width, png.height, masked(png.pixels));
+    testing::write_file(expected_file, std::string(bytes.begin(), bytes.end()));
+  }
+  const std::string expected_bytes = read_file(expected_file);
+  const test_png::DecodedPng expected =
+      test_png::decode_png(std::vector<u8>(expected_bytes.begin(), expected_bytes.end()));
+  ASSERT_EQ(expected.error, "") << expected_file;
+  ASSERT_EQ(expected.width, png.width);
+  EXPECT_TRUE(masked(png.pixels) == expected.pixels) << "the picture differs from " << expected_file;
 }
 
 }  // namespace

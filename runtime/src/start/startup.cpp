@@ -13,6 +13,7 @@
 #include "host/kolvpac/kolvpac.h"
 #include "host/launcher/game_folder.h"
 #include "host/launcher/launcher_loop.h"
+#include "host/launcher/launcher_picture.h"
 #include "host/launcher/launcher_window.h"
 #include "base/program_paths.h"
 #include "host/launcher/settings.h"
@@ -198,6 +199,7 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
       return find_file_case_insensitive(folder, relative);
     };
     LaunchOptions options = read_launch_options(description, arguments, find);
+    render_launcher_picture(description, options);
     const std::optional<std::filesystem::path> pref_folder = sdl_pref_folder(title);
     load_hotkeys_from_settings(pref_folder);
     if (launcher_wanted(arguments)) {
