@@ -60,7 +60,8 @@ TEST_F(HotkeysScreen, BindingAKeyAnotherActionHoldsSwapsThem) {
 }
 
 TEST_F(HotkeysScreen, ClearingShowsNoneAndWritesNone) {
-  run({key_press(key_delete)});  // the screen stays: the stand-in closes the window once it idles
+  // A frame is drawn after the key, then Escape leaves.
+  EXPECT_TRUE(run({key_press(key_delete), testing::frame_break(), key_press(key_escape)}));
   EXPECT_EQ(get_hotkeys(), (HotkeyBindings{0, f11}));
   EXPECT_THAT(log, ElementsAre("launcher: hotkey stats turned off"));
   EXPECT_THAT(texts(), Contains("272 91 None"));
@@ -80,11 +81,14 @@ TEST_F(HotkeysScreen, EscapeWhileCapturingCancelsAndASecondLeaves) {
 
   // Capturing, the screen shows it; closing the window leaves it.
   sdl.clear_calls();
-  EXPECT_TRUE(run({key_press(key_space)}));
+  EXPECT_TRUE(run({key_press(key_space), testing::frame_break(), testing::quit_event()}));
   EXPECT_THAT(texts(), Contains("216 91 Press a key"));
   EXPECT_THAT(texts(), Contains("32 220 Press the new key, Esc to cancel"));
-  EXPECT_TRUE(sdl.called("idle: quit queued"));
   EXPECT_EQ(get_hotkeys(), default_hotkeys());
+
+  // Left alone, the screen waits; the stand-in closes the window once it idles.
+  EXPECT_TRUE(run({}));
+  EXPECT_TRUE(sdl.called("idle: quit queued"));
 }
 
 TEST_F(HotkeysScreen, CapturingIgnoresPointerAndOtherButtonsButTakesB) {

@@ -384,18 +384,18 @@ TEST_F(LauncherLoop, AnInstalledCopyAsksForItsDiscAndUnpacksItWithProgress) {
 
 TEST_F(LauncherLoop, CancellingAnUnpackKeepsTheLauncherUsable) {
   write_disc(at("kolv.iso"), game.windows_disc());
-  // Escape arrives while the disc is unpacked: it cancels the work only; a
-  // second Escape quits.
-  const LaunchResult result =
-      run({key_press(key_return), key_press(key_escape), key_press(key_down), key_press(key_escape)},
-          with_folder("kolv.iso"));
+  // Escape arrives while the disc is unpacked: it cancels the work only;
+  // afterwards Down and Escape reach the launcher, which quits.
+  const LaunchResult result = run({key_press(key_return), key_press(key_escape), testing::frame_break(),
+                                   key_press(key_down), key_press(key_escape)},
+                                  with_folder("kolv.iso"));
   EXPECT_THAT(log, Contains("launcher: Unpacking cancelled"));
   EXPECT_EQ(result.outcome, LaunchOutcome::quit);
   EXPECT_FALSE(fs::exists(base / "game"));
   EXPECT_FALSE(fs::exists(base / "game.unpacking"));
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 116 214 Stopping..."));
-  // After the error the first row is selected: Down is File.
-  EXPECT_THAT(sdl.calls(), Not(Contains(StartsWith("SDL_ShowOpen"))));
+  EXPECT_FALSE(sdl.called("idle: quit queued"));
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0"));
 
   // Closing the window during the work cancels it and quits.
   log.clear();
@@ -421,12 +421,12 @@ TEST_F(LauncherLoop, APathWithALineBreakIsNeverWrittenToTheSettings) {
 TEST_F(LauncherLoop, TheHotkeysScreenReturnsToTheMainScreen) {
   game.put_windows(at("win"));
   // Up twice from Start is Hotkeys; closing the window there leaves only that screen.
-  const LaunchResult result =
-      run({key_press(key_up), key_press(key_up), key_press(key_return), testing::quit_event(), key_press(key_left)},
-          with_folder("win"));
+  const LaunchResult result = run({key_press(key_up), key_press(key_up), key_press(key_return),
+                                   testing::quit_event(), key_press(key_left), testing::quit_event()},
+                                  with_folder("win"));
   EXPECT_THAT(pressed(), ElementsAre("Hotkeys, step 0", "Hotkeys, step -1"));
-  EXPECT_EQ(result.outcome, LaunchOutcome::quit);  // the stand-in closes the idle window
-  EXPECT_TRUE(sdl.called("idle: quit queued"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::quit);
+  EXPECT_FALSE(sdl.called("idle: quit queued"));
 }
 
 TEST_F(LauncherLoop, WithoutAWindowTheGameStartsWithTheSettingsApplied) {

@@ -233,7 +233,7 @@ static uint16_t mod_state;
 static unsigned delay_count;
 /* After this many SDL_Delay calls in a row with no event between them, a
  * quit event is queued, so that a loop waiting for input ends. */
-#define IDLE_QUIT_DELAYS 1000u
+#define IDLE_QUIT_DELAYS 60u
 static unsigned idle_delays;
 
 /* What the file and folder dialogs answer: a path, a cancel, an error. */

@@ -55,8 +55,9 @@ UnpackProgress progress_callbacks(ProgressScreen& screen) {
           .cancelled =
               [&screen] {
                 // Asked first when the work begins: the screen shows from then on.
-                if (screen.last_percent == std::numeric_limits<u64>::max()) draw_progress(screen, 0, 1);
-                return progress_cancelled(screen);
+                if (screen.last_percent != std::numeric_limits<u64>::max()) return progress_cancelled(screen);
+                draw_progress(screen, 0, 1);
+                return screen.cancel_requested;
               }};
 }
 

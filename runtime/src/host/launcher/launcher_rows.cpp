@@ -24,6 +24,18 @@ struct Remembered {
   Answer answer{};
 };
 
+// The remembered answer when the path's bytes are the question's, else a new
+// one that replaces it.
+template <typename Answer, typename Ask>
+Answer answer_once(Remembered<Answer>& remembered, const fs::path& question, Ask&& ask) {
+  std::lock_guard lock(remembered.mutex);
+  if (remembered.question != question.native()) {
+    remembered.answer = ask();
+    remembered.question = question.native();
+  }
+  return remembered.answer;
+}
+
 // The text split into its UTF-8 characters.
 std::vector<std::string_view> characters(std::string_view text) {
   std::vector<std::string_view> out;
@@ -74,22 +86,12 @@ bool glide_renderer_listed(std::span<const CommandChoice> renderers) {
 
 bool installed_copy_cached(const ProgramDescription& description, const fs::path& folder) {
   static Remembered<bool> remembered;
-  std::lock_guard lock(remembered.mutex);
-  if (remembered.question != folder.native()) {
-    remembered.answer = needs_installed_copy_disc(description, folder);
-    remembered.question = folder.native();
-  }
-  return remembered.answer;
+  return answer_once(remembered, folder, [&] { return needs_installed_copy_disc(description, folder); });
 }
 
 FolderChoice installed_copy_disc_cached(const ProgramDescription& description, const fs::path& disc) {
   static Remembered<FolderChoice> remembered;
-  std::lock_guard lock(remembered.mutex);
-  if (remembered.question != disc.native()) {
-    remembered.answer = find_installed_copy_disc(description, disc);
-    remembered.question = disc.native();
-  }
-  return remembered.answer;
+  return answer_once(remembered, disc, [&] { return find_installed_copy_disc(description, disc); });
 }
 
 std::vector<LauncherRow> build_launcher_rows(const ProgramDescription& description, const fs::path& folder,
