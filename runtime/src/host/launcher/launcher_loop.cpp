@@ -34,8 +34,10 @@ bool opens_as_disc_image(const fs::path& path) { return open_disc_image(path).im
 
 enum class RunState { running, quit, start };
 
-// One action an event asks for.
-enum class Action { none, move, step, back_or_quit };
+// A run-log line of the launcher.
+void write_launcher_log(const RunLogWriter& log, std::string_view text) {
+  if (log) log("launcher: " + std::string(text));
+}
 
 struct Launcher {
   const LauncherEnvironment& environment;
@@ -50,9 +52,7 @@ struct Launcher {
   RunState state = RunState::running;
   ProgressScreen progress{};
 
-  void log(std::string_view text) const {
-    if (environment.log) environment.log("launcher: " + std::string(text));
-  }
+  void log(std::string_view text) const { write_launcher_log(environment.log, text); }
 };
 
 void select_kind_or_first(Launcher& l, RowKind kind) { l.selected = find_row(l.rows, kind).value_or(0); }
@@ -248,9 +248,7 @@ fs::path resolve_picked_folder(const ProgramDescription& description, const fs::
 std::optional<StartFailure> run_start_sequence(const ProgramDescription& description, LaunchOptions& options,
                                                const std::function<UnpackProgress(std::string_view label)>& progress,
                                                const RunLogWriter& log) {
-  const auto write_log = [&](std::string_view text) {
-    if (log) log("launcher: " + std::string(text));
-  };
+  const auto write_log = [&](std::string_view text) { write_launcher_log(log, text); };
   const auto progress_of = [&](std::string_view label) { return progress ? progress(label) : UnpackProgress{}; };
 
   if (installed_copy_cached(description, options.folder)) {
@@ -292,9 +290,7 @@ LaunchResult run_launcher(const ProgramDescription& description, std::span<const
 
 LaunchResult run_launcher_in(const LauncherEnvironment& environment, const ProgramDescription& description,
                              std::span<const std::string> arguments, LaunchOptions options) {
-  const auto log = [&](std::string_view text) {
-    if (environment.log) environment.log("launcher: " + std::string(text));
-  };
+  const auto log = [&](std::string_view text) { write_launcher_log(environment.log, text); };
   apply_settings_file(description, arguments, options, environment.sdl_pref_folder);
   set_launcher_style(parse_launcher_style(description.launcher_style));
   log_launcher_summary(description.renderers, options, environment.log);
