@@ -252,7 +252,10 @@ TEST_F(LauncherLoop, TheSettingsFileIsAppliedFirst) {
   game.put_windows(at("win"));
   testing::write_file(settings_file(), std::string(settings_header) + "folder=" + at("win").string() +
                                            "\nscale=5\nfullscreen=1\nskip_launcher=1\n");
-  const LaunchResult result = run({pad_button_event(true, pad_start)}, LaunchOptions{});
+  // The game pad's Start button starts from the advanced screen too.
+  const LaunchResult result =
+      run({key_press(key_up), key_press(key_return), pad_button_event(true, pad_start)}, LaunchOptions{});
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0"));
   EXPECT_EQ(result.outcome, LaunchOutcome::start);
   EXPECT_EQ(result.options.folder, at("win"));
   EXPECT_EQ(result.options.scale, 5u);
