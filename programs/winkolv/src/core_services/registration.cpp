@@ -2,6 +2,7 @@
 #include "core_services/current_object.h"
 #include "core_services/objects.h"
 #include "core_services/random.h"
+#include "core_services/view_scroll.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -18,17 +19,31 @@ static constexpr recomp::FunctionEntry core_services_functions[] = {
     {L::validate_current_and_tracked_objects.address, &validate_current_and_tracked_objects<L>},
     {L::toggle_tracked_object.address, &toggle_tracked_object<L>},
     {L::clear_tracked_object.address, &clear_tracked_object<L>},
+    {L::continue_view_scroll.address, &continue_view_scroll<L>},
+    {L::step_view_toward_point.address, &step_view_toward_point<L>},
+    {L::set_camera_clamped.address, &set_camera_clamped<L>},
+    {L::key_scroll_up.address, &key_scroll_up<L>},
+    {L::key_scroll_down.address, &key_scroll_down<L>},
+    {L::key_scroll_left.address, &key_scroll_left<L>},
+    {L::key_scroll_right.address, &key_scroll_right<L>},
+    {L::update_view_scroll.address, &update_view_scroll<L>},
 };
 
 static constexpr recomp::FunctionEntry core_services_dos_only[] = {
     {Dos::write_object_trace_entry.address, &write_object_trace_entry},
     {Dos::reset_selection_markers.address, &reset_selection_markers},
+    {Dos::request_minimap_refresh.address, &request_minimap_refresh},
+};
+
+static constexpr recomp::FunctionEntry core_services_windows_only[] = {
+    {Win::store_view_bookmark.address, &store_view_bookmark},
+    {Win::recall_view_bookmark.address, &recall_view_bookmark},
 };
 
 const SubsystemFunctions core_services_table{
     "core services",
     {core_services_functions<Dos>, core_services_dos_only},
-    {core_services_functions<Win>},
+    {core_services_functions<Win>, core_services_windows_only},
 };
 
 }  // namespace kolv
