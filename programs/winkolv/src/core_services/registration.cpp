@@ -1,6 +1,8 @@
 // The translated routines of the core game services, by release.
 #include "core_services/current_object.h"
+#include "core_services/minimap.h"
 #include "core_services/objects.h"
+#include "core_services/pointer_position.h"
 #include "core_services/random.h"
 #include "core_services/view_scroll.h"
 #include "function_tables.h"
@@ -27,17 +29,25 @@ static constexpr recomp::FunctionEntry core_services_functions[] = {
     {L::key_scroll_left.address, &key_scroll_left<L>},
     {L::key_scroll_right.address, &key_scroll_right<L>},
     {L::update_view_scroll.address, &update_view_scroll<L>},
+    {L::pointer_view_position.address, &pointer_view_position<L>},
+    {L::pointer_world_position.address, &pointer_world_position<L>},
 };
 
 static constexpr recomp::FunctionEntry core_services_dos_only[] = {
     {Dos::write_object_trace_entry.address, &write_object_trace_entry},
     {Dos::reset_selection_markers.address, &reset_selection_markers},
     {Dos::request_minimap_refresh.address, &request_minimap_refresh},
+    {Dos::center_view_on_minimap_point_dos.address, &center_view_on_minimap_point_dos},
+    {Dos::jump_view_to_minimap_point_dos.address, &jump_view_to_minimap_point_dos},
 };
 
 static constexpr recomp::FunctionEntry core_services_windows_only[] = {
     {Win::store_view_bookmark.address, &store_view_bookmark},
     {Win::recall_view_bookmark.address, &recall_view_bookmark},
+    {Win::minimap_point_to_map.address, &minimap_point_to_map},
+    {Win::center_view_on_minimap_point.address, &center_view_on_minimap_point},
+    {Win::kept_pointer_view_position.address, &kept_pointer_view_position},
+    {Win::kept_pointer_map_position.address, &kept_pointer_map_position},
 };
 
 const SubsystemFunctions core_services_table{

@@ -22,7 +22,7 @@ using Releases = ::testing::Types<Dos, Win>;
 
 template <class L>
 class ReleaseHarness : public ::testing::Test {
- protected:
+ public:
   ReleaseHarness() {
     for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
       t.install(static_cast<u32>(e.address), e.function);
