@@ -2,6 +2,7 @@
 #include "core_services/current_object.h"
 #include "core_services/minimap.h"
 #include "core_services/objects.h"
+#include "core_services/pointer_orders.h"
 #include "core_services/pointer_position.h"
 #include "core_services/random.h"
 #include "core_services/view_scroll.h"
@@ -31,6 +32,11 @@ static constexpr recomp::FunctionEntry core_services_functions[] = {
     {L::update_view_scroll.address, &update_view_scroll<L>},
     {L::pointer_view_position.address, &pointer_view_position<L>},
     {L::pointer_world_position.address, &pointer_world_position<L>},
+    {L::cancel_object_order.address, &cancel_object_order<L>},
+    {L::check_info_panel_click.address, &check_info_panel_click<L>},
+    {L::is_object_busy.address, &is_object_busy<L>},
+    {L::pointer_tile_class.address, &pointer_tile_class<L>},
+    {L::submit_object_point_order.address, &submit_object_point_order<L>},
 };
 
 static constexpr recomp::FunctionEntry core_services_dos_only[] = {
@@ -39,6 +45,8 @@ static constexpr recomp::FunctionEntry core_services_dos_only[] = {
     {Dos::request_minimap_refresh.address, &request_minimap_refresh},
     {Dos::center_view_on_minimap_point_dos.address, &center_view_on_minimap_point_dos},
     {Dos::jump_view_to_minimap_point_dos.address, &jump_view_to_minimap_point_dos},
+    {Dos::order_current_object_on_double_click.address, &order_current_object_on_double_click},
+    {Dos::clear_carry_stub.address, &clear_carry_stub},
 };
 
 static constexpr recomp::FunctionEntry core_services_windows_only[] = {
