@@ -5,6 +5,7 @@
 #include "core_services/pointer_orders.h"
 #include "core_services/pointer_position.h"
 #include "core_services/random.h"
+#include "core_services/view_jumps.h"
 #include "core_services/view_scroll.h"
 #include "function_tables.h"
 
@@ -37,6 +38,7 @@ static constexpr recomp::FunctionEntry core_services_functions[] = {
     {L::is_object_busy.address, &is_object_busy<L>},
     {L::pointer_tile_class.address, &pointer_tile_class<L>},
     {L::submit_object_point_order.address, &submit_object_point_order<L>},
+    {L::start_scroll_to_point.address, &start_scroll_to_point<L>},
 };
 
 static constexpr recomp::FunctionEntry core_services_dos_only[] = {
@@ -56,6 +58,8 @@ static constexpr recomp::FunctionEntry core_services_windows_only[] = {
     {Win::center_view_on_minimap_point.address, &center_view_on_minimap_point},
     {Win::kept_pointer_view_position.address, &kept_pointer_view_position},
     {Win::kept_pointer_map_position.address, &kept_pointer_map_position},
+    {Win::message_bar_click_windows.address, &message_bar_click_windows},
+    {Win::centre_pointer_in_view.address, &centre_pointer_in_view},
 };
 
 const SubsystemFunctions core_services_table{
