@@ -1,5 +1,7 @@
 // The translated routines of the core game services, by release.
 #include "core_services/current_object.h"
+#include "core_services/drag_box.h"
+#include "core_services/group_set.h"
 #include "core_services/minimap.h"
 #include "core_services/objects.h"
 #include "core_services/pointer_orders.h"
@@ -39,6 +41,16 @@ static constexpr recomp::FunctionEntry core_services_functions[] = {
     {L::pointer_tile_class.address, &pointer_tile_class<L>},
     {L::submit_object_point_order.address, &submit_object_point_order<L>},
     {L::start_scroll_to_point.address, &start_scroll_to_point<L>},
+    {L::update_drag_box_end.address, &update_drag_box_end<L>},
+    {L::track_drag_box.address, &track_drag_box<L>},
+    {L::collect_groups_in_drag_box.address, &collect_groups_in_drag_box<L>},
+    {L::draw_drag_box.address, &draw_drag_box<L>},
+    {L::mark_groups_in_drag_box.address, &mark_groups_in_drag_box<L>},
+    {L::select_all_groups_in_view.address, &select_all_groups_in_view<L>},
+    {L::finish_drag_box_selection.address, &finish_drag_box_selection<L>},
+    {L::build_group_set_from_list.address, &build_group_set_from_list<L>},
+    {L::expand_group_set_to_list.address, &expand_group_set_to_list<L>},
+    {L::apply_group_set_selection.address, &apply_group_set_selection<L>},
 };
 
 static constexpr recomp::FunctionEntry core_services_dos_only[] = {
@@ -60,6 +72,8 @@ static constexpr recomp::FunctionEntry core_services_windows_only[] = {
     {Win::kept_pointer_map_position.address, &kept_pointer_map_position},
     {Win::message_bar_click_windows.address, &message_bar_click_windows},
     {Win::centre_pointer_in_view.address, &centre_pointer_in_view},
+    {Win::start_drag_box_after_move.address, &start_drag_box_after_move},
+    {Win::start_drag_box_after_move_negated.address, &start_drag_box_after_move_negated},
 };
 
 const SubsystemFunctions core_services_table{
