@@ -2,6 +2,7 @@
 #include "core_services/current_object.h"
 #include "core_services/drag_box.h"
 #include "core_services/group_set.h"
+#include "core_services/map_input.h"
 #include "core_services/minimap.h"
 #include "core_services/objects.h"
 #include "core_services/pointer_orders.h"
@@ -51,6 +52,7 @@ static constexpr recomp::FunctionEntry core_services_functions[] = {
     {L::build_group_set_from_list.address, &build_group_set_from_list<L>},
     {L::expand_group_set_to_list.address, &expand_group_set_to_list<L>},
     {L::apply_group_set_selection.address, &apply_group_set_selection<L>},
+    {L::handle_map_input.address, &handle_map_input<L>},
 };
 
 static constexpr recomp::FunctionEntry core_services_dos_only[] = {
@@ -74,6 +76,8 @@ static constexpr recomp::FunctionEntry core_services_windows_only[] = {
     {Win::centre_pointer_in_view.address, &centre_pointer_in_view},
     {Win::start_drag_box_after_move.address, &start_drag_box_after_move},
     {Win::start_drag_box_after_move_negated.address, &start_drag_box_after_move_negated},
+    {Win::handle_map_input_minimap.address, &handle_map_input_minimap},
+    {Win::run_map_input_with_options.address, &run_map_input_with_options},
 };
 
 const SubsystemFunctions core_services_table{
