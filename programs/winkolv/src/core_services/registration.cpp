@@ -2,6 +2,7 @@
 #include "core_services/current_object.h"
 #include "core_services/drag_box.h"
 #include "core_services/group_set.h"
+#include "core_services/map_click.h"
 #include "core_services/map_input.h"
 #include "core_services/minimap.h"
 #include "core_services/objects.h"
@@ -78,6 +79,10 @@ static constexpr recomp::FunctionEntry core_services_windows_only[] = {
     {Win::start_drag_box_after_move_negated.address, &start_drag_box_after_move_negated},
     {Win::handle_map_input_minimap.address, &handle_map_input_minimap},
     {Win::run_map_input_with_options.address, &run_map_input_with_options},
+    {Win::handle_map_click_windows.address, &handle_map_click_windows},
+    {Win::clear_pointer_press_flags.address, &clear_pointer_press_flags},
+    {Win::set_map_mode_block.address, &set_map_mode_block},
+    {Win::update_map_pointer_mode.address, &update_map_pointer_mode},
 };
 
 const SubsystemFunctions core_services_table{
