@@ -6,9 +6,11 @@
 #include "core_services/map_input.h"
 #include "core_services/minimap.h"
 #include "core_services/objects.h"
+#include "core_services/pointer_image.h"
 #include "core_services/pointer_orders.h"
 #include "core_services/pointer_position.h"
 #include "core_services/random.h"
+#include "core_services/territory.h"
 #include "core_services/view_jumps.h"
 #include "core_services/view_scroll.h"
 #include "function_tables.h"
@@ -54,6 +56,7 @@ static constexpr recomp::FunctionEntry core_services_functions[] = {
     {L::expand_group_set_to_list.address, &expand_group_set_to_list<L>},
     {L::apply_group_set_selection.address, &apply_group_set_selection<L>},
     {L::handle_map_input.address, &handle_map_input<L>},
+    {L::update_side_territory_shares.address, &update_side_territory_shares<L>},
 };
 
 static constexpr recomp::FunctionEntry core_services_dos_only[] = {
@@ -64,6 +67,8 @@ static constexpr recomp::FunctionEntry core_services_dos_only[] = {
     {Dos::jump_view_to_minimap_point_dos.address, &jump_view_to_minimap_point_dos},
     {Dos::order_current_object_on_double_click.address, &order_current_object_on_double_click},
     {Dos::clear_carry_stub.address, &clear_carry_stub},
+    {Dos::draw_pointer_extra_image.address, &draw_pointer_extra_image},
+    {Dos::image_entry_record.address, &image_entry_record},
 };
 
 static constexpr recomp::FunctionEntry core_services_windows_only[] = {
