@@ -68,7 +68,8 @@ bool takes_group(CpuState& c, u32 group, u32& leader) {
          (rd8(c, leader + ObjectRecord::side_flags) & side_mask) == get(c, L::local_player_side);
 }
 
-// The box start and end both at the pointer (a press).
+}  // namespace
+
 template <class L>
 void set_drag_rect(CpuState& c, u32 x, u32 y) {
   wr32(c, L::drag_rect, x);
@@ -76,8 +77,6 @@ void set_drag_rect(CpuState& c, u32 x, u32 y) {
   wr32(c, L::drag_rect + 8, x);
   wr32(c, L::drag_rect + 12, y);
 }
-
-}  // namespace
 
 template <class L>
 u32 drag_group_entries(CpuState& c) {
@@ -296,6 +295,8 @@ KOLV_FOR_BOTH_RELEASES(collect_groups_in_drag_box)
 KOLV_FOR_BOTH_RELEASES(draw_drag_box)
 KOLV_FOR_BOTH_RELEASES(mark_groups_in_drag_box)
 KOLV_FOR_BOTH_RELEASES(select_all_groups_in_view)
+template void set_drag_rect<Dos>(CpuState&, u32, u32);
+template void set_drag_rect<Win>(CpuState&, u32, u32);
 template u32 drag_group_entries<Dos>(CpuState&);
 template u32 drag_group_entries<Win>(CpuState&);
 

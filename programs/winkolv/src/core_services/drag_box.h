@@ -16,6 +16,10 @@ template <class L> void select_all_groups_in_view(CpuState& c);
 void start_drag_box_after_move(CpuState& c);          // Windows only
 void start_drag_box_after_move_negated(CpuState& c);  // Windows only, second entry
 
+// Both corners of the box at the view position (x, y).
+template <class L>
+void set_drag_rect(CpuState& c, u32 x, u32 y);
+
 // How many entries of `drag_group_list` a walk may take: its count, never
 // more than the list holds.
 template <class L>

@@ -5,6 +5,7 @@
 // own.
 #include "core_services/map_input.h"
 
+#include "core_services/drag_box.h"
 #include "core_services/map_input_steps.h"
 #include "core_services/object_record.h"
 #include "object_actions/group_record.h"
@@ -18,7 +19,6 @@ using recomp::rd16;
 using recomp::rd32;
 using recomp::rd8;
 using recomp::SavedRegisters;
-using recomp::wr32;
 using recomp::wr8;
 
 constexpr u8 event_log_playback = 2;
@@ -35,19 +35,6 @@ constexpr u8 wall_type = 8, plain_type = 0, object_type = 2;
 template <class L>
 bool locked_alone(CpuState& c) {
   return get(c, L::link_play_active) == 0 && get(c, L::map_input_lock) != 0;
-}
-
-template <class L>
-void lift_scroll_target(CpuState& c) {
-  put(c, L::scroll_target_x, get(c, L::scroll_target_x) - 64u);
-  put(c, L::scroll_target_y, get(c, L::scroll_target_y) - 32u);
-}
-
-template <class L>
-void panel_follows(CpuState& c, u32 structure) {
-  put(c, L::followed_structure, structure);
-  wr8(c, L::info_panel_flags, 0);
-  wr8(c, L::info_panel_flags + 1, 0);
 }
 
 }  // namespace
@@ -404,10 +391,7 @@ Step empty_ground(Frame& f) {
   }
   put(c, L::drag_active, 1);
   put(c, L::drag_clear_flag, 0);
-  wr32(c, L::drag_rect, x);
-  wr32(c, L::drag_rect + 4, y);
-  wr32(c, L::drag_rect + 8, x);
-  wr32(c, L::drag_rect + 12, y);
+  set_drag_rect<L>(c, x, y);
   return Step::done;
 }
 

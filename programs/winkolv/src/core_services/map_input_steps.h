@@ -154,6 +154,22 @@ u8 pointer_mode_byte(CpuState& c) {
   return static_cast<u8>(get(c, L::pointer_mode));
 }
 
+// The information panel follows a structure.
+template <class L>
+void panel_follows(CpuState& c, u32 structure) {
+  put(c, L::followed_structure, structure);
+  recomp::wr8(c, L::info_panel_flags, 0);
+  recomp::wr8(c, L::info_panel_flags + 1, 0);
+}
+
+// A jump to a structure the panel follows puts the structure 64 pixels
+// further right and 32 lower in the view.
+template <class L>
+void lift_scroll_target(CpuState& c) {
+  put(c, L::scroll_target_x, get(c, L::scroll_target_x) - 64u);
+  put(c, L::scroll_target_y, get(c, L::scroll_target_y) - 32u);
+}
+
 // AX, BX = the frame's view or map position: the DOS copy asks the position
 // routines, the Windows copy the routines that read the words it kept.
 template <class L> bool load_view_position(Frame& f, Site site);

@@ -44,14 +44,11 @@ Step dos_message_bar(Frame& f) {
   put(c, L::event_group, 0);
   if (c.edx == 1) return Step::done;
   if (rd8(c, structure + StructureRecord::panel_follow) == 255) return Step::done;
-  put(c, L::followed_structure, structure);
-  recomp::wr8(c, L::info_panel_flags, 0);
-  recomp::wr8(c, L::info_panel_flags + 1, 0);
+  panel_follows<L>(c, structure);
   MAP_INPUT_CALL(f, log_structure_selection, bar_log);
   c.ebp = structure;
   MAP_INPUT_CALL(f, select_info_panel_subject, bar_panel);
-  put(c, L::scroll_target_x, get(c, L::scroll_target_x) - 64u);
-  put(c, L::scroll_target_y, get(c, L::scroll_target_y) - 32u);
+  lift_scroll_target<L>(c);
   return Step::done;
 }
 

@@ -57,6 +57,21 @@ bool dos_click_refused(CpuState& c) {
   return dos_shift_held(c);
 }
 
+// The scroll target of a minimap click: rounded down to 4 unless the
+// scrolling is fine; the held button may act again next frame, and the
+// minimap is drawn again.
+template <class R>
+void set_minimap_scroll_target(CpuState& c) {
+  if (get(c, R::fine_scroll_flag) == 0) {
+    c.eax &= 0xFFFC;
+    c.ebx &= 0xFFFC;
+  }
+  put(c, R::scroll_target_x, c.eax);
+  put(c, R::scroll_target_y, c.ebx);
+  put(c, R::drag_clear_flag, 0);
+  put(c, R::minimap_refresh_flag, 1);
+}
+
 // A click starts a scroll from the camera unless one is under way already.
 template <class R>
 void start_scroll_from_camera(CpuState& c) {
@@ -96,14 +111,7 @@ void center_view_on_minimap_point_dos(CpuState& c) {
     c.eax -= 160;
     c.ebx -= 92;
   }
-  if (get(c, L::fine_scroll_flag) == 0) {
-    c.eax &= 0xFFFC;
-    c.ebx &= 0xFFFC;
-  }
-  put(c, L::scroll_target_x, c.eax);
-  put(c, L::scroll_target_y, c.ebx);
-  put(c, L::drag_clear_flag, 0);
-  put(c, L::minimap_refresh_flag, 1);
+  set_minimap_scroll_target<L>(c);
   GUEST_CALL(c, L::clear_tracked_object, return_point(L::center_view_on_minimap_point_dos, 1));
   GUEST_CALL(c, L::view_move_hook, return_point(L::center_view_on_minimap_point_dos, 2));
   put(c, L::drag_clear_flag, 0);
@@ -196,14 +204,7 @@ void center_view_on_minimap_point(CpuState& c) {
     c.edx = (get(c, W::screen_height) - 32) >> 1;
     c.ebx = c.ebx + 92 - c.edx;
   }
-  if (get(c, W::fine_scroll_flag) == 0) {
-    c.eax &= 0xFFFC;
-    c.ebx &= 0xFFFC;
-  }
-  put(c, W::scroll_target_x, c.eax);
-  put(c, W::scroll_target_y, c.ebx);
-  put(c, W::drag_clear_flag, 0);
-  put(c, W::minimap_refresh_flag, 1);
+  set_minimap_scroll_target<W>(c);
   GUEST_CALL(c, W::clear_tracked_object, return_point(W::center_view_on_minimap_point, 2));
   recomp::guest_return(c);
 }
