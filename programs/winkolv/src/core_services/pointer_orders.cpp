@@ -136,14 +136,17 @@ void pointer_tile_class(CpuState& c) {
 }
 
 // Order 12 for the object at EBP to the point at ESI, through the order
-// routine's direct path. EAX and EBP are kept.
+// routine's direct path. EAX and EBP are kept; BX is left at the point's y.
 template <class L>
 void submit_object_point_order(CpuState& c) {
   recomp::function_entry(c, L::submit_object_point_order);
   const u32 eax = c.eax, object = c.ebp;
   put(c, L::order_subject, object);
-  wr16(c, L::order_args, rd16(c, c.esi));
-  wr16(c, L::order_args + 2, rd16(c, c.esi + 2));
+  recomp::set_ax(c, rd16(c, c.esi));
+  recomp::set_bx(c, rd16(c, c.esi + 2));
+  const u16 y = recomp::bx(c);
+  wr16(c, L::order_args, recomp::ax(c));
+  wr16(c, L::order_args + 2, y);
   wr16(c, L::order_args + 4, get(c, L::object_point_order_arg));
   put(c, L::order_code, object_point_order);
   put(c, L::order_from_selection, 1);
@@ -154,6 +157,7 @@ void submit_object_point_order(CpuState& c) {
   put(c, L::order_from_selection, 0);
   c.eax = eax;
   c.ebp = object;
+  recomp::set_bx(c, y);
   recomp::guest_return(c);
 }
 

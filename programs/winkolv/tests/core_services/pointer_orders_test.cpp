@@ -210,6 +210,7 @@ TYPED_TEST(PointerOrders, PointOrderTakesTheDirectPath) {
   EXPECT_EQ(this->byte(object + ObjectRecord::flags152), 0x89);
   EXPECT_EQ(this->t.c.eax, 0xCAFEu);
   EXPECT_EQ(this->t.c.ebp, object);
+  EXPECT_EQ(this->t.c.ebx & 0xFFFF, 567u);  // BX keeps the point's y
 }
 
 using PointerOrdersWin = PointerOrders<Win>;
