@@ -153,6 +153,14 @@ class MinimapWin : public ReleaseHarness<Win> {
     put(Win::minimap_left, 2);  // counted from x = 272
     put(Win::minimap_top, 146);
   }
+  // The 86 x 104 picture of the same map at 640 x 480, placed 4 right of 544.
+  void high_resolution() {
+    minimap_of_a_small_map(*this, true);
+    put(Win::minimap_width, 86);
+    put(Win::minimap_height, 104);
+    put(Win::minimap_left, 4);
+    put(Win::minimap_top, 292);
+  }
   bool map_point(u16 x, u16 y) {
     put(Win::mouse_x, x);
     put(Win::mouse_y, y);
@@ -179,11 +187,7 @@ TEST_F(MinimapWin, PointerToMapPoint) {
   EXPECT_FALSE(map_point(273, 150));
   EXPECT_FALSE(map_point(280, 145));
   // The picture's position counts from 544 at high resolution.
-  minimap_of_a_small_map(*this, true);
-  put(Win::minimap_width, 86);
-  put(Win::minimap_height, 104);
-  put(Win::minimap_left, 4);
-  put(Win::minimap_top, 292);
+  high_resolution();
   EXPECT_TRUE(map_point(548 + 43, 292 + 52));
   EXPECT_EQ(t.c.eax, 43u * 43 * 32 / 86);
   EXPECT_EQ(t.c.ebx, 52u * 52 * 32 / 104);
@@ -201,11 +205,7 @@ TEST_F(MinimapWin, CentringScrollsToTheClickedPoint) {
   EXPECT_EQ(get(Win::tracked_object_id), 0);
   EXPECT_EQ(get(Win::minimap_refresh_flag), 1);
 
-  minimap_of_a_small_map(*this, true);
-  put(Win::minimap_width, 86);
-  put(Win::minimap_height, 104);
-  put(Win::minimap_left, 4);
-  put(Win::minimap_top, 292);
+  high_resolution();
   put(Win::mouse_x, 548 + 20);
   put(Win::mouse_y, 292 + 40);
   run(Win::center_view_on_minimap_point);
