@@ -56,6 +56,19 @@ inline void function_entry(CpuState& c, Routine self) {
   return true;
 }
 
+// The general registers other than ESP, kept on the host side where the
+// game's code saves them around a call (PUSHAD ... POPAD, or a run of PUSHes)
+// and no guest code reads the saved frame.
+struct SavedRegisters {
+  u32 eax, ecx, edx, ebx, ebp, esi, edi;
+
+  static SavedRegisters of(const CpuState& c) { return {c.eax, c.ecx, c.edx, c.ebx, c.ebp, c.esi, c.edi}; }
+  void restore(CpuState& c) const {
+    c.eax = eax, c.ecx = ecx, c.edx = edx, c.ebx = ebx;
+    c.ebp = ebp, c.esi = esi, c.edi = edi;
+  }
+};
+
 }  // namespace recomp
 
 // A guest CALL by name: when the guest stack does not come back to this
@@ -63,6 +76,14 @@ inline void function_entry(CpuState& c, Routine self) {
 #define GUEST_CALL(c, callee, return_address)                          \
   do {                                                                 \
     if (!::recomp::call_guest((c), (callee), (return_address))) return; \
+  } while (0)
+
+// A guest CALL by name inside a helper that returns a value (a step of a
+// long routine): when the guest stack does not come back, the helper returns
+// `unwound`, which its caller passes on until the routine returns at once.
+#define GUEST_CALL_OR(c, callee, return_address, unwound)               \
+  do {                                                                  \
+    if (!::recomp::call_guest((c), (callee), (return_address))) return (unwound); \
   } while (0)
 
 // A guest CALL through a computed address (a table entry, an import slot).
