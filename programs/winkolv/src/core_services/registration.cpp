@@ -1,5 +1,7 @@
 // The translated routines of the core game services, by release.
+#include "core_services/groups.h"
 #include "core_services/random.h"
+#include "core_services/selection.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -17,10 +19,22 @@ static constexpr recomp::FunctionEntry core_services_dos_only[] = {
     {Dos::write_object_trace_entry.address, &write_object_trace_entry},
 };
 
+// Selection, groups and the small services of the same module.
+template <class L>
+static constexpr recomp::FunctionEntry selection_functions[] = {
+    {L::select_object.address, &select_object<L>},
+    {L::group_leader_id.address, &group_leader_id<L>},
+    {L::classify_selected_object.address, &classify_selected_object<L>},
+    {L::deselect_and_report.address, &deselect_and_report<L>},
+    {L::set_group_sprite.address, &set_group_sprite<L>},
+    {L::set_group_standard_sprite.address, &set_group_standard_sprite<L>},
+    {L::start_group_state_42.address, &start_group_state_42<L>},
+};
+
 const SubsystemFunctions core_services_table{
     "core services",
-    {core_services_functions<Dos>, core_services_dos_only},
-    {core_services_functions<Win>},
+    {core_services_functions<Dos>, core_services_dos_only, selection_functions<Dos>},
+    {core_services_functions<Win>, selection_functions<Win>},
 };
 
 }  // namespace kolv
