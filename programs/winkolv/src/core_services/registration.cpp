@@ -1,5 +1,6 @@
 // The translated routines of the core game services, by release.
 #include "core_services/groups.h"
+#include "core_services/mouse.h"
 #include "core_services/random.h"
 #include "core_services/selection.h"
 #include "function_tables.h"
@@ -31,10 +32,29 @@ static constexpr recomp::FunctionEntry selection_functions[] = {
     {L::start_group_state_42.address, &start_group_state_42<L>},
 };
 
+// The pointer position, mouse events and double clicks.
+template <class L>
+static constexpr recomp::FunctionEntry mouse_functions[] = {
+    {L::set_mouse_position.address, &set_mouse_position<L>},
+    {L::read_mouse_state.address, &read_mouse_state<L>},
+    {L::clamp_pointer_for_drag.address, &clamp_pointer_for_drag<L>},
+    {L::clamp_pointer_for_panel.address, &clamp_pointer_for_panel<L>},
+    {L::detect_double_click.address, &detect_double_click<L>},
+};
+
+static constexpr recomp::FunctionEntry services_dos_only[] = {
+    {Dos::handle_mouse_event.address, &handle_mouse_event},
+};
+
+static constexpr recomp::FunctionEntry services_windows_only[] = {
+    {Win::update_mouse_buttons.address, &update_mouse_buttons},
+};
+
 const SubsystemFunctions core_services_table{
     "core services",
-    {core_services_functions<Dos>, core_services_dos_only, selection_functions<Dos>},
-    {core_services_functions<Win>, selection_functions<Win>},
+    {core_services_functions<Dos>, core_services_dos_only, selection_functions<Dos>, mouse_functions<Dos>,
+     services_dos_only},
+    {core_services_functions<Win>, selection_functions<Win>, mouse_functions<Win>, services_windows_only},
 };
 
 }  // namespace kolv
