@@ -1,5 +1,6 @@
 // The translated routines of the core game services, by release.
 #include "core_services/groups.h"
+#include "core_services/hotspots.h"
 #include "core_services/mouse.h"
 #include "core_services/random.h"
 #include "core_services/selection.h"
@@ -42,19 +43,41 @@ static constexpr recomp::FunctionEntry mouse_functions[] = {
     {L::detect_double_click.address, &detect_double_click<L>},
 };
 
+// Hot-spot lists.
+template <class L>
+static constexpr recomp::FunctionEntry hotspot_functions[] = {
+    {L::set_game_screen_hotspots.address, &set_game_screen_hotspots<L>},
+    {L::set_hotspot_list.address, &set_hotspot_list<L>},
+    {L::empty_hotspot_hook.address, &empty_hotspot_hook<L>},
+    {L::poll_hotspots.address, &poll_hotspots<L>},
+    {L::clear_hovered_hotspot.address, &clear_hovered_hotspot<L>},
+};
+
 static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::handle_mouse_event.address, &handle_mouse_event},
+    {Dos::release_left_press_if_busy.address, &release_left_press_if_busy},
 };
 
 static constexpr recomp::FunctionEntry services_windows_only[] = {
     {Win::update_mouse_buttons.address, &update_mouse_buttons},
+    {Win::empty_hotspot_hook_2.address, &empty_hotspot_hook_2},
+    {Win::apply_hotspot_handlers.address, &apply_hotspot_handlers},
+    {Win::find_free_hotspot_slot.address, &find_free_hotspot_slot},
+    {Win::find_last_hotspot_slot.address, &find_last_hotspot_slot},
+    {Win::push_hotspot_list.address, &push_hotspot_list},
+    {Win::pop_hotspot_list.address, &pop_hotspot_list},
+    {Win::save_hotspot_table.address, &save_hotspot_table},
+    {Win::restore_hotspot_table.address, &restore_hotspot_table},
+    {Win::rearm_left_button.address, &rearm_left_button},
+    {Win::rearm_right_button.address, &rearm_right_button},
 };
 
 const SubsystemFunctions core_services_table{
     "core services",
     {core_services_functions<Dos>, core_services_dos_only, selection_functions<Dos>, mouse_functions<Dos>,
-     services_dos_only},
-    {core_services_functions<Win>, selection_functions<Win>, mouse_functions<Win>, services_windows_only},
+     hotspot_functions<Dos>, services_dos_only},
+    {core_services_functions<Win>, selection_functions<Win>, mouse_functions<Win>, hotspot_functions<Win>,
+     services_windows_only},
 };
 
 }  // namespace kolv
