@@ -1,6 +1,7 @@
 // The translated routines of the core game services, by release.
 #include "core_services/groups.h"
 #include "core_services/hotspots.h"
+#include "core_services/image_cache.h"
 #include "core_services/mouse.h"
 #include "core_services/random.h"
 #include "core_services/selection.h"
@@ -53,9 +54,24 @@ static constexpr recomp::FunctionEntry hotspot_functions[] = {
     {L::clear_hovered_hotspot.address, &clear_hovered_hotspot<L>},
 };
 
+// The image cache.
+template <class L>
+static constexpr recomp::FunctionEntry image_cache_functions[] = {
+    {L::apply_level_list.address, &apply_level_list<L>},
+    {L::apply_default_list.address, &apply_default_list<L>},
+    {L::reset_image_groups.address, &reset_image_groups<L>},
+    {L::apply_list_entry.address, &apply_list_entry<L>},
+    {L::apply_byte_list.address, &apply_byte_list<L>},
+    {L::unmark_image_group.address, &unmark_image_group<L>},
+    {L::unmark_image_group_list.address, &unmark_image_group_list<L>},
+    {L::read_image_group_list.address, &read_image_group_list<L>},
+};
+
 static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::handle_mouse_event.address, &handle_mouse_event},
     {Dos::release_left_press_if_busy.address, &release_left_press_if_busy},
+    {Dos::apply_second_list.address, &apply_second_list},
+    {Dos::preload_all_image_groups.address, &preload_all_image_groups},
 };
 
 static constexpr recomp::FunctionEntry services_windows_only[] = {
@@ -75,9 +91,9 @@ static constexpr recomp::FunctionEntry services_windows_only[] = {
 const SubsystemFunctions core_services_table{
     "core services",
     {core_services_functions<Dos>, core_services_dos_only, selection_functions<Dos>, mouse_functions<Dos>,
-     hotspot_functions<Dos>, services_dos_only},
+     hotspot_functions<Dos>, image_cache_functions<Dos>, services_dos_only},
     {core_services_functions<Win>, selection_functions<Win>, mouse_functions<Win>, hotspot_functions<Win>,
-     services_windows_only},
+     image_cache_functions<Win>, services_windows_only},
 };
 
 }  // namespace kolv
