@@ -2,6 +2,7 @@
 #include "core_services/groups.h"
 #include "core_services/hotspots.h"
 #include "core_services/image_cache.h"
+#include "core_services/image_eviction.h"
 #include "core_services/mouse.h"
 #include "core_services/random.h"
 #include "core_services/selection.h"
@@ -65,6 +66,12 @@ static constexpr recomp::FunctionEntry image_cache_functions[] = {
     {L::unmark_image_group.address, &unmark_image_group<L>},
     {L::unmark_image_group_list.address, &unmark_image_group_list<L>},
     {L::read_image_group_list.address, &read_image_group_list<L>},
+    {L::evict_image_groups.address, &evict_image_groups<L>},
+    {L::evict_image_run.address, &evict_image_run<L>},
+    {L::move_image_down.address, &move_image_down<L>},
+    {L::recompute_image_heap_top.address, &recompute_image_heap_top<L>},
+    {L::update_image_heap_peak.address, &update_image_heap_peak<L>},
+    {L::draw_image_heap_meter.address, &draw_image_heap_meter<L>},
 };
 
 static constexpr recomp::FunctionEntry services_dos_only[] = {
