@@ -182,12 +182,6 @@ void clear_hovered_hotspot(CpuState& c) {
   guest_return(c);
 }
 
-template <class L>
-void empty_hotspot_hook(CpuState& c) {
-  recomp::function_entry(c, L::empty_hotspot_hook);
-  guest_return(c);
-}
-
 void release_left_press_if_busy(CpuState& c) {
   using L = Dos;
   recomp::function_entry(c, L::release_left_press_if_busy);
@@ -200,11 +194,6 @@ void release_left_press_if_busy(CpuState& c) {
 namespace {
 using W = Win;
 }  // namespace
-
-void empty_hotspot_hook_2(CpuState& c) {
-  recomp::function_entry(c, W::empty_hotspot_hook_2);
-  guest_return(c);
-}
 
 void apply_hotspot_handlers(CpuState& c) {
   recomp::function_entry(c, W::apply_hotspot_handlers);
@@ -332,7 +321,5 @@ template void poll_hotspots<Dos>(CpuState&);
 template void poll_hotspots<Win>(CpuState&);
 template void clear_hovered_hotspot<Dos>(CpuState&);
 template void clear_hovered_hotspot<Win>(CpuState&);
-template void empty_hotspot_hook<Dos>(CpuState&);
-template void empty_hotspot_hook<Win>(CpuState&);
 
 }  // namespace kolv

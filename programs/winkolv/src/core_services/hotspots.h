@@ -18,7 +18,6 @@ void empty_hotspot_hook(CpuState& c);
 void release_left_press_if_busy(CpuState& c);  // DOS only
 
 // Windows only.
-void empty_hotspot_hook_2(CpuState& c);
 void apply_hotspot_handlers(CpuState& c);
 void find_free_hotspot_slot(CpuState& c);
 void find_last_hotspot_slot(CpuState& c);

@@ -1,4 +1,6 @@
 // The translated routines of the core game services, by release.
+#include "core_services/empty_routine.h"
+#include "core_services/frame_services.h"
 #include "core_services/groups.h"
 #include "core_services/hotspots.h"
 #include "core_services/image_cache.h"
@@ -6,6 +8,7 @@
 #include "core_services/mouse.h"
 #include "core_services/random.h"
 #include "core_services/selection.h"
+#include "core_services/work_memory.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -35,6 +38,29 @@ static constexpr recomp::FunctionEntry selection_functions[] = {
     {L::start_group_state_42.address, &start_group_state_42<L>},
 };
 
+// Small frame services.
+template <class L>
+static constexpr recomp::FunctionEntry frame_service_functions[] = {
+    {L::frame_hook_1.address, &empty_routine<L::frame_hook_1>},
+    {L::clear_point_list.address, &clear_point_list<L>},
+    {L::set_side_dependent_byte.address, &set_side_dependent_byte<L>},
+    {L::countdown_expired_hook.address, &empty_routine<L::countdown_expired_hook>},
+    {L::step_frame_countdown.address, &step_frame_countdown<L>},
+    {L::frame_hook_2.address, &empty_routine<L::frame_hook_2>},
+    {L::frame_hook_3.address, &empty_routine<L::frame_hook_3>},
+    {L::get_free_memory_kb.address, &get_free_memory_kb<L>},
+};
+
+// Work memory.
+template <class L>
+static constexpr recomp::FunctionEntry work_memory_functions[] = {
+    {L::release_memory_block.address, &release_memory_block<L>},
+    {L::check_memory_budget.address, &check_memory_budget<L>},
+    {L::plan_work_memory.address, &plan_work_memory<L>},
+    {L::lay_out_work_buffers.address, &lay_out_work_buffers<L>},
+    {L::lay_out_view_buffers.address, &lay_out_view_buffers<L>},
+};
+
 // The pointer position, mouse events and double clicks.
 template <class L>
 static constexpr recomp::FunctionEntry mouse_functions[] = {
@@ -50,7 +76,7 @@ template <class L>
 static constexpr recomp::FunctionEntry hotspot_functions[] = {
     {L::set_game_screen_hotspots.address, &set_game_screen_hotspots<L>},
     {L::set_hotspot_list.address, &set_hotspot_list<L>},
-    {L::empty_hotspot_hook.address, &empty_hotspot_hook<L>},
+    {L::empty_hotspot_hook.address, &empty_routine<L::empty_hotspot_hook>},
     {L::poll_hotspots.address, &poll_hotspots<L>},
     {L::clear_hovered_hotspot.address, &clear_hovered_hotspot<L>},
 };
@@ -77,13 +103,22 @@ static constexpr recomp::FunctionEntry image_cache_functions[] = {
 static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::handle_mouse_event.address, &handle_mouse_event},
     {Dos::release_left_press_if_busy.address, &release_left_press_if_busy},
+    {Dos::add_points_from_list.address, &add_points_from_list},
+    {Dos::add_point.address, &add_point},
+    {Dos::reset_small_globals.address, &reset_small_globals},
+    {Dos::clear_order_point_table.address, &clear_order_point_table},
+    {Dos::add_point_pair.address, &add_point_pair},
+    {Dos::clear_order_dword.address, &clear_order_dword},
+    {Dos::keep_view_width_test.address, &keep_view_width_test},
+    {Dos::get_free_dos_memory_kb.address, &get_free_dos_memory_kb},
     {Dos::apply_second_list.address, &apply_second_list},
     {Dos::preload_all_image_groups.address, &preload_all_image_groups},
 };
 
 static constexpr recomp::FunctionEntry services_windows_only[] = {
+    {Win::get_free_dos_memory_kb.address, &empty_routine<Win::get_free_dos_memory_kb>},
     {Win::update_mouse_buttons.address, &update_mouse_buttons},
-    {Win::empty_hotspot_hook_2.address, &empty_hotspot_hook_2},
+    {Win::empty_hotspot_hook_2.address, &empty_routine<Win::empty_hotspot_hook_2>},
     {Win::apply_hotspot_handlers.address, &apply_hotspot_handlers},
     {Win::find_free_hotspot_slot.address, &find_free_hotspot_slot},
     {Win::find_last_hotspot_slot.address, &find_last_hotspot_slot},
@@ -97,10 +132,11 @@ static constexpr recomp::FunctionEntry services_windows_only[] = {
 
 const SubsystemFunctions core_services_table{
     "core services",
-    {core_services_functions<Dos>, core_services_dos_only, selection_functions<Dos>, mouse_functions<Dos>,
-     hotspot_functions<Dos>, image_cache_functions<Dos>, services_dos_only},
-    {core_services_functions<Win>, selection_functions<Win>, mouse_functions<Win>, hotspot_functions<Win>,
-     image_cache_functions<Win>, services_windows_only},
+    {core_services_functions<Dos>, core_services_dos_only, selection_functions<Dos>, frame_service_functions<Dos>,
+     work_memory_functions<Dos>, mouse_functions<Dos>, hotspot_functions<Dos>, image_cache_functions<Dos>,
+     services_dos_only},
+    {core_services_functions<Win>, selection_functions<Win>, frame_service_functions<Win>, work_memory_functions<Win>,
+     mouse_functions<Win>, hotspot_functions<Win>, image_cache_functions<Win>, services_windows_only},
 };
 
 }  // namespace kolv

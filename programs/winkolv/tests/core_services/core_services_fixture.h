@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "core_services/records.h"
 #include "function_tables.h"
 #include "guest_harness.h"
+#include "sys/panic.h"
 
 namespace kolv {
 
@@ -36,6 +38,20 @@ class CoreServices : public ::testing::Test {
 };
 
 using Releases = ::testing::Types<Dos, Win>;
+
+// The message an action stops the game with, "" when it returns.
+template <class F>
+std::string stop_message(F&& action) {
+  const recomp::PanicHook previous = recomp::set_panic_hook([](const recomp::PanicInfo&) {});
+  std::string message;
+  try {
+    action();
+  } catch (const recomp::Panic& p) {
+    message = p.what();
+  }
+  recomp::set_panic_hook(previous);
+  return message;
+}
 
 // Stub options: the registers the callee keeps, and what it does.
 inline recomp::testing::StubOptions keeping(unsigned kept, std::function<void(CpuState&)> body = {},
