@@ -5,6 +5,7 @@
 #include "core_services/hotspots.h"
 #include "core_services/image_cache.h"
 #include "core_services/image_eviction.h"
+#include "core_services/level_map.h"
 #include "core_services/mouse.h"
 #include "core_services/random.h"
 #include "core_services/selection.h"
@@ -100,6 +101,18 @@ static constexpr recomp::FunctionEntry image_cache_functions[] = {
     {L::draw_image_heap_meter.address, &draw_image_heap_meter<L>},
 };
 
+// The level map file.
+template <class L>
+static constexpr recomp::FunctionEntry level_map_functions[] = {
+    {L::load_level_map.address, &load_level_map<L>},
+    {L::load_level_extra.address, &load_level_extra<L>},
+    {L::empty_map_step.address, &empty_routine<L::empty_map_step>},
+    {L::load_map_extra_tables.address, &load_map_extra_tables<L>},
+    {L::load_map_block_6656.address, &load_map_block_6656<L>},
+    {L::copy_map_layers.address, &copy_map_layers<L>},
+    {L::empty_map_routine.address, &empty_routine<L::empty_map_routine>},
+};
+
 static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::handle_mouse_event.address, &handle_mouse_event},
     {Dos::release_left_press_if_busy.address, &release_left_press_if_busy},
@@ -112,6 +125,7 @@ static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::keep_view_width_test.address, &keep_view_width_test},
     {Dos::get_free_dos_memory_kb.address, &get_free_dos_memory_kb},
     {Dos::apply_second_list.address, &apply_second_list},
+    {Dos::skip_map_block_560.address, &skip_map_block_560},
     {Dos::preload_all_image_groups.address, &preload_all_image_groups},
 };
 
@@ -132,11 +146,29 @@ static constexpr recomp::FunctionEntry services_windows_only[] = {
 
 const SubsystemFunctions core_services_table{
     "core services",
-    {core_services_functions<Dos>, core_services_dos_only, selection_functions<Dos>, frame_service_functions<Dos>,
-     work_memory_functions<Dos>, mouse_functions<Dos>, hotspot_functions<Dos>, image_cache_functions<Dos>,
-     services_dos_only},
-    {core_services_functions<Win>, selection_functions<Win>, frame_service_functions<Win>, work_memory_functions<Win>,
-     mouse_functions<Win>, hotspot_functions<Win>, image_cache_functions<Win>, services_windows_only},
+    {
+        core_services_functions<Dos>,
+        core_services_dos_only,
+        selection_functions<Dos>,
+        frame_service_functions<Dos>,
+        work_memory_functions<Dos>,
+        mouse_functions<Dos>,
+        hotspot_functions<Dos>,
+        image_cache_functions<Dos>,
+        level_map_functions<Dos>,
+        services_dos_only,
+    },
+    {
+        core_services_functions<Win>,
+        selection_functions<Win>,
+        frame_service_functions<Win>,
+        work_memory_functions<Win>,
+        mouse_functions<Win>,
+        hotspot_functions<Win>,
+        image_cache_functions<Win>,
+        level_map_functions<Win>,
+        services_windows_only,
+    },
 };
 
 }  // namespace kolv
