@@ -9,6 +9,7 @@
 #include "core_services/mouse.h"
 #include "core_services/random.h"
 #include "core_services/selection.h"
+#include "core_services/terrain_probes.h"
 #include "core_services/work_memory.h"
 #include "function_tables.h"
 
@@ -113,6 +114,17 @@ static constexpr recomp::FunctionEntry level_map_functions[] = {
     {L::empty_map_routine.address, &empty_routine<L::empty_map_routine>},
 };
 
+// Terrain probes and the special tiles.
+template <class L>
+static constexpr recomp::FunctionEntry terrain_probe_functions[] = {
+    {L::probe_around_object.address, &probe_around_object<L>},
+    {L::probe_around_current_object.address, &probe_around_current_object<L>},
+    {L::probe_by_kind.address, &probe_by_kind<L>},
+    {L::probe_footprint.address, &probe_footprint<L>},
+    {L::probe_point.address, &probe_point<L>},
+    {L::check_tile_at_position.address, &check_tile_at_position<L>},
+};
+
 static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::handle_mouse_event.address, &handle_mouse_event},
     {Dos::release_left_press_if_busy.address, &release_left_press_if_busy},
@@ -156,6 +168,7 @@ const SubsystemFunctions core_services_table{
         hotspot_functions<Dos>,
         image_cache_functions<Dos>,
         level_map_functions<Dos>,
+        terrain_probe_functions<Dos>,
         services_dos_only,
     },
     {
@@ -167,6 +180,7 @@ const SubsystemFunctions core_services_table{
         hotspot_functions<Win>,
         image_cache_functions<Win>,
         level_map_functions<Win>,
+        terrain_probe_functions<Win>,
         services_windows_only,
     },
 };
