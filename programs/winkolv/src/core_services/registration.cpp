@@ -1,4 +1,5 @@
 // The translated routines of the core game services, by release.
+#include "core_services/drag_scroll.h"
 #include "core_services/empty_routine.h"
 #include "core_services/frame_services.h"
 #include "core_services/groups.h"
@@ -138,6 +139,8 @@ static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::get_free_dos_memory_kb.address, &get_free_dos_memory_kb},
     {Dos::apply_second_list.address, &apply_second_list},
     {Dos::skip_map_block_560.address, &skip_map_block_560},
+    {Dos::update_drag_scroll.address, &update_drag_scroll},
+    {Dos::follow_object_point.address, &follow_object_point},
     {Dos::preload_all_image_groups.address, &preload_all_image_groups},
 };
 
@@ -154,6 +157,11 @@ static constexpr recomp::FunctionEntry services_windows_only[] = {
     {Win::restore_hotspot_table.address, &restore_hotspot_table},
     {Win::rearm_left_button.address, &rearm_left_button},
     {Win::rearm_right_button.address, &rearm_right_button},
+    {Win::pointer_in_view_rect.address, &pointer_in_view_rect},
+    {Win::handle_pointer_scrolling.address, &handle_pointer_scrolling},
+    {Win::end_drag_scroll.address, &end_drag_scroll},
+    {Win::start_drag_scroll.address, &start_drag_scroll},
+    {Win::drag_scroll_step.address, &drag_scroll_step},
 };
 
 const SubsystemFunctions core_services_table{
