@@ -8,6 +8,7 @@
 #include "core_services/image_eviction.h"
 #include "core_services/level_map.h"
 #include "core_services/mouse.h"
+#include "core_services/number_format.h"
 #include "core_services/random.h"
 #include "core_services/selection.h"
 #include "core_services/terrain_probes.h"
@@ -126,6 +127,15 @@ static constexpr recomp::FunctionEntry terrain_probe_functions[] = {
     {L::check_tile_at_position.address, &check_tile_at_position<L>},
 };
 
+// Number texts.
+template <class L>
+static constexpr recomp::FunctionEntry number_format_functions[] = {
+    {L::format_decimal_32.address, &format_decimal_32<L>},
+    {L::format_decimal_16.address, &format_decimal_16<L>},
+    {L::write_hex_digits.address, &write_hex_digits<L>},
+    {L::format_signed_decimal.address, &format_signed_decimal<L>},
+};
+
 static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::handle_mouse_event.address, &handle_mouse_event},
     {Dos::release_left_press_if_busy.address, &release_left_press_if_busy},
@@ -141,6 +151,8 @@ static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::skip_map_block_560.address, &skip_map_block_560},
     {Dos::update_drag_scroll.address, &update_drag_scroll},
     {Dos::follow_object_point.address, &follow_object_point},
+    {Dos::format_number_grid.address, &format_number_grid},
+    {Dos::format_hex_32.address, &format_hex_32},
     {Dos::preload_all_image_groups.address, &preload_all_image_groups},
 };
 
@@ -177,6 +189,7 @@ const SubsystemFunctions core_services_table{
         image_cache_functions<Dos>,
         level_map_functions<Dos>,
         terrain_probe_functions<Dos>,
+        number_format_functions<Dos>,
         services_dos_only,
     },
     {
@@ -189,6 +202,7 @@ const SubsystemFunctions core_services_table{
         image_cache_functions<Win>,
         level_map_functions<Win>,
         terrain_probe_functions<Win>,
+        number_format_functions<Win>,
         services_windows_only,
     },
 };
