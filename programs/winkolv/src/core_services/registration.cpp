@@ -7,10 +7,12 @@
 #include "core_services/image_cache.h"
 #include "core_services/image_eviction.h"
 #include "core_services/level_map.h"
+#include "core_services/line_steppers.h"
 #include "core_services/mouse.h"
 #include "core_services/number_format.h"
 #include "core_services/random.h"
 #include "core_services/selection.h"
+#include "core_services/service_routines.h"
 #include "core_services/terrain_probes.h"
 #include "core_services/work_memory.h"
 #include "function_tables.h"
@@ -136,6 +138,15 @@ static constexpr recomp::FunctionEntry number_format_functions[] = {
     {L::format_signed_decimal.address, &format_signed_decimal<L>},
 };
 
+// Line steppers and small routines.
+template <class L>
+static constexpr recomp::FunctionEntry service_routine_functions[] = {
+    {L::line_step_y_major.address, &line_step_y_major<L>},
+    {L::line_step_x_major.address, &line_step_x_major<L>},
+    {L::load_fixed_table_file.address, &load_fixed_table_file<L>},
+    {L::forward_to_shared_routine.address, &forward_to_shared_routine<L>},
+};
+
 static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::handle_mouse_event.address, &handle_mouse_event},
     {Dos::release_left_press_if_busy.address, &release_left_press_if_busy},
@@ -153,6 +164,11 @@ static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::follow_object_point.address, &follow_object_point},
     {Dos::format_number_grid.address, &format_number_grid},
     {Dos::format_hex_32.address, &format_hex_32},
+    {Dos::draw_marker_circles.address, &draw_marker_circles},
+    {Dos::process_probe_passes.address, &process_probe_passes},
+    {Dos::submit_request_block.address, &submit_request_block},
+    {Dos::get_link_index.address, &get_link_index},
+    {Dos::mark_link_entry.address, &mark_link_entry},
     {Dos::preload_all_image_groups.address, &preload_all_image_groups},
 };
 
@@ -174,6 +190,7 @@ static constexpr recomp::FunctionEntry services_windows_only[] = {
     {Win::end_drag_scroll.address, &end_drag_scroll},
     {Win::start_drag_scroll.address, &start_drag_scroll},
     {Win::drag_scroll_step.address, &drag_scroll_step},
+    {Win::empty_frame_step.address, &empty_routine<Win::empty_frame_step>},
 };
 
 const SubsystemFunctions core_services_table{
@@ -190,6 +207,7 @@ const SubsystemFunctions core_services_table{
         level_map_functions<Dos>,
         terrain_probe_functions<Dos>,
         number_format_functions<Dos>,
+        service_routine_functions<Dos>,
         services_dos_only,
     },
     {
@@ -203,6 +221,7 @@ const SubsystemFunctions core_services_table{
         level_map_functions<Win>,
         terrain_probe_functions<Win>,
         number_format_functions<Win>,
+        service_routine_functions<Win>,
         services_windows_only,
     },
 };
