@@ -1,15 +1,20 @@
 // The translated routines of the core game services, by release.
+#include "core_services/data_file_services.h"
 #include "core_services/drag_scroll.h"
 #include "core_services/empty_routine.h"
 #include "core_services/frame_services.h"
+#include "core_services/game_memory.h"
+#include "core_services/game_timer.h"
 #include "core_services/groups.h"
 #include "core_services/hotspots.h"
 #include "core_services/image_cache.h"
 #include "core_services/image_eviction.h"
+#include "core_services/keyboard.h"
 #include "core_services/level_map.h"
 #include "core_services/line_steppers.h"
 #include "core_services/mouse.h"
 #include "core_services/number_format.h"
+#include "core_services/platform.h"
 #include "core_services/random.h"
 #include "core_services/selection.h"
 #include "core_services/service_routines.h"
@@ -193,6 +198,41 @@ static constexpr recomp::FunctionEntry services_windows_only[] = {
     {Win::empty_frame_step.address, &empty_routine<Win::empty_frame_step>},
 };
 
+// The Windows release's game timer, memory blocks, platform, data files and
+// keys.
+static constexpr recomp::FunctionEntry windows_platform_functions[] = {
+    {Win::quit_game_session.address, &quit_game_session},
+    {Win::abort_game_session.address, &abort_game_session},
+    {Win::play_movie_if_present.address, &play_movie_if_present},
+    {Win::allocate_temp_block.address, &allocate_temp_block},
+    {Win::set_up_game_memory.address, &set_up_game_memory},
+    {Win::allocate_display_block.address, &allocate_display_block},
+    {Win::release_display_block.address, &release_display_block},
+    {Win::allocate_main_block.address, &allocate_main_block},
+    {Win::release_game_memory.address, &release_game_memory},
+    {Win::start_game_platform.address, &start_game_platform},
+    {Win::lock_memory_region.address, &empty_routine<Win::lock_memory_region>},
+    {Win::unlock_memory_region_win.address, &empty_routine<Win::unlock_memory_region_win>},
+    {Win::stop_game_platform.address, &stop_game_platform},
+    {Win::platform_hook_1.address, &empty_routine<Win::platform_hook_1>},
+    {Win::platform_hook_2.address, &empty_routine<Win::platform_hook_2>},
+    {Win::enable_keyboard_handler.address, &enable_keyboard_handler},
+    {Win::disable_keyboard_handler.address, &disable_keyboard_handler},
+    {Win::write_to_data_file.address, &write_to_data_file},
+    {Win::game_timer_tick.address, &game_timer_tick},
+    {Win::wait_release_and_read_key.address, &wait_release_and_read_key},
+    {Win::read_key.address, &read_key},
+    {Win::flush_keyboard.address, &flush_keyboard},
+    {Win::display_stub_pair.address, &display_stub_pair},
+    {Win::clear_mouse_present_flag.address, &clear_mouse_present_flag},
+    {Win::load_start_word_table.address, &load_start_word_table},
+    {Win::data_file_error_exit.address, &data_file_error_exit},
+    {Win::out_of_memory_exit.address, &out_of_memory_exit},
+    {Win::read_from_data_file.address, &read_from_data_file},
+    {Win::load_data_file.address, &load_data_file},
+    {Win::close_current_data_file.address, &close_current_data_file},
+};
+
 const SubsystemFunctions core_services_table{
     "core services",
     {
@@ -223,6 +263,7 @@ const SubsystemFunctions core_services_table{
         number_format_functions<Win>,
         service_routine_functions<Win>,
         services_windows_only,
+        windows_platform_functions,
     },
 };
 
