@@ -7,6 +7,7 @@
 #include "core_services/drag_scroll.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "core_services/mouse.h"
 #include "core_services/records.h"
@@ -103,6 +104,18 @@ template <class L>
   return true;
 }
 
+// The map view area in which a drag may start: its right and bottom edges
+// for the display mode and the width of the view.
+template <class L>
+std::pair<int, int> drag_area_edges(CpuState& c) {
+  const bool full = get(c, L::full_view_flag) != 0;
+  if (get(c, L::high_resolution_flag) != 0) {
+    const i16 height = static_cast<i16>(get(c, L::screen_height));
+    return {full ? 640 : 544, full ? height : height - 32};
+  }
+  return {full ? 320 : 272, full ? 200 : 184};
+}
+
 }  // namespace
 
 void update_drag_scroll(CpuState& c) {
@@ -127,18 +140,10 @@ void update_drag_scroll(CpuState& c) {
   }
   if (!end) {
     GUEST_CALL(c, L::pointer_view_position, return_point(self, 3));
+    // The edges count as inside (signed compares).
     const i16 x = static_cast<i16>(recomp::ax(c)), y = static_cast<i16>(recomp::bx(c));
-    const bool full = get(c, L::full_view_flag) != 0;
-    i16 max_x = 0, max_y = 0;
-    if (get(c, L::high_resolution_flag) != 0) {
-      const i16 height = static_cast<i16>(get(c, L::screen_height));
-      max_x = full ? 640 : 544;
-      max_y = static_cast<i16>(full ? height : height - 32);
-    } else {
-      max_x = full ? 320 : 272;
-      max_y = full ? 200 : 184;
-    }
-    if (x <= max_x && y <= max_y) {
+    const auto [max_x, max_y] = drag_area_edges<L>(c);
+    if (x <= max_x && y <= static_cast<i16>(max_y)) {
       if (get(c, L::view_follow_flag) != 0) {
         put(c, L::scroll_target_x, get(c, L::view_follow_x));
         put(c, L::scroll_target_y, get(c, L::view_follow_y));
@@ -242,20 +247,11 @@ void pointer_in_view_rect(CpuState& c) {
 void start_drag_scroll(CpuState& c) {
   recomp::function_entry(c, W::start_drag_scroll);
   GUEST_CALL(c, W::pointer_view_position, return_point(W::start_drag_scroll, 1));
+  // The edges count as outside (x compared unsigned, y signed).
   const u16 x = recomp::ax(c);
   const i16 y = static_cast<i16>(recomp::bx(c));
-  const bool full = get(c, W::full_view_flag) != 0;
-  u16 limit_x = 0;
-  i16 limit_y = 0;
-  if (get(c, W::high_resolution_flag) != 0) {
-    const i16 height = static_cast<i16>(get(c, W::screen_height));
-    limit_x = full ? 640 : 544;
-    limit_y = static_cast<i16>(full ? height : height - 32);
-  } else {
-    limit_x = full ? 320 : 272;
-    limit_y = full ? 200 : 184;
-  }
-  if (!(x < limit_x && y < limit_y)) {
+  const auto [limit_x, limit_y] = drag_area_edges<W>(c);
+  if (!(x < limit_x && y < static_cast<i16>(limit_y))) {
     c.cf = 1;
     return guest_return(c);
   }

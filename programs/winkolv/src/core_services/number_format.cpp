@@ -39,6 +39,19 @@ void write_digits(CpuState& c, u32 end, u32 count, u32 base, Width width, u32 le
 
 u32 digits_that_fit(CpuState& c) { return std::min<u32>(recomp::cx(c), buffer_digits); }
 
+// The routines that keep every register: the zero byte after CX digits,
+// then the digits of `value`.
+template <class L>
+void format_keeping_registers(CpuState& c, u32 value, u32 base, Width width, u32 letter_base) {
+  recomp::push_all_registers(c);
+  const u32 count = digits_that_fit(c);
+  wr8(c, L::number_text + count, 0);
+  c.eax = value;
+  write_digits(c, L::number_text + count, count, base, width, letter_base);
+  recomp::pop_all_registers(c);
+  guest_return(c);
+}
+
 // format_decimal_32 and format_hex_32: EAX, EBX, ECX, EBP kept; ESI = the
 // buffer; EDX and EDI as the digit loop leaves them.
 template <class L>
@@ -69,27 +82,15 @@ void format_hex_32(CpuState& c) {
 template <class L>
 void format_decimal_16(CpuState& c) {
   recomp::function_entry(c, L::format_decimal_16);
-  recomp::push_all_registers(c);
-  const u32 count = digits_that_fit(c);
-  wr8(c, L::number_text + count, 0);
-  c.eax = recomp::dx(c);
-  write_digits(c, L::number_text + count, count, 10, Width::bits16, 55);
-  recomp::pop_all_registers(c);
-  guest_return(c);
+  format_keeping_registers<L>(c, recomp::dx(c), 10, Width::bits16, 55);
 }
 
 template <class L>
 void write_hex_digits(CpuState& c) {
   recomp::function_entry(c, L::write_hex_digits);
-  recomp::push_all_registers(c);
-  const u32 count = digits_that_fit(c);
-  wr8(c, L::number_text + count, 0);
-  c.eax = c.edx;
   // Remainders 10-15 are the letters K to P: linked machines compare these
   // texts, so every copy writes the same letters.
-  write_digits(c, L::number_text + count, count, 16, Width::bits32, 65);
-  recomp::pop_all_registers(c);
-  guest_return(c);
+  format_keeping_registers<L>(c, c.edx, 16, Width::bits32, 65);
 }
 
 template <class L>
