@@ -127,7 +127,7 @@ void update_drag_scroll(CpuState& c) {
   if (recomp::rd8(c, L::left_shift_state + offset) != 0 || recomp::rd8(c, L::right_shift_state + offset) != 0)
     return guest_return(c);
   if (get(c, L::link_play_active) != 0) {
-    if (get(c, L::link_scroll_gate) < 2) return guest_return(c);
+    if (static_cast<i16>(get(c, L::link_scroll_gate)) < 2) return guest_return(c);
   } else if (get(c, L::map_input_lock) != 0) {
     return guest_return(c);
   }
@@ -208,7 +208,7 @@ void handle_pointer_scrolling(CpuState& c) {
     recomp::pop_all_registers(c);
     if (shift) return guest_return(c);
     if (get(c, W::link_game_active) != 0) {
-      if (get(c, W::players_remaining) < 2) return guest_return(c);
+      if (static_cast<i16>(get(c, W::players_remaining)) < 2) return guest_return(c);
     } else if (get(c, W::side_event_value) != 0) {
       return guest_return(c);
     }

@@ -215,8 +215,9 @@ TYPED_TEST(DragScroll, GatesOfLinkedPlayAndTheMap) {
     u8 drag, panel;
     bool starts;
   };
-  for (const Case k : {Case{0, 0, 0, 0, 0, true}, Case{0, 0, 1, 0, 0, false}, Case{1, 1, 0, 0, 0, false},
-                       Case{1, 2, 0, 0, 0, true}, Case{0, 0, 0, 1, 0, false}, Case{0, 0, 0, 0, 1, false}}) {
+  for (const Case k :
+       {Case{0, 0, 0, 0, 0, true}, Case{0, 0, 1, 0, 0, false}, Case{1, 1, 0, 0, 0, false}, Case{1, 2, 0, 0, 0, true},
+        Case{1, 0xFFFF, 0, 0, 0, false}, Case{0, 0, 0, 1, 0, false}, Case{0, 0, 0, 0, 1, false}}) {
     put(c, L::link_play_active, k.link);
     put(c, L::link_scroll_gate, k.gate);
     put(c, L::map_input_lock, k.lock);
