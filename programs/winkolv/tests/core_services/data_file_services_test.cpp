@@ -26,16 +26,23 @@ class DataFiles : public CoreServices<L> {
  protected:
   DataFiles() {
     // The shell's C functions keep EBX, ESI, EDI and EBP and return in EAX.
-    for (const auto& [routine, arguments, result] :
-         {std::tuple{L::open_data_file_win, 2u, &open_result}, std::tuple{L::read_whole_data_file, 2u, &read_result},
-          std::tuple{L::read_sized_data_file, 4u, &read_result}, std::tuple{L::read_data_file, 3u, &read_result},
-          std::tuple{L::close_data_file, 1u, &read_result}, std::tuple{L::data_file_exists_win, 2u, &exists_result},
-          std::tuple{L::play_movie, 4u, &read_result}})
-      this->t.stub(routine.address, keeping(kept::callee_saved, [this, routine, arguments, result](CpuState& c) {
-                     CCall call{routine.address, {}};
-                     for (u32 k = 0; k < arguments; ++k) call.arguments.push_back(rd32(c, c.esp + 4 + 4 * k));
+    struct CFunction {
+      recomp::Routine routine;
+      u32 arguments;
+      u32* result;
+    };
+    const CFunction functions[] = {
+        {L::open_data_file_win, 2, &open_result},   {L::read_whole_data_file, 2, &read_result},
+        {L::read_sized_data_file, 4, &read_result}, {L::read_data_file, 3, &read_result},
+        {L::close_data_file, 1, &read_result},      {L::data_file_exists_win, 2, &exists_result},
+        {L::play_movie, 4, &read_result},
+    };
+    for (const CFunction& f : functions)
+      this->t.stub(f.routine.address, keeping(kept::callee_saved, [this, f](CpuState& c) {
+                     CCall call{f.routine.address, {}};
+                     for (u32 k = 0; k < f.arguments; ++k) call.arguments.push_back(rd32(c, c.esp + 4 + 4 * k));
                      c_calls.push_back(call);
-                     c.eax = *result;
+                     c.eax = *f.result;
                    }));
     this->t.stub(L::quit_game_session.address, keeping(kept::none));
     this->t.stub(L::write_shim.address, keeping(kept::all & ~kept::eax, [](CpuState& c) { c.eax = 99; }));
