@@ -143,7 +143,7 @@ void collect_groups_in_drag_box(CpuState& c) {
     if (static_cast<i16>(b.x2) >= static_cast<i16>(width)) b.x2 = width;
     if (static_cast<i16>(b.y2) >= static_cast<i16>(height)) b.y2 = height;
   }
-  const u32 rectangle = L::check_rectangle.address;
+  const u32 rectangle = L::check_rectangle;
   wr32(c, rectangle, b.x1);
   wr32(c, rectangle + 4, b.y1);
   wr32(c, rectangle + 8, b.x2);

@@ -132,7 +132,7 @@ void update_map_pointer_mode(CpuState& c) {
   const bool shift = c.eax != 0;
   saved.restore(c);
   if (shift) return recomp::guest_return(c);
-  if (get(c, L::link_play_active) ? get(c, L::link_gate_word) < 2 : get(c, L::map_input_lock) != 0)
+  if (get(c, L::link_play_active) ? static_cast<i16>(get(c, L::players_remaining)) < 2 : get(c, L::map_input_lock) != 0)
     return recomp::guest_return(c);
   put(c, L::map_pointer_mode, get(c, L::pointer_in_view) ? 1 : 2);
   recomp::guest_return(c);

@@ -344,7 +344,7 @@ Step empty_ground(Frame& f) {
   if (get(c, L::current_object_id)) return Step::current_object;
   if (!load_map_position<L>(f, Site::click_map_position)) return Step::unwound;
   const bool link = get(c, L::link_play_active) != 0;
-  const bool test = link ? get(c, L::link_gate_word) >= 2 : get(c, L::map_input_lock) == 0;
+  const bool test = link ? static_cast<i16>(get(c, L::players_remaining)) >= 2 : get(c, L::map_input_lock) == 0;
   if (test) {
     MAP_INPUT_CALL(f, find_structure_at_point_for_object, click_structure);
     if (c.cf) {

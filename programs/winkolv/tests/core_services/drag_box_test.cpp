@@ -53,11 +53,11 @@ TYPED_TEST(DragBox, TheBoxTakesTheSameGroupsDraggedEitherWay) {
   EXPECT_EQ(this->collected(), forward);
   EXPECT_EQ(forward, (std::vector<u32>{this->group(3), this->group(4), this->group(200)}));
   if constexpr (L::is_dos) {
-    EXPECT_EQ(this->dword(L::check_rectangle.address), 1090u);
-    EXPECT_EQ(this->dword(L::check_rectangle.address + 12), 1160u);
+    EXPECT_EQ(this->dword(L::check_rectangle), 1090u);
+    EXPECT_EQ(this->dword(L::check_rectangle + 12), 1160u);
   } else {
-    EXPECT_EQ(this->dword(L::check_rectangle.address), 1082u);
-    EXPECT_EQ(this->dword(L::check_rectangle.address + 12), 1176u);
+    EXPECT_EQ(this->dword(L::check_rectangle), 1082u);
+    EXPECT_EQ(this->dword(L::check_rectangle + 12), 1176u);
   }
 }
 
@@ -240,10 +240,10 @@ TEST_F(DragBoxWin, TheSearchIsWidenedButStaysOnTheMap) {
   put(Win::map_pixel_height, 600);
   box(10, 5, 40, 30);
   collected();
-  EXPECT_EQ(dword(Win::check_rectangle.address), 2u);
-  EXPECT_EQ(dword(Win::check_rectangle.address + 4), 0u);
-  EXPECT_EQ(dword(Win::check_rectangle.address + 8), 50u);  // 56, cut to the map
-  EXPECT_EQ(dword(Win::check_rectangle.address + 12), 46u);
+  EXPECT_EQ(dword(Win::check_rectangle), 2u);
+  EXPECT_EQ(dword(Win::check_rectangle + 4), 0u);
+  EXPECT_EQ(dword(Win::check_rectangle + 8), 50u);  // 56, cut to the map
+  EXPECT_EQ(dword(Win::check_rectangle + 12), 46u);
 }
 
 TEST_F(DragBoxWin, ABoxStartsWhenTheHeldPointerMovesMoreThanSixteenPixels) {

@@ -224,7 +224,7 @@ TEST_F(MapClickWin, TheMapPointerModeFollowsThePointersPlace) {
     const u8 shift = k.shift;
     stub(Win::is_shift_down, {.body = [shift](CpuState& c) { c.eax = shift; }, .kept = kept_registers::none});
     put(Win::link_play_active, k.link);
-    put(Win::link_gate_word, k.gate);
+    put(Win::players_remaining, k.gate);
     put(Win::map_input_lock, k.lock);
     put(Win::pointer_in_view, k.in_view);
     t.poison_registers();

@@ -183,12 +183,12 @@ TYPED_TEST(MapInputSelection, StructureClicksThatAreRefused) {
   // In a linked game the test needs the gate word at 2 or more.
   this->hits.structure_for_object = this->structure(0, 1, 3);
   this->put(L::link_play_active, 1);
-  this->put(L::link_gate_word, 1);
+  this->put(L::players_remaining, 1);
   const std::size_t searches = this->calls_of(L::find_structure_at_point_for_object).size();
   this->put(L::drag_active, 0);
   this->frame();
   EXPECT_EQ(this->calls_of(L::find_structure_at_point_for_object).size(), searches);
-  this->put(L::link_gate_word, 2);
+  this->put(L::players_remaining, 2);
   this->put(L::drag_active, 0);
   this->frame();
   EXPECT_EQ(this->get(L::followed_structure), this->structures);
@@ -251,7 +251,7 @@ TEST_F(MapInputWin, BitTwoOfTheMapButtonsEndsADraggedBox) {
 TEST_F(MapInputWin, AnAlliedObjectInALinkedGameCountsAsEmptyGround) {
   under_pointer(30, 2);
   put(Win::link_play_active, 1);
-  put(Win::link_gate_word, 2);
+  put(Win::players_remaining, 2);
   set_byte(Win::alliance_table + 4 * 1 + 2, 2);
   frame();
   EXPECT_TRUE(selections().empty());
@@ -307,7 +307,7 @@ TEST_F(MapInputWin, ALeftClickSelectsAnOwnStructure) {
   const std::size_t searches = calls_of(Win::find_structure_at_point_for_object).size();
   put(Win::map_input_lock, 0);
   put(Win::link_play_active, 1);
-  put(Win::link_gate_word, 0);
+  put(Win::players_remaining, 0);
   frame();
   EXPECT_EQ(calls_of(Win::find_structure_at_point_for_object).size(), searches);
 }

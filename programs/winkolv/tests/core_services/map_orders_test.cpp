@@ -356,7 +356,7 @@ using MapOrdersWin = MapOrders<Win>;
 TEST_F(MapOrdersWin, AnAlliedSidesZoneRefusesThePointInALinkedGame) {
   current(5, 3);
   put(Win::link_play_active, 1);
-  put(Win::link_gate_word, 2);
+  put(Win::players_remaining, 2);
   set_byte(Win::alliance_table + 4 + 3, 3);
   hits.refusing_ally = 3;
   frame();
@@ -385,7 +385,7 @@ TEST_F(MapOrdersWin, ARefusedGroundWithALeftClickTakesTheStructureThere) {
 TEST_F(MapOrdersWin, AStructureInALinkedGameTakesNoOrder) {
   current(5, 3);
   put(Win::link_play_active, 1);
-  put(Win::link_gate_word, 2);
+  put(Win::players_remaining, 2);
   put(Win::map_buttons, 1 | 4);
   hits.structure_3d_windows = structure(0, 1, 3);
   frame();
