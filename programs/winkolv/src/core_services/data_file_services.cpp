@@ -4,7 +4,6 @@
 // ends the session through one error exit.
 #include "core_services/data_file_services.h"
 
-#include <initializer_list>
 #include <utility>
 
 #include "core_services/records.h"
@@ -23,24 +22,13 @@ constexpr u32 quit_on_data_error = 6;
 constexpr u32 movie_category = 6;
 constexpr u32 start_word_count = 640;
 
-// Calls a shell C function with stack arguments (the first one given
-// first), removing them afterwards.
-[[nodiscard]] bool call_c_function(CpuState& c, recomp::Routine function, std::initializer_list<u32> arguments,
-                                   u32 return_address) {
-  for (auto a = arguments.end(); a != arguments.begin();) recomp::push32(c, *--a);
-  if (!recomp::call_guest(c, function, return_address)) return false;
-  c.esp += 4 * static_cast<u32>(arguments.size());
-  return true;
-}
-
 }  // namespace
 
 void read_from_data_file(CpuState& c) {
   recomp::function_entry(c, W::read_from_data_file);
   recomp::push_all_registers(c);
-  if (!call_c_function(c, W::read_data_file, {get(c, W::current_data_file), c.edx, c.ecx},
-                       return_point(W::read_from_data_file, 1)))
-    return;
+  GUEST_CALL_CDECL(c, W::read_data_file, return_point(W::read_from_data_file, 1), get(c, W::current_data_file), c.edx,
+                   c.ecx);
   put(c, W::data_file_size, c.eax);
   recomp::pop_all_registers(c);
   guest_return(c);
@@ -52,7 +40,7 @@ void load_data_file(CpuState& c) {
   std::swap(c.eax, c.edx);  // EAX = the name, EDX = the category
   const u32 name = c.eax, buffer = c.ebx;
   recomp::push_all_registers(c);
-  if (!call_c_function(c, W::open_data_file_win, {name, c.edx}, at(1))) return;
+  GUEST_CALL_CDECL(c, W::open_data_file_win, at(1), name, c.edx);
   put(c, W::current_data_file, c.eax);
   recomp::pop_all_registers(c);
   const u32 stream = get(c, W::current_data_file);
@@ -60,11 +48,10 @@ void load_data_file(CpuState& c) {
   c.edx = buffer;
   recomp::push_all_registers(c);
   if (get(c, W::plain_load_flag) == 0 && name == W::sized_data_file_name) {
-    if (!call_c_function(c, W::read_sized_data_file,
-                         {stream, buffer, W::sized_data_file_small, W::sized_data_file_large}, at(2)))
-      return;
+    GUEST_CALL_CDECL(c, W::read_sized_data_file, at(2), stream, buffer, W::sized_data_file_small,
+                     W::sized_data_file_large);
   } else {
-    if (!call_c_function(c, W::read_whole_data_file, {stream, buffer}, at(3))) return;
+    GUEST_CALL_CDECL(c, W::read_whole_data_file, at(3), stream, buffer);
   }
   put(c, W::data_file_size, c.eax);
   recomp::pop_all_registers(c);
@@ -88,9 +75,7 @@ void close_current_data_file(CpuState& c) {
   recomp::function_entry(c, W::close_current_data_file);
   recomp::push_all_registers(c);
   if (get(c, W::current_data_file) != no_file) {
-    if (!call_c_function(c, W::close_data_file, {get(c, W::current_data_file)},
-                         return_point(W::close_current_data_file, 1)))
-      return;
+    GUEST_CALL_CDECL(c, W::close_data_file, return_point(W::close_current_data_file, 1), get(c, W::current_data_file));
     put(c, W::current_data_file, 0);
   }
   recomp::pop_all_registers(c);
@@ -126,10 +111,10 @@ void play_movie_if_present(CpuState& c) {
   const auto at = [](u32 site) { return return_point(W::play_movie_if_present, site); };
   recomp::push_all_registers(c);
   recomp::push_all_registers(c);
-  if (!call_c_function(c, W::data_file_exists_win, {c.eax, movie_category}, at(1))) return;
+  GUEST_CALL_CDECL(c, W::data_file_exists_win, at(1), c.eax, movie_category);
   const bool present = c.eax != 0;
   recomp::pop_all_registers(c);
-  if (present && !call_c_function(c, W::play_movie, {c.eax, c.ebx, c.ecx, c.edx}, at(2))) return;
+  if (present) GUEST_CALL_CDECL(c, W::play_movie, at(2), c.eax, c.ebx, c.ecx, c.edx);
   recomp::pop_all_registers(c);
   guest_return(c);
 }

@@ -182,9 +182,7 @@ void load_level_extra(CpuState& c) {
     recomp::push_all_registers(c);
     if (get(c, L::level_special_value) == special_level) {
       put(c, L::level_special_flag, 1);
-      push32(c, special_level);
-      GUEST_CALL(c, L::special_level_module, at(1));
-      c.esp += 4;
+      GUEST_CALL_CDECL(c, L::special_level_module, at(1), special_level);
       put(c, L::level_special_flag, 0);
       GUEST_CALL(c, L::special_level_follow_up, at(2));
       put(c, L::level_block_byte, rd8(c, get(c, L::level_extra_buffer)));

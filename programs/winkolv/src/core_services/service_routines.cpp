@@ -110,9 +110,8 @@ void submit_request_block(CpuState& c) {
   c.edi = D::link_request_area;
   recomp::wr16(c, D::link_request_area + 0x04, recomp::ax(c));
   recomp::wr16(c, D::link_request_area + 0x0c, get(c, D::link_index));
-  for (const u32 argument : {17u, 22u, D::link_request_area + 0x16, 22u, D::link_request_area}) push32(c, argument);
-  GUEST_CALL(c, D::call_run_time_routine, return_point(D::submit_request_block, 1));
-  c.esp += 20;
+  GUEST_CALL_CDECL(c, D::call_run_time_routine, return_point(D::submit_request_block, 1), D::link_request_area, 22u,
+                   D::link_request_area + 0x16, 22u, 17u);
   guest_return(c);
 }
 
