@@ -45,7 +45,7 @@ template <class L>
   recomp::set_bx(c, static_cast<u16>(dy));
   recomp::set_cx(c, get(c, L::drag_camera_target_x));
   recomp::set_dx(c, get(c, L::drag_camera_target_y));
-  if (!recomp::call_guest(c, L::set_camera_clamped, return_point(self, site))) return false;
+  GUEST_CALL_OR(c, L::set_camera_clamped, return_point(self, site), false);
   put(c, L::drag_camera_target_x, get(c, L::camera_x));
   put(c, L::drag_camera_target_y, get(c, L::camera_y));
 
@@ -71,7 +71,7 @@ template <class L>
     recomp::set_cx(c, recomp::cx(c) >> 1);
     recomp::set_dx(c, recomp::dx(c) >> 1);
   }
-  if (!recomp::call_guest(c, mouse_driver<L>(), return_point(self, site + 1))) return false;
+  GUEST_CALL_OR(c, mouse_driver<L>(), return_point(self, site + 1), false);
   put(c, L::scroll_target_x, 0xFFFF);
   return true;
 }
@@ -80,7 +80,7 @@ template <class L>
 template <class L>
 [[nodiscard]] bool begin_drag(CpuState& c, recomp::Routine self, u32 site) {
   put(c, L::pointer_in_view, 1);
-  if (!recomp::call_guest(c, L::clear_tracked_object, return_point(self, site))) return false;
+  GUEST_CALL_OR(c, L::clear_tracked_object, return_point(self, site), false);
   put(c, L::drag_aux_flag, 0);
   put(c, L::view_pointer_x, get(c, L::mouse_x));
   put(c, L::drag_anchor_x, anchor_x);
@@ -98,7 +98,7 @@ template <class L>
 [[nodiscard]] bool end_drag(CpuState& c, recomp::Routine self, u32 site) {
   recomp::set_ax(c, get(c, L::view_pointer_x));
   recomp::set_bx(c, get(c, L::view_pointer_y));
-  if (!recomp::call_guest(c, L::set_mouse_position, return_point(self, site))) return false;
+  GUEST_CALL_OR(c, L::set_mouse_position, return_point(self, site), false);
   put(c, L::view_pointer_x, no_pointer);
   put(c, L::pointer_in_view, 0);
   return true;

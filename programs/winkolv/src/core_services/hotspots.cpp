@@ -58,7 +58,7 @@ template <class L>
 bool call_handler(CpuState& c, u32 record, u32 target, u32 site) {
   c.esi = record + hover_handler;
   push32(c, c.edx);
-  if (!recomp::call_guest_indirect(c, target, return_point(L::poll_hotspots, site))) return false;
+  GUEST_GO_ON_OR(recomp::call_guest_indirect(c, target, return_point(L::poll_hotspots, site)), false);
   c.edx = pop32(c);
   return true;
 }

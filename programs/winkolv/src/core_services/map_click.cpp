@@ -26,18 +26,18 @@ bool choose_handler(CpuState& c, bool& run_handler) {
   if (get(c, L::current_object_id) == 0) {
     {
       const auto saved = recomp::SavedRegisters::of(c);
-      if (!recomp::call_guest(c, L::find_panel_hotspot_at_pointer, site(3))) return false;
+      GUEST_CALL_OR(c, L::find_panel_hotspot_at_pointer, site(3), false);
       const bool hotspot = c.cf;
       saved.restore(c);
       if (hotspot) return true;
     }
     if (get(c, L::event_jump_timer)) {
-      if (!recomp::call_guest(c, L::pointer_view_position, site(4))) return false;
+      GUEST_CALL_OR(c, L::pointer_view_position, site(4), false);
       if (on_message_bar<L>(c, recomp::ax(c), recomp::bx(c))) return true;
     }
-    if (!recomp::call_guest(c, L::pointer_world_position, site(5))) return false;
+    GUEST_CALL_OR(c, L::pointer_world_position, site(5), false);
     put(c, L::structure_probe_flag, 1);
-    if (!recomp::call_guest(c, L::find_structure_3d_windows, site(6))) return false;
+    GUEST_CALL_OR(c, L::find_structure_3d_windows, site(6), false);
     put(c, L::structure_probe_flag, 0);
     if (c.cf) {
       c.ebp = get(c, L::found_record);
@@ -46,8 +46,8 @@ bool choose_handler(CpuState& c, bool& run_handler) {
         return true;
     }
     put(c, L::object_probe_flag, 1);
-    if (!recomp::call_guest(c, L::pointer_world_position, site(7))) return false;
-    if (!recomp::call_guest(c, L::find_object_at_view_point_if_visible, site(8))) return false;
+    GUEST_CALL_OR(c, L::pointer_world_position, site(7), false);
+    GUEST_CALL_OR(c, L::find_object_at_view_point_if_visible, site(8), false);
     put(c, L::object_probe_flag, 0);
     if (!c.cf && (rd8(c, c.ebp + ObjectRecord::side_flags) & side_mask) == get(c, L::local_player_side)) return true;
   }
@@ -56,7 +56,7 @@ bool choose_handler(CpuState& c, bool& run_handler) {
   const u16 current = get(c, L::current_object_id);
   recomp::set_ax(c, current);
   const u32 eax = c.eax;
-  if (!recomp::call_guest(c, L::scroll_view_to_side, site(9))) return false;
+  GUEST_CALL_OR(c, L::scroll_view_to_side, site(9), false);
   c.eax = eax;
   run_handler = recomp::ax(c) != 0;
   return true;

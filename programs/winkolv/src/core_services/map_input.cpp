@@ -176,7 +176,7 @@ Step box_and_panels(Frame& f) {
   }
   {
     const auto saved = SavedRegisters::of(c);
-    if (!load_view_position<L>(f, Site::message_view_position)) return Step::unwound;
+    GUEST_GO_ON_OR(load_view_position<L>(f, Site::message_view_position), Step::unwound);
     MAP_INPUT_CALL(f, handle_screen_message_click, screen_message);
     const bool taken = c.cf;
     saved.restore(c);
@@ -189,7 +189,7 @@ Step box_and_panels(Frame& f) {
   const u8 mode = pointer_mode_byte<L>(c);
   if (mode == 2 && (L::is_dos || get(c, L::current_object_id) != 0)) {
     const auto saved = SavedRegisters::of(c);
-    if (!load_map_position<L>(f, Site::marker_map_position)) return Step::unwound;
+    GUEST_GO_ON_OR(load_map_position<L>(f, Site::marker_map_position), Step::unwound);
     MAP_INPUT_CALL(f, find_region_marker_near_point, region_marker);
     const bool hit = c.cf;
     saved.restore(c);
@@ -243,8 +243,8 @@ bool find_structure_for_object_windows(Frame& f, bool& hit) {
   CpuState& c = f.c;
   put(c, L::structure_probe_flag, 0);
   const auto saved = SavedRegisters::of(c);
-  if (!load_map_position<L>(f, Site::structure_map_position)) return false;
-  if (!recomp::call_guest(c, L::find_structure_at_point_for_object, at<L>(Site::structure_search))) return false;
+  GUEST_GO_ON_OR(load_map_position<L>(f, Site::structure_map_position), false);
+  GUEST_CALL_OR(c, L::find_structure_at_point_for_object, at<L>(Site::structure_search), false);
   hit = c.cf;
   saved.restore(c);
   put(c, L::structure_probe_flag, 0);
@@ -256,7 +256,7 @@ Step windows_structure_select(Frame& f) {
   CpuState& c = f.c;
   if (!(get(c, L::map_buttons) & 1) || get(c, L::shift_held)) return Step::object_search;
   bool hit = false;
-  if (!find_structure_for_object_windows(f, hit)) return Step::unwound;
+  GUEST_GO_ON_OR(find_structure_for_object_windows(f, hit), Step::unwound);
   if (!hit) return Step::object_search;
   const u32 structure = get(c, L::found_record);
   const u8 type = rd8(c, structure + StructureRecord::type_index);
@@ -264,7 +264,7 @@ Step windows_structure_select(Frame& f) {
   if (taken && type == object_type) {
     // A type-2 structure only when no object lies at the point.
     put(c, L::object_probe_flag, 1);
-    if (!load_map_position<L>(f, Site::structure_object_position)) return Step::unwound;
+    GUEST_GO_ON_OR(load_map_position<L>(f, Site::structure_object_position), Step::unwound);
     MAP_INPUT_CALL(f, find_object_at_view_point_if_visible, structure_object_search);
     put(c, L::object_probe_flag, 0);
     taken = c.cf;
@@ -287,7 +287,7 @@ Step object_search(Frame& f) {
   MAP_INPUT_CALL(f, find_object_under_pointer, object_under_pointer);
   if constexpr (!L::is_dos) put(c, L::object_probe_flag, 0);
   if (c.cf) {
-    if (!load_map_position<L>(f, Site::object_map_position)) return Step::unwound;
+    GUEST_GO_ON_OR(load_map_position<L>(f, Site::object_map_position), Step::unwound);
     if constexpr (L::is_dos) {
       MAP_INPUT_CALL(f, find_object_at_point, object_at_point);
     } else {
@@ -342,7 +342,7 @@ template <class L>
 Step empty_ground(Frame& f) {
   CpuState& c = f.c;
   if (get(c, L::current_object_id)) return Step::current_object;
-  if (!load_map_position<L>(f, Site::click_map_position)) return Step::unwound;
+  GUEST_GO_ON_OR(load_map_position<L>(f, Site::click_map_position), Step::unwound);
   const bool link = get(c, L::link_play_active) != 0;
   const bool test = link ? static_cast<i16>(get(c, L::players_remaining)) >= 2 : get(c, L::map_input_lock) == 0;
   if (test) {

@@ -43,7 +43,7 @@ u32 structure_type_record(CpuState& c, u32 structure) {
 // The current object's record into EBP and the frame.
 template <class L>
 bool load_current_object(Frame& f, Site site) {
-  if (!recomp::call_guest(f.c, L::current_object_record, at<L>(site))) return false;
+  GUEST_CALL_OR(f.c, L::current_object_record, at<L>(site), false);
   f.object = f.c.ebp;
   return true;
 }
@@ -64,7 +64,7 @@ Step move_with_image(Frame& f, u32 image, Site move, Site sprite) {
 template <class L>
 Step current_object(Frame& f) {
   CpuState& c = f.c;
-  if (!load_current_object<L>(f, Site::order_record)) return Step::unwound;
+  GUEST_GO_ON_OR(load_current_object<L>(f, Site::order_record), Step::unwound);
   const u32 object = f.object;
   const u8 kind = rd8(c, object + ObjectRecord::kind);
   const u8 announced = rd8(c, object + ObjectRecord::announced_mode);
@@ -94,7 +94,7 @@ Step ground_test(Frame& f) {
     if (c.cf) {
       if (!(get(c, L::map_buttons) & 1)) return Step::done;
       bool hit = false;
-      if (!find_structure_for_object_windows(f, hit)) return Step::unwound;
+      GUEST_GO_ON_OR(find_structure_for_object_windows(f, hit), Step::unwound);
       return hit ? take_structure_windows(f, get(c, L::found_record)) : Step::queued_structure;
     }
     if (get(c, L::link_play_active)) {
@@ -119,7 +119,7 @@ Step ground_test(Frame& f) {
 template <class L>
 Step queued_structure(Frame& f) {
   CpuState& c = f.c;
-  if (!load_map_position<L>(f, Site::queued_map_position)) return Step::unwound;
+  GUEST_GO_ON_OR(load_map_position<L>(f, Site::queued_map_position), Step::unwound);
   if (rd8(c, f.object + ObjectRecord::mode) == 1) {
     const u32 queued = queued_record<L>(c, f.object);
     if (rd16(c, queued + 8) != rd16(c, queued + 10)) {
@@ -141,7 +141,7 @@ Step tile_class(Frame& f) {
     // bit 2 and no Shift) or of an ally takes no order here.
     const auto saved = SavedRegisters::of(c);
     if (get(c, L::link_play_active) && (get(c, L::map_buttons) & 1)) {
-      if (!load_map_position<L>(f, Site::tile_map_position)) return Step::unwound;
+      GUEST_GO_ON_OR(load_map_position<L>(f, Site::tile_map_position), Step::unwound);
       put(c, L::structure_probe_flag, 1);
       MAP_INPUT_CALL(f, find_structure_3d_windows, tile_structure);
       put(c, L::structure_probe_flag, 0);
@@ -163,7 +163,7 @@ template <class L>
 Step flagged_area(Frame& f) {
   CpuState& c = f.c;
   const auto saved = SavedRegisters::of(c);
-  if (!load_map_position<L>(f, Site::area_map_position)) return Step::unwound;
+  GUEST_GO_ON_OR(load_map_position<L>(f, Site::area_map_position), Step::unwound);
   MAP_INPUT_CALL(f, find_flagged_area_at_point, area_search);
   const bool area = c.cf;
   saved.restore(c);
@@ -176,7 +176,7 @@ template <class L>
 Step target(Frame& f) {
   CpuState& c = f.c;
   if (get(c, L::current_object_id) == 0) return Step::done;
-  if (!load_current_object<L>(f, Site::target_record)) return Step::unwound;
+  GUEST_GO_ON_OR(load_current_object<L>(f, Site::target_record), Step::unwound);
   const u8 kind = rd8(c, f.object + ObjectRecord::kind);
   const u8 mode = rd8(c, f.object + ObjectRecord::mode);
   if (kind == kind_code_38) return Step::kind_38;
@@ -188,7 +188,7 @@ Step target(Frame& f) {
 
 template <class L>
 Step mode_1_or_2(Frame& f) {
-  if (!load_current_object<L>(f, Site::mode_record)) return Step::unwound;
+  GUEST_GO_ON_OR(load_current_object<L>(f, Site::mode_record), Step::unwound);
   if (pointer_mode_byte<L>(f.c) == 6) return Step::done;
   MAP_INPUT_CALL(f, order_current_object_mode12, mode_order);
   return Step::done;
@@ -207,7 +207,7 @@ Step pointer_image(Frame& f) {
   CpuState& c = f.c;
   const u16 image = get(c, L::pointer_image);
   if (image == 0 || image == L::blocked_pointer_image) return Step::done;
-  if (!load_map_position<L>(f, Site::image_map_position)) return Step::unwound;
+  GUEST_GO_ON_OR(load_map_position<L>(f, Site::image_map_position), Step::unwound);
   MAP_INPUT_CALL(f, is_type_zero_structure_at_point, image_type_zero);
   if (c.cf && recomp::cl(c) != get(c, L::local_player_side)) return Step::done;
   if (pointer_mode_byte<L>(c) == 2) {
@@ -228,7 +228,7 @@ template <class L>
 Step kind_38(Frame& f) {
   CpuState& c = f.c;
   const auto saved = SavedRegisters::of(c);
-  if (!load_map_position<L>(f, Site::kind_38_map_position)) return Step::unwound;
+  GUEST_GO_ON_OR(load_map_position<L>(f, Site::kind_38_map_position), Step::unwound);
   const auto at_point = SavedRegisters::of(c);
   MAP_INPUT_CALL(f, find_structure_at_point, kind_38_structure);
   if (c.cf) {
@@ -285,7 +285,7 @@ Step kind_36(Frame& f) {
   c.ebp = f.object;
   MAP_INPUT_CALL(f, is_object_busy, kind_36_busy);
   if (c.cf) return Step::done;
-  if (!load_map_position<L>(f, Site::kind_36_map_position)) return Step::unwound;
+  GUEST_GO_ON_OR(load_map_position<L>(f, Site::kind_36_map_position), Step::unwound);
   put(c, L::working_point_x, recomp::ax(c));
   put(c, L::working_point_y, recomp::bx(c));
   MAP_INPUT_CALL(f, find_any_structure_at_point, kind_36_structure);
@@ -295,7 +295,7 @@ Step kind_36(Frame& f) {
     if constexpr (L::is_dos) owner &= side_mask;
     return owner == get(c, L::local_player_side) ? Step::enter_structure : Step::release_target;
   }
-  if (!load_map_position<L>(f, Site::kind_36_area_position)) return Step::unwound;
+  GUEST_GO_ON_OR(load_map_position<L>(f, Site::kind_36_area_position), Step::unwound);
   MAP_INPUT_CALL(f, find_flagged_area_at_point, kind_36_area);
   if (!c.cf) return Step::release_target;
   f.area = c.esi;

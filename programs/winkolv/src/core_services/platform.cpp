@@ -26,7 +26,7 @@ constexpr u8 keyboard_interrupt = 9;
   if (get(c, W::display_block_address) != 0) {
     c.edi = get(c, W::display_block_address);
     c.ecx = get(c, W::display_block_size);
-    if (!recomp::call_guest(c, routine, return_point(self, site))) return false;
+    GUEST_CALL_OR(c, routine, return_point(self, site), false);
   }
   c.edi = get(c, W::main_block_address);
   c.ecx = get(c, W::main_block_size);
