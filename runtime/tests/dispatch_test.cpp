@@ -117,24 +117,6 @@ TEST(Dispatch, AStepsCallThatReturnsElsewhereUnwindsThroughTheStep) {
   EXPECT_EQ(trail, (std::vector<std::string>{"step went on", "caller went on", "grand-caller went on"}));
 }
 
-TEST(Dispatch, SavedRegistersComeBackWholeAndLeaveTheStackAlone) {
-  GuestHarness t;
-  t.poison_registers();
-  const CpuState before = t.c;
-  const SavedRegisters saved = SavedRegisters::of(t.c);
-  t.c.eax = t.c.ecx = t.c.edx = t.c.ebx = t.c.ebp = t.c.esi = t.c.edi = 0;
-  t.c.esp -= 8;
-  saved.restore(t.c);
-  EXPECT_EQ(t.c.eax, before.eax);
-  EXPECT_EQ(t.c.ecx, before.ecx);
-  EXPECT_EQ(t.c.edx, before.edx);
-  EXPECT_EQ(t.c.ebx, before.ebx);
-  EXPECT_EQ(t.c.ebp, before.ebp);
-  EXPECT_EQ(t.c.esi, before.esi);
-  EXPECT_EQ(t.c.edi, before.edi);
-  EXPECT_EQ(t.c.esp, before.esp - 8);
-}
-
 // Two routines that call each other for ever, as bad game data can make them.
 void ping(CpuState& c) {
   GUEST_CALL(c, 0x402000u, 0x401005u);

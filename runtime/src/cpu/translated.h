@@ -56,19 +56,6 @@ inline void function_entry(CpuState& c, Routine self) {
   return true;
 }
 
-// The general registers other than ESP, kept on the host side where the
-// game's code saves them around a call (PUSHAD ... POPAD, or a run of PUSHes)
-// and no guest code reads the saved frame.
-struct SavedRegisters {
-  u32 eax, ecx, edx, ebx, ebp, esi, edi;
-
-  static SavedRegisters of(const CpuState& c) { return {c.eax, c.ecx, c.edx, c.ebx, c.ebp, c.esi, c.edi}; }
-  void restore(CpuState& c) const {
-    c.eax = eax, c.ecx = ecx, c.edx = edx, c.ebx = ebx;
-    c.ebp = ebp, c.esi = esi, c.edi = edi;
-  }
-};
-
 }  // namespace recomp
 
 // A guest CALL by name: when the guest stack does not come back to this

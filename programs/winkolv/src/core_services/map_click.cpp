@@ -25,10 +25,10 @@ bool choose_handler(CpuState& c, bool& run_handler) {
   if (get(c, L::panel_pointer_mode) || get(c, L::followed_structure)) return true;
   if (get(c, L::current_object_id) == 0) {
     {
-      const auto saved = recomp::SavedRegisters::of(c);
+      recomp::push_all_registers(c);
       GUEST_CALL_OR(c, L::find_panel_hotspot_at_pointer, site(3), false);
       const bool hotspot = c.cf;
-      saved.restore(c);
+      recomp::pop_all_registers(c);
       if (hotspot) return true;
     }
     if (get(c, L::event_jump_timer)) {
@@ -78,11 +78,11 @@ void handle_map_click_windows(CpuState& c) {
       return recomp::guest_return(c);
     }
   }
-  const auto saved = recomp::SavedRegisters::of(c);
+  recomp::push_all_registers(c);
   const auto finish = [&] {
     put(c, L::view_drag_aux_flag, 0);
     put(c, L::press_moved_view_flag, 0);
-    saved.restore(c);
+    recomp::pop_all_registers(c);
     recomp::guest_return(c);
   };
   if (get(c, L::map_input_lock) || get(c, L::press_moved_view_flag)) return finish();
@@ -90,7 +90,7 @@ void handle_map_click_windows(CpuState& c) {
     GUEST_CALL(c, L::end_view_drag_windows, site(10));
     put(c, L::view_follow_flag, 0);
     put(c, L::scroll_target_x, 0xFFFF);
-    saved.restore(c);
+    recomp::pop_all_registers(c);
     return recomp::guest_return(c);
   }
   bool run_handler = false;
@@ -127,10 +127,10 @@ void update_map_pointer_mode(CpuState& c) {
   if (get(c, L::map_mode_block_flag)) return recomp::guest_return(c);
   put(c, L::map_pointer_mode, 0);
   if (get(c, L::drag_active) || get(c, L::panel_pointer_mode)) return recomp::guest_return(c);
-  const auto saved = recomp::SavedRegisters::of(c);
+  recomp::push_all_registers(c);
   GUEST_CALL(c, L::is_shift_down, return_point(L::update_map_pointer_mode, 1));
   const bool shift = c.eax != 0;
-  saved.restore(c);
+  recomp::pop_all_registers(c);
   if (shift) return recomp::guest_return(c);
   if (get(c, L::link_play_active) ? static_cast<i16>(get(c, L::players_remaining)) < 2 : get(c, L::map_input_lock) != 0)
     return recomp::guest_return(c);

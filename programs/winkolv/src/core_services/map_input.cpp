@@ -15,10 +15,11 @@ namespace kolv {
 namespace map_input {
 namespace {
 
+using recomp::pop_all_registers;
+using recomp::push_all_registers;
 using recomp::rd16;
 using recomp::rd32;
 using recomp::rd8;
-using recomp::SavedRegisters;
 using recomp::wr8;
 
 constexpr u8 event_log_playback = 2;
@@ -164,22 +165,21 @@ Step box_and_panels(Frame& f) {
     MAP_INPUT_CALL(f, message_bar_click_windows, message_bar_windows);
     if (!c.cf) return Step::done;
   }
-  {
-    const auto saved = SavedRegisters::of(c);
-    MAP_INPUT_CALL(f, find_panel_hotspot_at_pointer, hotspot_search);
-    if (c.cf) {
-      const Step next = hotspot_hit<L>(f, c.ebp);
-      saved.restore(c);
-      return next;
-    }
-    saved.restore(c);
+  push_all_registers(c);
+  MAP_INPUT_CALL(f, find_panel_hotspot_at_pointer, hotspot_search);
+  if (c.cf) {
+    const Step next = hotspot_hit<L>(f, c.ebp);
+    if (next == Step::unwound) return next;
+    pop_all_registers(c);
+    return next;
   }
+  pop_all_registers(c);
   {
-    const auto saved = SavedRegisters::of(c);
+    push_all_registers(c);
     GUEST_GO_ON_OR(load_view_position<L>(f, Site::message_view_position), Step::unwound);
     MAP_INPUT_CALL(f, handle_screen_message_click, screen_message);
     const bool taken = c.cf;
-    saved.restore(c);
+    pop_all_registers(c);
     if (taken) return Step::done;
   }
   if (get(c, L::followed_structure)) {
@@ -188,11 +188,11 @@ Step box_and_panels(Frame& f) {
   }
   const u8 mode = pointer_mode_byte<L>(c);
   if (mode == 2 && (L::is_dos || get(c, L::current_object_id) != 0)) {
-    const auto saved = SavedRegisters::of(c);
+    push_all_registers(c);
     GUEST_GO_ON_OR(load_map_position<L>(f, Site::marker_map_position), Step::unwound);
     MAP_INPUT_CALL(f, find_region_marker_near_point, region_marker);
     const bool hit = c.cf;
-    saved.restore(c);
+    pop_all_registers(c);
     if (hit) return Step::pointer_image;
   }
   if (mode == 5) {
@@ -242,11 +242,11 @@ bool find_structure_for_object_windows(Frame& f, bool& hit) {
   using L = Win;
   CpuState& c = f.c;
   put(c, L::structure_probe_flag, 0);
-  const auto saved = SavedRegisters::of(c);
+  push_all_registers(c);
   GUEST_GO_ON_OR(load_map_position<L>(f, Site::structure_map_position), false);
   GUEST_CALL_OR(c, L::find_structure_at_point_for_object, at<L>(Site::structure_search), false);
   hit = c.cf;
-  saved.restore(c);
+  pop_all_registers(c);
   put(c, L::structure_probe_flag, 0);
   return true;
 }

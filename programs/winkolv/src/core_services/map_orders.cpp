@@ -9,10 +9,11 @@
 namespace kolv::map_input {
 namespace {
 
+using recomp::pop_all_registers;
+using recomp::push_all_registers;
 using recomp::rd16;
 using recomp::rd32;
 using recomp::rd8;
-using recomp::SavedRegisters;
 using recomp::wr32;
 using recomp::wr8;
 
@@ -139,7 +140,7 @@ Step tile_class(Frame& f) {
   if constexpr (!L::is_dos) {
     // In a linked game, a structure of the player's own (with the map buttons'
     // bit 2 and no Shift) or of an ally takes no order here.
-    const auto saved = SavedRegisters::of(c);
+    push_all_registers(c);
     if (get(c, L::link_play_active) && (get(c, L::map_buttons) & 1)) {
       GUEST_GO_ON_OR(load_map_position<L>(f, Site::tile_map_position), Step::unwound);
       put(c, L::structure_probe_flag, 1);
@@ -149,12 +150,15 @@ Step tile_class(Frame& f) {
         c.ebp = get(c, L::found_record);
         const u8 owner = structure_owner(c, c.ebp);
         const u8 local = get(c, L::local_player_side);
-        if (owner == local && (get(c, L::map_buttons) & 4) && get(c, L::shift_held) == 0) return Step::done;
-        if (owner < 4 && owner != local && rd8(c, L::alliance_table + 4u * local + owner) == owner)
+        const bool own = owner == local && (get(c, L::map_buttons) & 4) && get(c, L::shift_held) == 0;
+        const bool allied = owner < 4 && owner != local && rd8(c, L::alliance_table + 4u * local + owner) == owner;
+        if (own || allied) {
+          pop_all_registers(c);
           return Step::done;
+        }
       }
     }
-    saved.restore(c);
+    pop_all_registers(c);
   }
   return Step::flagged_area;
 }
@@ -162,11 +166,11 @@ Step tile_class(Frame& f) {
 template <class L>
 Step flagged_area(Frame& f) {
   CpuState& c = f.c;
-  const auto saved = SavedRegisters::of(c);
+  push_all_registers(c);
   GUEST_GO_ON_OR(load_map_position<L>(f, Site::area_map_position), Step::unwound);
   MAP_INPUT_CALL(f, find_flagged_area_at_point, area_search);
   const bool area = c.cf;
-  saved.restore(c);
+  pop_all_registers(c);
   if (area) return Step::done;
   MAP_INPUT_CALL(f, order_current_object_at_pointer, area_order);
   return c.cf ? Step::pointer_image : Step::done;
@@ -227,12 +231,12 @@ Step pointer_image(Frame& f) {
 template <class L>
 Step kind_38(Frame& f) {
   CpuState& c = f.c;
-  const auto saved = SavedRegisters::of(c);
+  push_all_registers(c);
   GUEST_GO_ON_OR(load_map_position<L>(f, Site::kind_38_map_position), Step::unwound);
-  const auto at_point = SavedRegisters::of(c);
+  const u32 point_x = c.eax, point_y = c.ebx;  // the map position
   MAP_INPUT_CALL(f, find_structure_at_point, kind_38_structure);
   if (c.cf) {
-    saved.restore(c);
+    pop_all_registers(c);
     const u32 structure = c.edi = get(c, L::found_record);
     const bool own = (structure_owner(c, structure) & side_mask) == get(c, L::local_player_side);
     if (own && static_cast<i16>(rd16(c, structure + StructureRecord::word26)) >
@@ -247,23 +251,23 @@ Step kind_38(Frame& f) {
     return move_with_image<L>(f, L::move_image, Site::kind_38_move, Site::kind_38_sprite);
   }
   // A map item near the point is the target instead.
-  c.eax = at_point.eax;
-  c.ebx = at_point.ebx;
+  c.eax = point_x;
+  c.ebx = point_y;
   MAP_INPUT_CALL(f, find_map_item_at_point_filtered, kind_38_item);
   put(c, L::map_item_filter, 4);
-  c.eax = at_point.eax;
-  c.ebx = at_point.ebx;
+  c.eax = point_x;
+  c.ebx = point_y;
   MAP_INPUT_CALL(f, find_map_item_of_kind_near_point, kind_38_item_near);
   c.edi = get(c, L::found_map_item);
   put(c, L::map_item_filter, 0);
   if (!c.cf) {
-    saved.restore(c);
+    pop_all_registers(c);
     return Step::pointer_image;
   }
   put(c, L::map_item_target, c.edi);
-  saved.restore(c);
-  c.eax = at_point.eax;
-  c.ebx = at_point.ebx;
+  pop_all_registers(c);
+  c.eax = point_x;
+  c.ebx = point_y;
   wr32(c, f.object + ObjectRecord::structure_ptr, no_target);
   return Step::point_order;
 }
@@ -301,12 +305,12 @@ Step kind_36(Frame& f) {
   f.area = c.esi;
   put(c, L::area_probe, f.area);
   // An area the object stands in already releases the target instead.
-  const auto saved = SavedRegisters::of(c);
+  push_all_registers(c);
   recomp::set_ax(c, rd16(c, f.object + ObjectRecord::x));
   recomp::set_bx(c, rd16(c, f.object + ObjectRecord::y));
   MAP_INPUT_CALL(f, find_flagged_area_at_point, kind_36_own_area);
   const bool same = get(c, L::area_probe) == c.esi;
-  saved.restore(c);
+  pop_all_registers(c);
   return same ? Step::release_target : Step::go_to_area;
 }
 
@@ -333,7 +337,7 @@ Step enter_structure(Frame& f) {
   {
     // The time the object will take: (word 26 - word 28) / the queued
     // record's rate, / 8.
-    const auto saved = SavedRegisters::of(c);
+    push_all_registers(c);
     recomp::set_ax(c, rd16(c, structure + StructureRecord::word26) - rd16(c, structure + StructureRecord::word28));
     c.ebx = queued_record<L>(c, object);
     recomp::set_bx(c, rd8(c, c.ebx + 6) >> 4);
@@ -343,7 +347,7 @@ Step enter_structure(Frame& f) {
     recomp::set_ax(c, recomp::ax(c) >> 3);
     wr8(c, object + ObjectRecord::time_estimate_b, recomp::al(c));
     wr8(c, object + ObjectRecord::time_estimate_a, recomp::al(c));
-    saved.restore(c);
+    pop_all_registers(c);
   }
   wr8(c, object + ObjectRecord::flags135, rd8(c, object + ObjectRecord::flags135) & ~target_is_area);
   wr32(c, object + ObjectRecord::structure_ptr, structure);

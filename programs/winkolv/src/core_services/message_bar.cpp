@@ -63,10 +63,10 @@ void handle_map_input_minimap(CpuState& c) {
     put(c, L::drag_clear_flag, 0);
     return recomp::guest_return(c);
   }
-  const auto saved = recomp::SavedRegisters::of(c);
+  recomp::push_all_registers(c);
   GUEST_CALL(c, L::is_shift_down, site(1));
   const bool shift = c.eax != 0;
-  saved.restore(c);
+  recomp::pop_all_registers(c);
   if (shift) return recomp::guest_return(c);
   for (u32 mark = 0; mark < 5; ++mark) recomp::wr8(c, L::frame_marks + mark, 1);
   if (get(c, L::minimap_click_gate) == 0 || get(c, L::drag_active) || get(c, L::panel_pointer_mode)) {

@@ -77,7 +77,7 @@ void check_info_panel_click(CpuState& c) {
       return recomp::guest_return(c);
     }
   }
-  const auto saved = recomp::SavedRegisters::of(c);
+  recomp::push_all_registers(c);
   c.esi = get(c, L::mouse_x);
   c.edi = get(c, L::mouse_y);
   if (get(c, L::pointer_in_view)) {
@@ -91,11 +91,11 @@ void check_info_panel_click(CpuState& c) {
   GUEST_CALL(c, L::point_in_rectangle, return_point(L::check_info_panel_click, 1));
   if (c.cf) {
     GUEST_CALL(c, L::info_panel_click, return_point(L::check_info_panel_click, 2));
-    saved.restore(c);
+    recomp::pop_all_registers(c);
     c.cf = 1;
     return recomp::guest_return(c);
   }
-  saved.restore(c);
+  recomp::pop_all_registers(c);
   recomp::enter_guest_function(c, L::stop_following_structure.address);
 }
 

@@ -39,10 +39,10 @@ void key_scroll(CpuState& c, recomp::Routine self) {
     GUEST_CALL(c, L::clear_tracked_object, return_point(self, 2));
     GUEST_CALL(c, L::view_move_hook, return_point(self, 3));
   } else {
-    const auto saved = recomp::SavedRegisters::of(c);
+    recomp::push_all_registers(c);
     GUEST_CALL(c, L::is_shift_down, return_point(self, 2));
     const bool shift = c.eax != 0;
-    saved.restore(c);
+    recomp::pop_all_registers(c);
     if (shift) return recomp::guest_return(c);
     GUEST_CALL(c, L::clear_tracked_object, return_point(self, 3));
   }
