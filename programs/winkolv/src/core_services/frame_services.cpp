@@ -176,13 +176,9 @@ void get_free_dos_memory_kb(CpuState& c) {
   guest_return(c);
 }
 
-template void clear_point_list<Dos>(CpuState&);
-template void clear_point_list<Win>(CpuState&);
-template void set_side_dependent_byte<Dos>(CpuState&);
-template void set_side_dependent_byte<Win>(CpuState&);
-template void step_frame_countdown<Dos>(CpuState&);
-template void step_frame_countdown<Win>(CpuState&);
-template void get_free_memory_kb<Dos>(CpuState&);
-template void get_free_memory_kb<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(clear_point_list)
+KOLV_FOR_BOTH_RELEASES(set_side_dependent_byte)
+KOLV_FOR_BOTH_RELEASES(step_frame_countdown)
+KOLV_FOR_BOTH_RELEASES(get_free_memory_kb)
 
 }  // namespace kolv

@@ -97,11 +97,8 @@ void start_group_state_42(CpuState& c) {
   guest_return(c);
 }
 
-template void set_group_sprite<Dos>(CpuState&);
-template void set_group_sprite<Win>(CpuState&);
-template void set_group_standard_sprite<Dos>(CpuState&);
-template void set_group_standard_sprite<Win>(CpuState&);
-template void start_group_state_42<Dos>(CpuState&);
-template void start_group_state_42<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(set_group_sprite)
+KOLV_FOR_BOTH_RELEASES(set_group_standard_sprite)
+KOLV_FOR_BOTH_RELEASES(start_group_state_42)
 
 }  // namespace kolv

@@ -313,13 +313,9 @@ void rearm_right_button(CpuState& c) {
   guest_return(c);
 }
 
-template void set_hotspot_list<Dos>(CpuState&);
-template void set_hotspot_list<Win>(CpuState&);
-template void set_game_screen_hotspots<Dos>(CpuState&);
-template void set_game_screen_hotspots<Win>(CpuState&);
-template void poll_hotspots<Dos>(CpuState&);
-template void poll_hotspots<Win>(CpuState&);
-template void clear_hovered_hotspot<Dos>(CpuState&);
-template void clear_hovered_hotspot<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(set_hotspot_list)
+KOLV_FOR_BOTH_RELEASES(set_game_screen_hotspots)
+KOLV_FOR_BOTH_RELEASES(poll_hotspots)
+KOLV_FOR_BOTH_RELEASES(clear_hovered_hotspot)
 
 }  // namespace kolv

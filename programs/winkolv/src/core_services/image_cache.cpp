@@ -201,21 +201,13 @@ void read_image_group_list(CpuState& c) {
 
 template u32 images_in_table<Dos>(CpuState&);
 template u32 images_in_table<Win>(CpuState&);
-template void apply_list_entry<Dos>(CpuState&);
-template void apply_list_entry<Win>(CpuState&);
-template void apply_byte_list<Dos>(CpuState&);
-template void apply_byte_list<Win>(CpuState&);
-template void apply_level_list<Dos>(CpuState&);
-template void apply_level_list<Win>(CpuState&);
-template void apply_default_list<Dos>(CpuState&);
-template void apply_default_list<Win>(CpuState&);
-template void reset_image_groups<Dos>(CpuState&);
-template void reset_image_groups<Win>(CpuState&);
-template void unmark_image_group<Dos>(CpuState&);
-template void unmark_image_group<Win>(CpuState&);
-template void unmark_image_group_list<Dos>(CpuState&);
-template void unmark_image_group_list<Win>(CpuState&);
-template void read_image_group_list<Dos>(CpuState&);
-template void read_image_group_list<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(apply_list_entry)
+KOLV_FOR_BOTH_RELEASES(apply_byte_list)
+KOLV_FOR_BOTH_RELEASES(apply_level_list)
+KOLV_FOR_BOTH_RELEASES(apply_default_list)
+KOLV_FOR_BOTH_RELEASES(reset_image_groups)
+KOLV_FOR_BOTH_RELEASES(unmark_image_group)
+KOLV_FOR_BOTH_RELEASES(unmark_image_group_list)
+KOLV_FOR_BOTH_RELEASES(read_image_group_list)
 
 }  // namespace kolv

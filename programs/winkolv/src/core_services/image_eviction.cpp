@@ -167,13 +167,9 @@ void recompute_image_heap_top(CpuState& c) {
   guest_return(c);
 }
 
-template void evict_image_groups<Dos>(CpuState&);
-template void evict_image_groups<Win>(CpuState&);
-template void evict_image_run<Dos>(CpuState&);
-template void evict_image_run<Win>(CpuState&);
-template void move_image_down<Dos>(CpuState&);
-template void move_image_down<Win>(CpuState&);
-template void recompute_image_heap_top<Dos>(CpuState&);
-template void recompute_image_heap_top<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(evict_image_groups)
+KOLV_FOR_BOTH_RELEASES(evict_image_run)
+KOLV_FOR_BOTH_RELEASES(move_image_down)
+KOLV_FOR_BOTH_RELEASES(recompute_image_heap_top)
 
 }  // namespace kolv

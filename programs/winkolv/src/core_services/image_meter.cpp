@@ -40,9 +40,7 @@ void draw_image_heap_meter(CpuState& c) {
   guest_return(c);
 }
 
-template void update_image_heap_peak<Dos>(CpuState&);
-template void update_image_heap_peak<Win>(CpuState&);
-template void draw_image_heap_meter<Dos>(CpuState&);
-template void draw_image_heap_meter<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(update_image_heap_peak)
+KOLV_FOR_BOTH_RELEASES(draw_image_heap_meter)
 
 }  // namespace kolv

@@ -198,15 +198,10 @@ void skip_map_block_560(CpuState& c) {
   guest_return(c);
 }
 
-template void load_level_map<Dos>(CpuState&);
-template void load_level_map<Win>(CpuState&);
-template void load_map_extra_tables<Dos>(CpuState&);
-template void load_map_extra_tables<Win>(CpuState&);
-template void load_map_block_6656<Dos>(CpuState&);
-template void load_map_block_6656<Win>(CpuState&);
-template void copy_map_layers<Dos>(CpuState&);
-template void copy_map_layers<Win>(CpuState&);
-template void load_level_extra<Dos>(CpuState&);
-template void load_level_extra<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(load_level_map)
+KOLV_FOR_BOTH_RELEASES(load_map_extra_tables)
+KOLV_FOR_BOTH_RELEASES(load_map_block_6656)
+KOLV_FOR_BOTH_RELEASES(copy_map_layers)
+KOLV_FOR_BOTH_RELEASES(load_level_extra)
 
 }  // namespace kolv

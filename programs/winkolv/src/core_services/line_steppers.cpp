@@ -51,9 +51,7 @@ void line_step_x_major(CpuState& c) {
   walk<L>(c, false);
 }
 
-template void line_step_y_major<Dos>(CpuState&);
-template void line_step_y_major<Win>(CpuState&);
-template void line_step_x_major<Dos>(CpuState&);
-template void line_step_x_major<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(line_step_y_major)
+KOLV_FOR_BOTH_RELEASES(line_step_x_major)
 
 }  // namespace kolv

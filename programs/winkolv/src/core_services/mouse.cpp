@@ -201,15 +201,10 @@ void detect_double_click(CpuState& c) {
   guest_return(c);
 }
 
-template void set_mouse_position<Dos>(CpuState&);
-template void set_mouse_position<Win>(CpuState&);
-template void read_mouse_state<Dos>(CpuState&);
-template void read_mouse_state<Win>(CpuState&);
-template void clamp_pointer_for_drag<Dos>(CpuState&);
-template void clamp_pointer_for_drag<Win>(CpuState&);
-template void clamp_pointer_for_panel<Dos>(CpuState&);
-template void clamp_pointer_for_panel<Win>(CpuState&);
-template void detect_double_click<Dos>(CpuState&);
-template void detect_double_click<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(set_mouse_position)
+KOLV_FOR_BOTH_RELEASES(read_mouse_state)
+KOLV_FOR_BOTH_RELEASES(clamp_pointer_for_drag)
+KOLV_FOR_BOTH_RELEASES(clamp_pointer_for_panel)
+KOLV_FOR_BOTH_RELEASES(detect_double_click)
 
 }  // namespace kolv

@@ -129,13 +129,9 @@ void format_number_grid(CpuState& c) {
   guest_return(c);
 }
 
-template void format_decimal_32<Dos>(CpuState&);
-template void format_decimal_32<Win>(CpuState&);
-template void format_decimal_16<Dos>(CpuState&);
-template void format_decimal_16<Win>(CpuState&);
-template void write_hex_digits<Dos>(CpuState&);
-template void write_hex_digits<Win>(CpuState&);
-template void format_signed_decimal<Dos>(CpuState&);
-template void format_signed_decimal<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(format_decimal_32)
+KOLV_FOR_BOTH_RELEASES(format_decimal_16)
+KOLV_FOR_BOTH_RELEASES(write_hex_digits)
+KOLV_FOR_BOTH_RELEASES(format_signed_decimal)
 
 }  // namespace kolv

@@ -179,13 +179,9 @@ void deselect_and_report(CpuState& c) {
   guest_return(c);
 }
 
-template void select_object<Dos>(CpuState&);
-template void select_object<Win>(CpuState&);
-template void group_leader_id<Dos>(CpuState&);
-template void group_leader_id<Win>(CpuState&);
-template void classify_selected_object<Dos>(CpuState&);
-template void classify_selected_object<Win>(CpuState&);
-template void deselect_and_report<Dos>(CpuState&);
-template void deselect_and_report<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(select_object)
+KOLV_FOR_BOTH_RELEASES(group_leader_id)
+KOLV_FOR_BOTH_RELEASES(classify_selected_object)
+KOLV_FOR_BOTH_RELEASES(deselect_and_report)
 
 }  // namespace kolv

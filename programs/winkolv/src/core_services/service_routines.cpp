@@ -127,9 +127,7 @@ void mark_link_entry(CpuState& c) {
   guest_return(c);
 }
 
-template void load_fixed_table_file<Dos>(CpuState&);
-template void load_fixed_table_file<Win>(CpuState&);
-template void forward_to_shared_routine<Dos>(CpuState&);
-template void forward_to_shared_routine<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(load_fixed_table_file)
+KOLV_FOR_BOTH_RELEASES(forward_to_shared_routine)
 
 }  // namespace kolv

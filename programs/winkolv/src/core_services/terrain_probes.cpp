@@ -165,17 +165,11 @@ void check_tile_at_position(CpuState& c) {
   guest_return(c);
 }
 
-template void probe_point<Dos>(CpuState&);
-template void probe_point<Win>(CpuState&);
-template void probe_around_object<Dos>(CpuState&);
-template void probe_around_object<Win>(CpuState&);
-template void probe_around_current_object<Dos>(CpuState&);
-template void probe_around_current_object<Win>(CpuState&);
-template void probe_by_kind<Dos>(CpuState&);
-template void probe_by_kind<Win>(CpuState&);
-template void probe_footprint<Dos>(CpuState&);
-template void probe_footprint<Win>(CpuState&);
-template void check_tile_at_position<Dos>(CpuState&);
-template void check_tile_at_position<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(probe_point)
+KOLV_FOR_BOTH_RELEASES(probe_around_object)
+KOLV_FOR_BOTH_RELEASES(probe_around_current_object)
+KOLV_FOR_BOTH_RELEASES(probe_by_kind)
+KOLV_FOR_BOTH_RELEASES(probe_footprint)
+KOLV_FOR_BOTH_RELEASES(check_tile_at_position)
 
 }  // namespace kolv

@@ -180,15 +180,10 @@ void release_memory_block(CpuState& c) {
   guest_return(c);
 }
 
-template void check_memory_budget<Dos>(CpuState&);
-template void check_memory_budget<Win>(CpuState&);
-template void plan_work_memory<Dos>(CpuState&);
-template void plan_work_memory<Win>(CpuState&);
-template void lay_out_work_buffers<Dos>(CpuState&);
-template void lay_out_work_buffers<Win>(CpuState&);
-template void lay_out_view_buffers<Dos>(CpuState&);
-template void lay_out_view_buffers<Win>(CpuState&);
-template void release_memory_block<Dos>(CpuState&);
-template void release_memory_block<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(check_memory_budget)
+KOLV_FOR_BOTH_RELEASES(plan_work_memory)
+KOLV_FOR_BOTH_RELEASES(lay_out_work_buffers)
+KOLV_FOR_BOTH_RELEASES(lay_out_view_buffers)
+KOLV_FOR_BOTH_RELEASES(release_memory_block)
 
 }  // namespace kolv
