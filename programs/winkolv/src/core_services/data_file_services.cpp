@@ -6,8 +6,6 @@
 
 #include <utility>
 
-#include "core_services/records.h"
-
 namespace kolv {
 
 using recomp::guest_return;

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core_services/mouse.h"
-#include "core_services/records.h"
+#include "core_services/object_record.h"
 
 namespace kolv {
 
@@ -165,7 +165,7 @@ void follow_object_point(CpuState& c) {
   using L = Dos;
   recomp::function_entry(c, L::follow_object_point);
   GUEST_CALL(c, L::current_object_record, return_point(L::follow_object_point, 1));
-  const u8 routine = recomp::rd8(c, c.ebp + object_field::follow_point_routine);
+  const u8 routine = recomp::rd8(c, c.ebp + ObjectRecord::follow_point_routine);
   if (routine & 0x80) return guest_return(c);
   GUEST_CALL_INDIRECT(c, recomp::rd32(c, L::follow_point_routines + 4 * routine),
                       return_point(L::follow_object_point, 2));

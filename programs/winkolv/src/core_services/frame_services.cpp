@@ -3,8 +3,6 @@
 // queries.
 #include "core_services/frame_services.h"
 
-#include "core_services/records.h"
-
 namespace kolv {
 
 using recomp::guest_return;

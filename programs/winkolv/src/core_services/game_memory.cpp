@@ -5,8 +5,6 @@
 // CF set on failure.
 #include "core_services/game_memory.h"
 
-#include "core_services/records.h"
-
 namespace kolv {
 
 using recomp::guest_return;

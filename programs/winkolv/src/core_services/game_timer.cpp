@@ -4,8 +4,6 @@
 // 9:59:59), countdowns and an alternating two-period countdown.
 #include "core_services/game_timer.h"
 
-#include "core_services/records.h"
-
 namespace kolv {
 
 namespace {

@@ -9,8 +9,6 @@
 // terminator, or a longer one than the table holds, is cut there.
 #include "core_services/hotspots.h"
 
-#include "core_services/records.h"
-
 namespace kolv {
 namespace {
 

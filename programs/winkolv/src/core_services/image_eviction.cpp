@@ -9,7 +9,6 @@
 #include "core_services/image_eviction.h"
 
 #include "core_services/image_cache.h"
-#include "core_services/records.h"
 
 namespace kolv {
 

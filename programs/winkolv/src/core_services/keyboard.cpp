@@ -1,8 +1,6 @@
 // The Windows release's key reads over the platform's key buffer.
 #include "core_services/keyboard.h"
 
-#include "core_services/records.h"
-
 namespace kolv {
 
 using recomp::guest_return;

@@ -15,8 +15,6 @@
 // file gave.
 #include "core_services/level_map.h"
 
-#include "core_services/records.h"
-
 namespace kolv {
 
 using recomp::guest_return;

@@ -4,8 +4,6 @@
 // throughout, the error term tested by its bit 15.
 #include "core_services/line_steppers.h"
 
-#include "core_services/records.h"
-
 namespace kolv {
 
 namespace {

@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 
-#include "core_services/records.h"
-
 namespace kolv {
 namespace {
 

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "core_services/records.h"
-
 namespace kolv {
 
 using recomp::guest_return;

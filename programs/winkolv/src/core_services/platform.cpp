@@ -4,8 +4,6 @@
 // and a few routines of the module that only call empty routines.
 #include "core_services/platform.h"
 
-#include "core_services/records.h"
-
 namespace kolv {
 
 using recomp::guest_return;

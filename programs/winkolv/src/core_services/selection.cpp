@@ -3,7 +3,8 @@
 // the scroll target to it.
 #include "core_services/selection.h"
 
-#include "core_services/records.h"
+#include "core_services/object_record.h"
+#include "object_actions/group_record.h"
 
 namespace kolv {
 namespace {
@@ -28,7 +29,7 @@ void clear_selection(CpuState& c) {
 // selection, and (unless the side check is off) of the local side.
 template <class L>
 bool selectable_by_local_player(CpuState& c, u32 record, bool side_check) {
-  const u8 side_flags = rd8(c, record + object_field::side_flags);
+  const u8 side_flags = rd8(c, record + ObjectRecord::side_flags);
   if (!(side_flags & 4)) return false;
   if (side_check && (side_flags & 3) != get(c, L::local_player_side)) return false;
   return true;
@@ -36,7 +37,7 @@ bool selectable_by_local_player(CpuState& c, u32 record, bool side_check) {
 
 template <class L>
 void store_selected_group(CpuState& c, u32 record) {
-  put(c, L::selected_group_record, group_record<L>(rd8(c, record + object_field::group_index)));
+  put(c, L::selected_group_record, group_record<L>(rd8(c, record + ObjectRecord::group_index)));
   put(c, L::selected_group_state, 0);
 }
 
@@ -46,14 +47,14 @@ void centre_on_object(CpuState& c) {
   const u32 index = (u32{recomp::al(c)} - 1) & 0xFFFFu;
   const u32 record = object_record<L>(index);
   c.ebp = record;
-  if (!selectable_by_local_player<L>(c, record, true) || (rd8(c, record + object_field::flags103) & 0x40))
+  if (!selectable_by_local_player<L>(c, record, true) || (rd8(c, record + ObjectRecord::flags103) & 0x40))
     return clear_selection<L>(c);
   put(c, L::selected_object_record, record);
   store_selected_group<L>(c, record);
   put(c, L::tracked_object_id, 0);
   put(c, L::selection_aux_flag, 0);
-  u16 x = static_cast<u16>(recomp::rd16(c, record + object_field::x) - 128);
-  u16 y = static_cast<u16>(recomp::rd16(c, record + object_field::y) - 100);
+  u16 x = static_cast<u16>(recomp::rd16(c, record + ObjectRecord::x) - 128);
+  u16 y = static_cast<u16>(recomp::rd16(c, record + ObjectRecord::y) - 100);
   if constexpr (!L::is_dos) {
     if (get(c, L::view_lift_flag) != 0) y = static_cast<u16>(y - 48);
     if (get(c, L::high_resolution_flag) != 0) {
@@ -89,7 +90,7 @@ void select_object(CpuState& c) {
   u32 record = c.ebp;
   if (!selectable_by_local_player<L>(c, record, get(c, L::select_any_side) == 0)) return clear_selection<L>(c);
   put(c, L::selected_object_record, record);
-  if (rd8(c, record + object_field::flags103) & 0x40) return clear_selection<L>(c);
+  if (rd8(c, record + ObjectRecord::flags103) & 0x40) return clear_selection<L>(c);
 
   store_selected_group<L>(c, record);
   put(c, L::selection_aux_flag, 0);
@@ -106,10 +107,10 @@ void select_object(CpuState& c) {
 
   GUEST_CALL(c, L::current_object_record, at(5));
   record = c.ebp;
-  if (static_cast<i8>(rd8(c, record + object_field::group_link)) >= 1) return guest_return(c);
-  const u8 group = rd8(c, record + object_field::group_index);
+  if (static_cast<i8>(rd8(c, record + ObjectRecord::group_link)) >= 1) return guest_return(c);
+  const u8 group = rd8(c, record + ObjectRecord::group_index);
   if (group == no_group) return clear_selection<L>(c);
-  const u32 group_flags = group_record<L>(group) + group_field::flags;
+  const u32 group_flags = group_record<L>(group) + GroupRecord::flags;
   wr8(c, group_flags, rd8(c, group_flags) | 2);
   c.eax = 4;
   c.ebx = group;
@@ -123,7 +124,7 @@ void select_object(CpuState& c) {
   push32(c, c.ebp);
   c.eax = c.ebp - L::object_table;
   c.edx = 0;
-  recomp::divide_u16(c, object_record_size);
+  recomp::divide_u16(c, OBJECT_RECORD_SIZE);
   recomp::wr16(c, L::order_subject.address, recomp::ax(c));  // the word only
   c.ebp = pop32(c);
   c.ecx = pop32(c);
@@ -138,9 +139,9 @@ void select_object(CpuState& c) {
 template <class L>
 void group_leader_id(CpuState& c) {
   recomp::function_entry(c, L::group_leader_id);
-  const u8 group = rd8(c, c.ebp + object_field::group_index);
-  recomp::set_ax(c, u32{group} * group_record_size);
-  const u8 leader = static_cast<u8>(rd8(c, group_record<L>(group) + group_field::first_member) + 1);
+  const u8 group = rd8(c, c.ebp + ObjectRecord::group_index);
+  recomp::set_ax(c, u32{group} * GROUP_RECORD_SIZE);
+  const u8 leader = static_cast<u8>(rd8(c, group_record<L>(group) + GroupRecord::first_member) + 1);
   recomp::set_cx(c, leader);
   c.zf = leader == 0;
   c.cf = 0;
@@ -151,13 +152,13 @@ template <class L>
 void classify_selected_object(CpuState& c) {
   recomp::function_entry(c, L::classify_selected_object);
   const u8 index = static_cast<u8>(get(c, L::current_object_id) - 1);
-  recomp::set_ax(c, u32{index} * object_record_size);
-  recomp::set_bl(c, object_record_size);
+  recomp::set_ax(c, u32{index} * OBJECT_RECORD_SIZE);
+  recomp::set_bl(c, OBJECT_RECORD_SIZE);
   c.ebp = object_record<L>(index);
   u8 object_class = 0;
-  if (rd8(c, c.ebp + object_field::state) == 4)
+  if (rd8(c, c.ebp + ObjectRecord::state) == 4)
     object_class = 1;
-  else if (rd8(c, c.ebp + object_field::mode) == 1)
+  else if (rd8(c, c.ebp + ObjectRecord::mode) == 1)
     object_class = 2;
   put(c, L::selected_object_class, object_class);
   guest_return(c);

@@ -3,8 +3,6 @@
 // file, the link request block and the forwarder to the key read.
 #include "core_services/service_routines.h"
 
-#include "core_services/records.h"
-
 namespace kolv {
 
 using recomp::guest_return;

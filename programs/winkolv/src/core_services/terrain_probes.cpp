@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "core_services/records.h"
+#include "core_services/object_record.h"
 
 namespace kolv {
 
@@ -99,8 +99,8 @@ void probe_around_current_object(CpuState& c) {
   push32(c, c.esi);
   push32(c, c.edi);
   GUEST_CALL(c, L::current_object_record, return_point(L::probe_around_current_object, 1));
-  recomp::set_cl(c, rd8(c, c.ebp + object_field::kind));
-  put(c, L::probe_terrain_table, rd32(c, c.ebp + object_field::terrain_table));
+  recomp::set_cl(c, rd8(c, c.ebp + ObjectRecord::kind));
+  put(c, L::probe_terrain_table, rd32(c, c.ebp + ObjectRecord::terrain_table));
   c.edi = pop32(c);
   c.esi = pop32(c);
   c.ebp = pop32(c);
@@ -115,8 +115,8 @@ template <class L>
 void probe_around_object(CpuState& c) {
   recomp::function_entry(c, L::probe_around_object);
   recomp::push_all_registers(c);
-  recomp::set_cl(c, rd8(c, c.ebp + object_field::kind));
-  put(c, L::probe_terrain_table, rd32(c, c.ebp + object_field::terrain_table));
+  recomp::set_cl(c, rd8(c, c.ebp + ObjectRecord::kind));
+  put(c, L::probe_terrain_table, rd32(c, c.ebp + ObjectRecord::terrain_table));
   GUEST_CALL(c, L::probe_by_kind, return_point(L::probe_around_object, 1));
   recomp::pop_all_registers(c);
   guest_return(c);

@@ -3,8 +3,6 @@
 // release of the shared memory block that the loaders use.
 #include "core_services/work_memory.h"
 
-#include "core_services/records.h"
-
 namespace kolv {
 
 using recomp::guest_return;

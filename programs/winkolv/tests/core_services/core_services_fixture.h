@@ -8,10 +8,11 @@
 #include <string>
 #include <utility>
 
-#include "core_services/records.h"
+#include "base/panic.h"
+#include "core_services/object_record.h"
 #include "function_tables.h"
 #include "guest_harness.h"
-#include "base/panic.h"
+#include "object_actions/group_record.h"
 
 namespace kolv {
 

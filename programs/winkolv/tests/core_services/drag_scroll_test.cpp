@@ -254,7 +254,7 @@ TYPED_TEST(DragScrollDos, FollowObjectPointAsksTheObjectsRoutine) {
     bool follows;
   };
   for (const Case k : {Case{2, 0, true}, Case{2, 1, false}, Case{0x82, 0, false}}) {
-    wr8(c, object + object_field::follow_point_routine, k.routine);
+    wr8(c, object + ObjectRecord::follow_point_routine, k.routine);
     wr32(c, L::follow_point_routines + 8, 0x402000);
     this->t.stub(0x402000, keeping(kept::none, [k](CpuState& c) {
                    recomp::set_ax(c, 1000);

@@ -18,12 +18,12 @@ class Groups : public CoreServices<L> {
   // `members` (255 = empty) from the first slot on.
   void make_group(u32 leader, u8 group, const std::vector<u8>& members, u8 group_link = 255) {
     auto& c = this->t.c;
-    wr8(c, this->record(leader) + object_field::group_link, group_link);
-    wr8(c, this->record(leader) + object_field::group_index, group);
-    for (u32 slot = 0; slot < group_member_slots; ++slot)
-      wr8(c, this->group(group) + group_field::first_member + slot, slot < members.size() ? members[slot] : 255);
+    wr8(c, this->record(leader) + ObjectRecord::group_link, group_link);
+    wr8(c, this->record(leader) + ObjectRecord::group_index, group);
+    for (u32 slot = 0; slot < GROUP_MEMBER_SLOTS; ++slot)
+      wr8(c, this->group(group) + GroupRecord::first_member + slot, slot < members.size() ? members[slot] : 255);
   }
-  u16 image(u32 id) { return rd16(this->t.c, this->record(id) + object_field::image_number); }
+  u16 image(u32 id) { return rd16(this->t.c, this->record(id) + ObjectRecord::image_number); }
 };
 
 TYPED_TEST_SUITE(Groups, Releases);
@@ -32,7 +32,7 @@ TYPED_TEST(Groups, SetGroupSpriteReachesEveryMemberAndKeepsTheRegisters) {
   using L = TypeParam;
   auto& c = this->t.c;
   // Members given as 0-based indexes: ids 3, 5 and, in the last slot, 9.
-  std::vector<u8> members(group_member_slots, 255);
+  std::vector<u8> members(GROUP_MEMBER_SLOTS, 255);
   members[0] = 2;
   members[3] = 4;
   members[20] = 8;
@@ -62,9 +62,9 @@ TYPED_TEST(Groups, OnlyAnObjectThatStandsForItsGroupChangesItsMembers) {
   };
   for (const Case k : {Case{0, 7, false}, Case{254, 7, false}, Case{255, 7, true}, Case{255, 255, false}}) {
     this->make_group(1, 7, {2});
-    wr8(c, this->record(1) + object_field::group_link, k.group_link);
-    wr8(c, this->record(1) + object_field::group_index, k.group);
-    wr16(c, this->record(3) + object_field::image_number, 0);
+    wr8(c, this->record(1) + ObjectRecord::group_link, k.group_link);
+    wr8(c, this->record(1) + ObjectRecord::group_index, k.group);
+    wr16(c, this->record(3) + ObjectRecord::image_number, 0);
     c.ebp = this->record(1);
     recomp::set_ax(c, 99);
     this->run(L::set_group_sprite);
@@ -78,7 +78,7 @@ TYPED_TEST(Groups, StandardSpriteDependsOnTheFlagAndKeepsEax) {
   auto& c = this->t.c;
   this->make_group(1, 7, {1});
   for (const u8 flag : {0, 1, 3}) {
-    wr8(c, this->record(1) + object_field::flags177, flag);
+    wr8(c, this->record(1) + ObjectRecord::flags177, flag);
     c.eax = 0xDEADBEEF;
     c.ebp = this->record(1);
     this->run(L::set_group_standard_sprite);
@@ -102,10 +102,10 @@ class GroupState42 : public Groups<L> {
     wr8(c, L::state_interruptible + 7, 1);
     wr8(c, L::state_interruptible + 64, 1);
     wr8(c, L::state_interruptible + 61, 1);
-    wr8(c, this->record(1) + object_field::state, 3);
+    wr8(c, this->record(1) + ObjectRecord::state, 3);
     this->make_group(1, 11, {0, 1, 2, 255, 3, 4});  // ids 1, 2, 3, -, 4, 5
-    for (u32 id : {2, 3, 4}) wr8(c, this->record(id) + object_field::state, 7);
-    wr8(c, this->record(5) + object_field::state, 9);  // not interruptible
+    for (u32 id : {2, 3, 4}) wr8(c, this->record(id) + ObjectRecord::state, 7);
+    wr8(c, this->record(5) + ObjectRecord::state, 9);  // not interruptible
     put(c, L::current_group_record, 0xCAFE);
   }
   u32 start() {
@@ -146,10 +146,10 @@ TYPED_TEST(GroupState42, EachFailingTestReturnsItsNumber) {
     bool group_field;
   };
   const Case cases[] = {
-      {1, object_field::mode, 1, false},    {2, object_field::mode, 2, false},
-      {3, object_field::state, 5, false},   {4, group_field::busy, 1, true},
-      {5, group_field::countdown, 3, true}, {6, object_field::state, 64, false},
-      {7, object_field::state, 61, false},  {4, object_field::group_index, 255, false},
+      {1, ObjectRecord::mode, 1, false},    {2, ObjectRecord::mode, 2, false},
+      {3, ObjectRecord::state, 5, false},   {4, GroupRecord::busy, 1, true},
+      {5, GroupRecord::countdown, 3, true}, {6, ObjectRecord::state, 64, false},
+      {7, ObjectRecord::state, 61, false},  {4, ObjectRecord::group_index, 255, false},
   };
   for (const Case& k : cases) {
     auto& c = this->t.c;

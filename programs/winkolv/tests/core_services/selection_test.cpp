@@ -19,7 +19,7 @@ class Selection : public CoreServices<L> {
     t.stub(L::current_object_record.address,
            {.body =
                 [](CpuState& c) {
-                  const u32 offset = (get(c, L::current_object_id) - 1u) * object_record_size & 0xFFFFu;
+                  const u32 offset = (get(c, L::current_object_id) - 1u) * OBJECT_RECORD_SIZE & 0xFFFFu;
                   c.ebp = c.eax = L::object_table + offset;
                   c.ecx = 20;
                   c.cf = 0;
@@ -49,11 +49,11 @@ class Selection : public CoreServices<L> {
   // An object of `side` with the selectable bit, in group `group`.
   void make_object(u32 id, u8 side, u8 group_link, u8 group) {
     const u32 r = this->record(id);
-    wr8(this->t.c, r + object_field::side_flags, 4 | side);
-    wr8(this->t.c, r + object_field::group_link, group_link);
-    wr8(this->t.c, r + object_field::group_index, group);
-    wr16(this->t.c, r + object_field::x, 500);
-    wr16(this->t.c, r + object_field::y, 300);
+    wr8(this->t.c, r + ObjectRecord::side_flags, 4 | side);
+    wr8(this->t.c, r + ObjectRecord::group_link, group_link);
+    wr8(this->t.c, r + ObjectRecord::group_index, group);
+    wr16(this->t.c, r + ObjectRecord::x, 500);
+    wr16(this->t.c, r + ObjectRecord::y, 300);
   }
 
   void select(u16 id) {
@@ -62,7 +62,7 @@ class Selection : public CoreServices<L> {
     this->run(L::select_object);
   }
 
-  u8 group_flags(u32 index) { return rd8(this->t.c, this->group(index) + group_field::flags); }
+  u8 group_flags(u32 index) { return rd8(this->t.c, this->group(index) + GroupRecord::flags); }
 
   u8 order_code_seen = 0;
   u32 order_subject_seen = 0;
@@ -119,7 +119,7 @@ TYPED_TEST(Selection, NoneClearsBothIdsAndLeavesTheGroupMarked) {
   auto& c = this->t.c;
   put(c, L::current_object_id, 7);
   put(c, L::last_selected_object_id, 7);
-  wr8(c, this->group(5) + group_field::flags, 2);
+  wr8(c, this->group(5) + GroupRecord::flags, 2);
   this->select(0xFFFF);
   EXPECT_TRUE(this->t.calls().empty());
   EXPECT_EQ(get(c, L::current_object_id), 0);
@@ -146,8 +146,8 @@ TYPED_TEST(Selection, RefusalsClearTheIdsAfterTheEarlierSteps) {
   for (const Case& k : cases) {
     auto& c = this->t.c;
     this->make_object(9, 0, 1, 5);  // group link 1: no group mark, no order
-    wr8(c, this->record(9) + object_field::side_flags, k.side_flags);
-    wr8(c, this->record(9) + object_field::flags103, k.flags103);
+    wr8(c, this->record(9) + ObjectRecord::side_flags, k.side_flags);
+    wr8(c, this->record(9) + ObjectRecord::flags103, k.flags103);
     put(c, L::select_any_side, k.any_side);
     put(c, L::current_object_id, 4);
     put(c, L::selected_object_record, 0);
@@ -180,7 +180,7 @@ TYPED_TEST(Selection, GroupLinkDecidesTheMarkAndTheOrder) {
   };
   for (const Case& k : cases) {
     auto& c = this->t.c;
-    wr8(c, this->group(5) + group_field::flags, 0);
+    wr8(c, this->group(5) + GroupRecord::flags, 0);
     const std::size_t before = this->t.calls().size();
     this->make_object(12, 2, k.group_link, k.group);
     put(c, L::suppress_selection_order, k.suppress);
@@ -271,8 +271,8 @@ TYPED_TEST(Selection, GroupLeaderIdGivesTheFirstMemberPlusOne) {
     u8 zf;
   };
   for (const Case k : {Case{255, 0, 1}, Case{4, 5, 0}, Case{0, 1, 0}}) {
-    wr8(c, this->record(3) + object_field::group_index, 9);
-    wr8(c, this->group(9) + group_field::first_member, k.first);
+    wr8(c, this->record(3) + ObjectRecord::group_index, 9);
+    wr8(c, this->group(9) + GroupRecord::first_member, k.first);
     c.eax = 0xAAAA0000u;
     c.ecx = 0xBBBBFFFFu;
     c.ebp = this->record(3);
@@ -293,8 +293,8 @@ TYPED_TEST(Selection, ClassifySelectedObjectByStateThenMode) {
   };
   for (const Case k : {Case{4, 1, 1}, Case{5, 1, 2}, Case{5, 2, 0}}) {
     put(c, L::current_object_id, 0x120);  // only the low byte counts
-    wr8(c, this->record(0x20) + object_field::state, k.state);
-    wr8(c, this->record(0x20) + object_field::mode, k.mode);
+    wr8(c, this->record(0x20) + ObjectRecord::state, k.state);
+    wr8(c, this->record(0x20) + ObjectRecord::mode, k.mode);
     put(c, L::selected_object_class, 9);
     this->run(L::classify_selected_object);
     EXPECT_EQ(get(c, L::selected_object_class), k.object_class);

@@ -79,7 +79,7 @@ TYPED_TEST(TerrainProbes, PatternsByEntryAndKind) {
   const Points large = {{85, 185}, {115, 185}, {85, 215}, {115, 215}};
   const Points footprint = {{100, 200}, {116, 200}, {100, 216}, {116, 216}};
   const u32 object = this->record(4);
-  wr32(c, object + object_field::terrain_table, terrain_table);
+  wr32(c, object + ObjectRecord::terrain_table, terrain_table);
   put(c, L::current_object_id, 4);
   this->t.stub(L::current_object_record.address,
                keeping(kept::none, [object](CpuState& c) { c.ebp = c.eax = object; }));
@@ -97,7 +97,7 @@ TYPED_TEST(TerrainProbes, PatternsByEntryAndKind) {
       {L::probe_footprint, 0, footprint},
   };
   for (const Case& k : cases) {
-    wr8(c, object + object_field::kind, k.kind);
+    wr8(c, object + ObjectRecord::kind, k.kind);
     put(c, L::probe_terrain_table, 0);
     const std::size_t before = this->t.calls().size();
     this->at_point(100, 200);
@@ -141,8 +141,8 @@ TYPED_TEST(TerrainProbes, ProbeAroundObjectKeepsEveryRegister) {
   using L = TypeParam;
   auto& c = this->t.c;
   const u32 object = this->record(2);
-  wr32(c, object + object_field::terrain_table, terrain_table);
-  wr8(c, object + object_field::kind, 30);
+  wr32(c, object + ObjectRecord::terrain_table, terrain_table);
+  wr8(c, object + ObjectRecord::kind, 30);
   this->set_terrain(115, 215, water);
   this->t.poison_registers();
   this->at_point(100, 200);
