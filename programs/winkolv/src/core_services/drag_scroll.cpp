@@ -11,6 +11,7 @@
 
 #include "core_services/mouse.h"
 #include "core_services/object_record.h"
+#include "core_services/view_scroll.h"
 
 namespace kolv {
 
@@ -123,9 +124,7 @@ void update_drag_scroll(CpuState& c) {
   recomp::function_entry(c, L::update_drag_scroll);
   const recomp::Routine self = L::update_drag_scroll;
   if (get(c, L::drag_active) != 0 || get(c, L::panel_pointer_mode) != 0) return guest_return(c);
-  const u32 offset = get(c, L::keyboard_block_offset);
-  if (recomp::rd8(c, L::left_shift_state + offset) != 0 || recomp::rd8(c, L::right_shift_state + offset) != 0)
-    return guest_return(c);
+  if (dos_shift_held(c)) return guest_return(c);
   if (get(c, L::link_play_active) != 0) {
     if (static_cast<i16>(get(c, L::players_remaining)) < 2) return guest_return(c);
   } else if (get(c, L::map_input_lock) != 0) {

@@ -22,7 +22,7 @@ struct CCall {
 };
 
 template <class L>
-class DataFiles : public CoreServices<L> {
+class DataFiles : public ReleaseHarness<L> {
  protected:
   DataFiles() {
     // The shell's C functions keep EBX, ESI, EDI and EBP and return in EAX.

@@ -13,7 +13,7 @@ using recomp::wr8;
 namespace kept = recomp::testing::kept_registers;
 
 template <class L>
-class DragScroll : public CoreServices<L> {
+class DragScroll : public ReleaseHarness<L> {
  protected:
   DragScroll() {
     auto& t = this->t;

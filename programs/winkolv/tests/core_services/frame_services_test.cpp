@@ -13,7 +13,7 @@ using recomp::wr32;
 namespace kept = recomp::testing::kept_registers;
 
 template <class L>
-class FrameServices : public CoreServices<L> {};
+class FrameServices : public ReleaseHarness<L> {};
 TYPED_TEST_SUITE(FrameServices, Releases);
 
 TYPED_TEST(FrameServices, ClearPointList) {
@@ -75,10 +75,10 @@ TYPED_TEST(FrameServices, FreeMemory) {
   if constexpr (L::is_dos) {
     // The DPMI service answers through interrupt 31h function 0500h.
     c.eax = 0x1234ABCD;
-    EXPECT_EQ(stop_message([&] { this->t.run(L::get_free_memory_kb.address); }),
+    EXPECT_EQ(panic_message([&] { this->t.run(L::get_free_memory_kb.address); }),
               "the runtime doesn't have int 31h with ah=05 (ax=0500) yet");
     EXPECT_EQ(c.edi, L::dpmi_memory_info);
-    EXPECT_EQ(stop_message([&] { this->t.run(L::get_free_dos_memory_kb.address); }),
+    EXPECT_EQ(panic_message([&] { this->t.run(L::get_free_dos_memory_kb.address); }),
               "the runtime doesn't have int 31h with ah=01 (ax=0100) yet");
     EXPECT_EQ(c.ebx, 0xFFFFu);
   } else {
@@ -91,7 +91,7 @@ TYPED_TEST(FrameServices, FreeMemory) {
 }
 
 template <class L>
-class PointList : public CoreServices<L> {
+class PointList : public ReleaseHarness<L> {
  protected:
   void add(u16 kind, u16 x, u16 y, u16 value) {
     auto& c = this->t.c;

@@ -14,7 +14,7 @@ namespace kept = recomp::testing::kept_registers;
 constexpr u32 block = 0x900000;
 
 template <class L>
-class GameMemory : public CoreServices<L> {
+class GameMemory : public ReleaseHarness<L> {
  protected:
   GameMemory() {
     // The platform's allocator: BX:CX = size in, address out; SI:DI = handle.

@@ -4,7 +4,7 @@ namespace kolv {
 namespace {
 
 template <class L>
-class GameTimer : public CoreServices<L> {
+class GameTimer : public ReleaseHarness<L> {
  protected:
   void ticks(u32 n) {
     for (u32 k = 0; k < n; ++k) this->run(L::game_timer_tick);

@@ -12,7 +12,7 @@ using recomp::wr8;
 namespace kept = recomp::testing::kept_registers;
 
 template <class L>
-class Groups : public CoreServices<L> {
+class Groups : public ReleaseHarness<L> {
  protected:
   // Object `leader` stands for group `group`, whose member slots hold
   // `members` (255 = empty) from the first slot on.

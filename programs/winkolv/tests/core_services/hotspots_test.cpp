@@ -23,7 +23,7 @@ struct Rect {
 };
 
 template <class L>
-class Hotspots : public CoreServices<L> {
+class Hotspots : public ReleaseHarness<L> {
  protected:
   static constexpr u32 list = 0x300000;  // a list in guest data
 

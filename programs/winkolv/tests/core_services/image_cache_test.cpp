@@ -21,7 +21,7 @@ struct RunCall {
 };
 
 template <class L>
-class ImageCache : public CoreServices<L> {
+class ImageCache : public ReleaseHarness<L> {
  protected:
   ImageCache() {
     put(this->t.c, L::image_group_list, group_list);

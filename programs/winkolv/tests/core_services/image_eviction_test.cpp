@@ -23,7 +23,7 @@ struct Image {
 };
 
 template <class L>
-class Eviction : public CoreServices<L> {
+class Eviction : public ReleaseHarness<L> {
  protected:
   Eviction() {
     auto& c = this->t.c;
@@ -199,7 +199,7 @@ TYPED_TEST(Eviction, WalksStopAtTheEndOfTheTable) {
 }
 
 template <class L>
-class HeapMeter : public CoreServices<L> {
+class HeapMeter : public ReleaseHarness<L> {
  protected:
   HeapMeter() { this->t.stub(L::fill_rectangle_planar.address, keeping(kept::none)); }
 };

@@ -8,7 +8,7 @@ namespace {
 namespace kept = recomp::testing::kept_registers;
 
 template <class L>
-class Keyboard : public CoreServices<L> {
+class Keyboard : public ReleaseHarness<L> {
  protected:
   Keyboard() {
     this->t.stub(L::check_menu_keys.address, keeping(kept::all, [this](CpuState& c) { c.cf = leave; }));

@@ -19,7 +19,7 @@ constexpr u32 slot_8_routine = 0x402000;
 constexpr u8 file_byte(u32 offset) { return static_cast<u8>(offset * 7 + 3); }
 
 template <class L>
-class LevelMap : public CoreServices<L> {
+class LevelMap : public ReleaseHarness<L> {
  protected:
   LevelMap() {
     auto& t = this->t;

@@ -12,7 +12,7 @@ namespace kept = recomp::testing::kept_registers;
 // A mouse driver that keeps the position given by function 4 in driver units
 // and reports it, with the buttons, to function 3.
 template <class L>
-class Mouse : public CoreServices<L> {
+class Mouse : public ReleaseHarness<L> {
  protected:
   Mouse() {
     this->t.stub(mouse_driver<L>().address, keeping(kept::all, [this](CpuState& c) {
@@ -204,7 +204,7 @@ TYPED_TEST(Mouse, ClampsActOnlyWhileTheirOwnerHoldsThePointer) {
 
 // Presses and releases given to detect_double_click.
 template <class L>
-class DoubleClick : public CoreServices<L> {
+class DoubleClick : public ReleaseHarness<L> {
  protected:
   void button(u8 buttons, u16 x, u16 y) {
     auto& c = this->t.c;

@@ -11,7 +11,7 @@ using recomp::wr8;
 namespace kept = recomp::testing::kept_registers;
 
 template <class L>
-class NumberFormat : public CoreServices<L> {
+class NumberFormat : public ReleaseHarness<L> {
  protected:
   // Runs a formatter over a buffer full of 'x' and returns its text up to
   // the zero byte.

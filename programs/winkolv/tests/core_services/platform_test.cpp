@@ -12,7 +12,7 @@ namespace kept = recomp::testing::kept_registers;
 using W = Win;
 
 template <class L>
-class Platform : public CoreServices<L> {
+class Platform : public ReleaseHarness<L> {
  protected:
   Platform() {
     for (const auto r : {L::set_up_game_memory, L::init_mouse_for_game_screen, L::reset_marker_table,

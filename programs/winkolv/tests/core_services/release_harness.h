@@ -28,11 +28,12 @@ class ReleaseHarness : public ::testing::Test {
       t.install(static_cast<u32>(e.address), e.function);
   }
 
-  // Runs a routine of this release and expects it back at its caller.
+  // Runs a routine of this release and expects it back at its caller with
+  // the stack balanced.
   void run(recomp::Routine r) {
     ASSERT_TRUE(r.exists());
-    EXPECT_TRUE(t.run(r.address));
-    EXPECT_EQ(t.c.esp, recomp::testing::initial_stack_pointer);
+    ASSERT_TRUE(t.run(r.address)) << std::hex << r.address;
+    EXPECT_EQ(t.c.esp, recomp::testing::initial_stack_pointer) << std::hex << r.address;
   }
   // A recording stub at a routine of this release.
   void stub(recomp::Routine r, StubOptions options = {}) { t.stub(r.address, std::move(options)); }

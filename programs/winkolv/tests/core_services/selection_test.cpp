@@ -12,7 +12,7 @@ using recomp::wr8;
 namespace kept = recomp::testing::kept_registers;
 
 template <class L>
-class Selection : public CoreServices<L> {
+class Selection : public ReleaseHarness<L> {
  protected:
   Selection() {
     auto& t = this->t;

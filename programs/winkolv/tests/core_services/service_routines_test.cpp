@@ -13,7 +13,7 @@ using recomp::wr32;
 namespace kept = recomp::testing::kept_registers;
 
 template <class L>
-class LineSteppers : public CoreServices<L> {
+class LineSteppers : public ReleaseHarness<L> {
  protected:
   // One stepper call from (x, y) with the registers of the walk.
   void walk(recomp::Routine r, u16 x, u16 y, u16 step_x, u16 step_y, u16 distance_x, u16 distance_y, u16 error,
@@ -65,7 +65,7 @@ TYPED_TEST(LineSteppers, WalksAlongTheMajorAxis) {
 }
 
 template <class L>
-class ServiceRoutines : public CoreServices<L> {};
+class ServiceRoutines : public ReleaseHarness<L> {};
 TYPED_TEST_SUITE(ServiceRoutines, Releases);
 
 TYPED_TEST(ServiceRoutines, TheFixedTableFileIsLoadedIntoItsBuffer) {
@@ -100,7 +100,7 @@ TYPED_TEST(ServiceRoutines, TheForwarderPassesTheRegistersOnAndBack) {
 }
 
 template <class L>
-class ServiceRoutinesDos : public CoreServices<L> {};
+class ServiceRoutinesDos : public ReleaseHarness<L> {};
 TYPED_TEST_SUITE(ServiceRoutinesDos, ::testing::Types<Dos>);
 
 TYPED_TEST(ServiceRoutinesDos, MarkerCirclesByLinkedPlayAndPlayerNumber) {

@@ -16,7 +16,7 @@ constexpr u32 terrain_table = 0x330000;
 constexpr u8 water = 9, grass = 1;
 
 template <class L>
-class TerrainProbes : public CoreServices<L> {
+class TerrainProbes : public ReleaseHarness<L> {
  protected:
   TerrainProbes() {
     // The cell routine, as its contract gives it.

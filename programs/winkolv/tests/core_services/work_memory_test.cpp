@@ -10,7 +10,7 @@ using recomp::rd32;
 namespace kept = recomp::testing::kept_registers;
 
 template <class L>
-class WorkMemory : public CoreServices<L> {
+class WorkMemory : public ReleaseHarness<L> {
  protected:
   void free_memory(u32 kb) {
     this->t.stub(L::get_free_memory_kb.address, keeping(kept::all & ~kept::edx, [kb](CpuState& c) { c.edx = kb; }));
@@ -185,7 +185,7 @@ TYPED_TEST(WorkMemory, ReleasingTheSharedBlock) {
   this->t.stub(unlock.address, keeping(kept::none));
   if constexpr (L::is_dos) {
     // The block is freed through DPMI function 0502h.
-    EXPECT_EQ(stop_message([&] { this->t.run(L::release_memory_block.address); }),
+    EXPECT_EQ(panic_message([&] { this->t.run(L::release_memory_block.address); }),
               "the runtime doesn't have int 31h with ah=05 (ax=0502) yet");
     EXPECT_EQ(recomp::si(c), 0x2222);
     EXPECT_EQ(recomp::di(c), 0x1111);
