@@ -273,12 +273,12 @@ TEST_F(EndToEnd, TheDosReleaseGetsItsCommandLine) {
   put("game/DRAV.EXE", testing::sample_dos_executable());
   put("game/Kolv/MAIN.PAC", {});  // a complete copy, not one installed to a hard disk
   const ChildResult result = run({"game"});
-  EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_EQ(result.out, "1 modules loaded, 3 functions, 0 imports for the runtime\n");
-  EXPECT_THAT(result.err, HasSubstr("\nthe runtime doesn't have the DOS release's program start yet\n"));
-  EXPECT_THAT(read_file(run_log_path()),
-              StartsWith(log_header + checked_line("DRAV.EXE", "game/DRAV.EXE", testing::sample_dos_executable()) +
-                         "game folder: game\ncommand: C:\\DRAV.EXE /CD:E /eng\n\nKolv stopped"));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, StartsWith("1 modules loaded, "));
+  EXPECT_THAT(result.out, HasSubstr("\nthe game's entry point returned"));
+  EXPECT_EQ(read_file(run_log_path()),
+            log_header + checked_line("DRAV.EXE", "game/DRAV.EXE", testing::sample_dos_executable()) +
+                "game folder: game\ncommand: C:\\DRAV.EXE /CD:E /eng\n");
 }
 
 TEST_F(EndToEnd, WithoutGameFilesTheReportNamesTheMissingFile) {

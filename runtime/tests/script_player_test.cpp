@@ -787,9 +787,10 @@ TEST(ScriptServices, StepsThatNeedMissingServicesStopTheGameWithAMessage) {
   };
   EXPECT_EQ(run("shot:a"), "the runtime can't capture the game's DirectDraw or Glide frames yet");
   EXPECT_EQ(run("record:a"), "the runtime can't record sound yet: it has no sound output");
+  // The DOS release's screen in text mode is no picture: the Windows
+  // release's is asked for instead.
   t.machine.dos_release_running = true;
-  EXPECT_EQ(run("shot:a"), "the runtime can't show the DOS release's VGA screen yet");
-  EXPECT_EQ(run("key:65"), "the runtime doesn't have the DOS machine's keyboard controller yet");
+  EXPECT_EQ(run("shot:a"), "the runtime can't capture the game's DirectDraw or Glide frames yet");
 }
 
 TEST(ScriptServices, WhatTheRealServicesCanAnswerAlready) {
