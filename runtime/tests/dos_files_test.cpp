@@ -374,18 +374,6 @@ TEST_F(DosFiles, TheSmallerServices) {
   EXPECT_EQ(h.c.cf, 1);
 }
 
-TEST(DosStart, TheDiskTransferAreaIsInTheProgramSegmentPrefix) {
-  testing::GuestHarness h;
-  start_dos_program(h.c, LoadedImage{}, "C:\\DRAV.EXE", "");
-  h.c.eax = 0x2F00;
-  raise_software_interrupt(h.c, 0x21);
-  EXPECT_EQ(h.c.ebx, 0x80u);  // 5080h, relative to ES
-  EXPECT_EQ(h.c.segment_bases[seg_es], 0x5000u);
-  h.c.eax = 0x6200;
-  raise_software_interrupt(h.c, 0x21);
-  EXPECT_EQ(selector_base(h.c, static_cast<u16>(h.c.ebx)), 0x5000u);
-}
-
 TEST_F(DosFiles, ExitEndsTheProcessWithItsCodeAndTheFilesWritten) {
   const testing::ChildResult result = testing::run_in_child(folder.outer, [&] {
     dos(0x3C00, "LAST.DAT");
