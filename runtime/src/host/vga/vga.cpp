@@ -34,7 +34,12 @@ void unchained_page_to_linear(const VgaState& v, u32 width, u32 height, u8* out)
   for (u32 y = 0; y < height; ++y) {
     const u32 row = start + y * row_length;
     u8* line = out + std::size_t{y} * width;
-    for (u32 x = 0; x < width; ++x) line[x] = planes[(x & 3) * plane_size + ((row + x / 4) & 0xFFFF)];
+    u32 x = 0;
+    for (; x + 4 <= width; x += 4) {
+      const u32 offset = (row + x / 4) & 0xFFFF;
+      for (u32 p = 0; p < 4; ++p) line[x + p] = planes[p * plane_size + offset];
+    }
+    for (; x < width; ++x) line[x] = planes[(x & 3) * plane_size + ((row + x / 4) & 0xFFFF)];
   }
 }
 
@@ -72,13 +77,12 @@ u16 rgb565(const std::array<u8, 3>& colour) {
   return static_cast<u16>((colour[0] >> 1) << 11 | colour[1] << 5 | colour[2] >> 1);
 }
 
-// Each channel of two RGB565 colours mixed, `f` 256ths of the second.
+// Each channel of two RGB565 colours mixed, `f` 256ths of the second,
+// rounded: the three channels spread 16 bits apart and mixed at once.
 u16 blend565(u32 a, u32 b, u32 f) {
-  const u32 g = 256 - f;
-  const u32 red = ((a >> 11) * g + (b >> 11) * f + 128) / 256;
-  const u32 green = (((a >> 5) & 0x3F) * g + ((b >> 5) & 0x3F) * f + 128) / 256;
-  const u32 blue = ((a & 0x1F) * g + (b & 0x1F) * f + 128) / 256;
-  return static_cast<u16>(red << 11 | green << 5 | blue);
+  const auto spread = [](u64 c) { return (c & 0x1F) | (c & 0x7E0) << 11 | (c & 0xF800) << 21; };
+  const u64 mixed = (spread(a) * (256 - f) + spread(b) * f + 0x0000008000800080ull) >> 8;
+  return static_cast<u16>((mixed & 0x1F) | (mixed >> 11 & 0x7E0) | (mixed >> 21 & 0xF800));
 }
 
 // The geometry of unchained mode 13h from the CRT controller.
@@ -141,22 +145,7 @@ u8 vga_window_read_byte(CpuState& c, u32 address) {
   return static_cast<u8>(v.latches >> (8 * (v.graphics.get(4, 0) & 3)));
 }
 
-void vga_window_write_byte(CpuState& c, u32 address, u8 value) {
-  VgaState& v = c.machine->vga;
-  ensure_planes(v);
-  const u32 offset = address & 0xFFFF;
-  const u32 map_mask = v.sequencer.get(2, 0x0F);
-  const u32 write_mode = v.graphics.get(5, 0) & 3;
-  const u32 bit_mask = v.graphics.get(8, 0xFF);
-  u8* p = v.planes.data() + offset;
-  for (u32 plane = 0; plane < 4; ++plane) {
-    if (!(map_mask & (1u << plane))) continue;
-    const u32 latch = (v.latches >> (8 * plane)) & 0xFF;
-    // Set/reset, rotation and the logical operation aren't modelled: write
-    // modes 2 and 3 act as 0.
-    p[plane * plane_size] = static_cast<u8>(write_mode == 1 ? latch : (value & bit_mask) | (latch & ~bit_mask));
-  }
-}
+void vga_window_write_byte(CpuState& c, u32 address, u8 value) { write_video_window(c, address, 1, value); }
 
 u32 read_video_window(CpuState& c, u32 address, unsigned count) {
   u32 value = 0;
@@ -165,7 +154,24 @@ u32 read_video_window(CpuState& c, u32 address, unsigned count) {
 }
 
 void write_video_window(CpuState& c, u32 address, unsigned count, u32 value) {
-  for (unsigned n = 0; n < count; ++n) vga_window_write_byte(c, address + n, static_cast<u8>(value >> (8 * n)));
+  VgaState& v = c.machine->vga;
+  ensure_planes(v);
+  const u32 map_mask = v.sequencer.get(2, 0x0F);
+  const u32 write_mode = v.graphics.get(5, 0) & 3;
+  const u32 bit_mask = v.graphics.get(8, 0xFF);
+  // Write mode 1 stores the latches; the others store the value's bits that
+  // the bit mask selects over the latches' other bits. Set/reset, rotation
+  // and the logical operation aren't modelled: modes 2 and 3 act as 0.
+  const u32 taken = write_mode == 1 ? 0 : bit_mask;
+  u32 kept[4];
+  for (u32 plane = 0; plane < 4; ++plane) kept[plane] = (v.latches >> (8 * plane)) & 0xFF & ~taken;
+  u8* planes = v.planes.data();
+  for (unsigned n = 0; n < count; ++n) {
+    u8* p = planes + ((address + n) & 0xFFFF);
+    const u32 bits = (value >> (8 * n)) & taken;
+    for (u32 plane = 0; plane < 4; ++plane)
+      if (map_mask & (1u << plane)) p[plane * plane_size] = static_cast<u8>(bits | kept[plane]);
+  }
 }
 
 bool vga_port_write(CpuState& c, u16 port, unsigned width, u32 value) {
@@ -251,6 +257,7 @@ std::optional<std::vector<u16>> vga_frame_to_rgb(CpuState& c) {
   for (u32 i = 0; i < frame_width; ++i) column[i] = i * width / frame_width;
 
   std::vector<u16> frame(std::size_t{frame_width} * frame_height);
+  std::vector<u16> mixed(width);
   for (u32 j = 0; j < frame_height; ++j) {
     const i64 position = std::max<i64>(0, i64{(2 * j + 1)} * height * 256 / 960 - 128);
     const u32 f = static_cast<u32>(position % 256);
@@ -263,10 +270,12 @@ std::optional<std::vector<u16>> vga_frame_to_rgb(CpuState& c) {
       for (u32 i = 0; i < frame_width; ++i) out[i] = colours[row0[column[i]]];
       continue;
     }
-    for (u32 i = 0; i < frame_width; ++i) {
-      const u16 a = colours[row0[column[i]]], b = colours[row1[column[i]]];
-      out[i] = a == b ? a : blend565(a, b, f);
+    // Each source column once, then spread over the columns that take it.
+    for (u32 x = 0; x < width; ++x) {
+      const u16 a = colours[row0[x]], b = colours[row1[x]];
+      mixed[x] = a == b ? a : blend565(a, b, f);
     }
+    for (u32 i = 0; i < frame_width; ++i) out[i] = mixed[column[i]];
   }
   return frame;
 }
