@@ -139,6 +139,11 @@ TEST_F(VideoBios, BanksCopyTheWindowInAndOut) {
   vga_frame_to_rgb(t.c);
   EXPECT_EQ(rd8(t.c, linear + 0x10020), 0x33u);
 
+  // Drawing straight into the linear buffer survives the window's stale copy.
+  wr8(t.c, linear + 0x10030, 0x44);
+  vga_frame_to_rgb(t.c);
+  EXPECT_EQ(rd8(t.c, linear + 0x10030), 0x44u);
+
   t.c.ebx = 0, t.c.edx = 64;  // past the 4 MiB
   video(0x4F05);
   EXPECT_EQ(ax(), 0x014F);

@@ -121,13 +121,6 @@ std::vector<u8> source_picture(CpuState& c, VgaState& v) {
   return picture;
 }
 
-// The banked window's 64 KiB back into the linear buffer at the bank, when
-// the bank lies inside the buffer.
-void store_banked_window(CpuState& c, const VgaState& v) {
-  if (u64{v.bank + 1} * plane_size > vbe_buffer_size) return;
-  move_within_guest(c, v.linear_buffer + v.bank * plane_size, video_window_start, plane_size);
-}
-
 }  // namespace
 
 VgaState new_vga_state() {
@@ -237,6 +230,30 @@ void snapshot_display_page(VgaState& v) {
   v.page_snapshot = std::move(page);
 }
 
+// Only the window's bytes that changed since it was loaded go back: the game
+// may draw into the linear buffer directly, and the window's stale copy of
+// that stretch must not overwrite it.
+void store_banked_window(CpuState& c) {
+  VgaState& v = c.machine->vga;
+  if (v.linear_buffer == 0 || u64{v.bank + 1} * plane_size > vbe_buffer_size) return;
+  if (v.window_loaded.size() != plane_size) v.window_loaded.assign(plane_size, 0);
+  const u8* window = c.memory + video_window_start;
+  u8* stretch = c.memory + v.linear_buffer + v.bank * plane_size;
+  for (u32 i = 0; i < plane_size; ++i) {
+    if (window[i] == v.window_loaded[i]) continue;
+    stretch[i] = window[i];
+    v.window_loaded[i] = window[i];
+  }
+}
+
+void load_banked_window(CpuState& c) {
+  VgaState& v = c.machine->vga;
+  if (v.linear_buffer == 0 || u64{v.bank + 1} * plane_size > vbe_buffer_size) return;
+  const u8* stretch = c.memory + v.linear_buffer + v.bank * plane_size;
+  v.window_loaded.assign(stretch, stretch + plane_size);
+  std::memcpy(c.memory + video_window_start, stretch, plane_size);
+}
+
 void count_guest_frame(MachineState& m) {
   ++m.presentation.frames_shown;
   m.vga.last_frame_instant = MonotonicClock::now();
@@ -245,7 +262,7 @@ void count_guest_frame(MachineState& m) {
 std::optional<std::vector<u16>> vga_frame_to_rgb(CpuState& c) {
   VgaState& v = c.machine->vga;
   if (v.mode == 3 || v.width == 0) return std::nullopt;
-  if ((v.mode == 0x100 || v.mode == 0x101) && v.linear_buffer != 0) store_banked_window(c, v);
+  if (v.mode == 0x100 || v.mode == 0x101) store_banked_window(c);
   if (unchained_mode_13h(v)) take_unchained_geometry(v);
 
   std::array<u16, 256> colours;

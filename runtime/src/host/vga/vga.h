@@ -57,6 +57,8 @@ struct VgaState {
   // Set while unchained mode 13h is on: guest accesses that begin in the
   // window then go through the window functions.
   bool planar_window_active = false;
+  // What the banked window held when it was loaded from its bank.
+  std::vector<u8> window_loaded;
   // When a guest frame was last shown (a display-start change).
   MonotonicClock::time_point last_frame_instant{};
 };
@@ -98,6 +100,12 @@ inline std::string describe_vga_screen(CpuState& c) { return describe_vga(c); }
 
 // A guest frame was shown: the flip counter and the last frame instant.
 void count_guest_frame(MachineState& m);
+
+// The banked window of the VBE modes is a copy of one 64 KiB stretch of the
+// linear buffer: loaded from the bank, and its bytes that the game changed
+// stored back before the bank changes and before each picture.
+void store_banked_window(CpuState& c);
+void load_banked_window(CpuState& c);
 
 // Copies the page of unchained mode 13h that the current start address
 // shows into `page_snapshot`, before the start address changes.

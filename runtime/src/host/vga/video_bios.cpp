@@ -95,10 +95,9 @@ void window_control(CpuState& c, BiosRegisters& r) {
   const u32 bank = r.edx & 0xFFFF;
   if (vbe_mode(v) && v.linear_buffer != 0) {
     if (!bank_inside_buffer(bank)) return set_low16(r.eax, vbe_failed);
-    if (bank_inside_buffer(v.bank))
-      move_within_guest(c, v.linear_frame + v.bank * bank_size, video_window_start, bank_size);
+    store_banked_window(c);
     v.bank = bank;
-    move_within_guest(c, video_window_start, v.linear_frame + v.bank * bank_size, bank_size);
+    load_banked_window(c);
   } else {
     v.bank = bank;
   }
@@ -200,6 +199,7 @@ bool set_video_mode(CpuState& c, u16 mode) {
   v.display_start = 0;
   v.linear_frame = buffer;
   if ((mode & 0x8000) == 0) fill_guest(c, buffer, 0, vbe_buffer_size);
+  load_banked_window(c);
   return true;
 }
 
