@@ -214,15 +214,18 @@ void file_attributes(CpuState& c) {
   succeed(c);
 }
 
+// Only getting a handle's device information; false for the other IOCTLs.
 bool device_information(CpuState& c) {
   if (al(c) != 0) return false;
-  if (bx(c) < standard_devices)
-    set_dx(c, 0x80D3);
-  else if (c.machine->dos.dos_handles.contains(bx(c)))
-    set_dx(c, 0x0002);
-  else
-    return fail(c, invalid_handle), true;
-  succeed(c);
+  if (bx(c) < standard_devices) {
+    set_dx(c, 0x80D3);  // a character device
+    succeed(c);
+  } else if (c.machine->dos.dos_handles.contains(bx(c))) {
+    set_dx(c, 0x0002);  // a file on drive C
+    succeed(c);
+  } else {
+    fail(c, invalid_handle);
+  }
   return true;
 }
 
