@@ -70,7 +70,7 @@ void BM_FrameOf640x480Planar(benchmark::State& state) {
   unchained(m);
   for (const u32 word : {0xDF12u, 0x4207u, 0x4009u, 0x9F01u, 0x5013u}) write_io_port(m.c, 0x3D4, 2, word);
   for (u32 a = 0; a < video_window_size; ++a) wr8(m.c, video_window_start + a, static_cast<u8>(a * 13));
-  m.machine.vga.last_frame_instant -= std::chrono::seconds(1);
+  m.machine.directdraw.last_frame_instant -= std::chrono::seconds(1);
   for (auto _ : state) benchmark::DoNotOptimize(vga_frame_to_rgb(m.c));
   if (m.machine.vga.width != 640 || m.machine.vga.height != 480) state.SkipWithError("not 640 x 480");
 }

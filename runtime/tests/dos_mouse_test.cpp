@@ -78,8 +78,8 @@ TEST_F(DosMouse, PositionsScaleToTheRanges) {
   pointer(0, 0);
   EXPECT_EQ(position(), std::pair(0u, 0u));
 
-  t.machine.input.left_button = true;
-  t.machine.input.right_button = true;
+  press_input_code(t.machine.input, left_button_code);
+  press_input_code(t.machine.input, right_button_code);
   mouse(0x03);
   EXPECT_EQ(t.c.ebx & 0xFFFF, 3u);
 
@@ -121,7 +121,7 @@ TEST_F(DosMouse, TheHandlerIsCalledForTheEventsItAsksFor) {
   pointer(330, 240);
   dos_pc_tick(t.c);
   EXPECT_TRUE(handler_calls.empty());
-  t.machine.input.left_button = true;
+  press_input_code(t.machine.input, left_button_code);
   t.c.eax = 0x1111, t.c.ebx = 0x2222;
   dos_pc_tick(t.c);
   ASSERT_EQ(handler_calls.size(), 1u);

@@ -14,6 +14,7 @@
 #include "host/script/png_writer.h"
 #include "host/video/screen_capture.h"
 #include "le_writer.h"
+#include "png_test_decoder.h"
 #include "pe_writer.h"
 #include "resource_writer.h"
 
@@ -38,6 +39,7 @@ enum Scenario : u32 {
   print_stack_size = 3,
   message_loop = 4,
   open_dialog = 5,
+  draw_with_directdraw = 6,
 };
 
 const std::string log_header = "Kolv 0.0-test, on linux x86_64\n";
@@ -67,14 +69,16 @@ std::vector<u8> windows_executable(Scenario scenario, std::vector<testing::PeImp
                              .raw = std::move(section),
                              .characteristics = testing::section_data});
   }
-  const std::size_t slots = imports.empty() ? 0 : imports[0].functions.size();
   spec.imports = std::move(imports);
   testing::PeLayout layout;
   write_pe_image(spec, &layout);
   testing::put32(spec.sections[1].raw, 0, scenario);
-  for (std::size_t i = 0; i < slots; ++i) {
-    const u32 slot = 0x400000 + layout.import_address_tables[0] + 4 * static_cast<u32>(i);
-    testing::put32(spec.sections[1].raw, 4 + 4 * i, slot);
+  std::size_t dword = 1;
+  for (std::size_t library = 0; library < spec.imports.size(); ++library) {
+    for (std::size_t i = 0; i < spec.imports[library].functions.size(); ++i, ++dword) {
+      const u32 slot = 0x400000 + layout.import_address_tables[library] + 4 * static_cast<u32>(i);
+      testing::put32(spec.sections[1].raw, 4 * dword, slot);
+    }
   }
   return write_pe_image(spec);
 }
@@ -415,6 +419,41 @@ TEST_F(EndToEnd, InXdgModeTheLogGoesToTheDataFolder) {
                 "game folder: " + folder.string() + "\ncommand: Kolv\\WINKOLV.EXE\n");
   EXPECT_TRUE(fs::exists(home.path / "config" / "kolv-nimbel" / "kolv_test_program.settings.ini"));
   EXPECT_FALSE(fs::exists(run_log_path()));
+}
+
+// The game draws into a DirectDraw back buffer and flips; a headless
+// scripted run saves the screen, which shows the primary through the game's
+// palette.
+TEST_F(EndToEnd, AScriptSavesTheScreenThatDirectDrawShows) {
+  const TempFolder out;
+  put("game/Kolv/WINKOLV.EXE",
+      windows_executable(draw_with_directdraw, {{.dll = "DDRAW.dll", .functions = {{.name = "DirectDrawCreate"}}},
+                                                {.dll = "USER32.dll", .functions = {{.name = "GetMessageA"}}}}));
+  const ChildResult result = run({}, {{"RECOMP_SCRIPT", "shot:screen quit"}, {"RECOMP_OUT", out.path.string()}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "1 modules loaded, 5 functions, 2 imports for the runtime\n"
+            "frame 1 saved as screen.png, 12 colours\n"
+            "the script ended the run\n");
+  EXPECT_EQ(result.err, "");
+
+  const std::string file = read_file(out.path / "screen.png");
+  const test_png::DecodedPng png = test_png::decode_png(std::vector<u8>(file.begin(), file.end()));
+  ASSERT_EQ(png.error, "");
+  ASSERT_EQ(png.width, 640u);
+  ASSERT_EQ(png.height, 480u);
+  const auto colour = [](u32 i) {
+    return std::vector<u8>{static_cast<u8>(16 * i), static_cast<u8>(255 - 16 * i), static_cast<u8>(64 * (i & 3))};
+  };
+  int wrong = 0;
+  for (u32 y = 0; y < 480; ++y) {
+    for (u32 x = 0; x < 640; ++x) {
+      const bool filled = x >= 100 && x < 200 && y >= 100 && y < 150;
+      const std::vector<u8> expected = colour(filled ? 5 : y / 40);
+      wrong += !std::equal(expected.begin(), expected.end(), png.pixels.begin() + (y * 640 + x) * 3);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -216,14 +216,14 @@ TEST_F(Vga, ModeXTakesItsGeometryFromTheCrtController) {
   // A flip: the page shown until now stays the picture for 150 ms.
   crtc(0x0C, 0x00);
   EXPECT_TRUE(t.machine.vga.page_snapshot.has_value());
-  const u64 frames = t.machine.presentation.frames_shown;
+  const u64 frames = t.machine.directdraw.flip_counter;
   crtc(0x0D, 0x00);
   crtc(0x0D, 0x00);  // unchanged, a frame all the same
-  EXPECT_EQ(t.machine.presentation.frames_shown, frames + 2);
+  EXPECT_EQ(t.machine.directdraw.flip_counter, frames + 2);
   sequencer(2, 0x08);
   wr8(t.c, 0xA0000 + 239 * 80 + 79, 0);
   EXPECT_EQ((*vga_frame_to_rgb(t.c))[479 * 640 + 638], 0x07E0);
-  t.machine.vga.last_frame_instant -= 200ms;
+  t.machine.directdraw.last_frame_instant -= 200ms;
   EXPECT_EQ((*vga_frame_to_rgb(t.c))[479 * 640 + 638], 0x0000);
 }
 

@@ -153,11 +153,11 @@ TEST_F(VideoBios, BanksCopyTheWindowInAndOut) {
 TEST_F(VideoBios, TheDisplayStartFlipsPages) {
   t.c.ebx = 0x101;
   video(0x4F02);
-  const u64 frames = t.machine.presentation.frames_shown;
+  const u64 frames = t.machine.directdraw.flip_counter;
   t.c.ebx = 0, t.c.ecx = 0, t.c.edx = 480;
   video(0x4F07);
   EXPECT_EQ(t.machine.vga.display_start, 307200u);
-  EXPECT_EQ(t.machine.presentation.frames_shown, frames + 1);
+  EXPECT_EQ(t.machine.directdraw.flip_counter, frames + 1);
   EXPECT_EQ(t.machine.vga.page_snapshot->size(), 307200u);
   t.c.ebx = 1, t.c.ecx = t.c.edx = 0;
   video(0x4F07);

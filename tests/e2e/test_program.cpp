@@ -24,6 +24,14 @@
 //      from the OK button (id 1) by calling EndDialog(hDlg, 42) through the
 //      slot whose address the third dword (0x402008) holds; it gives FALSE
 //      for everything else.
+//   6  draws with DirectDraw: DirectDrawCreate through the slot whose address
+//      the second dword holds, a 640 x 480 x 8 display, a primary with a back
+//      buffer and a palette of 16 colours (colour i is red 16 i, green
+//      255 - 16 i, blue 64 (i & 3)); into the locked back buffer it draws
+//      twelve bands of 40 rows in colours 0 to 11, fills the rectangle
+//      (100, 100)-(200, 150) with colour 5 by Blt, flips, and then runs the
+//      message loop of scenario 4 through the slot whose address the third
+//      dword holds (GetMessageA's).
 //
 // The DOS executable carries its scenario in the first dword of its second
 // page (0x1001000); the routine at its entry point (0x1000000) acts on it:
@@ -34,6 +42,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -65,7 +74,61 @@ enum Scenario : u32 {
   print_stack_size = 3,
   message_loop = 4,
   open_dialog = 5,
+  draw_with_directdraw = 6,
 };
+
+// A method of a guest COM object through its vtable; false when the guest
+// stack didn't come back to the call.
+bool call_method(CpuState& c, u32 object, u32 offset, std::initializer_list<u32> arguments, u32 call_site) {
+  return call_com_method(c, object, offset, arguments, return_point(entry_point, call_site));
+}
+
+// Scenario 6: DirectDraw's objects, a drawing and a flip. False when the
+// guest stack didn't come back to a call.
+bool draw_with_ddraw(CpuState& c) {
+  constexpr u32 scratch_size = 0x600;
+  c.esp -= scratch_size;
+  const u32 scratch = c.esp;
+  const u32 out = scratch, desc = scratch + 0x10, palette_table = scratch + 0x80, rect = scratch + 0x480,
+            fx = scratch + 0x490;
+  for (u32 i = 0; i < scratch_size; i += 4) wr32(c, scratch + i, 0);
+
+  for (const u32 argument : {0u, out, 0u}) push32(c, argument);  // pushed last first: NULL, &dd, NULL
+  if (!call_guest_indirect(c, rd32(c, get(c, import_slot)), return_point(entry_point, 5))) return false;
+  const u32 dd = rd32(c, out);
+  if (!call_method(c, dd, 0x54, {640, 480, 8}, 6)) return false;  // SetDisplayMode
+
+  wr32(c, desc, 108);
+  wr32(c, desc + 4, 0x21);      // DDSD_CAPS | DDSD_BACKBUFFERCOUNT
+  wr32(c, desc + 20, 1);        // one back buffer
+  wr32(c, desc + 104, 0x218);   // primary, flipping, complex
+  if (!call_method(c, dd, 0x18, {desc, out, 0}, 7)) return false;  // CreateSurface
+  const u32 primary = rd32(c, out);
+
+  for (u32 i = 0; i < 256; ++i)
+    wr32(c, palette_table + 4 * i, (16 * i & 0xFF) | ((255 - 16 * i) & 0xFF) << 8 | (64 * (i & 3)) << 16);
+  if (!call_method(c, dd, 0x14, {0x44, palette_table, out, 0}, 8)) return false;  // CreatePalette
+  const u32 palette = rd32(c, out);
+  if (!call_method(c, primary, 0x7C, {palette}, 9)) return false;  // SetPalette
+
+  wr32(c, scratch + 0x470, 4);  // DDSCAPS: the back buffer
+  if (!call_method(c, primary, 0x30, {scratch + 0x470, out}, 10)) return false;  // GetAttachedSurface
+  const u32 back = rd32(c, out);
+  if (!call_method(c, back, 0x64, {0, desc, 1, 0}, 11)) return false;  // Lock
+  const u32 pixels = rd32(c, desc + 36), pitch = rd32(c, desc + 16);
+  for (u32 y = 0; y < 480; ++y)
+    for (u32 x = 0; x < 640; ++x) wr8(c, pixels + y * pitch + x, y / 40);
+  if (!call_method(c, back, 0x80, {0}, 12)) return false;  // Unlock
+
+  const u32 fill_rect[] = {100, 100, 200, 150};  // left, top, right, bottom
+  for (u32 i = 0; i < 4; ++i) wr32(c, rect + 4 * i, fill_rect[i]);
+  wr32(c, fx, 100);
+  wr32(c, fx + 80, 5);  // dwFillColor
+  if (!call_method(c, back, 0x14, {rect, 0, 0, 0x400, fx}, 13)) return false;  // Blt with DDBLT_COLORFILL
+  if (!call_method(c, primary, 0x2C, {0, 0}, 14)) return false;  // Flip
+  c.esp += scratch_size;
+  return true;
+}
 
 void print_variable(const char* name) {
   const char* value = std::getenv(name);
@@ -142,6 +205,10 @@ void windows_entry(CpuState& c) {
       if (get(c, message_slot) != 0 && !run_message_loop(c, get(c, message_slot), 4)) return;
       break;
     }
+    case draw_with_directdraw:
+      if (!draw_with_ddraw(c)) return;
+      if (!run_message_loop(c, get(c, end_dialog_slot), 15)) return;
+      break;
     default:
       break;
   }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "host/audio/audio_services.h"
+#include "host/ddraw/directdraw_state.h"
+#include "host/dinput/directinput_state.h"
 #include "host/dos/dos.h"
 #include "host/dos/dos_state.h"
 #include "host/dos/mouse.h"
@@ -24,6 +26,7 @@
 #include "host/user32/windows/open_dialogs.h"
 #include "host/user32/windows/window_state.h"
 #include "host/vga/vga.h"
+#include "host/video/display_clock.h"
 #include "host/video/display_services.h"
 #include "host/video/input_state.h"
 #include "host/winmm/midi_stream.h"
@@ -86,18 +89,22 @@ struct MachineState {
   WindowState window;
   MenuState menu;
   std::vector<OpenDialog> open_dialogs;  // in order of opening
-  // The game window's display state; none until the game window exists, and
-  // none in a headless run.
-  std::optional<VideoState> video;
+  // The game window; none until the game window exists, and none in a
+  // headless run.
+  std::optional<HostVideo> video;
   // The shared key and button state, the game pad, the presentation's
   // figures and the sound peaks.
   InputState input;
   GamepadState gamepad;
   PresentationStatistics presentation;
   SoundPeaks sound_peaks;
-  // The still picture that DrawDibDraw put on the screen (640 x 480 pixels of
-  // 5-6-5 bits, rows top first) until a DirectDraw Flip removes it.
-  std::optional<std::vector<u16>> dib_picture;
+  // DirectDraw's surfaces and palettes, the frames built for the window
+  // (with DrawDibDraw's still picture) and the pacing instants; the display
+  // mode that SetDisplayMode sets.
+  DirectDrawState directdraw = new_directdraw_state(display_clock.now());
+  u32 display_width = 640;
+  u32 display_height = 480;
+  DirectInputState directinput;
 
   // The winmm MIDI stream (closed at start) and midiOutSetVolume's gains.
   MidiStreamState midi_stream;

@@ -46,15 +46,17 @@ void set_handler(CpuState& c, MouseDriver& d) {
   d.event_mask = cx(c);
 }
 
+// The position alone: the buttons' presses stay unread for function 03h and
+// the handler.
 void motion_counters(CpuState& c, MouseDriver& d) {
-  const PointerReading now = read_pointer(*c.machine);
+  const i32 x = static_cast<i32>(c.machine->window.pointer_x), y = static_cast<i32>(c.machine->window.pointer_y);
   i32 dx = 0, dy = 0;
   if (d.motion_base_valid) {
-    dx = now.x - d.motion_base[0];
-    dy = now.y - d.motion_base[1];
+    dx = x - d.motion_base[0];
+    dy = y - d.motion_base[1];
   }
-  d.motion_base[0] = now.x;
-  d.motion_base[1] = now.y;
+  d.motion_base[0] = x;
+  d.motion_base[1] = y;
   d.motion_base_valid = true;
   set_cx(c, static_cast<u32>(dx * static_cast<i64>(d.mickey_ratio[0]) / 8));
   set_dx(c, static_cast<u32>(dy * static_cast<i64>(d.mickey_ratio[1]) / 8));
@@ -82,8 +84,11 @@ void call_handler(CpuState& c, const MouseDriver& d, u32 events, const PointerRe
 }  // namespace
 
 PointerReading read_pointer(MachineState& m) {
-  return {static_cast<i32>(m.window.pointer_x), static_cast<i32>(m.window.pointer_y),
-          (m.input.left_button ? 1u : 0u) | (m.input.right_button ? 2u : 0u)};
+  InputState& input = m.input;
+  release_unpressed_keys(input);
+  const u32 buttons = (input.down(left_button_code) ? 1u : 0u) | (input.down(right_button_code) ? 2u : 0u);
+  std::fill(input.pressed.begin() + left_button_code, input.pressed.end(), 0);
+  return {static_cast<i32>(m.window.pointer_x), static_cast<i32>(m.window.pointer_y), buttons};
 }
 
 bool dos_mouse_call(CpuState& c) {

@@ -33,7 +33,9 @@ bool dos_mouse_call(CpuState& c);
 void deliver_mouse_events(CpuState& c);
 
 // The guest pointer and the buttons (bit 0 left, bit 1 right) as the mouse
-// driver reads them from the shared input state.
+// driver reads them from the shared input state: a read applies the held-back
+// releases first and marks the buttons' presses as seen, so a click that
+// falls between two reads shows as down to the first and up to the next.
 struct PointerReading {
   i32 x = 0, y = 0;
   u32 buttons = 0;

@@ -109,7 +109,7 @@ void take_unchained_geometry(VgaState& v) {
 // The width x height bytes of the picture.
 std::vector<u8> source_picture(CpuState& c, VgaState& v) {
   const std::size_t count = std::size_t{v.width} * v.height;
-  const bool recent = MonotonicClock::now() - v.last_frame_instant < snapshot_lifetime;
+  const bool recent = display_clock.now() - c.machine->directdraw.last_frame_instant < snapshot_lifetime;
   if (recent && v.page_snapshot && v.page_snapshot->size() == count) return *v.page_snapshot;
   std::vector<u8> picture(count, 0);
   if (unchained_mode_13h(v) && !v.planes.empty()) {
@@ -255,8 +255,8 @@ void load_banked_window(CpuState& c) {
 }
 
 void count_guest_frame(MachineState& m) {
-  ++m.presentation.frames_shown;
-  m.vga.last_frame_instant = MonotonicClock::now();
+  ++m.directdraw.flip_counter;
+  m.directdraw.last_frame_instant = display_clock.now();
 }
 
 std::optional<std::vector<u16>> vga_frame_to_rgb(CpuState& c) {

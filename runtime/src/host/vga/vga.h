@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "cpu/types.h"
-#include "host/timers/timers.h"
 
 namespace recomp {
 
@@ -59,8 +58,6 @@ struct VgaState {
   bool planar_window_active = false;
   // What the banked window held when it was loaded from its bank.
   std::vector<u8> window_loaded;
-  // When a guest frame was last shown (a display-start change).
-  MonotonicClock::time_point last_frame_instant{};
 };
 
 inline constexpr u32 video_window_start = 0xA0000u;
@@ -98,7 +95,8 @@ std::optional<std::vector<u16>> vga_frame_to_rgb(CpuState& c);
 std::string describe_vga(CpuState& c);
 inline std::string describe_vga_screen(CpuState& c) { return describe_vga(c); }
 
-// A guest frame was shown: the flip counter and the last frame instant.
+// A guest frame was shown (a display-start change): the flip counter and the
+// last frame instant that the window's presentation reads.
 void count_guest_frame(MachineState& m);
 
 // The banked window of the VBE modes is a copy of one 64 KiB stretch of the
