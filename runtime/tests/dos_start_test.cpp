@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cpu/guest_memory.h"
 #include "cpu/guest_strings.h"
@@ -13,11 +14,19 @@
 #include "host/dos/dos.h"
 #include "host/machine_state.h"
 #include "loader/loaded_image.h"
+#include "scoped_environment.h"
 
 namespace recomp {
 namespace {
 
 using testing::GuestHarness;
+
+// The start in a headless run, which opens no window.
+void start(CpuState& c, const LoadedImage& image, std::string_view arguments) {
+  testing::ScopedEnvironment headless;
+  headless.set("RECOMP_HEADLESS", "1");
+  start_dos_program(c, image, "C:\\DRAV.EXE", arguments);
+}
 
 std::string guest_bytes(CpuState& c, u32 address, u32 count) {
   std::string bytes;
@@ -41,7 +50,7 @@ TEST(DosStart, TheCdDriveComesFromTheFirstSwitch) {
   };
   for (const Case& k : cases) {
     GuestHarness t;
-    start_dos_program(t.c, LoadedImage{}, "C:\\DRAV.EXE", k.arguments);
+    start(t.c, LoadedImage{}, k.arguments);
     EXPECT_EQ(t.machine.dos_drives.cd_drive, k.drive) << k.arguments;
   }
 }
@@ -50,7 +59,7 @@ TEST(DosStart, TheProgramSegmentPrefixAndItsTail) {
   GuestHarness t;
   CpuState& c = t.c;
   for (u32 i = 0; i < 0x300; ++i) wr8(c, 0x5000 + i, 0xEE);
-  start_dos_program(c, LoadedImage{}, "C:\\DRAV.EXE", "/CD:E /ger");
+  start(c, LoadedImage{}, "/CD:E /ger");
   EXPECT_EQ(rd16(c, 0x5000), 0x20CDu);  // int 20h
   EXPECT_EQ(rd16(c, 0x502C), 0x2Cu);
   EXPECT_EQ(rd8(c, 0x5002), 0u);
@@ -64,12 +73,12 @@ TEST(DosStart, TheProgramSegmentPrefixAndItsTail) {
   EXPECT_EQ(read_guest_string(c, 0x522F), "C:\\DRAV.EXE");
 
   GuestHarness empty;
-  start_dos_program(empty.c, LoadedImage{}, "C:\\DRAV.EXE", "");
+  start(empty.c, LoadedImage{}, "");
   EXPECT_EQ(rd8(empty.c, 0x5080), 0u);
   EXPECT_EQ(rd8(empty.c, 0x5081), 0x0Du);
 
   GuestHarness long_one;
-  start_dos_program(long_one.c, LoadedImage{}, "C:\\DRAV.EXE", std::string(200, 'x'));
+  start(long_one.c, LoadedImage{}, std::string(200, 'x'));
   EXPECT_EQ(rd8(long_one.c, 0x5080), 126u);
   EXPECT_EQ(rd8(long_one.c, 0x5081 + 126), 0x0Du);
 }
@@ -82,7 +91,7 @@ TEST(DosStart, MachineRegistersAndDrives) {
   image.selectors16 = {{0x40, 0x1020000}};
   c.interrupts_disabled = 0;
   const std::size_t imports = c.imports.size();
-  start_dos_program(c, image, "C:\\DRAV.EXE", "");
+  start(c, image, "");
 
   EXPECT_EQ(rd8(c, 0x449), 3u);
   EXPECT_EQ(rd16(c, 0x44A), 80u);
@@ -112,7 +121,7 @@ TEST(DosStart, MachineRegistersAndDrives) {
 
 TEST(DosStart, TheDiskTransferAreaIsInTheProgramSegmentPrefix) {
   testing::GuestHarness h;
-  start_dos_program(h.c, LoadedImage{}, "C:\\DRAV.EXE", "");
+  start(h.c, LoadedImage{}, "");
   h.c.eax = 0x2F00;
   raise_software_interrupt(h.c, 0x21);
   EXPECT_EQ(h.c.ebx, 0x80u);  // 5080h, relative to ES

@@ -10,17 +10,20 @@
 #include "host/dos/dos.h"
 #include "loader/loaded_image.h"
 #include "panic_message.h"
+#include "scoped_environment.h"
 
 namespace recomp::testing {
 
-// A machine after the DOS program's start (no arguments), with ES flat as the
-// program's run-time library sets it before its first calls and the stack
-// where the harness keeps it.
+// A machine after the DOS program's start (no arguments) in a headless run,
+// with ES flat as the program's run-time library sets it before its first
+// calls and the stack where the harness keeps it.
 struct DosHarness : GuestHarness {
   DosHarness() {
     machine.video.reset();
     LoadedImage image;
     image.initial_esp = 0x1100000;
+    ScopedEnvironment headless;
+    headless.set("RECOMP_HEADLESS", "1");
     start_dos_program(c, image, "C:\\DRAV.EXE", "");
     load_segment_register(c, seg_es, 0x2B);
     c.esp = initial_stack_pointer;
