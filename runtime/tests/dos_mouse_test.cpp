@@ -92,6 +92,27 @@ TEST_F(DosMouse, PositionsScaleToTheRanges) {
   EXPECT_EQ(t.machine.window.pointer_y, 477u);
 }
 
+TEST_F(DosMouse, AClickBetweenTwoReadsIsSeenOnce) {
+  InputState& input = t.machine.input;
+  press_input_code(input, left_button_code);
+  release_input_code(input, left_button_code);
+  mouse(0x0B);  // the motion counters leave the click unread
+  mouse(0x03);
+  EXPECT_EQ(t.c.ebx & 0xFFFF, 1u);
+  EXPECT_EQ(input.pressed[left_button_code], 0);
+  mouse(0x03);
+  EXPECT_EQ(t.c.ebx & 0xFFFF, 0u);
+
+  // A button held across reads stays down until it is let go.
+  press_input_code(input, right_button_code);
+  mouse(0x03);
+  mouse(0x03);
+  EXPECT_EQ(t.c.ebx & 0xFFFF, 2u);
+  release_input_code(input, right_button_code);
+  mouse(0x03);
+  EXPECT_EQ(t.c.ebx & 0xFFFF, 0u);
+}
+
 TEST_F(DosMouse, MotionCountersSinceTheLastRead) {
   pointer(100, 100);
   mouse(0x0B);

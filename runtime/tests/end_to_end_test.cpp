@@ -344,6 +344,29 @@ TEST_F(EndToEnd, TheDosProgramToursItsMachineAndExits) {
   EXPECT_TRUE(read_file(out.path / "vbe.png") == expected_shot(out.path, tiles));
 }
 
+// With SDL3 beside the program, the DOS program's start opens the game window
+// and the device tick shows the program's screens in it.
+TEST_F(EndToEnd, TheDosProgramShowsItsScreensInTheGameWindow) {
+  TempFolder out;
+  put("game/DRAV.EXE", dos_tour_executable());
+  put("game/Kolv/MAIN.PAC", {});
+  put("game/data/Input.dat", {'x'});
+  put("game/data/second.dat", {1, 2});
+  fs::create_directories(program_folder());
+  fs::copy_file(KOLV_SDL3_STANDIN, program_folder() / "libSDL3.so.0");
+  const fs::path calls = home.path / "sdl-calls.txt";
+  const ChildResult result = run({"game"}, {{"RECOMP_HEADLESS", std::nullopt},
+                                            {"RECOMP_GLIDE", "cpu"},
+                                            {"SDL_STANDIN_CALLS", calls.string()},
+                                            {"RECOMP_SCRIPT", "wait:1 shot:mode13 key:32 wait:1 shot:vbe key:32"},
+                                            {"RECOMP_OUT", out.path.string()}});
+  EXPECT_EQ(result.exit_code, 7) << result.err;
+  EXPECT_THAT(result.out, EndsWith("saved as vbe.png, 4 colours\na mouse\r\nthe game exited with code 7\n"));
+  const std::string recorded = fs::exists(calls) ? read_file(calls) : "";
+  EXPECT_THAT(recorded, HasSubstr("SDL_CreateWindow Kolv 1280x960"));
+  EXPECT_THAT(recorded, HasSubstr("SDL_RenderPresent"));
+}
+
 TEST_F(EndToEnd, WithoutGameFilesTheReportNamesTheMissingFile) {
   const ChildResult result = run({});
   EXPECT_EQ(result.exit_code, 1);
