@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size != 0) std::memcpy(fuzz.c.memory + start, data, size);
   // The header's 4 bytes are skipped as LoadMenuA does.
   u64 cursor = u64{start} + 4;
-  const std::vector<MenuItem> items = parse_menu_template(fuzz.c, cursor, resource_end);
+  const std::optional<std::vector<MenuItem>> items = parse_menu_template(fuzz.c, cursor, resource_end);
   // Every item takes at least 4 bytes: its flags and its text's terminator.
-  if (check(items, 1) > size / 4) std::abort();
+  if (items && check(*items, 1) > std::min(size / 4, max_menu_items)) std::abort();
   std::memset(fuzz.c.memory + start, 0, size);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::GuestHarness;
 
-u32 get32(const std::vector<u8>& bytes, std::size_t at) {
+u32 get32(std::span<const u8> bytes, std::size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<u32>(bytes[at + 3]) << 24;
 }
 
@@ -105,11 +107,11 @@ TEST(LoadModule, MovingAnImageAddsTheDistanceToEveryAddress) {
 
   // The three HIGHLOW words moved; every other byte is as it was, the DIR64
   // and HIGH entries' words included.
-  std::vector<u8> expected = at_home->data;
+  std::vector<u8> expected(at_home->data.begin(), at_home->data.end());
   testing::put32(expected, 0x1004, 0x402000 + d);
   testing::put32(expected, 0x1010, 0x403008 + d);
   testing::put32(expected, 0x3008, 0x401010 + d);
-  EXPECT_EQ(image.data, expected);
+  EXPECT_EQ(std::vector<u8>(image.data.begin(), image.data.end()), expected);
   EXPECT_EQ(get32(image.data, 0x1004), 0x1002000u);
 
   std::vector<u32> relocations = at_home->relocations;

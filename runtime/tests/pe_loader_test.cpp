@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +44,7 @@ std::vector<ExportRow> exports_of(const LoadedImage& image) {
   return rows;
 }
 
-u32 get32(const std::vector<u8>& bytes, std::size_t at) {
+u32 get32(std::span<const u8> bytes, std::size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<u32>(bytes[at + 3]) << 24;
 }
 

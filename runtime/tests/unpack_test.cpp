@@ -13,6 +13,7 @@
 
 #include "game_files_fixture.h"
 #include "host/kolvpac/kolvpac.h"
+#include "kolvpac_writer.h"
 
 namespace recomp {
 namespace {
@@ -122,6 +123,18 @@ TEST(Unpack, AnEmptyDiscGivesAnEmptyFolder) {
   EXPECT_TRUE(fs::is_empty(temp.path / "game"));
 }
 
+TEST(Unpack, AnArchiveThatWouldUnpackPastItsBoundLeavesNothing) {
+  TempFolder temp;
+  const std::vector<u8> bomb = testing::write_kolvpac_shared_chain(1000, 20);
+  testing::IsoImageSpec spec;
+  spec.root = {testing::iso_file("DRAV.EXE;1", "MZ"), testing::iso_file("KOLV.PAC;1", std::string(bomb.begin(), bomb.end()))};
+  write_disc(temp.path / "bomb.iso", spec);
+  EXPECT_EQ(unpack_disc_image(temp.path / "bomb.iso", temp.path / "game", {}, unpack_kolvpac_in_folder),
+            "KOLV.PAC is damaged at E825.DAT");
+  EXPECT_FALSE(fs::exists(temp.path / "game"));
+  EXPECT_FALSE(fs::exists(temp.path / "game.unpacking"));
+}
+
 TEST(Unpack, TheArchiveIsExpandedByTheFinishingStep) {
   TempFolder temp;
   testing::TestGame game;
@@ -181,6 +194,7 @@ TEST(Unpack, FailuresAndTheirMessages) {
                               [](const fs::path&) { return std::optional<std::string>("KOLV.PAC is damaged at X"); }),
             "KOLV.PAC is damaged at X");
   EXPECT_FALSE(fs::exists(temp.path / "game"));
+  EXPECT_FALSE(fs::exists(temp.path / "game.unpacking"));  // what it left is removed
 }
 
 class Copy : public ::testing::Test {

@@ -2,14 +2,47 @@
 // record kept for each loaded module.
 #pragma once
 
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cpu/types.h"
+#include "sys/text.h"
 
 namespace recomp {
+
+// Storage for an image that starts out zero without being cleared: it comes
+// zeroed from calloc (large blocks as fresh pages, which cost nothing until
+// written), and elements are not cleared again when made. A vector of it must
+// be sized once, from empty, and never shrunk and grown again.
+template <typename T>
+struct FreshZeroAllocator {
+  using value_type = T;
+  FreshZeroAllocator() = default;
+  template <typename U>
+  FreshZeroAllocator(const FreshZeroAllocator<U>&) {}
+  T* allocate(std::size_t count) {
+    void* memory = std::calloc(count == 0 ? 1 : count, sizeof(T));
+    if (memory == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(memory);
+  }
+  void deallocate(T* memory, std::size_t) { std::free(memory); }
+  template <typename U>
+  void construct(U*) {}  // already zero
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const FreshZeroAllocator<U>&) const {
+    return true;
+  }
+};
+
+using ImageBytes = std::vector<u8, FreshZeroAllocator<u8>>;
 
 struct ImageSection {
   u32 start = 0;  // guest address
@@ -24,14 +57,14 @@ struct ImageExport {
 };
 
 struct ImageImport {
-  std::string dll;                      // lowercase
+  SharedText dll;                       // lowercase; one copy for all of a library's imports
   std::optional<std::string> function;  // absent for an import by ordinal
   u32 slot = 0;                         // guest address of the import-address-table entry
   u32 ordinal = 0;                      // 0 for an import by name
 };
 
 struct LoadedImage {
-  std::vector<u8> data;  // the image as placed in guest memory from `base`
+  ImageBytes data;  // the image as placed in guest memory from `base`
   std::vector<ImageSection> sections;
   std::vector<ImageExport> exports;
   std::vector<ImageImport> imports;

@@ -177,11 +177,18 @@ void report(const UnpackProgress& progress, u64 done, u64 total) {
 }
 
 // The last steps of unpacking and copying alike: the finishing step on the
-// staging folder, then the staging folder renamed to the target.
+// staging folder, then the staging folder renamed to the target. A folder
+// whose finishing step failed can never become the target, and what the step
+// left in it (an archive's files, possibly large) is removed with it.
 std::optional<std::string> finish_and_move(const fs::path& staging, const fs::path& target,
                                            const FinishingStep& finish, const std::string& failed) {
-  if (finish)
-    if (auto message = finish(staging)) return message;
+  if (finish) {
+    if (auto message = finish(staging)) {
+      std::error_code ignored;
+      fs::remove_all(staging, ignored);
+      return message;
+    }
+  }
   std::error_code error;
   fs::rename(staging, target, error);
   if (error) return failed + error.message();
