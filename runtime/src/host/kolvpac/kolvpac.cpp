@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "disc_file_access.h"
 #include "sys/launch_options.h"
 
 namespace recomp {
@@ -193,18 +193,6 @@ std::error_code write_file_under(const std::filesystem::path& folder, std::strin
   }
 }
 
-// The bytes that an unprivileged writer may still use on the file system of
-// `folder`, or of the nearest folder above it that exists; unknown (no limit)
-// when none can be asked.
-u64 free_bytes_at(const std::filesystem::path& folder) {
-  for (std::filesystem::path at = folder;; at = at.parent_path()) {
-    const std::filesystem::path asked = at.empty() ? std::filesystem::path(".") : at;
-    struct statvfs info {};
-    if (::statvfs(asked.c_str(), &info) == 0) return u64{info.f_bavail} * info.f_frsize;
-    if (errno != ENOENT || at.empty() || at == at.parent_path()) return ~u64{0};
-  }
-}
-
 std::error_code read_whole_file(const std::filesystem::path& path, std::vector<u8>& bytes) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd < 0) return last_error();
@@ -291,7 +279,7 @@ std::optional<std::string> check_kolvpac_output(std::span<const KolvpacEntry> en
 std::optional<std::string> unpack_kolvpac_archive(std::span<const u8> archive, const std::filesystem::path& folder) {
   const std::optional<std::vector<KolvpacEntry>> entries = parse_kolvpac_directory(archive);
   if (!entries) return "KOLV.PAC isn't an archive this can read";
-  if (auto message = check_kolvpac_output(*entries, folder, free_bytes_at(folder))) return message;
+  if (auto message = check_kolvpac_output(*entries, folder, free_space_at(folder))) return message;
   for (const KolvpacEntry& entry : *entries) {
     KolvpacEntryBytes unpacked = unpack_kolvpac_entry(archive, entry);
     if (const std::string* error = std::get_if<std::string>(&unpacked)) return *error;

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int max_listing_depth = 16;
+constexpr u64 disc_sector_bytes = 2048;  // a logical sector's user bytes
 constexpr std::size_t copy_buffer_bytes = std::size_t{1} << 20;
 
 std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
@@ -172,6 +173,30 @@ std::optional<FolderListingError> walk_folder(ListingWalk& walk, const fs::path&
   return std::nullopt;
 }
 
+// The bytes that the listed files claim more than once: each file's extent
+// counted once where several overlap. A disc may link a few files to the same
+// bytes; a damaged or hostile one that makes thousands of files share one
+// extent would write far more than it holds.
+u64 shared_bytes(const std::vector<DiscFileEntry>& listing) {
+  std::vector<std::pair<u64, u64>> ranges;  // first byte, end
+  ranges.reserve(listing.size());
+  u64 total = 0;
+  for (const DiscFileEntry& entry : listing) {
+    if (entry.size == 0) continue;
+    const u64 first = entry.extent * disc_sector_bytes;  // below 2^43: no overflow
+    ranges.emplace_back(first, first + entry.size);
+    total += entry.size;
+  }
+  std::sort(ranges.begin(), ranges.end());
+  u64 covered = 0, end = 0;
+  for (const auto& [first, last] : ranges) {
+    if (last <= end) continue;
+    covered += last - std::max(first, end);
+    end = last;
+  }
+  return total - covered;
+}
+
 void report(const UnpackProgress& progress, u64 done, u64 total) {
   if (progress) progress(done, total);
 }
@@ -228,8 +253,10 @@ std::optional<std::string> unpack_disc_image(const fs::path& image_path, const f
   for (const DiscFileEntry& entry : listing) total += entry.size;
 
   const std::string failed = "The disc couldn't be unpacked into " + path_text(target) + ": ";
+  if (shared_bytes(listing) > image.length) return failed + "its files share more bytes than the image holds";
   const fs::path staging = staging_folder_path(target, "unpacking");
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
+  if (total > free_space_at(staging)) return failed + std::make_error_code(std::errc::no_space_on_device).message();
 
   u64 done = 0;
   for (const DiscFileEntry& entry : listing) {
@@ -260,6 +287,7 @@ std::optional<std::string> copy_game_folder(const fs::path& source, const fs::pa
   const std::string failed = "The game couldn't be copied into " + path_text(target) + ": ";
   const fs::path staging = staging_folder_path(target, "copying");
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
+  if (total > free_space_at(staging)) return failed + std::make_error_code(std::errc::no_space_on_device).message();
 
   std::vector<u8> buffer(copy_buffer_bytes);
   u64 done = 0;
