@@ -2,9 +2,9 @@
 // section of a small executable whose image ends right before a page nobody
 // may read, so any read past the image faults. The first 8 bytes are the type
 // and the name asked for; the next 16 change the headers the lookup reads
-// (each word is added to the sound value: zeros give a sound header), namely
-// the PE header's offset, SizeOfImage and the resource directory's place and
-// size; the rest is the section, which lies at the end of the image. A
+// (each word is added to the sound value, SizeOfImage's subtracted: zeros
+// give a sound header), namely the PE header's offset, SizeOfImage and the
+// resource directory's place and size; the rest is the section, which lies at the end of the image. A
 // resource found must lie inside the image, and loading it as a menu, a
 // dialog and an accelerator table must stay inside it too, within the real
 // limits (a menu pointing at a large zero-filled part is refused).
@@ -65,11 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const u32 section_rva = image_size - section_size;
   const u32 header_at = (pe_header + get32(data + 8)) % (image_size - 0x100);
 
+  if (section_size != 0) std::memcpy(c.memory + image_base + section_rva, data + head, section_size);
   wr32(c, image_base + 60, header_at);
-  wr32(c, image_base + header_at + 80, image_size + get32(data + 12));
+  // SizeOfImage never claims more than lies in guest memory here: the image
+  // ends at the page nobody may read.
+  wr32(c, image_base + header_at + 80, image_size - get32(data + 12) % (image_size + 1));
   wr32(c, image_base + header_at + 136, section_rva + get32(data + 16));
   wr32(c, image_base + header_at + 140, section_size + get32(data + 20));
-  if (section_size != 0) std::memcpy(c.memory + image_base + section_rva, data + head, section_size);
 
   if (const std::optional<FoundResource> found = find_resource(c, type, name)) {
     if (found->address < image_base || u64{found->address} + found->size > image_end) std::abort();

@@ -135,7 +135,7 @@ std::optional<LoadedImage> parse_le_image(std::span<const u8> bytes) {
 
   LoadedImage image;
   image.base = le_image_base;
-  image.data.resize(image_end - le_image_base);  // zero, untouched until written
+  image.data = ImageBytes(image_end - le_image_base);
   ImageBytes& data = image.data;
 
   // Pages. In a sound file the pages land in distinct parts of the image, so

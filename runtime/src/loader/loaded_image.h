@@ -2,8 +2,7 @@
 // record kept for each loaded module.
 #pragma once
 
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,35 +13,41 @@
 
 namespace recomp {
 
-// Storage for an image that starts out zero without being cleared: it comes
-// zeroed from calloc (large blocks as fresh pages, which cost nothing until
-// written), and elements are not cleared again when made. A vector of it must
-// be sized once, from empty, and never shrunk and grown again.
-template <typename T>
-struct FreshZeroAllocator {
-  using value_type = T;
-  FreshZeroAllocator() = default;
-  template <typename U>
-  FreshZeroAllocator(const FreshZeroAllocator<U>&) {}
-  T* allocate(std::size_t count) {
-    void* memory = std::calloc(count == 0 ? 1 : count, sizeof(T));
-    if (memory == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(memory);
+// The bytes of an image, zero where nothing was written. They lie in fresh
+// pages of a mapping of their own, which cost nothing until written, and are
+// never cleared again: an image whose file fills a few pages costs those
+// pages. The image ends right before a page nobody may touch, so a read or
+// write past its end faults at once.
+class ImageBytes {
+ public:
+  ImageBytes() = default;
+  explicit ImageBytes(std::size_t size);
+  ImageBytes(const ImageBytes& other);
+  ImageBytes(ImageBytes&& other) noexcept : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  ImageBytes& operator=(ImageBytes other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(size_, other.size_);
+    return *this;
   }
-  void deallocate(T* memory, std::size_t) { std::free(memory); }
-  template <typename U>
-  void construct(U*) {}  // already zero
-  template <typename U, typename... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-  }
-  template <typename U>
-  bool operator==(const FreshZeroAllocator<U>&) const {
-    return true;
-  }
-};
+  ~ImageBytes();
 
-using ImageBytes = std::vector<u8, FreshZeroAllocator<u8>>;
+  u8* data() { return bytes_; }
+  const u8* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  u8* begin() { return bytes_; }
+  u8* end() { return bytes_ + size_; }
+  const u8* begin() const { return bytes_; }
+  const u8* end() const { return bytes_ + size_; }
+  u8& operator[](std::size_t at) { return bytes_[at]; }
+  const u8& operator[](std::size_t at) const { return bytes_[at]; }
+  const u8& at(std::size_t at) const;
+  friend bool operator==(const ImageBytes& a, const ImageBytes& b);
+
+ private:
+  u8* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 struct ImageSection {
   u32 start = 0;  // guest address

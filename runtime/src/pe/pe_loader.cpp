@@ -164,7 +164,7 @@ std::optional<LoadedImage> parse_pe_image(std::span<const u8> file) {
 
   LoadedImage image;
   image.base = image_base;
-  image.data.resize(image_size);  // zero, untouched until written
+  image.data = ImageBytes(image_size);
   if (headers_size != 0) std::memcpy(image.data.data(), file.data(), headers_size);
 
   // Sections may overlap only as far as their copies together still fit in
