@@ -114,12 +114,15 @@ bool unpack_packed_block(std::span<const u8> archive, u64 data_start, u64 limit,
     }
     if (reader.damaged || distance == 0 || distance > end) return damaged();
     // Clamped while copying: a reference may run past the block's limit. The
-    // copy may overlap what it writes: it goes forward in steps of at most
-    // `distance` bytes, each reading only bytes already there.
+    // copy may overlap what it writes, byte after byte: what it writes
+    // repeats the `distance` bytes before it, so each step copies from the
+    // reference's start all that lies written between there and the end,
+    // twice as much as the step before.
     u64 count = std::min<u64>(length, limit - end);
+    const u64 from = end - distance;
     while (count > 0) {
-      const u64 step = std::min(count, distance);
-      std::memcpy(bytes + end, bytes + end - distance, step);
+      const u64 step = std::min(count, end - from);
+      std::memcpy(bytes + end, bytes + from, step);
       end += step;
       count -= step;
     }
