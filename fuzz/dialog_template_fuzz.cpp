@@ -4,13 +4,12 @@
 // right before a page nobody may read), the items and texts it keeps are
 // bounded by the bytes they came from and by the real item limit, and the
 // controls made from them lay out, with the row captions shared, and print.
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "cpu/guest_memory.h"
+#include "fuzz_machine.h"
 #include "host/dialog_box/dialog_template.h"
 #include "host/dialog_box/panel_layout.h"
 #include "host/kernel32/kernel32_state.h"
@@ -28,17 +27,6 @@ constexpr u32 directory_rva = 0x1000;
 constexpr u32 dialog_id = 0x65;
 constexpr std::size_t max_resource = image_size - 0x2000;
 
-struct FuzzMachine {
-  MachineState machine;
-  CpuState c;
-  FuzzMachine() {
-    c.memory = reserve_guest_space();
-    if (!c.memory || mprotect(c.memory + image_end, 4096, PROT_NONE) != 0) std::abort();
-    c.machine = &machine;
-    machine.modules.push_back({"game.exe", {}, image_base, 0, true});
-  }
-};
-
 // A directory at `at` (relative to the resource root) with one id entry.
 void put_directory(CpuState& c, u32 at, u32 id, u32 offset) {
   const u32 address = image_base + directory_rva + at;
@@ -51,7 +39,7 @@ void put_directory(CpuState& c, u32 at, u32 id, u32 offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static FuzzMachine fuzz;
+  static fuzzing::FuzzMachine fuzz(image_end, image_base);
   if (size > max_resource) return 0;
   CpuState& c = fuzz.c;
 

@@ -8,13 +8,12 @@
 // resource found must lie inside the image, and loading it as a menu, a
 // dialog and an accelerator table must stay inside it too, within the real
 // limits (a menu pointing at a large zero-filled part is refused).
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "cpu/guest_memory.h"
+#include "fuzz_machine.h"
 #include "host/dialog_box/dialog_template.h"
 #include "host/user32/windows/menus.h"
 #include "host/user32/windows/resources.h"
@@ -29,17 +28,6 @@ constexpr u32 image_end = 0x50000000u;  // a page that may not be read follows
 constexpr u32 image_base = image_end - image_size;
 constexpr u32 pe_header = 0x80;
 constexpr std::size_t max_section = image_size - 0x1000;
-
-struct FuzzMachine {
-  MachineState machine;
-  CpuState c;
-  FuzzMachine() {
-    c.memory = reserve_guest_space();
-    if (!c.memory || mprotect(c.memory + image_end, 4096, PROT_NONE) != 0) std::abort();
-    c.machine = &machine;
-    machine.modules.push_back({"game.exe", {}, image_base, 0, true});
-  }
-};
 
 u32 get32(const std::uint8_t* bytes) {
   u32 value;
@@ -56,7 +44,7 @@ std::size_t count_items(const std::vector<MenuItem>& items) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static FuzzMachine fuzz;
+  static fuzzing::FuzzMachine fuzz(image_end, image_base);
   constexpr std::size_t head = 24;
   if (size < head || size - head > max_section) return 0;
   CpuState& c = fuzz.c;
