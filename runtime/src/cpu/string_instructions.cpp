@@ -9,6 +9,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cpu/guest_memory.h"
 #include "cpu/instructions.h"
 
@@ -53,7 +57,7 @@ inline void move_ends(u8* dst, const u8* src, u64 length) {
 
 // Up to 64 bytes copied with every load before the first store, which gives
 // what memmove gives, without a call: the game's records are this small.
-inline void move_small(u8* dst, const u8* src, u64 length) {
+[[gnu::always_inline]] inline void move_small(u8* dst, const u8* src, u64 length) {
   if (length >= 32)
     move_ends<32>(dst, src, length);
   else if (length >= 16)
@@ -105,11 +109,18 @@ inline u64 repeated_pattern(u32 value, unsigned width) {
 // Writes 1 to 512 bytes of the pattern (a whole number of elements) with
 // plain stores of up to 16 bytes; stores that overlap each start at a
 // multiple of the element width from `dst`, so they lay the pattern in step.
-inline void fill_small(u8* dst, u64 length, u64 pattern) {
+[[gnu::always_inline]] inline void fill_small(u8* dst, u64 length, u64 pattern) {
   if (length >= 16) {
-    const u64 twice[2] = {pattern, pattern};
-    for (u64 at = 0; at + 16 <= length; at += 16) std::memcpy(dst + at, twice, 16);
-    std::memcpy(dst + length - 16, twice, 16);
+#if defined(__SSE2__)
+    // The 16 bytes built in a register: two 8-byte stores to memory read
+    // back as one 16-byte load would wait for both to reach the cache.
+    const __m128i twice = _mm_set1_epi64x(static_cast<long long>(pattern));
+    for (u64 at = 0; at + 16 <= length; at += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), twice);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + length - 16), twice);
+#else
+    for (u64 at = 0; at + 8 <= length; at += 8) std::memcpy(dst + at, &pattern, 8);
+    std::memcpy(dst + length - 8, &pattern, 8);
+#endif
   } else if (length >= 8) {
     std::memcpy(dst, &pattern, 8);
     std::memcpy(dst + length - 8, &pattern, 8);
@@ -319,7 +330,11 @@ void store_string(CpuState& c, unsigned width, unsigned repeat) {
   const u64 length = u64{c.ecx} * width;
   const u64 dst = destination_address(c);
   if (length <= 512 && !c.df && dst + length <= guest_space_size && !c.machine->vga.planar_window_active) {
-    fill_pattern(c.memory + dst, length, c.eax, width);
+    const u64 pattern = repeated_pattern(c.eax, width);
+    if (length <= 64 || !is_byte_pattern(pattern))
+      fill_small(c.memory + dst, length, pattern);
+    else
+      std::memset(c.memory + dst, static_cast<int>(pattern & 0xFF), length);
     c.edi += static_cast<u32>(length);
     c.ecx = 0;
     return;
