@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "disc_image.h"
 #include "disc_listing.h"
 #include "disc_sheets.h"
 #include "fuzz_folder.h"
-#include "sys/launch_options.h"
 
 namespace {
 

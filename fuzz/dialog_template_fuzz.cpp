@@ -13,7 +13,7 @@
 #include "host/dialog_box/dialog_template.h"
 #include "host/dialog_box/panel_layout.h"
 #include "host/kernel32/kernel32_state.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "cpu/guest_memory.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp::fuzzing {
 

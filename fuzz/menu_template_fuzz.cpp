@@ -10,7 +10,7 @@
 #include "cpu/guest_memory.h"
 #include "fuzz_machine.h"
 #include "host/user32/windows/menus.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "host/dialog_box/dialog_template.h"
 #include "host/user32/windows/menus.h"
 #include "host/user32/windows/resources.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace {
 

@@ -5,7 +5,9 @@ namespace kolv {
 namespace {
 
 const SubsystemFunctions* const all_subsystems[] = {
+    &display_win_table,
     &core_services_table,
+    &mouse_bridge_table,
 };
 
 template <class Pick>

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "cpu/types.h"
-#include "sys/text.h"
 
 namespace recomp {
 

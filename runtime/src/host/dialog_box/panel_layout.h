@@ -17,9 +17,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/text.h"
 #include "cpu/types.h"
 #include "host/dialog_box/dialog_template.h"
-#include "sys/text.h"
 
 namespace recomp {
 

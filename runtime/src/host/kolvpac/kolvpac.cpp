@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/text.h"
 #include "disc_file_access.h"
-#include "sys/launch_options.h"
 
 namespace recomp {
 namespace {

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/run_log.h"
 #include "cpu/guest_memory.h"
+#include "cpu/guest_strings.h"
 #include "host/kernel32/files/file_names.h"
+#include "host/machine_state.h"
 #include "host/user32/windows/host_services.h"
 #include "host/user32/windows/message_queue.h"
 #include "host/user32/windows/resources.h"
-#include "sys/guest_strings.h"
-#include "sys/machine_state.h"
-#include "sys/run_log.h"
 
 namespace recomp {
 namespace {
