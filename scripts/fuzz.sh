@@ -18,8 +18,8 @@
 #         logs/<target>.log   libFuzzer's output
 #         tmp/                the targets' own folders (TMPDIR)
 #   --merge  adds to the committed corpora (fuzz/corpus/<target>) the inputs
-#            of the campaign's corpora that reach new coverage (libFuzzer's
-#            -merge=1), instead of fuzzing.
+#            of the campaign's corpora that reach new edges (libFuzzer's
+#            -merge=1, hit counts aside), instead of fuzzing.
 #
 # A summary per target closes a run: executions, coverage (cov and ft, the
 # edges and features libFuzzer counts) and findings. CI never runs this: it
@@ -67,7 +67,9 @@ if [ "$merge" = 1 ]; then
   for target in "${targets[@]}"; do
     [ -d "$work/corpus/$target" ] || continue
     before=$(ls "fuzz/corpus/$target" | wc -l)
-    build/fuzz/fuzz/"$target" -merge=1 -rss_limit_mb=4096 -timeout=60 \
+    # Only inputs that reach new edges count (not new hit counts): the
+    # committed corpora stay small, for CI to replay in seconds.
+    build/fuzz/fuzz/"$target" -merge=1 -use_counters=0 -use_value_profile=0 -rss_limit_mb=4096 -timeout=60 \
       "fuzz/corpus/$target" "$work/corpus/$target" >"$work/logs/$target.merge.log" 2>&1
     # libFuzzer names the added inputs by their SHA-1; the committed ones keep
     # a short prefix of it.
