@@ -1,9 +1,10 @@
 #include "host/video/error_box.h"
 
+#include <algorithm>
 #include <cstdio>
 
-#include "host/sdl/sdl3.h"
 #include "base/panic.h"
+#include "host/sdl/sdl3.h"
 
 namespace recomp {
 namespace {
@@ -22,12 +23,22 @@ void print_error_line(const std::string& text) {
 bool show_message_box(const std::string& title, const std::string& text) {
   const auto library = open_sdl3_library();
   if (!library) return true;
-  void* address = find_sdl3_function(*library, message_box_function);
+  return show_message_box_on(*library, title, text);
+}
+
+}  // namespace
+
+bool show_message_box_on(Sdl3Library library, const std::string& title, const std::string& text) {
+  void* address = find_sdl3_function(library, message_box_function);
   if (address == nullptr) return false;
+  if (title.find('\0') != std::string::npos || text.find('\0') != std::string::npos)
+    panic("the message box's text holds a zero byte");
   const auto show = reinterpret_cast<sdl3::ShowSimpleMessageBoxFn>(address);
   show(sdl3::messagebox_error, title.c_str(), wrap_box_text(text).c_str(), nullptr);
   return true;
 }
+
+namespace {
 
 bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
@@ -78,8 +89,9 @@ void show_error_box(const std::string& title, const std::string& text, bool atte
 
 void show_error_box_without_stopping(const std::string& title, const std::string& text, bool attended) {
   print_error_line(text);
-  if (attended && !show_message_box(title, text))
-    print_error_line(std::string("this SDL3 has no ") + message_box_function);
+  // The panic hook must not stop again: a text SDL3 can't take gets no box.
+  if (!attended || title.find('\0') != std::string::npos || text.find('\0') != std::string::npos) return;
+  if (!show_message_box(title, text)) print_error_line(std::string("this SDL3 has no ") + message_box_function);
 }
 
 }  // namespace recomp

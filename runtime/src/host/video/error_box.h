@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/sdl/sdl3.h"
+
 namespace recomp {
 
 // Writes "<text>\n" to standard error, then, when `attended` (false for a
@@ -16,6 +18,11 @@ namespace recomp {
 // SDL_ShowSimpleMessageBox stops with
 // "this SDL3 has no SDL_ShowSimpleMessageBox".
 void show_error_box(const std::string& title, const std::string& text, bool attended = true);
+
+// The message box alone, on a loaded SDL3, its text wrapped by wrap_box_text:
+// false when the SDL3 lacks the function.
+// A title or text with a zero byte inside stops the game.
+bool show_message_box_on(Sdl3Library library, const std::string& title, const std::string& text);
 
 // The same for the panic hook, which must not stop again: an SDL3 without
 // the function gets that message as one more standard-error line instead.
