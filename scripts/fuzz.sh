@@ -39,7 +39,7 @@ while [ $# -gt 0 ]; do
     -j) jobs=$2; shift 2 ;;
     -w) work=$2; shift 2 ;;
     --merge) merge=1; shift ;;
-    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("${1%.cpp}"); shift ;;
   esac
@@ -60,6 +60,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKOLV_SANITIZE=ON -DKOLV_FUZZ=ON -DKOLV_TESTS=OFF -DKOLV_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j "$jobs" --target "${targets[@]}"
 
+mkdir -p "$work/logs" "$work/tmp"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
@@ -82,7 +83,6 @@ if [ "$merge" = 1 ]; then
   exit 0
 fi
 
-mkdir -p "$work/logs" "$work/tmp"
 run_target() {
   local target=$1
   mkdir -p "$work/corpus/$target" "$work/findings/$target"
