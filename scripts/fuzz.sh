@@ -39,7 +39,7 @@ while [ $# -gt 0 ]; do
     -j) jobs=$2; shift 2 ;;
     -w) work=$2; shift 2 ;;
     --merge) merge=1; shift ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("${1%.cpp}"); shift ;;
   esac
