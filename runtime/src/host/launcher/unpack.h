@@ -32,7 +32,7 @@ struct UnpackProgress {
 inline constexpr std::string_view unpacking_cancelled_text = "Unpacking cancelled";
 inline constexpr std::string_view copying_cancelled_text = "Copying cancelled";
 // Run once on the complete staging folder; nothing on success, else the text
-// that ends the operation.
+// that ends the operation, and the staging folder is removed.
 using FinishingStep = std::function<std::optional<std::string>(const std::filesystem::path& staging_folder)>;
 
 // One file of a folder tree to copy.
