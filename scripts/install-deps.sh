@@ -7,7 +7,10 @@ packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchm
           # encoder, for the tests' fixtures), the General MIDI bank embedded
           # in the program, and the synthesiser's command-line program that the
           # benchmarks measure against.
-          pkg-config libfluidsynth-dev libvorbis-dev timgm6mb-soundfont fluidsynth)
+          pkg-config libfluidsynth-dev libvorbis-dev timgm6mb-soundfont fluidsynth
+          # Mesa's OpenGL without a window (EGL's surfaceless platform), for the
+          # tests of the OpenGL presenter.
+          libgl1-mesa-dri libegl1 libegl-dev)
 # The fuzzing and sanitizer runtimes of clang; the package's name differs
 # between releases, and only the corpus replay needs them.
 optional=(libclang-rt-dev)

@@ -7,6 +7,8 @@
 
 #include "cpu/function_table.h"
 #include "host/audio/directsound.h"
+#include "host/ddraw/directdraw.h"
+#include "host/dinput/directinput.h"
 #include "host/gdi32/gdi32_names.h"
 #include "host/kernel32/kernel32_names.h"
 #include "host/misc/audio_dll.h"

@@ -45,11 +45,9 @@ HostFunction bind_import(std::string_view dll, std::string_view function) {
   if (dll == "msvfw32.dll") return match_msvfw32_name(function);
   if (dll == "dplayx.dll") return match_dplayx_name(function);
   if (dll == "glide2x.dll") return match_glide_name(function);
+  if (dll == "ddraw.dll") return match_ddraw_name(function);
+  if (dll == "dinput.dll") return match_dinput_name(function);
   if (dll == "dsound.dll") return match_dsound_name(function);
-  // ddraw.dll serves exactly DirectDrawCreate and DirectDrawCreateClipper,
-  // and dinput.dll exactly DirectInputCreateA. Their handlers come with the
-  // display and input hosts; until then these names bind without a handler,
-  // like any other.
   return nullptr;
 }
 
@@ -61,7 +59,7 @@ void bind_imports(CpuState& c, std::span<const LoadedModule> modules) {
 
   for (const LoadedModule& module : modules) {
     for (const ImageImport& import : module.image.imports) {
-      const std::string dll = ascii_lowercase(import.dll);
+      const std::string dll = ascii_lowercase(import.dll.str());
       if (const ImageExport* e = find_linked_export(modules, dll, import)) {
         wr32(c, import.slot, e->address);
         continue;
