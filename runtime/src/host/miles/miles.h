@@ -13,6 +13,7 @@
 // ignored and answered as the table of each entry point says.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <vector>
@@ -165,5 +166,11 @@ void miles_register_sequence_callback(CpuState& c);
 MilesState& miles_state(CpuState& c);
 u32 miles_argument(CpuState& c, unsigned number);
 void miles_return(CpuState& c, u32 result);
+
+// Calls a game's callback from the middle of the mixing, which may run at
+// the device tick between two of the game's instructions: the registers,
+// flags (DF cleared for the call) and x87 state are as they were afterwards,
+// whatever the callback did with them or with the stack.
+void call_miles_callback(CpuState& c, u32 callback, std::initializer_list<u32> arguments);
 
 }  // namespace recomp

@@ -136,6 +136,13 @@ void miles_return(CpuState& c, u32 result) {
   guest_return(c);
 }
 
+void call_miles_callback(CpuState& c, u32 callback, std::initializer_list<u32> arguments) {
+  const SavedGuestState saved = save_guest_state(c);
+  c.df = 0;
+  call_guest_function(c, callback, arguments);
+  restore_guest_state(c, saved);
+}
+
 // ---- Drivers and master volumes ----
 
 void miles_install_driver_one(CpuState& c) {
@@ -301,9 +308,7 @@ float mix_miles_samples(CpuState& c, std::span<float> mix) {
       if (stop == Stop::done) r.status = miles_done;
       if (stop != Stop::callback) break;
       const u32 callback = r.callback;
-      const u32 esp = c.esp;
-      call_guest_function(c, callback, {miles_sample_base + static_cast<u32>(index)});
-      c.esp = esp;
+      call_miles_callback(c, callback, {miles_sample_base + static_cast<u32>(index)});
       // After the last callback allowed, the rest of the block stays silent.
       if (++callbacks == max_callbacks_per_block) break;
     }

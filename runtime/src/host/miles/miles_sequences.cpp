@@ -220,9 +220,7 @@ float render_miles_sequences(CpuState& c, std::span<float> mix) {
       mixed = frame;
       if (!trigger) break;
       if (r.callback == 0) continue;
-      const u32 esp = c.esp;
-      call_guest_function(c, r.callback, {handle, trigger->channel, trigger->value});
-      c.esp = esp;
+      call_miles_callback(c, r.callback, {handle, trigger->channel, trigger->value});
       // The callback may have changed, released or added records.
       if (index >= s.sequences.size() || !wants_rendering(s.sequences[index])) break;
       if (++triggers == max_triggers_per_block) break;  // the rest of the block stays silent
