@@ -1,6 +1,7 @@
 #include "guest_harness.h"
 
 #include <array>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -53,6 +54,21 @@ u32 GuestHarness::import_slot(u32 slot, std::string name, HostFunction handler) 
   c.imports.push_back({std::move(name), handler});
   wr32(c, slot, thunk);
   return thunk;
+}
+
+u32 GuestHarness::bind_import(Import import, HostFunction handler) {
+  const u32 thunk = import_thunk_base + static_cast<u32>(c.imports.size());
+  char unnamed[32];
+  std::snprintf(unnamed, sizeof unnamed, "slot 0x%x", import.slot);
+  c.imports.push_back({import.name ? import.name : unnamed, handler});
+  if (import.slot != 0) wr32(c, import.slot, thunk);
+  return thunk;
+}
+
+u32 GuestHarness::com_object(u32 object, u32 methods, std::initializer_list<std::pair<u32, u32>> entries) {
+  wr32(c, object, methods);
+  for (const auto& [offset, routine] : entries) wr32(c, methods + offset, routine);
+  return object;
 }
 
 bool GuestHarness::run(u32 address) { return call_guest(c, address, sentinel_return_address); }

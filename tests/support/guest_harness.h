@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cpu/calls.h"
 #include "cpu/cpu_state.h"
 #include "cpu/guest_memory.h"
+#include "cpu/translated.h"
 #include "sys/machine_state.h"
 
 namespace recomp::testing {
@@ -64,6 +66,12 @@ class GuestHarness {
   void stub(u32 address, StubOptions options = {});
   // Appends an import entry and writes its thunk address into `slot`.
   u32 import_slot(u32 slot, std::string name, HostFunction handler);
+  // Binds an import the way translated code calls it: through its slot when
+  // it has one, by its entry name otherwise.
+  u32 bind_import(Import import, HostFunction handler);
+  // Lays out a COM object at `object` whose method table at `methods` holds
+  // the given (offset, routine address) pairs; returns `object`.
+  u32 com_object(u32 object, u32 methods, std::initializer_list<std::pair<u32, u32>> entries);
 
   // A guest CALL of `address` with the sentinel return address; returns
   // whether the routine came back to its caller.

@@ -5,7 +5,10 @@ namespace kolv {
 namespace {
 
 const SubsystemFunctions* const all_subsystems[] = {
+    &game_library_table,
+    &shell_table,
     &core_services_table,
+    &movies_table,
 };
 
 template <class Pick>

@@ -17,7 +17,10 @@ struct SubsystemFunctions {
 };
 
 // The subsystems' registrations, each defined in its directory.
+extern const SubsystemFunctions game_library_table;
+extern const SubsystemFunctions shell_table;
 extern const SubsystemFunctions core_services_table;
+extern const SubsystemFunctions movies_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
