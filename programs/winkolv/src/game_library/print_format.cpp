@@ -35,16 +35,17 @@ std::string guest_bytes(CpuState& c, u32 address, u64 limit) {
   return out;
 }
 
-void pad(std::string& out, const Spec& k, std::string body) {
+void pad(std::string& out, const Spec& k, const std::string& body) {
   const std::size_t width = static_cast<std::size_t>(k.width);
-  if (body.size() >= width) return out.append(body);
-  const std::size_t fill = width - body.size();
-  if (k.left) return out.append(body).append(fill, ' ');
-  if (k.zero) {
-    std::size_t sign = body.empty() || (body[0] != '-' && body[0] != '+' && body[0] != ' ') ? 0 : 1;
-    return out.append(body, 0, sign).append(fill, '0').append(body, sign, std::string::npos);
+  const std::size_t fill = body.size() >= width ? 0 : width - body.size();
+  if (k.left) {
+    out.append(body).append(fill, ' ');
+  } else if (k.zero) {
+    const bool sign = !body.empty() && (body[0] == '-' || body[0] == '+' || body[0] == ' ');
+    out.append(body, 0, sign ? 1 : 0).append(fill, '0').append(body, sign ? 1 : 0, std::string::npos);
+  } else {
+    out.append(fill, ' ').append(body);
   }
-  out.append(fill, ' ').append(body);
 }
 
 // An exponent of one or two digits gets a leading zero.
