@@ -12,7 +12,7 @@ namespace {
 
 GuestHarness* active_harness = nullptr;
 
-constexpr std::size_t max_stubs = 128;
+constexpr std::size_t max_stubs = 256;
 
 template <std::size_t N>
 void stub_trampoline(CpuState& c) {
@@ -65,6 +65,13 @@ u32 GuestHarness::bind_import(Import import, HostFunction handler) {
   return thunk;
 }
 
+u32 GuestHarness::stub_import(Import import, StubOptions options) {
+  if (stubs_.size() == max_stubs) throw std::runtime_error("too many stubs in one test");
+  const u32 thunk = bind_import(import, trampolines[stubs_.size()]);
+  stubs_.push_back({thunk, std::move(options)});
+  return thunk;
+}
+
 u32 GuestHarness::com_object(u32 object, u32 methods, std::initializer_list<std::pair<u32, u32>> entries) {
   wr32(c, object, methods);
   for (const auto& [offset, routine] : entries) wr32(c, methods + offset, routine);
@@ -86,8 +93,10 @@ void GuestHarness::poison_registers() {
 
 void GuestHarness::run_stub(std::size_t index, CpuState& cpu) {
   const StubEntry& stub = stubs_[index];
-  calls_.push_back({stub.address, cpu.eax, cpu.ecx, cpu.edx, cpu.ebx, cpu.esp, cpu.ebp, cpu.esi, cpu.edi,
-                    rd32(cpu, cpu.esp), cpu.cf});
+  StubCall call{stub.address, cpu.eax, cpu.ecx, cpu.edx, cpu.ebx, cpu.esp, cpu.ebp, cpu.esi, cpu.edi,
+                rd32(cpu, cpu.esp), cpu.cf, {}};
+  for (u32 i = 0; i < std::size(call.arguments); ++i) call.arguments[i] = rd32(cpu, cpu.esp + 4 + 4 * i);
+  calls_.push_back(call);
   const u32 marker = 0xC1000000u | static_cast<u32>(index) << 8;
   const unsigned kept = stub.options.kept;
   if (!(kept & kept_registers::eax)) cpu.eax = marker | 0;

@@ -39,12 +39,14 @@ struct StubOptions {
   u32 popped_bytes = 0;                 // RET n
 };
 
-// One call a stub saw: the registers at its entry and its return address.
+// One call a stub saw: the registers at its entry, its return address and
+// the first stack dwords above it (the arguments).
 struct StubCall {
   u32 address;
   u32 eax, ecx, edx, ebx, esp, ebp, esi, edi;
   u32 return_address;
   u8 cf;
+  u32 arguments[12];
 };
 
 inline constexpr u32 initial_stack_pointer = 0x6FFFFF00u;
@@ -69,6 +71,9 @@ class GuestHarness {
   // Binds an import the way translated code calls it: through its slot when
   // it has one, by its entry name otherwise.
   u32 bind_import(Import import, HostFunction handler);
+  // Binds an import to a recording stub (recorded under the import's thunk
+  // address, which it returns); `popped_bytes` removes its stdcall arguments.
+  u32 stub_import(Import import, StubOptions options = {});
   // Lays out a COM object at `object` whose method table at `methods` holds
   // the given (offset, routine address) pairs; returns `object`.
   u32 com_object(u32 object, u32 methods, std::initializer_list<std::pair<u32, u32>> entries);
