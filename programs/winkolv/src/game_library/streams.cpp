@@ -57,6 +57,23 @@ std::optional<u32> byte_count(u32 size, u32 count) {
   return static_cast<u32>(bytes);
 }
 
+// The arguments of fread and fwrite (buffer, item size, item count,
+// stream), when there is something to move: an open stream of the mode the
+// transfer needs and at least one byte. Otherwise EAX is 0.
+struct Transfer {
+  recomp::HostFile* file;
+  u32 stream, buffer, size, bytes;
+};
+std::optional<Transfer> take_transfer(CpuState& c, u32 mode_flags) {
+  const u32 buffer = stack_argument(c, 1), size = stack_argument(c, 2), count = stack_argument(c, 3);
+  const u32 stream = stack_argument(c, 4);
+  recomp::HostFile* file = stream_file(c, stream);
+  const std::optional<u32> bytes = byte_count(size, count);
+  c.eax = 0;
+  if (!file || !bytes || *bytes == 0 || (rd32(c, stream + flag_offset) & mode_flags) == 0) return std::nullopt;
+  return Transfer{file, stream, buffer, size, *bytes};
+}
+
 }  // namespace
 
 void fopen(CpuState& c) {
@@ -103,36 +120,24 @@ void fclose(CpuState& c) {
 
 void fread(CpuState& c) {
   recomp::function_entry(c, Win::fread);
-  const u32 buffer = stack_argument(c, 1), size = stack_argument(c, 2), count = stack_argument(c, 3);
-  const u32 stream = stack_argument(c, 4);
-  recomp::HostFile* file = stream_file(c, stream);
-  const std::optional<u32> bytes = byte_count(size, count);
-  if (!file || !bytes || *bytes == 0) {
-    c.eax = 0;
-    return recomp::guest_return(c);
-  }
-  const u32 read = recomp::read_guest_file(c, rd32(c, stream + handle_offset), buffer, *bytes);
-  if (read < *bytes) set_flags(c, stream, flag_end_of_file);
-  c.eax = read / size;
+  const std::optional<Transfer> t = take_transfer(c, flag_read | flag_read_write);
+  if (!t) return recomp::guest_return(c);
+  const u32 read = recomp::read_guest_file(c, rd32(c, t->stream + handle_offset), t->buffer, t->bytes);
+  if (read < t->bytes) set_flags(c, t->stream, flag_end_of_file);
+  c.eax = read / t->size;
   recomp::guest_return(c);
 }
 
 void fwrite(CpuState& c) {
   recomp::function_entry(c, Win::fwrite);
-  const u32 buffer = stack_argument(c, 1), size = stack_argument(c, 2), count = stack_argument(c, 3);
-  const u32 stream = stack_argument(c, 4);
-  recomp::HostFile* file = stream_file(c, stream);
-  const std::optional<u32> bytes = byte_count(size, count);
-  if (!file || !bytes || *bytes == 0) {
-    c.eax = 0;
-    return recomp::guest_return(c);
-  }
-  if (rd32(c, stream + flag_offset) & flag_append) recomp::host_file_seek(*file, recomp::SeekOrigin::end, 0);
+  const std::optional<Transfer> t = take_transfer(c, flag_write | flag_read_write);
+  if (!t) return recomp::guest_return(c);
+  if (rd32(c, t->stream + flag_offset) & flag_append) recomp::host_file_seek(*t->file, recomp::SeekOrigin::end, 0);
   // A buffer that runs past the end of the guest space is written up to it.
-  const u32 room = static_cast<u32>(std::min<u64>(*bytes, recomp::guest_room(buffer)));
-  const recomp::WriteOutcome outcome = recomp::host_file_write(*file, {c.memory + buffer, room});
-  if (outcome.written < *bytes) set_flags(c, stream, flag_error);
-  c.eax = static_cast<u32>(outcome.written / size);
+  const u32 room = static_cast<u32>(std::min<u64>(t->bytes, recomp::guest_room(t->buffer)));
+  const recomp::WriteOutcome outcome = recomp::host_file_write(*t->file, {c.memory + t->buffer, room});
+  if (outcome.written < t->bytes) set_flags(c, t->stream, flag_error);
+  c.eax = static_cast<u32>(outcome.written / t->size);
   recomp::guest_return(c);
 }
 

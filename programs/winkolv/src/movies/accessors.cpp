@@ -5,20 +5,27 @@
 
 namespace kolv {
 
+namespace {
+
+// Hands out a state word and clears it.
+template <class L>
+void take_word(CpuState& c, recomp::Routine self, recomp::Global<u32> word) {
+  recomp::function_entry(c, self);
+  c.eax = get(c, word);
+  put(c, word, 0);
+  recomp::guest_return(c);
+}
+
+}  // namespace
+
 template <class L>
 void take_movie_error(CpuState& c) {
-  recomp::function_entry(c, L::take_movie_error);
-  c.eax = get(c, L::movie_error);
-  put(c, L::movie_error, 0);
-  recomp::guest_return(c);
+  take_word<L>(c, L::take_movie_error, L::movie_error);
 }
 
 template <class L>
 void take_movie_frame_flags(CpuState& c) {
-  recomp::function_entry(c, L::take_movie_frame_flags);
-  c.eax = get(c, L::movie_frame_flags);
-  put(c, L::movie_frame_flags, 0);
-  recomp::guest_return(c);
+  take_word<L>(c, L::take_movie_frame_flags, L::movie_frame_flags);
 }
 
 template <class L>

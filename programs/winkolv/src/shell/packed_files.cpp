@@ -41,6 +41,16 @@ bool past_bound(CpuState& c, u32 stream, u32 n) {
   return true;
 }
 
+// Calls one of the stream's callbacks with the stream (the argument removed
+// afterwards) and starts the buffer it serves again at position 0.
+[[nodiscard]] bool run_callback(CpuState& c, u32 stream, u32 callback, u32 position, u32 return_address) {
+  recomp::push32(c, stream);
+  if (!recomp::call_guest_indirect(c, field(c, stream, callback), return_address)) return false;
+  c.esp += 4;
+  set_field(c, stream, position, 0);
+  return true;
+}
+
 }  // namespace
 
 void load_sized_data_file(CpuState& c) {
@@ -106,12 +116,9 @@ void lzss_next_byte(CpuState& c) {
     c.eax = 0xFFFFFFFFu;
     return recomp::guest_return(c);
   }
-  if (field(c, s, input_position) == field(c, s, input_fill)) {
-    recomp::push32(c, s);
-    GUEST_CALL_INDIRECT(c, field(c, s, read_callback), return_point(L::lzss_next_byte, 1));
-    c.esp += 4;
-    set_field(c, s, input_position, 0);
-  }
+  if (field(c, s, input_position) == field(c, s, input_fill) &&
+      !run_callback(c, s, read_callback, input_position, return_point(L::lzss_next_byte, 1)))
+    return;
   set_field(c, s, input_taken, field(c, s, input_taken) + 1);
   const u32 position = field(c, s, input_position);
   c.eax = rd8(c, field(c, s, input_buffer) + position);
@@ -122,12 +129,9 @@ void lzss_next_byte(CpuState& c) {
 void lzss_put_byte(CpuState& c) {
   recomp::function_entry(c, L::lzss_put_byte);
   const u32 s = stack_argument(c, 1), byte = stack_argument(c, 2);
-  if (field(c, s, output_position) == field(c, s, output_limit)) {
-    recomp::push32(c, s);
-    GUEST_CALL_INDIRECT(c, field(c, s, write_callback), return_point(L::lzss_put_byte, 1));
-    c.esp += 4;
-    set_field(c, s, output_position, 0);
-  }
+  if (field(c, s, output_position) == field(c, s, output_limit) &&
+      !run_callback(c, s, write_callback, output_position, return_point(L::lzss_put_byte, 1)))
+    return;
   set_field(c, s, output_written, field(c, s, output_written) + 1);
   const u32 position = field(c, s, output_position);
   wr8(c, field(c, s, output) + position, byte);
@@ -140,12 +144,9 @@ void lzss_copy_match(CpuState& c) {
   recomp::function_entry(c, L::lzss_copy_match);
   const u32 s = stack_argument(c, 1), length = stack_argument(c, 4);
   u32 from = stack_argument(c, 2), to = stack_argument(c, 3);
-  if (field(c, s, output_position) + length > field(c, s, output_limit)) {
-    recomp::push32(c, s);
-    GUEST_CALL_INDIRECT(c, field(c, s, write_callback), return_point(L::lzss_copy_match, 1));
-    c.esp += 4;
-    set_field(c, s, output_position, 0);
-  }
+  if (field(c, s, output_position) + length > field(c, s, output_limit) &&
+      !run_callback(c, s, write_callback, output_position, return_point(L::lzss_copy_match, 1)))
+    return;
   set_field(c, s, output_written, field(c, s, output_written) + length);
   const u32 position = field(c, s, output_position);
   u32 destination = field(c, s, output) + position;

@@ -91,6 +91,13 @@ u32 sound_word(CpuState& c, recomp::Global<u8> level, recomp::Global<u8> on) {
   return signed_byte(get(c, level)) + (get(c, on) != 0 ? 0x100 : 0);
 }
 
+// A notice dialog of the game window; its result is the routine's.
+void open_notice(CpuState& c, recomp::Routine self, u32 template_id) {
+  GUEST_CALL_IMPORT(c, L::import_DialogBoxParamA, return_point(self, 1), get(c, L::instance_handle), template_id,
+                    get(c, L::main_window), L::notice_dialog_proc.address, 0);
+  recomp::guest_return(c);
+}
+
 // The level session's body, entered at its start or, after an exception in
 // the guarded block, at its handler, which goes on with the closing steps.
 void level_session_body(CpuState& c, bool from_handler) {
@@ -292,17 +299,12 @@ void save_game_options(CpuState& c) {
 
 void run_dialog_by_selector(CpuState& c) {
   recomp::function_entry(c, L::run_dialog_by_selector);
-  const u32 template_id = get(c, L::network_choice) == 201 ? 168 : 166;
-  GUEST_CALL_IMPORT(c, L::import_DialogBoxParamA, return_point(L::run_dialog_by_selector, 1),
-                    get(c, L::instance_handle), template_id, get(c, L::main_window), L::notice_dialog_proc.address, 0);
-  recomp::guest_return(c);
+  open_notice(c, L::run_dialog_by_selector, get(c, L::network_choice) == 201 ? 168 : 166);
 }
 
 void show_dialog_165(CpuState& c) {
   recomp::function_entry(c, L::show_dialog_165);
-  GUEST_CALL_IMPORT(c, L::import_DialogBoxParamA, return_point(L::show_dialog_165, 1), get(c, L::instance_handle),
-                    165, get(c, L::main_window), L::notice_dialog_proc.address, 0);
-  recomp::guest_return(c);
+  open_notice(c, L::show_dialog_165, 165);
 }
 
 void menu_command_to_number(CpuState& c) {
