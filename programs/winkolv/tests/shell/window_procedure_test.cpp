@@ -370,6 +370,7 @@ TEST_F(MenuCommandTest, CancellingTheSoundDialogPutsTheMusicBack) {
       EXPECT_EQ(calls_to("set_midi_volume").back().arguments[0], k.volume) << k.what;
     }
   }
+  on_dialog = nullptr;
   EXPECT_EQ(calls_to("update_music_state")[0].arguments[0], 0u);
   EXPECT_EQ(calls_to("pause_or_stop_music")[0].arguments[0], 0u);
 }
@@ -384,10 +385,10 @@ TEST_F(MenuCommandTest, OptionDialogsRestoreTheirOwnSaveSet) {
     std::vector<int> restored;  // indexes into fields
   };
   const Case cases[] = {{40033, 153, {0, 1, 2, 3}}, {40034, 169, {4, 5, 6, 7, 8}}, {40035, 167, {9}}};
+  u32 seen_template = 0;
   for (const Case& k : cases) {
     for (u32 i = 0; i < 10; ++i) put(t.c, fields[i], 100 + i);
     dialog_result = 2;
-    u32 seen_template = 0;
     on_dialog = [&](CpuState& c, u32 template_id) {
       seen_template = template_id;
       for (const auto& f : fields) put(c, f, 7);
