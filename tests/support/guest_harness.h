@@ -17,7 +17,7 @@
 #include "cpu/cpu_state.h"
 #include "cpu/guest_memory.h"
 #include "cpu/translated.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp::testing {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game_library/library.h"
-#include "sys/guest_heap.h"
+#include "host/guest_heap.h"
 
 namespace kolv::library {
 

@@ -9,9 +9,9 @@
 #include "game_library/library.h"
 #include "host/kernel32/files/guest_paths.h"
 #include "host/kernel32/files/host_file.h"
-#include "sys/guest_heap.h"
-#include "sys/guest_strings.h"
-#include "sys/machine_state.h"
+#include "host/guest_heap.h"
+#include "cpu/guest_strings.h"
+#include "host/machine_state.h"
 
 namespace kolv::library {
 namespace {

@@ -8,7 +8,7 @@
 #include "function_tables.h"
 #include "guest_harness.h"
 #include "layout/layout.h"
-#include "sys/guest_strings.h"
+#include "cpu/guest_strings.h"
 #include "temp_game_folder.h"
 
 namespace kolv {

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "shell_fixture.h"
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace kolv::testing {
 namespace {

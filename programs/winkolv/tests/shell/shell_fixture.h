@@ -13,7 +13,7 @@
 #include "function_tables.h"
 #include "guest_harness.h"
 #include "layout/layout.h"
-#include "sys/guest_strings.h"
+#include "cpu/guest_strings.h"
 
 namespace kolv::testing {
 

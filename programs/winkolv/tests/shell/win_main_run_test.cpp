@@ -10,7 +10,7 @@
 #include "host/user32/windows/message_queue.h"
 #include "layout/layout.h"
 #include "loader/import_binding.h"
-#include "sys/guest_strings.h"
+#include "cpu/guest_strings.h"
 #include "temp_game_folder.h"
 #include "user32_windows_test_support.h"
 

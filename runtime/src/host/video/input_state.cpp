@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "host/user32/windows/message_queue.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

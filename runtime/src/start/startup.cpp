@@ -1,4 +1,4 @@
-#include "sys/startup.h"
+#include "start/startup.h"
 
 #include <pthread.h>
 
@@ -12,15 +12,15 @@
 #include "host/launcher/game_files.h"
 #include "host/kolvpac/kolvpac.h"
 #include "host/launcher/game_folder.h"
-#include "host/launcher/program_paths.h"
+#include "base/program_paths.h"
 #include "host/launcher/settings.h"
 #include "host/sdl/sdl3.h"
 #include "host/video/error_box.h"
-#include "loader/find_file.h"
-#include "sys/game_thread.h"
-#include "sys/panic.h"
-#include "sys/panic_hook.h"
-#include "sys/run_log.h"
+#include "base/find_file.h"
+#include "start/game_thread.h"
+#include "base/panic.h"
+#include "start/panic_hook.h"
+#include "base/run_log.h"
 
 namespace recomp {
 namespace {

@@ -1,6 +1,6 @@
-#include "sys/builds.h"
+#include "start/builds.h"
 
-#include "loader/find_file.h"
+#include "base/find_file.h"
 
 namespace recomp {
 

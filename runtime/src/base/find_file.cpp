@@ -1,6 +1,6 @@
-#include "loader/find_file.h"
+#include "base/find_file.h"
 
-#include "sys/text.h"
+#include "base/text.h"
 
 #include <system_error>
 

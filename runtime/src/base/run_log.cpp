@@ -1,4 +1,4 @@
-#include "sys/run_log.h"
+#include "base/run_log.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "host/launcher/program_paths.h"
+#include "base/program_paths.h"
 
 namespace recomp {
 namespace {

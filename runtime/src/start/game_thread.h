@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sys/program_description.h"
+#include "start/program_description.h"
 
 namespace recomp {
 

@@ -11,6 +11,8 @@
 
 #include "cpu/function_table.h"
 #include "cpu/types.h"
+#include "host/audio/audio_services.h"
+#include "host/registry/registry_store.h"
 #include "loader/build_descriptor.h"
 
 namespace recomp {
@@ -35,19 +37,6 @@ struct ModDescriptor {
   std::string_view label;
   bool default_on;
   bool on_first_screen;   // listed on the launcher's first screen, else among the advanced settings
-};
-
-// Where CD-audio music files lie and when each source applies.
-struct AudioTrackSource {
-  std::string_view path;  // relative to the game folder; its last component is the files' stem
-  u32 guest_address;
-  u32 guest_value;
-};
-
-// A registry value present before the registry store file is read.
-struct RegistryDefault {
-  std::string_view value_path;  // key path and value name joined by "\", without a root key
-  std::string_view value_text;  // "dword:<decimal>" gives a DWORD, anything else a string
 };
 
 struct ProgramDescription {

@@ -1,4 +1,4 @@
-#include "host/launcher/program_paths.h"
+#include "base/program_paths.h"
 
 #include <cstdlib>
 #include <system_error>

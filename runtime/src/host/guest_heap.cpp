@@ -1,8 +1,8 @@
-#include "sys/guest_heap.h"
+#include "host/guest_heap.h"
 
 #include "cpu/guest_memory.h"
-#include "sys/machine_state.h"
-#include "sys/panic.h"
+#include "host/machine_state.h"
+#include "base/panic.h"
 
 namespace recomp {
 

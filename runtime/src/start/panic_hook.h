@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "sys/program_description.h"
+#include "start/program_description.h"
 
 namespace recomp {
 

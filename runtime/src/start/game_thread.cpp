@@ -1,4 +1,4 @@
-#include "sys/game_thread.h"
+#include "start/game_thread.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,14 +12,14 @@
 #include "host/dos/dos.h"
 #include "host/registry/registry_store.h"
 #include "host/script/script_state.h"
-#include "loader/find_file.h"
+#include "base/find_file.h"
 #include "loader/import_binding.h"
 #include "loader/load_module.h"
-#include "sys/builds.h"
-#include "sys/launch_options.h"
-#include "sys/machine_state.h"
-#include "sys/panic.h"
-#include "sys/run_log.h"
+#include "start/builds.h"
+#include "start/launch_options.h"
+#include "host/machine_state.h"
+#include "base/panic.h"
+#include "base/run_log.h"
 
 namespace recomp {
 namespace {

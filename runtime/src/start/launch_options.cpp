@@ -1,11 +1,11 @@
-#include "sys/launch_options.h"
+#include "start/launch_options.h"
 
 #include <cstdlib>
 #include <system_error>
 
-#include "host/launcher/program_paths.h"
+#include "base/program_paths.h"
 #include "host/launcher/settings.h"
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

@@ -1,4 +1,4 @@
-#include "sys/panic.h"
+#include "base/panic.h"
 
 #include <atomic>
 #include <cstdio>

@@ -25,8 +25,7 @@
 #include "host/video/input_state.h"
 #include "host/winmm/midi_stream.h"
 #include "loader/loaded_image.h"
-#include "sys/guest_heap.h"
-#include "sys/program_description.h"
+#include "host/guest_heap.h"
 
 namespace recomp {
 

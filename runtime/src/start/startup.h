@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sys/launch_options.h"
-#include "sys/program_description.h"
+#include "start/launch_options.h"
+#include "start/program_description.h"
 
 namespace recomp {
 

@@ -1,4 +1,4 @@
-#include "sys/guest_strings.h"
+#include "cpu/guest_strings.h"
 
 #include "cpu/guest_memory.h"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "cpu/types.h"
-#include "sys/program_description.h"
-#include "sys/text.h"
+#include "start/program_description.h"
+#include "base/text.h"
 
 namespace recomp {
 

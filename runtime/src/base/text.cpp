@@ -1,4 +1,4 @@
-#include "sys/text.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

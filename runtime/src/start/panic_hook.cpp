@@ -1,4 +1,4 @@
-#include "sys/panic_hook.h"
+#include "start/panic_hook.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "host/video/error_box.h"
-#include "sys/run_log.h"
+#include "base/run_log.h"
 
 namespace recomp {
 namespace {
