@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/panic.h"
 #include "cpu/translated.h"
 #include "guest_harness.h"
-#include "base/panic.h"
 
 namespace recomp {
 namespace {
@@ -24,8 +24,8 @@ TEST(TranslatedHelpers, CdeclPushesRightToLeftAndRemovesTheArguments) {
   u32 seen[3] = {};
   t.install(caller, &call_callee_cdecl);
   t.stub(callee, {.body = [&](CpuState& c) {
-                    for (u32 i = 0; i < 3; ++i) seen[i] = stack_argument(c, i + 1);
-                  }});
+           for (u32 i = 0; i < 3; ++i) seen[i] = stack_argument(c, i + 1);
+         }});
   ASSERT_TRUE(t.run(caller));
   EXPECT_EQ(seen[0], 10u);
   EXPECT_EQ(seen[1], 20u);

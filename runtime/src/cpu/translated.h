@@ -122,12 +122,12 @@ inline void write_fs(CpuState& c, u32 offset, u32 value) { wr32(c, c.fs_base + o
 // link, handler) lies at EBP-16 and is the head of the FS:[0] chain while
 // the frame is open.
 namespace exception_frame {
-inline constexpr u32 try_level = 4;           // EBP-4: the guarded block running, -1 for none
-inline constexpr u32 scope_table = 8;         // EBP-8
-inline constexpr u32 handler = 12;            // EBP-12
-inline constexpr u32 registration = 16;       // EBP-16: the previous FS:[0]
-inline constexpr u32 exception_pointers = 20; // EBP-20: written by the handler for the filter
-inline constexpr u32 saved_stack = 24;        // EBP-24: ESP after the prologue
+inline constexpr u32 try_level = 4;            // EBP-4: the guarded block running, -1 for none
+inline constexpr u32 scope_table = 8;          // EBP-8
+inline constexpr u32 handler = 12;             // EBP-12
+inline constexpr u32 registration = 16;        // EBP-16: the previous FS:[0]
+inline constexpr u32 exception_pointers = 20;  // EBP-20: written by the handler for the filter
+inline constexpr u32 saved_stack = 24;         // EBP-24: ESP after the prologue
 }  // namespace exception_frame
 
 // The prologue: PUSH EBP; MOV EBP,ESP; PUSH -1; PUSH scope_table;
@@ -142,32 +142,32 @@ inline void set_try_level(CpuState& c, u32 level) { wr32(c, c.ebp - exception_fr
 
 // A guest CALL by name: when the guest stack does not come back to this
 // call's return address, the current routine returns at once.
-#define GUEST_CALL(c, callee, return_address)                          \
-  do {                                                                 \
+#define GUEST_CALL(c, callee, return_address)                           \
+  do {                                                                  \
     if (!::recomp::call_guest((c), (callee), (return_address))) return; \
   } while (0)
 
 // A guest CALL through a computed address (a table entry, an import slot).
-#define GUEST_CALL_INDIRECT(c, target, return_address)                          \
-  do {                                                                          \
+#define GUEST_CALL_INDIRECT(c, target, return_address)                           \
+  do {                                                                           \
     if (!::recomp::call_guest_indirect((c), (target), (return_address))) return; \
   } while (0)
 
 // Calls with stack arguments; each returns from the current routine when the
 // guest stack did not come back to the call.
-#define GUEST_CALL_CDECL(c, callee, return_address, ...)                                     \
-  do {                                                                                      \
-    if (!::recomp::call_cdecl((c), (callee), (return_address), {__VA_ARGS__})) return;      \
+#define GUEST_CALL_CDECL(c, callee, return_address, ...)                               \
+  do {                                                                                 \
+    if (!::recomp::call_cdecl((c), (callee), (return_address), {__VA_ARGS__})) return; \
   } while (0)
-#define GUEST_CALL_STDCALL(c, callee, return_address, ...)                                   \
-  do {                                                                                      \
-    if (!::recomp::call_stdcall((c), (callee), (return_address), {__VA_ARGS__})) return;    \
+#define GUEST_CALL_STDCALL(c, callee, return_address, ...)                               \
+  do {                                                                                   \
+    if (!::recomp::call_stdcall((c), (callee), (return_address), {__VA_ARGS__})) return; \
   } while (0)
-#define GUEST_CALL_IMPORT(c, import, return_address, ...)                                    \
-  do {                                                                                      \
-    if (!::recomp::call_import((c), (import), (return_address), {__VA_ARGS__})) return;     \
+#define GUEST_CALL_IMPORT(c, import, return_address, ...)                               \
+  do {                                                                                  \
+    if (!::recomp::call_import((c), (import), (return_address), {__VA_ARGS__})) return; \
   } while (0)
-#define GUEST_CALL_COM(c, object, offset, return_address, ...)                                       \
-  do {                                                                                              \
+#define GUEST_CALL_COM(c, object, offset, return_address, ...)                                        \
+  do {                                                                                                \
     if (!::recomp::call_com_method((c), (object), (offset), (return_address), {__VA_ARGS__})) return; \
   } while (0)

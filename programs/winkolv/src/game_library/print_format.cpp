@@ -95,9 +95,12 @@ std::string format_print_text(CpuState& c, u32 format, u32 arguments) {
     Spec k;
     for (;; ++i) {
       const u8 f = peek();
-      if (f == '-') k.left = true;
-      else if (f == '0') k.zero = true;
-      else if (f != '+' && f != ' ' && f != '#') break;
+      if (f == '-')
+        k.left = true;
+      else if (f == '0')
+        k.zero = true;
+      else if (f != '+' && f != ' ' && f != '#')
+        break;
       if (k.flags.find(static_cast<char>(f)) == std::string::npos) k.flags.push_back(static_cast<char>(f));
     }
     const auto number = [&](int& field) {
@@ -117,8 +120,10 @@ std::string format_print_text(CpuState& c, u32 format, u32 arguments) {
       if (k.precision < 0) k.precision = -1;
     }
     int size = 32;  // 16 for h, 64 for I64
-    if (peek() == 'h') ++i, size = 16;
-    else if (peek() == 'l' || peek() == 'L') ++i;
+    if (peek() == 'h')
+      ++i, size = 16;
+    else if (peek() == 'l' || peek() == 'L')
+      ++i;
     else if (peek() == 'I' && i + 2 < room && rd8(c, static_cast<u32>(format + i + 1)) == '6' &&
              rd8(c, static_cast<u32>(format + i + 2)) == '4')
       i += 3, size = 64;

@@ -5,13 +5,13 @@
 namespace kolv {
 
 static constexpr recomp::FunctionEntry game_library_windows[] = {
-    {Win::fseek.address, &library::fseek},     {Win::fopen.address, &library::fopen},
-    {Win::fclose.address, &library::fclose},   {Win::fread.address, &library::fread},
-    {Win::ftell.address, &library::ftell},     {Win::_ftol.address, &library::_ftol},
-    {Win::pow.address, &library::pow},         {Win::sprintf.address, &library::sprintf},
-    {Win::fwrite.address, &library::fwrite},   {Win::strchr.address, &library::strchr},
-    {Win::malloc.address, &library::malloc},   {Win::free.address, &library::free},
-    {Win::_ftime.address, &library::_ftime},   {Win::_strlwr.address, &library::_strlwr},
+    {Win::fseek.address, &library::fseek},   {Win::fopen.address, &library::fopen},
+    {Win::fclose.address, &library::fclose}, {Win::fread.address, &library::fread},
+    {Win::ftell.address, &library::ftell},   {Win::_ftol.address, &library::_ftol},
+    {Win::pow.address, &library::pow},       {Win::sprintf.address, &library::sprintf},
+    {Win::fwrite.address, &library::fwrite}, {Win::strchr.address, &library::strchr},
+    {Win::malloc.address, &library::malloc}, {Win::free.address, &library::free},
+    {Win::_ftime.address, &library::_ftime}, {Win::_strlwr.address, &library::_strlwr},
 };
 
 const SubsystemFunctions game_library_table{

@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "cpu/guest_strings.h"
 #include "game_library/library.h"
+#include "host/guest_heap.h"
 #include "host/kernel32/files/guest_paths.h"
 #include "host/kernel32/files/host_file.h"
-#include "host/guest_heap.h"
-#include "cpu/guest_strings.h"
 #include "host/machine_state.h"
 
 namespace kolv::library {
@@ -82,10 +82,18 @@ void fopen(CpuState& c) {
   const std::string mode = recomp::read_guest_string(c, stack_argument(c, 2));
   u32 access = 0, disposition = 0, flags = 0;
   switch (mode.empty() ? '\0' : mode[0]) {
-    case 'r': access = generic_read, disposition = open_existing, flags = flag_read; break;
-    case 'w': access = recomp::generic_write, disposition = create_always, flags = flag_write; break;
-    case 'a': access = recomp::generic_write, disposition = open_always, flags = flag_write | flag_append; break;
-    default: c.eax = 0; return recomp::guest_return(c);
+    case 'r':
+      access = generic_read, disposition = open_existing, flags = flag_read;
+      break;
+    case 'w':
+      access = recomp::generic_write, disposition = create_always, flags = flag_write;
+      break;
+    case 'a':
+      access = recomp::generic_write, disposition = open_always, flags = flag_write | flag_append;
+      break;
+    default:
+      c.eax = 0;
+      return recomp::guest_return(c);
   }
   if (mode.find('+', 1) != std::string::npos) {
     access = generic_read | recomp::generic_write;

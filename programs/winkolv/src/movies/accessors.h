@@ -5,9 +5,12 @@
 
 namespace kolv {
 
-template <class L> void take_movie_error(CpuState& c);
-template <class L> void take_movie_frame_flags(CpuState& c);
-template <class L> void movie_has_ended(CpuState& c);
+template <class L>
+void take_movie_error(CpuState& c);
+template <class L>
+void take_movie_frame_flags(CpuState& c);
+template <class L>
+void movie_has_ended(CpuState& c);
 void get_movie_header_address(CpuState& c);  // DOS only
 
 }  // namespace kolv

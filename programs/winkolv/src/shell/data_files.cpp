@@ -103,8 +103,9 @@ void build_data_path_in_folder(CpuState& c) {
     if (target.label < 0) return recomp::call_guest_address(c, target.address);
     label = target.label;
   }
-  static constexpr u32 sub_texts[] = {0, L::first_folder_sub_text_2, L::first_folder_sub_text_3,
-                                      L::first_folder_sub_text_4, L::second_folder_sub_text, 0};
+  static constexpr u32 sub_texts[] = {
+      0, L::first_folder_sub_text_2, L::first_folder_sub_text_3, L::first_folder_sub_text_4, L::second_folder_sub_text,
+      0};
   copy_guest_text(c, L::data_folder_path, label == 4 ? L::second_data_folder : L::first_data_folder);
   if (sub_texts[label] != 0) append_guest_text(c, L::data_folder_path, sub_texts[label]);
   recomp::guest_return(c);
@@ -122,8 +123,7 @@ void compose_level_folder_path(CpuState& c) {
   recomp::function_entry(c, self);
   const u32 level = signed_level(c);
   if (static_cast<recomp::i32>(level) < 100) {
-    GUEST_CALL_CDECL(c, L::sprintf, return_point(self, 1), L::level_folder_text, L::level_folder_number_format,
-                     level);
+    GUEST_CALL_CDECL(c, L::sprintf, return_point(self, 1), L::level_folder_text, L::level_folder_number_format, level);
   } else {
     const LevelCode code = level_code(c, level);
     GUEST_CALL_CDECL(c, L::sprintf, return_point(self, 2), L::level_folder_text, L::level_folder_letter_format,
@@ -152,15 +152,18 @@ void select_data_folder(CpuState& c) {
   recomp::function_entry(c, L::select_data_folder);
   const u32 choice = stack_argument(c, 1);
   if (choice - 1 > 8) return leave_with(c, 0xFFFFFFFFu);
-  static constexpr u32 labels[] = {L::folder_choice_category_4,  L::folder_choice_category_5,
-                                   L::folder_choice_category_2,  L::folder_choice_level_folder,
-                                   L::folder_choice_none,        L::folder_choice_category_3,
-                                   L::folder_choice_category_6,  L::folder_choice_category_1,
-                                   L::folder_choice_refused};
-  static constexpr recomp::Routine routines[] = {
-      L::build_fourth_category_path, L::build_fifth_category_path, L::build_second_category_path,
-      L::compose_level_folder_path,  L::zero_hook,                 L::build_third_category_path,
-      L::build_sixth_category_path,  L::build_first_category_path};
+  static constexpr u32 labels[] = {
+      L::folder_choice_category_4,   L::folder_choice_category_5, L::folder_choice_category_2,
+      L::folder_choice_level_folder, L::folder_choice_none,       L::folder_choice_category_3,
+      L::folder_choice_category_6,   L::folder_choice_category_1, L::folder_choice_refused};
+  static constexpr recomp::Routine routines[] = {L::build_fourth_category_path,
+                                                 L::build_fifth_category_path,
+                                                 L::build_second_category_path,
+                                                 L::compose_level_folder_path,
+                                                 L::zero_hook,
+                                                 L::build_third_category_path,
+                                                 L::build_sixth_category_path,
+                                                 L::build_first_category_path};
   const recomp::SwitchTarget target = recomp::switch_target(c, L::folder_choice_table, choice - 1, labels);
   if (target.label < 0) return recomp::call_guest_address(c, target.address);
   if (target.label == 8) return leave_with(c, 0xFFFFFFFFu);
@@ -278,8 +281,8 @@ void format_level_name(CpuState& c) {
     GUEST_CALL_CDECL(c, L::sprintf, return_point(self, 1), L::level_name_text, L::level_name_number_format, level);
   } else {
     const LevelCode code = level_code(c, level);
-    GUEST_CALL_CDECL(c, L::sprintf, return_point(self, 2), L::level_name_text, L::level_name_letter_format,
-                     code.letter, code.digit);
+    GUEST_CALL_CDECL(c, L::sprintf, return_point(self, 2), L::level_name_text, L::level_name_letter_format, code.letter,
+                     code.digit);
   }
   recomp::guest_return(c);
 }
@@ -496,8 +499,7 @@ void record_display_mode(CpuState& c) {
   GUEST_CALL_CDECL(c, L::empty_hook, return_point(self, 1), L::display_mode_text, width, height, bits);
   const u32 n = get(c, L::display_mode_count);
   const u32 last = L::display_mode_table + 12 * (n - 1);
-  const bool repeat =
-      n != 0 && rd32(c, last) == width && rd32(c, last + 4) == height && rd32(c, last + 8) == bits;
+  const bool repeat = n != 0 && rd32(c, last) == width && rd32(c, last + 4) == height && rd32(c, last + 8) == bits;
   if (!repeat && n < table_room) {
     const u32 entry = L::display_mode_table + 12 * n;
     wr32(c, entry, width);

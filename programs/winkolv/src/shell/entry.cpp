@@ -111,8 +111,10 @@ void choose_language(CpuState& c) {
   struct Try {
     u32 name, number;
   };
-  static constexpr Try tries[] = {{L::first_language_file_name, 1}, {L::second_language_file_name, 2},
-                                  {L::third_language_file_name, 3}, {L::fourth_language_file_name, 5},
+  static constexpr Try tries[] = {{L::first_language_file_name, 1},
+                                  {L::second_language_file_name, 2},
+                                  {L::third_language_file_name, 3},
+                                  {L::fourth_language_file_name, 5},
                                   {L::fifth_language_file_name, 4}};
   u32 site = 5;
   for (const Try& t : tries) {
@@ -197,8 +199,8 @@ void start_game_window(CpuState& c) {
   GUEST_CALL_IMPORT(c, L::import_LoadIconA, at(), instance, 105);
   const u32 icon = c.eax;
   GUEST_CALL_IMPORT(c, L::import_GetStockObject, at(), 4);
-  const u32 fields[10] = {0x48, L::game_window_procedure.address, 0, 30, instance, icon, get(c, L::window_cursor),
-                          c.eax, 0, L::window_class_name};
+  const u32 fields[10] = {0x48, L::game_window_procedure.address, 0,     30, instance,
+                          icon, get(c, L::window_cursor),         c.eax, 0,  L::window_class_name};
   for (u32 i = 0; i < 10; ++i) wr32(c, window_class + 4 * i, fields[i]);
   GUEST_CALL_IMPORT(c, L::import_RegisterClassA, at(), window_class);
   if (recomp::ax(c) == 0) return leave(0);
@@ -262,7 +264,8 @@ void set_up_display(CpuState& c) {
 
 void pump_one_message(CpuState& c) {
   recomp::function_entry(c, L::pump_one_message);
-  if (get(c, L::wait_for_message) != 0) GUEST_CALL_IMPORT(c, L::import_WaitMessage, return_point(L::pump_one_message, 1));
+  if (get(c, L::wait_for_message) != 0)
+    GUEST_CALL_IMPORT(c, L::import_WaitMessage, return_point(L::pump_one_message, 1));
   GUEST_CALL_IMPORT(c, L::import_PeekMessageA, return_point(L::pump_one_message, 2), L::pump_message, 0, 0, 0, 0);
   if (c.eax == 0) return recomp::guest_return(c);
   GUEST_CALL_IMPORT(c, L::import_GetMessageA, return_point(L::pump_one_message, 3), L::pump_message, 0, 0, 0);

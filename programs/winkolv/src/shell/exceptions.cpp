@@ -53,14 +53,12 @@ void report_exception(CpuState& c) {
   } else if (exception == 0x80000004u) {
     text = L::single_step_text;
   } else if (exception - 0xC0000006u <= 0xC00000FDu - 0xC0000006u) {
-    static constexpr u32 labels[] = {L::exception_block_1, L::exception_block_2, L::exception_block_3,
-                                     L::exception_block_4, L::exception_block_5, L::exception_block_6,
-                                     L::exception_block_7, L::exception_block_8, L::exception_block_9,
-                                     L::exception_block_end};
-    static constexpr u32 texts[] = {L::breakpoint_text,  L::exception_text_2, L::exception_text_3,
-                                    L::exception_text_4, L::exception_text_5, L::exception_text_6,
-                                    L::exception_text_7, L::exception_text_8, L::exception_text_9,
-                                    0};
+    static constexpr u32 labels[] = {
+        L::exception_block_1, L::exception_block_2, L::exception_block_3, L::exception_block_4, L::exception_block_5,
+        L::exception_block_6, L::exception_block_7, L::exception_block_8, L::exception_block_9, L::exception_block_end};
+    static constexpr u32 texts[] = {
+        L::breakpoint_text,  L::exception_text_2, L::exception_text_3, L::exception_text_4, L::exception_text_5,
+        L::exception_text_6, L::exception_text_7, L::exception_text_8, L::exception_text_9, 0};
     const u32 index = rd8(c, L::exception_message_index + (exception - 0xC0000006u));
     const recomp::SwitchTarget target = recomp::switch_target(c, L::exception_message_blocks, index, labels);
     if (target.label < 0) return recomp::call_guest_address(c, target.address);

@@ -20,10 +20,9 @@ constexpr u32 list_entry_room = 100;
 
 // The code-page 1252 character of each code-page 437 character from 0x80 to
 // 0xA8; the peseta sign, which 1252 lacks, becomes P.
-constexpr u8 code_page_1252[41] = {
-    0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC,
-    0xC4, 0xC5, 0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC, 0xA2,
-    0xA3, 0xA5, 'P',  0x83, 0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF};
+constexpr u8 code_page_1252[41] = {0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC,
+                                   0xC4, 0xC5, 0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6, 0xDC, 0xA2,
+                                   0xA3, 0xA5, 'P',  0x83, 0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1, 0xAA, 0xBA, 0xBF};
 
 u32 level_record(CpuState& c, u32 level) { return L::level_records + level * get(c, L::level_record_size); }
 
@@ -67,8 +66,10 @@ void fill_level_list(CpuState& c) {
   recomp::function_entry(c, L::fill_level_list);
   const u32 ecx = c.ecx;
   const u32 type = get(c, L::network_game_type);
-  const u32 list = type == 2 ? L::network_level_list_2 : type == 3 ? L::network_level_list_3
-                                                   : type == 4 ? L::network_level_list_4 : 0;
+  const u32 list = type == 2   ? L::network_level_list_2
+                   : type == 3 ? L::network_level_list_3
+                   : type == 4 ? L::network_level_list_4
+                               : 0;
   const u32 first = list != 0 ? rd8(c, list) : list_end;
   if (first != list_end) {
     const u64 room = recomp::guest_room(list);

@@ -103,8 +103,8 @@ void init_lzss_stream(CpuState& c) {
   set_field(c, s, input_taken, 0);
   set_field(c, s, 48, 0);
   set_field(c, s, 52, 0);
-  const std::pair<u32, u32> tail[] = {{54411, 0}, {54419, 128}, {54415, 0}, {54423, 0},
-                                      {54427, 0x20000}, {54431, 0}, {54435, 0}};
+  const std::pair<u32, u32> tail[] = {{54411, 0},       {54419, 128}, {54415, 0}, {54423, 0},
+                                      {54427, 0x20000}, {54431, 0},   {54435, 0}};
   for (const auto& [offset, value] : tail) set_field(c, s, offset, value);
   recomp::guest_return(c);
 }

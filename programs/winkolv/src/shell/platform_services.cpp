@@ -138,8 +138,7 @@ void suspend_application(CpuState& c) {
     put(c, L::music_paused_by_suspend, 1);
   }
   put(c, L::wait_for_message, 1);
-  GUEST_CALL_IMPORT(c, L::import_InvalidateRect, return_point(L::suspend_application, 3), get(c, L::main_window), 0,
-                    1);
+  GUEST_CALL_IMPORT(c, L::import_InvalidateRect, return_point(L::suspend_application, 3), get(c, L::main_window), 0, 1);
   recomp::enter_guest_function(c, L::suspend_directx_devices.address);
 }
 

@@ -100,8 +100,8 @@ void draw_rotated_image(CpuState& c) {
   const u32 v_step = static_cast<u32>(guest_divide(c, as_signed(t1 << 4), as_signed(scale)));
 
   const u32 minus_half = 0u - half;
-  const Point offsets[4] = {{minus_half, minus_half}, {minus_half, half_plus}, {half_plus, half_plus},
-                            {half_plus, minus_half}};
+  const Point offsets[4] = {
+      {minus_half, minus_half}, {minus_half, half_plus}, {half_plus, half_plus}, {half_plus, minus_half}};
   Point corners[4];
   const auto rounded = [](u32 z) { return shift_right(z + 128, 8); };
   for (u32 i = 0; i < 4; ++i) {
@@ -126,8 +126,8 @@ void draw_rotated_image(CpuState& c) {
                              {top_corner, right_corner},
                              {right_corner, bottom_corner}};
   for (u32 e = 0; e < 4; ++e)
-    GUEST_CALL_CDECL(c, L::scan_polygon_edge, return_point(self, 3 + e), e < 2 ? 0u : 1u, edges[e][0].x,
-                     edges[e][0].y, edges[e][1].x, edges[e][1].y);
+    GUEST_CALL_CDECL(c, L::scan_polygon_edge, return_point(self, 3 + e), e < 2 ? 0u : 1u, edges[e][0].x, edges[e][0].y,
+                     edges[e][1].x, edges[e][1].y);
   put(c, L::span_u_step, u_step);
   put(c, L::span_v_step, v_step);
 

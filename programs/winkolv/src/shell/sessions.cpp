@@ -79,9 +79,11 @@ void set_centred_area(CpuState& c) {
     if (!recomp::call_com_method(c, get(c, L::screen_surface), set_palette, return_point(caller, 22), {palette}))
       return false;
   }
-  if (!recomp::call_import(c, L::import_SendMessageA, return_point(caller, 23), {get(c, L::main_window), wm_paint, 0, 0}))
+  if (!recomp::call_import(c, L::import_SendMessageA, return_point(caller, 23),
+                           {get(c, L::main_window), wm_paint, 0, 0}))
     return false;
-  return recomp::call_import(c, L::import_SetMenu, return_point(caller, 24), {get(c, L::main_window), get(c, L::main_menu)});
+  return recomp::call_import(c, L::import_SetMenu, return_point(caller, 24),
+                             {get(c, L::main_window), get(c, L::main_menu)});
 }
 
 u32 signed_byte(u8 value) { return static_cast<u32>(static_cast<recomp::i32>(static_cast<recomp::i8>(value))); }
@@ -312,10 +314,9 @@ void menu_command_to_number(CpuState& c) {
   const u32 d = stack_argument(c, 1) - 40014;
   c.eax = d;
   if (d <= 10) {
-    static constexpr u32 labels[] = {L::command_number_0, L::command_number_1, L::command_number_2,
-                                     L::command_number_3, L::command_number_4, L::command_number_5,
-                                     L::command_number_6, L::command_number_7, L::command_number_8,
-                                     L::command_number_9};
+    static constexpr u32 labels[] = {L::command_number_0, L::command_number_1, L::command_number_2, L::command_number_3,
+                                     L::command_number_4, L::command_number_5, L::command_number_6, L::command_number_7,
+                                     L::command_number_8, L::command_number_9};
     const recomp::SwitchTarget target = recomp::switch_target(c, L::command_number_table, d, labels);
     if (target.label < 0) return recomp::call_guest_address(c, target.address);
     c.eax = static_cast<u32>(target.label);

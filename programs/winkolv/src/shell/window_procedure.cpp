@@ -61,7 +61,8 @@ struct WindowProcedure {
   bool session_steps(u32 block);
   bool level_session(u32 block, u32 level);
   bool sound_dialog();
-  bool options_dialog(u32 block, u32 template_id, std::initializer_list<std::pair<recomp::Global<u32>, recomp::Global<u32>>> saves);
+  bool options_dialog(u32 block, u32 template_id,
+                      std::initializer_list<std::pair<recomp::Global<u32>, recomp::Global<u32>>> saves);
   bool delivery_dialog();
   bool movie_mode(u32 block, u32 mode);
 };
@@ -162,8 +163,8 @@ bool WindowProcedure::minimise_test() {
   if (!import(L::import_GetSystemMetrics, site(b, 5), {0})) return false;
   if (!import(L::import_SetRect, site(b, 6), {L::screen_rect, 0, 0, c.eax, height})) return false;
   if (!call_c(L::empty_hook, site(b, 7),
-             {L::screen_rect_text, rd32(c, L::screen_rect), rd32(c, L::screen_rect + 4), rd32(c, L::screen_rect + 8),
-              rd32(c, L::screen_rect + 12)}))
+              {L::screen_rect_text, rd32(c, L::screen_rect), rd32(c, L::screen_rect + 4), rd32(c, L::screen_rect + 8),
+               rd32(c, L::screen_rect + 12)}))
     return false;
   return default_block();
 }
@@ -267,11 +268,16 @@ bool WindowProcedure::run_block(u32 block) {
     }
     case L::command_level_from_table:
       return level_session(block, rd8(c, L::level_by_command_table + command));
-    case L::command_level_minus_88: return level_session(block, w_param - 88);
-    case L::command_level_plus_107: return level_session(block, w_param + 107);
-    case L::command_level_minus_85: return level_session(block, w_param - 85);
-    case L::command_level_minus_86: return level_session(block, w_param - 86);
-    case L::command_level_minus_87: return level_session(block, w_param - 87);
+    case L::command_level_minus_88:
+      return level_session(block, w_param - 88);
+    case L::command_level_plus_107:
+      return level_session(block, w_param + 107);
+    case L::command_level_minus_85:
+      return level_session(block, w_param - 85);
+    case L::command_level_minus_86:
+      return level_session(block, w_param - 86);
+    case L::command_level_minus_87:
+      return level_session(block, w_param - 87);
     case L::command_exit:
       put(c, L::run_state, 1);
       if (!import(L::import_SendMessageA, site(block, 1), {window, wm_close, 0, 0})) return false;
@@ -282,7 +288,8 @@ bool WindowProcedure::run_block(u32 block) {
     case L::command_dialog_121:
       if (!dialog(site(block, 1), 121, L::list_dialog_proc)) return false;
       return done(0);
-    case L::command_sound_dialog: return sound_dialog();
+    case L::command_sound_dialog:
+      return sound_dialog();
     case L::command_dialog_153:
       return options_dialog(block, 153,
                             {{L::options_switch_a, L::saved_options_switch_a},
@@ -296,10 +303,14 @@ bool WindowProcedure::run_block(u32 block) {
                              {L::options_choice_c, L::saved_options_choice_c},
                              {L::options_switch_d, L::saved_options_switch_d},
                              {L::options_switch_b, L::saved_options_switch_b}});
-    case L::command_dialog_167: return delivery_dialog();
-    case L::command_movie_mode_1: return movie_mode(block, 1);
-    case L::command_movie_mode_0: return movie_mode(block, 0);
-    case L::command_movie_mode_2: return movie_mode(block, 2);
+    case L::command_dialog_167:
+      return delivery_dialog();
+    case L::command_movie_mode_1:
+      return movie_mode(block, 1);
+    case L::command_movie_mode_0:
+      return movie_mode(block, 0);
+    case L::command_movie_mode_2:
+      return movie_mode(block, 2);
     case L::command_network_setup:
       if (!call_c(L::run_network_game, site(block, 1), {get(c, L::window_instance_handle)})) return false;
       if (get(c, L::network_setup_changed) != 0) {
@@ -308,17 +319,28 @@ bool WindowProcedure::run_block(u32 block) {
       }
       return done(0);
     // The message blocks.
-    case L::window_proc_low_default: return default_block(L::window_proc_low_default);
-    case L::window_proc_default: return default_block();
-    case L::window_proc_create: return create();
-    case L::window_proc_paint: return paint();
-    case L::window_proc_close: return close();
-    case L::window_proc_activate_app: return activate_app();
-    case L::window_proc_set_cursor: return set_cursor();
-    case L::window_proc_command: return get(c, L::run_state) != 0 ? minimise_test() : command_dispatch();
-    case L::window_proc_minimise_test: return minimise_test();
-    case L::window_proc_user_1: return user_message();
-    case L::window_proc_network_game: return network_game();
+    case L::window_proc_low_default:
+      return default_block(L::window_proc_low_default);
+    case L::window_proc_default:
+      return default_block();
+    case L::window_proc_create:
+      return create();
+    case L::window_proc_paint:
+      return paint();
+    case L::window_proc_close:
+      return close();
+    case L::window_proc_activate_app:
+      return activate_app();
+    case L::window_proc_set_cursor:
+      return set_cursor();
+    case L::window_proc_command:
+      return get(c, L::run_state) != 0 ? minimise_test() : command_dispatch();
+    case L::window_proc_minimise_test:
+      return minimise_test();
+    case L::window_proc_user_1:
+      return user_message();
+    case L::window_proc_network_game:
+      return network_game();
     default:
       recomp::call_guest_address(c, block);
       return false;
@@ -365,9 +387,8 @@ bool WindowProcedure::sound_dialog() {
   return done(0);
 }
 
-bool WindowProcedure::options_dialog(
-    u32 block, u32 template_id,
-    std::initializer_list<std::pair<recomp::Global<u32>, recomp::Global<u32>>> saves) {
+bool WindowProcedure::options_dialog(u32 block, u32 template_id,
+                                     std::initializer_list<std::pair<recomp::Global<u32>, recomp::Global<u32>>> saves) {
   for (const auto& [field, slot] : saves) put(c, slot, get(c, field));
   if (!dialog(site(block, 1), template_id, L::game_options_dialog_proc)) return false;
   if (c.eax == 1) {

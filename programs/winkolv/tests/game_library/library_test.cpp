@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "cpu/guest_strings.h"
 #include "function_tables.h"
 #include "guest_harness.h"
 #include "layout/layout.h"
-#include "cpu/guest_strings.h"
 #include "temp_game_folder.h"
 
 namespace kolv {
@@ -139,10 +139,12 @@ TEST_F(LibraryTest, SprintfFollowsTheLibrarysFormats) {
       {"%*d|%-*d|%.*d", {6, 1, 3, 2, 4, 7}, "     1|2  |0007"},
       {"%I64d", {0, 0x80000000u}, "-9223372036854775808"},
       {"%e", {static_cast<u32>(e), static_cast<u32>(e >> 32)}, "1.000000e+000"},
-      {"%g %G", {static_cast<u32>(big), static_cast<u32>(big >> 32), static_cast<u32>(big), static_cast<u32>(big >> 32)},
+      {"%g %G",
+       {static_cast<u32>(big), static_cast<u32>(big >> 32), static_cast<u32>(big), static_cast<u32>(big >> 32)},
        "1e+010 1E+010"},
-      {"%.3f|%8.2f|%-8.1f|", {static_cast<u32>(pi), static_cast<u32>(pi >> 32), static_cast<u32>(pi),
-                              static_cast<u32>(pi >> 32), static_cast<u32>(pi), static_cast<u32>(pi >> 32)},
+      {"%.3f|%8.2f|%-8.1f|",
+       {static_cast<u32>(pi), static_cast<u32>(pi >> 32), static_cast<u32>(pi), static_cast<u32>(pi >> 32),
+        static_cast<u32>(pi), static_cast<u32>(pi >> 32)},
        "3.142|    3.14|3.1     |"},
       {"%p", {0x4AB158}, "004AB158"},
       {"trailing %", {}, "trailing "},
@@ -202,7 +204,8 @@ TEST_F(LibraryTest, MemoryComesFromTheGuestHeap) {
 }
 
 TEST_F(LibraryTest, TheTimeRecord) {
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   call(L::_ftime, {buffer});
   EXPECT_NEAR(static_cast<double>(rd32(t.c, buffer)), static_cast<double>(now.count()), 2.0);
   EXPECT_LT(rd16(t.c, buffer + 4), 1000);
@@ -223,12 +226,8 @@ TEST_F(LibraryTest, PowerAndTruncationWorkOnTheX87Stack) {
     double value;
     u64 result;
   };
-  const Case cases[] = {{3.7, 3},
-                        {-3.7, static_cast<u64>(-3)},
-                        {1099511627776.5, 1099511627776ull},
-                        {-0.9, 0},
-                        {NAN, 0x8000000000000000ull},
-                        {1e30, 0x8000000000000000ull}};
+  const Case cases[] = {{3.7, 3},  {-3.7, static_cast<u64>(-3)}, {1099511627776.5, 1099511627776ull},
+                        {-0.9, 0}, {NAN, 0x8000000000000000ull}, {1e30, 0x8000000000000000ull}};
   t.c.fpu_control = 0x027F;
   for (const Case& k : cases) {
     recomp::fpu_push(t.c, k.value);

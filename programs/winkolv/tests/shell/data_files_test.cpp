@@ -28,8 +28,7 @@ class DataFilesTest : public ShellTest {
     const u32 categories[6] = {0x40cfb7, 0x40cfdf, 0x40d032, 0x40d087, 0x40d0dc, 0x40d131};
     for (u32 i = 0; i < 6; ++i) wr32(t.c, L::category_path_table + 4 * i, categories[i]);
     // Folder choices 1..9: category 1, 2, 3, 4, 5, 6, the level folder, none, refused.
-    const u32 choices[9] = {0x40d59e, 0x40d580, 0x40d592, 0x40d574, 0x40d57a,
-                            0x40d598, 0x40d586, 0x40d58c, 0x40d5a3};
+    const u32 choices[9] = {0x40d59e, 0x40d580, 0x40d592, 0x40d574, 0x40d57a, 0x40d598, 0x40d586, 0x40d58c, 0x40d5a3};
     for (u32 i = 0; i < 9; ++i) wr32(t.c, L::folder_choice_table + 4 * i, choices[i]);
   }
   std::string folder_path() { return text(L::data_folder_path); }
@@ -37,19 +36,26 @@ class DataFilesTest : public ShellTest {
 };
 
 TEST_F(DataFilesTest, CategoriesBuildTheirFolders) {
-  const std::pair<u32, const char*> cases[] = {
-      {1, "C:\\GAME\\"},       {2, "C:\\GAME\\DATA\\"}, {3, "C:\\GAME\\SOUND\\"}, {4, "C:\\GAME\\SAVE\\"},
-      {5, "C:\\GAME\\CD\\MOVIES\\"}, {6, "C:\\GAME\\"}, {0, "C:\\GAME\\"},  {7, "C:\\GAME\\"},
-      {0x80000001u, "C:\\GAME\\"}};
+  const std::pair<u32, const char*> cases[] = {{1, "C:\\GAME\\"},
+                                               {2, "C:\\GAME\\DATA\\"},
+                                               {3, "C:\\GAME\\SOUND\\"},
+                                               {4, "C:\\GAME\\SAVE\\"},
+                                               {5, "C:\\GAME\\CD\\MOVIES\\"},
+                                               {6, "C:\\GAME\\"},
+                                               {0, "C:\\GAME\\"},
+                                               {7, "C:\\GAME\\"},
+                                               {0x80000001u, "C:\\GAME\\"}};
   for (const auto& [category, path] : cases) {
     text(L::data_folder_path, "stale");
     call(L::build_data_path_in_folder, {category});
     EXPECT_EQ(folder_path(), path) << category;
   }
-  const std::pair<recomp::Routine, const char*> routines[] = {
-      {L::build_first_category_path, "C:\\GAME\\"},        {L::build_second_category_path, "C:\\GAME\\DATA\\"},
-      {L::build_third_category_path, "C:\\GAME\\SOUND\\"}, {L::build_fourth_category_path, "C:\\GAME\\SAVE\\"},
-      {L::build_fifth_category_path, "C:\\GAME\\CD\\MOVIES\\"}, {L::build_sixth_category_path, "C:\\GAME\\"}};
+  const std::pair<recomp::Routine, const char*> routines[] = {{L::build_first_category_path, "C:\\GAME\\"},
+                                                              {L::build_second_category_path, "C:\\GAME\\DATA\\"},
+                                                              {L::build_third_category_path, "C:\\GAME\\SOUND\\"},
+                                                              {L::build_fourth_category_path, "C:\\GAME\\SAVE\\"},
+                                                              {L::build_fifth_category_path, "C:\\GAME\\CD\\MOVIES\\"},
+                                                              {L::build_sixth_category_path, "C:\\GAME\\"}};
   for (const auto& [routine, path] : routines) {
     EXPECT_EQ(call(routine), 0u);
     EXPECT_EQ(folder_path(), path);
@@ -61,9 +67,8 @@ TEST_F(DataFilesTest, LevelFoldersAreNumbersOrALetterAndADigit) {
     u32 level, selector;
     const char* path;
   };
-  const Case cases[] = {{5, 0, "C:\\GAME\\L5\\"},        {99, 0, "C:\\GAME\\L99\\"},
-                        {100, 0, "C:\\GAME\\La0\\"},     {119, 1, "C:\\GAME\\DATA\\Lb9\\"},
-                        {127, 0, "C:\\GAME\\Lc7\\"},     {128, 0, "C:\\GAME\\L-128\\"},
+  const Case cases[] = {{5, 0, "C:\\GAME\\L5\\"},          {99, 0, "C:\\GAME\\L99\\"},  {100, 0, "C:\\GAME\\La0\\"},
+                        {119, 1, "C:\\GAME\\DATA\\Lb9\\"}, {127, 0, "C:\\GAME\\Lc7\\"}, {128, 0, "C:\\GAME\\L-128\\"},
                         {255, 1, "C:\\GAME\\DATA\\L-1\\"}};
   for (const Case& k : cases) {
     put(t.c, L::level_number, k.level);
@@ -75,8 +80,8 @@ TEST_F(DataFilesTest, LevelFoldersAreNumbersOrALetterAndADigit) {
 
 TEST_F(DataFilesTest, FolderChoicesGoThroughTheGamesTable) {
   put(t.c, L::level_number, 3);
-  const std::pair<u32, const char*> cases[] = {{1, "C:\\GAME\\"},     {2, "C:\\GAME\\DATA\\"},
-                                               {4, "C:\\GAME\\SAVE\\"}, {7, "C:\\GAME\\L3\\"}};
+  const std::pair<u32, const char*> cases[] = {
+      {1, "C:\\GAME\\"}, {2, "C:\\GAME\\DATA\\"}, {4, "C:\\GAME\\SAVE\\"}, {7, "C:\\GAME\\L3\\"}};
   for (const auto& [choice, path] : cases) {
     EXPECT_EQ(call(L::select_data_folder, {choice}), 0u);
     EXPECT_EQ(folder_path(), path) << choice;
@@ -204,9 +209,9 @@ TEST_F(ShellTest, TheGameSessionIsEnteredWithItsFlagsSet) {
   for (auto g : {L::session_flag_5dfb10, L::session_flag_5df894, L::session_flag_5df8a0}) put(t.c, g, 9);
   EXPECT_EQ(call(L::run_game_session), 0x42u);
   EXPECT_EQ(get(t.c, L::game_session_result), 0x42u);
-  EXPECT_EQ(trace(), (std::vector<std::string>{"copy_language_number", "empty_hook", "empty_hook",
-                                                "build_first_category_path", "display_driver_setup",
-                                                "game_session_entry"}));
+  EXPECT_EQ(trace(),
+            (std::vector<std::string>{"copy_language_number", "empty_hook", "empty_hook", "build_first_category_path",
+                                      "display_driver_setup", "game_session_entry"}));
   EXPECT_EQ(flags[0], 1u);
   EXPECT_EQ(flags[1], 0u);
   EXPECT_EQ(flags[2], 0u);
@@ -216,8 +221,8 @@ TEST_F(ShellTest, TheGameSessionIsEnteredWithItsFlagsSet) {
 TEST_F(ShellTest, LevelNameCodes) {
   text(L::level_name_number_format, "%02d");
   text(L::level_name_letter_format, "%c%d");
-  const std::pair<u32, const char*> names[] = {{7, "07"}, {99, "99"}, {100, "a0"}, {119, "b9"}, {127, "c7"},
-                                               {128, "-128"}};
+  const std::pair<u32, const char*> names[] = {{7, "07"},   {99, "99"},  {100, "a0"},
+                                               {119, "b9"}, {127, "c7"}, {128, "-128"}};
   for (const auto& [level, name] : names) {
     put(t.c, L::level_number, level);
     EXPECT_EQ(call(L::format_level_name), std::string(name).size());
@@ -228,9 +233,12 @@ TEST_F(ShellTest, LevelNameCodes) {
     const char* name;
     const char* result;
   };
-  const Case cases[] = {{105, "MAP_A5X_A5.DAT", "map_00x_a5.dat"}, {105, "MAPA6A.DAT", "mapa6a.dat"},
-                        {99, "MAP_A5.DAT", "MAP_A5.DAT"},          {200, "MAP_A5.DAT", "MAP_A5.DAT"},
-                        {127, "C7", "00"},                          {100, "XAA0", "xa00"}};
+  const Case cases[] = {{105, "MAP_A5X_A5.DAT", "map_00x_a5.dat"},
+                        {105, "MAPA6A.DAT", "mapa6a.dat"},
+                        {99, "MAP_A5.DAT", "MAP_A5.DAT"},
+                        {200, "MAP_A5.DAT", "MAP_A5.DAT"},
+                        {127, "C7", "00"},
+                        {100, "XAA0", "xa00"}};
   for (const Case& k : cases) {
     put(t.c, L::level_number, k.level);
     text(0x100000, k.name);

@@ -32,12 +32,16 @@ class DibTest : public ShellTest {
  protected:
   DibTest() {
     t.machine.game_folder = folder.game;
-    const std::pair<recomp::Import, const char*> imports[] = {
-        {L::import_OpenFile, "OpenFile"},         {L::import_lread, "_lread"},
-        {L::import_hread, "_hread"},              {L::import_llseek, "_llseek"},
-        {L::import_lclose, "_lclose"},            {L::import_GlobalAlloc, "GlobalAlloc"},
-        {L::import_GlobalLock, "GlobalLock"},     {L::import_GlobalUnlock, "GlobalUnlock"},
-        {L::import_GlobalReAlloc, "GlobalReAlloc"}, {L::import_GlobalFree, "GlobalFree"}};
+    const std::pair<recomp::Import, const char*> imports[] = {{L::import_OpenFile, "OpenFile"},
+                                                              {L::import_lread, "_lread"},
+                                                              {L::import_hread, "_hread"},
+                                                              {L::import_llseek, "_llseek"},
+                                                              {L::import_lclose, "_lclose"},
+                                                              {L::import_GlobalAlloc, "GlobalAlloc"},
+                                                              {L::import_GlobalLock, "GlobalLock"},
+                                                              {L::import_GlobalUnlock, "GlobalUnlock"},
+                                                              {L::import_GlobalReAlloc, "GlobalReAlloc"},
+                                                              {L::import_GlobalFree, "GlobalFree"}};
     for (const auto& [i, name] : imports) t.bind_import(i, recomp::bind_import("kernel32.dll", name));
   }
   u32 open_by_name(const std::string& name) {
@@ -77,7 +81,8 @@ TEST_F(DibTest, TrueColourHasNoColourTable) {
 
 TEST_F(DibTest, ACoreHeaderIsWidenedToAnInfoHeader) {
   std::string triples;
-  for (u32 i = 0; i < 256; ++i) triples += std::string{static_cast<char>(i), static_cast<char>(i + 1), static_cast<char>(i == 0 ? 8 : 0)};
+  for (u32 i = 0; i < 256; ++i)
+    triples += std::string{static_cast<char>(i), static_cast<char>(i + 1), static_cast<char>(i == 0 ? 8 : 0)};
   // The first 40 bytes read as an info header: bits from the table's bytes
   // 2-3 (8, 0) and no colours used (bytes 20-23 are 0).
   triples[3] = 0;
@@ -95,16 +100,16 @@ TEST_F(DibTest, ACoreHeaderIsWidenedToAnInfoHeader) {
   for (const auto& [offset, value] : fields) EXPECT_EQ(rd32(t.c, block + offset), value) << offset;
   EXPECT_EQ(recomp::rd16(t.c, block + 14), 8);
   for (u32 i = 1; i < 256; ++i) {
-    ASSERT_EQ(rd32(t.c, block + 40 + 4 * i),
-              u32{triples[3 * i] & 0xFFu} | u32{triples[3 * i + 1] & 0xFFu} << 8 | u32{triples[3 * i + 2] & 0xFFu} << 16)
+    ASSERT_EQ(rd32(t.c, block + 40 + 4 * i), u32{triples[3 * i] & 0xFFu} | u32{triples[3 * i + 1] & 0xFFu} << 8 |
+                                                 u32{triples[3 * i + 2] & 0xFFu} << 16)
         << i;
   }
   EXPECT_EQ(bytes(block + 40 + 1024, 4), "WXYZ");
 }
 
 TEST_F(DibTest, ABareInfoHeaderIsReadWhereTheHandleStandsAndTheHandleStaysOpen) {
-  write_host_file(folder.game / "bare.dat", "skip" + info_header(4, 1, 8, 1, 4) + std::string("\x10\x20\x30\x00", 4) +
-                                                "PIXL");
+  write_host_file(folder.game / "bare.dat",
+                  "skip" + info_header(4, 1, 8, 1, 4) + std::string("\x10\x20\x30\x00", 4) + "PIXL");
   const u32 handle = recomp::open_guest_file(t.c, "C:\\GAME\\BARE.DAT", 0, 3);
   recomp::host_file_seek(t.machine.file_table.at(handle), recomp::SeekOrigin::start, 4);
   const u32 block = call(L::open_dib_file, {handle});

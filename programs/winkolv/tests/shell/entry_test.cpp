@@ -56,7 +56,7 @@ TEST_F(WinMainTest, TheSystemLanguagePicksTheFirstGuessThroughTheGamesTable) {
     u32 language_id;
     u32 expected;
   };
-  const Case cases[] = {{0x407, 1}, {0x408, 8}, {0x409, 2}, {0x40a, 3}, {0x40b, 4}, {0x40c, 5},
+  const Case cases[] = {{0x407, 1}, {0x408, 8},  {0x409, 2}, {0x40a, 3},  {0x40b, 4}, {0x40c, 5},
                         {0x40f, 1}, {0x410, 16}, {0x406, 6}, {0x411, 17}, {0xC09, 2}, {0x419, 25}};
   stub_start();
   for (u32 i = 0; i < 10; ++i) wr32(t.c, L::system_language_table + 4 * i, entries[i]);
@@ -84,8 +84,8 @@ TEST_F(WinMainTest, SetsTheDisplayModeAndOpensTheWindowWithTheChosenLanguage) {
   EXPECT_EQ(get(t.c, L::language_number), 3);
   EXPECT_EQ(calls_to("start_game_window")[0].arguments[0], instance);
   EXPECT_EQ(trace(), (std::vector<std::string>{"CreateMutexA", "WaitForSingleObject", "open_midi_stream",
-                                                "GetSystemDefaultLangID", "build_key_char_table", "load_settings",
-                                                "choose_language", "start_game_window", "close_midi_stream"}));
+                                               "GetSystemDefaultLangID", "build_key_char_table", "load_settings",
+                                               "choose_language", "start_game_window", "close_midi_stream"}));
 }
 
 TEST_F(WinMainTest, LoopsUntilTheRunStateIsQuitWhateverThePumpAnswers) {
@@ -104,9 +104,9 @@ TEST_F(WinMainTest, LoopsUntilTheRunStateIsQuitWhateverThePumpAnswers) {
   EXPECT_EQ(run_win_main(), 0u);
   const std::vector<std::string> all = trace();
   const std::vector<std::string> tail(all.end() - 9, all.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"start_game_window", "pump_one_message", "WaitMessage",
-                                            "pump_one_message", "WaitMessage", "pump_one_message",
-                                            "free_video_playback", "close_midi_stream", "CloseHandle"}));
+  EXPECT_EQ(tail, (std::vector<std::string>{"start_game_window", "pump_one_message", "WaitMessage", "pump_one_message",
+                                            "WaitMessage", "pump_one_message", "free_video_playback",
+                                            "close_midi_stream", "CloseHandle"}));
   EXPECT_EQ(calls_to("CloseHandle")[0].arguments[0], mutex);
   EXPECT_EQ(t.c.ebx, before.ebx);
   EXPECT_EQ(t.c.esi, before.esi);
@@ -122,9 +122,8 @@ class ChooseLanguageTest : public ShellTest {
     for (u32 i = 0; i < 5; ++i) wr32(t.c, L::language_file_table + 4 * i, labels[i]);
     for (u32 i = 0; i < 6; ++i) wr32(t.c, L::category_path_table + 4 * i, 0x40cfb7);
     const char* names[5] = {"ONE.LNG", "TWO.LNG", "THREE.LNG", "FOUR.LNG", "FIVE.LNG"};
-    const u32 addresses[5] = {L::first_language_file_name, L::second_language_file_name,
-                              L::third_language_file_name, L::fourth_language_file_name,
-                              L::fifth_language_file_name};
+    const u32 addresses[5] = {L::first_language_file_name, L::second_language_file_name, L::third_language_file_name,
+                              L::fourth_language_file_name, L::fifth_language_file_name};
     for (u32 i = 0; i < 5; ++i) text(addresses[i], names[i]);
     stub(L::fopen, "fopen", [this](CpuState& c) {
       const std::string path = recomp::read_guest_string(c, recomp::stack_argument(c, 1));

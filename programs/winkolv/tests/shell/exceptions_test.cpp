@@ -60,11 +60,16 @@ class ReportTest : public ShellTest {
 };
 
 TEST_F(ReportTest, TheMessageFollowsTheCode) {
-  const std::pair<u32, u32> cases[] = {{0xC0000005, L::exception_text},  {0x80000002, L::breakpoint_text},
-                                       {0x80000003, L::breakpoint_text}, {0x80000004, L::single_step_text},
-                                       {0xC0000094, L::exception_text_4}, {0xC00000FD, L::exception_text_9},
-                                       {0xC0000006, 0},                  {0x80000001, 0},
-                                       {0x12345, 0},                     {0xC00000FE, 0}};
+  const std::pair<u32, u32> cases[] = {{0xC0000005, L::exception_text},
+                                       {0x80000002, L::breakpoint_text},
+                                       {0x80000003, L::breakpoint_text},
+                                       {0x80000004, L::single_step_text},
+                                       {0xC0000094, L::exception_text_4},
+                                       {0xC00000FD, L::exception_text_9},
+                                       {0xC0000006, 0},
+                                       {0x80000001, 0},
+                                       {0x12345, 0},
+                                       {0xC00000FE, 0}};
   for (const auto& [code, text] : cases) EXPECT_EQ(report(code), text) << std::hex << code;
   const StubCall format = calls_to("sprintf")[0];
   EXPECT_EQ(format.arguments[0], L::exception_text);

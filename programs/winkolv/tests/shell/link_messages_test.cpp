@@ -4,9 +4,9 @@ namespace kolv::testing {
 namespace {
 
 TEST_F(ShellTest, ResettingTheLinkClearsEveryArea) {
-  const std::pair<u32, u32> areas[] = {{0x5e1840, 4},     {L::link_block, 16384}, {0x5f1f40, 2},
-                                       {0x5ecf08, 2},     {0x575d1e, 2},          {L::link_records, 4096},
-                                       {L::peer_dwords, 16}, {L::peer_words, 8},  {L::peer_table_3, 16},
+  const std::pair<u32, u32> areas[] = {{0x5e1840, 4},         {L::link_block, 16384}, {0x5f1f40, 2},
+                                       {0x5ecf08, 2},         {0x575d1e, 2},          {L::link_records, 4096},
+                                       {L::peer_dwords, 16},  {L::peer_words, 8},     {L::peer_table_3, 16},
                                        {L::peer_table_4, 16}, {L::peer_table_5, 16}};
   for (const auto& [at, size] : areas) recomp::fill_guest(t.c, at, 0xA5, size);
   wr32(t.c, L::link_block + 16384, 0x5A5A5A5A);
@@ -28,7 +28,8 @@ TEST_F(ShellTest, APeersMessageClearsOnlyItsOwnEntries) {
     u32 eax;
     int cleared;  // -1: none
   };
-  const Case cases[] = {{2, 1, 2}, {0, 1, 0}, {3, 1, 3}, {4, 1, -1}, {0xFFFF, 0xFFFF0001u, -1}, {0x8000, 0xFFFF0001u, -1}};
+  const Case cases[] = {
+      {2, 1, 2}, {0, 1, 0}, {3, 1, 3}, {4, 1, -1}, {0xFFFF, 0xFFFF0001u, -1}, {0x8000, 0xFFFF0001u, -1}};
   for (const Case& k : cases) {
     recomp::fill_guest(t.c, L::peer_dwords - 16, 0xEE, 64);
     wr16(t.c, L::received_link_header + 4, k.id);

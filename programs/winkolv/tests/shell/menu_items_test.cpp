@@ -64,10 +64,9 @@ TEST_F(MenuItemsTest, SaveSlotsShowWhatTheyHold) {
   recomp::fill_guest(t.c, t.c.esp - 512, 'x', 512);
   call(L::update_save_slot_menu);
   const std::map<u32, std::pair<bool, std::string>> expected = {
-      {40014, {false, "Empty"}},         {40015, {false, "Empty"}},        {40016, {true, "U Game 2"}},
-      {40017, {false, "Empty"}},         {40018, {false, "Empty"}},        {40019, {false, ""}},
-      {40020, {false, "Empty"}},         {40021, {false, "Empty"}},        {40024, {true, "C Game 8"}},
-      {40022, {true, "M Game 9"}}};
+      {40014, {false, "Empty"}},   {40015, {false, "Empty"}},  {40016, {true, "U Game 2"}}, {40017, {false, "Empty"}},
+      {40018, {false, "Empty"}},   {40019, {false, ""}},       {40020, {false, "Empty"}},   {40021, {false, "Empty"}},
+      {40024, {true, "C Game 8"}}, {40022, {true, "M Game 9"}}};
   for (const auto& [id, state] : expected) {
     EXPECT_EQ(enabled.at(id), state.first) << id;
     EXPECT_EQ(texts.at(id), state.second) << id;

@@ -43,17 +43,25 @@ class PackedFileTest : public ShellTest {
 };
 
 TEST_F(PackedFileTest, TheLibrarysVectors) {
-  const std::string literals = "\xFF" "abcdefgh";
+  const std::string literals =
+      "\xFF"
+      "abcdefgh";
   const std::string repeat = std::string("\x01\x41\xEE\xF3", 4);
-  const std::string spaces = std::string("\x00\x10\x00", 3);    // a match of 3 at ring position 16
+  const std::string spaces = std::string("\x00\x10\x00", 3);       // a match of 3 at ring position 16
   const std::string long_spaces = std::string("\x00\x00\xFF", 3);  // 18 from 0xF00
   EXPECT_EQ(unpack(literals), "abcdefgh");
   EXPECT_EQ(unpack(repeat), "AAAAAAA");
   EXPECT_EQ(unpack(spaces), "   ");
   EXPECT_EQ(unpack(long_spaces), std::string(18, ' '));
   // Input that ends after a flag byte, or inside a match, ends the output there.
-  EXPECT_EQ(unpack("\x03" "ab"), "ab");
-  EXPECT_EQ(unpack(std::string("\x01" "a" "\x10", 3)), "a");
+  EXPECT_EQ(unpack("\x03"
+                   "ab"),
+            "ab");
+  EXPECT_EQ(unpack(std::string("\x01"
+                               "a"
+                               "\x10",
+                               3)),
+            "a");
   EXPECT_EQ(unpack(std::string("\xFF", 1)), "");
   EXPECT_EQ(unpack(""), "");
 }
@@ -122,7 +130,10 @@ TEST_F(PackedFileTest, ADamagedStreamNeverWritesPastTheBuffer) {
   EXPECT_EQ(rd8(t.c, buffer + 5455 * 18 - 1), ' ') << "the matches that fit";
   // Literals past the end are stopped the same way.
   std::string literals;
-  for (u32 group = 0; group < 13000; ++group) literals += "\xFF" "12345678";
+  for (u32 group = 0; group < 13000; ++group)
+    literals +=
+        "\xFF"
+        "12345678";
   EXPECT_EQ(load(literals), full_size);
   EXPECT_EQ(calls_to("data_error_entry").size(), 2u);
   EXPECT_EQ(rd8(t.c, buffer + full_size), 0x5A);
@@ -133,7 +144,7 @@ TEST_F(ShellTest, TheStreamsInitialFields) {
   recomp::fill_guest(t.c, s, 0xEE, 66425);
   call(L::init_lzss_stream, {s});
   for (u32 offset : {8u, 12u, 48u, 52u}) EXPECT_EQ(rd32(t.c, s + offset), 0u) << offset;
-  const std::pair<u32, u32> tail[] = {{54411, 0}, {54415, 0}, {54419, 128}, {54423, 0},
+  const std::pair<u32, u32> tail[] = {{54411, 0},       {54415, 0}, {54419, 128}, {54423, 0},
                                       {54427, 0x20000}, {54431, 0}, {54435, 0}};
   for (const auto& [offset, value] : tail) EXPECT_EQ(rd32(t.c, s + offset), value) << offset;
   EXPECT_EQ(rd32(t.c, s), 0xEEEEEEEEu);

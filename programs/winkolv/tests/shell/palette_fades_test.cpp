@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "shell_fixture.h"
 #include "base/panic.h"
+#include "shell_fixture.h"
 
 namespace kolv::testing {
 namespace {

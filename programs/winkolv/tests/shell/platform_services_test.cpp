@@ -89,9 +89,9 @@ TEST_F(ShellTest, HooksAndStubsLeaveTheMachineAlone) {
   t.c.cf = 1;
   auto before = t.c;
   call(L::empty_hook, {1, 2, 3});
-  for (u32 recomp::CpuState::*r : {&recomp::CpuState::eax, &recomp::CpuState::ecx, &recomp::CpuState::edx,
-                                   &recomp::CpuState::ebx, &recomp::CpuState::esi, &recomp::CpuState::edi,
-                                   &recomp::CpuState::ebp})
+  for (u32 recomp::CpuState::*r :
+       {&recomp::CpuState::eax, &recomp::CpuState::ecx, &recomp::CpuState::edx, &recomp::CpuState::ebx,
+        &recomp::CpuState::esi, &recomp::CpuState::edi, &recomp::CpuState::ebp})
     EXPECT_EQ(t.c.*r, before.*r);
   EXPECT_EQ(call(L::zero_hook, {9, 9}), 0u);
   EXPECT_EQ(t.c.zf, 1);

@@ -73,8 +73,8 @@ class RotatedImageTest : public ShellTest {
     stub_stdcall(recomp::Routine{0x003A0010}, "Unlock", 2);
     stub(L::decode_image_to_work_buffer, "decode", [this](CpuState& c) { c.eax = decoded; });
     stub(L::draw_texture_span, "span", [this](CpuState& c) {
-      spans.push_back({recomp::stack_argument(c, 1), recomp::stack_argument(c, 2), get(c, L::span_u),
-                       get(c, L::span_v), get(c, L::span_row_address)});
+      spans.push_back({recomp::stack_argument(c, 1), recomp::stack_argument(c, 2), get(c, L::span_u), get(c, L::span_v),
+                       get(c, L::span_row_address)});
     });
     stub(L::empty_hook, "empty_hook");
   }
@@ -115,7 +115,8 @@ TEST_F(RotatedImageTest, TheAngleChoosesTheCornersAndOnlyItsLowByteCounts) {
     for (u32 i = 1; i <= 5; ++i) arguments.push_back(recomp::stack_argument(c, i));
     edges.push_back(arguments);
   });
-  for (const auto& [angle, quarter] : std::initializer_list<std::pair<u32, u32>>{{44, 0}, {74, 1}, {300, 0}, {200, 3}, {130, 2}}) {
+  for (const auto& [angle, quarter] :
+       std::initializer_list<std::pair<u32, u32>>{{44, 0}, {74, 1}, {300, 0}, {200, 3}, {130, 2}}) {
     edges.clear();
     draw(200, 200, 7091, 16, angle);
     EXPECT_EQ(rd32(t.c, t.c.esp - 4), angle & 0xFF) << "the caller's fifth argument reads the low byte";

@@ -67,10 +67,10 @@ TEST_F(SessionTest, TheStartSequenceRunsTheGameBetweenPaletteAndDesktop) {
   EXPECT_EQ(call(L::run_start_sequence, {0xFFFFFFFF}), 1u);
   std::vector<std::string> expected = {"stop_and_unload_music", "set_up_direct_sound", "apply_settings_to_game"};
   expected.insert(expected.end(), 25, "pump_one_message");
-  for (const char* name : {"clear_display_surfaces", "ShowCursor", "CreatePalette", "SetPalette(primary)",
-                           "clear_display_twice", "create_keyboard_device", "run_front_end",
-                           "release_directx_devices", "ShowCursor", "FlipToGDISurface", "SetPalette(primary)",
-                           "SetPalette(screen)", "SendMessageA", "SetMenu"})
+  for (const char* name :
+       {"clear_display_surfaces", "ShowCursor", "CreatePalette", "SetPalette(primary)", "clear_display_twice",
+        "create_keyboard_device", "run_front_end", "release_directx_devices", "ShowCursor", "FlipToGDISurface",
+        "SetPalette(primary)", "SetPalette(screen)", "SendMessageA", "SetMenu"})
     expected.push_back(name);
   EXPECT_EQ(trace(), expected);
   EXPECT_EQ(get(t.c, L::picture_width), 640u);
@@ -150,12 +150,12 @@ TEST_F(LevelSessionTest, RunsTheGameUnderTheExceptionFrameAndClosesTheSession) {
   t.poison_registers();
   const auto before = t.c;
   EXPECT_EQ(call(L::start_level_session), 1u);
-  EXPECT_EQ(trace(), (std::vector<std::string>{
-                         "stop_and_unload_music", "set_up_direct_sound", "clear_display_surfaces", "ShowCursor",
-                         "CreatePalette", "SetPalette(primary)", "clear_display_twice", "report_video_memory",
-                         "create_keyboard_device", "run_game_session", "save_game_options",
-                         "save_settings_and_check_movie_mode", "update_save_slot_menu", "update_level_menu",
-                         "ShowCursor", "FlipToGDISurface", "SendMessageA", "SetMenu"}));
+  EXPECT_EQ(trace(),
+            (std::vector<std::string>{
+                "stop_and_unload_music", "set_up_direct_sound", "clear_display_surfaces", "ShowCursor", "CreatePalette",
+                "SetPalette(primary)", "clear_display_twice", "report_video_memory", "create_keyboard_device",
+                "run_game_session", "save_game_options", "save_settings_and_check_movie_mode", "update_save_slot_menu",
+                "update_level_menu", "ShowCursor", "FlipToGDISurface", "SendMessageA", "SetMenu"}));
   for (u32 i = 0; i < 256; ++i) EXPECT_EQ(rd8(t.c, L::key_state_table + i), 0) << i;
   // The frame of the guarded block: EBP below the return address, the
   // registration record at EBP-16 at the head of the FS:[0] chain, the scope
@@ -226,7 +226,7 @@ TEST_F(SessionTest, ALevelFromTheMenuQuitsByClosingTheWindowFirst) {
   put(t.c, L::local_player_id, 7);
   call(L::run_level_from_menu, {0x222});
   EXPECT_EQ(trace(), (std::vector<std::string>{"ShowCursor", "apply_settings_to_game", "start_level_session",
-                                                "SendMessageA", "ShowCursor", "update_music_state"}));
+                                               "SendMessageA", "ShowCursor", "update_music_state"}));
   const StubCall close = calls_to("SendMessageA")[0];
   EXPECT_EQ(close.arguments[0], 0x222u);
   EXPECT_EQ(close.arguments[1], 16u);
@@ -323,8 +323,13 @@ TEST_F(ShellTest, MenuCommandsBecomeSlotNumbersThroughTheGamesTable) {
   const u32 table[11] = {labels[0], labels[1], labels[2], labels[3], labels[4], labels[5],
                          labels[6], labels[7], labels[9], labels[9], labels[8]};
   for (u32 i = 0; i < 11; ++i) wr32(t.c, L::command_number_table + 4 * i, table[i]);
-  const std::pair<u32, u32> cases[] = {{40014, 0}, {40021, 7}, {40022, 9}, {40024, 8},
-                                       {40000, static_cast<u32>(-14)}, {40025, 11}, {0, static_cast<u32>(-40014)}};
+  const std::pair<u32, u32> cases[] = {{40014, 0},
+                                       {40021, 7},
+                                       {40022, 9},
+                                       {40024, 8},
+                                       {40000, static_cast<u32>(-14)},
+                                       {40025, 11},
+                                       {0, static_cast<u32>(-40014)}};
   for (const auto& [id, number] : cases) EXPECT_EQ(call(L::menu_command_to_number, {id}), number) << id;
 }
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "cpu/guest_strings.h"
 #include "function_tables.h"
 #include "guest_harness.h"
 #include "layout/layout.h"
-#include "cpu/guest_strings.h"
 
 namespace kolv::testing {
 

@@ -12,7 +12,7 @@ TEST_F(ShellTest, SpecialDatesOfTheCalendar) {
     wr16(c, record + 2, month);
     wr16(c, record + 6, day);
   });
-  const std::tuple<u32, u32, u32> cases[] = {{12, 25, 1}, {9, 17, 2}, {4, 1, 3},  {12, 24, 0},
+  const std::tuple<u32, u32, u32> cases[] = {{12, 25, 1}, {9, 17, 2}, {4, 1, 3},   {12, 24, 0},
                                              {1, 1, 0},   {5, 1, 0},  {25, 12, 0}, {17, 9, 0}};
   for (const auto& [m, d, code] : cases) {
     month = m, day = d;
@@ -32,16 +32,19 @@ class BearingTest : public ShellTest {
   }
   u32 bearing(i32 x1, i32 y1, i32 x2, i32 y2) {
     const unsigned top = t.c.fpu_top;
-    const u32 result =
-        call(L::angle_between_points, {static_cast<u32>(x1), static_cast<u32>(y1), static_cast<u32>(x2), static_cast<u32>(y2)});
+    const u32 result = call(L::angle_between_points,
+                            {static_cast<u32>(x1), static_cast<u32>(y1), static_cast<u32>(x2), static_cast<u32>(y2)});
     EXPECT_EQ(t.c.fpu_top, top);
     return result;
   }
 };
 
 TEST_F(BearingTest, AxesNeedNoArcTangent) {
-  const std::tuple<i32, i32, u32, u32, u32> cases[] = {{0, 0, 0, 0, 0},     {0, 5, 180, 5, 0}, {0, -5, 0, static_cast<u32>(-5), 0},
-                                                       {5, 0, 90, 0, 5},    {-5, 0, 270, 0, static_cast<u32>(-5)}};
+  const std::tuple<i32, i32, u32, u32, u32> cases[] = {{0, 0, 0, 0, 0},
+                                                       {0, 5, 180, 5, 0},
+                                                       {0, -5, 0, static_cast<u32>(-5), 0},
+                                                       {5, 0, 90, 0, 5},
+                                                       {-5, 0, 270, 0, static_cast<u32>(-5)}};
   for (const auto& [x2, y2, degrees, ecx, edx] : cases) {
     EXPECT_EQ(bearing(0, 0, x2, y2), degrees) << x2 << "," << y2;
     EXPECT_EQ(t.c.ecx, ecx);

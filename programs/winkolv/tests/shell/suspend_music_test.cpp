@@ -33,8 +33,8 @@ class SuspendTest : public ShellTest {
 TEST_F(SuspendTest, MinimisingTwiceSuspendsOnce) {
   put(t.c, L::music_playing, 1);
   call(L::suspend_application);
-  EXPECT_EQ(trace(), (std::vector<std::string>{"empty_hook", "pause_music", "InvalidateRect",
-                                                "suspend_directx_devices"}));
+  EXPECT_EQ(trace(),
+            (std::vector<std::string>{"empty_hook", "pause_music", "InvalidateRect", "suspend_directx_devices"}));
   // The jump into the device suspension: its return is the caller's.
   EXPECT_EQ(calls_to("suspend_directx_devices")[0].return_address, recomp::testing::sentinel_return_address);
   EXPECT_EQ(get(t.c, L::wait_for_message), 1u);
@@ -171,8 +171,15 @@ TEST_F(MusicTest, UpdateResumesPausedMusicOrRestartsIt) {
   };
   const std::vector<Case> cases = {
       {1, 0, 0x164, {"resume_music", "set_midi_volume"}, 51200},
-      {1, 1, 0x100, {"stop_and_unload_music", "select_music_file_win", "play_selected_music_win", "set_midi_volume"}, 0},
-      {0, 0, 0x17F, {"stop_and_unload_music", "select_music_file_win", "play_selected_music_win", "set_midi_volume"},
+      {1,
+       1,
+       0x100,
+       {"stop_and_unload_music", "select_music_file_win", "play_selected_music_win", "set_midi_volume"},
+       0},
+      {0,
+       0,
+       0x17F,
+       {"stop_and_unload_music", "select_music_file_win", "play_selected_music_win", "set_midi_volume"},
        127 * 512},
   };
   std::size_t seen = 0;

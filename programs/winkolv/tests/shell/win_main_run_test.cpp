@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cpu/guest_strings.h"
 #include "function_tables.h"
 #include "host/user32/windows/message_queue.h"
 #include "layout/layout.h"
 #include "loader/import_binding.h"
-#include "cpu/guest_strings.h"
 #include "temp_game_folder.h"
 #include "user32_windows_test_support.h"
 
@@ -55,16 +55,38 @@ class WinMainRun : public ::testing::Test {
         {L::active_window_import, "user32.dll", "GetActiveWindow"},
     };
     for (const Binding& b : bindings) h.bind_import(b.import, recomp::bind_import(b.dll, b.function));
-    for (const recomp::Import i :
-         {L::import_DialogBoxParamA, L::import_DestroyMenu, L::import_DefWindowProcA, L::import_PostQuitMessage,
-          L::import_BeginPaint, L::import_GetSystemMetrics, L::import_SetRect, L::import_EndPaint,
-          L::import_SetCursor, L::import_CheckMenuRadioItem, L::import_EnableMenuItem, L::import_SetMenuItemInfoA,
-          L::import_InvalidateRect, L::import_MessageBoxA, L::import_LoadIconA, L::import_ShowCursor,
-          L::import_SendMessageA, L::import_IsIconic, L::import_OemKeyScan, L::import_WaitMessage,
-          L::import_RegisterWindowMessageA, L::import_LoadMenuA, L::import_LoadAcceleratorsA, L::import_LoadCursorA,
-          L::import_RegisterClassA, L::import_CreateWindowExA, L::import_PeekMessageA, L::import_GetMessageA,
-          L::import_TranslateAcceleratorA, L::import_TranslateMessage, L::import_DispatchMessageA,
-          L::import_SetMenu}) {
+    for (const recomp::Import i : {L::import_DialogBoxParamA,
+                                   L::import_DestroyMenu,
+                                   L::import_DefWindowProcA,
+                                   L::import_PostQuitMessage,
+                                   L::import_BeginPaint,
+                                   L::import_GetSystemMetrics,
+                                   L::import_SetRect,
+                                   L::import_EndPaint,
+                                   L::import_SetCursor,
+                                   L::import_CheckMenuRadioItem,
+                                   L::import_EnableMenuItem,
+                                   L::import_SetMenuItemInfoA,
+                                   L::import_InvalidateRect,
+                                   L::import_MessageBoxA,
+                                   L::import_LoadIconA,
+                                   L::import_ShowCursor,
+                                   L::import_SendMessageA,
+                                   L::import_IsIconic,
+                                   L::import_OemKeyScan,
+                                   L::import_WaitMessage,
+                                   L::import_RegisterWindowMessageA,
+                                   L::import_LoadMenuA,
+                                   L::import_LoadAcceleratorsA,
+                                   L::import_LoadCursorA,
+                                   L::import_RegisterClassA,
+                                   L::import_CreateWindowExA,
+                                   L::import_PeekMessageA,
+                                   L::import_GetMessageA,
+                                   L::import_TranslateAcceleratorA,
+                                   L::import_TranslateMessage,
+                                   L::import_DispatchMessageA,
+                                   L::import_SetMenu}) {
       const std::string function = std::string(i.name).substr(std::string("user32.dll!").size());
       const recomp::HostFunction handler = recomp::bind_import("user32.dll", function);
       ASSERT_NE(handler, nullptr) << function;
@@ -75,8 +97,7 @@ class WinMainRun : public ::testing::Test {
     h.bind_import(L::menu_command_import, [](recomp::CpuState& c) { recomp::guest_return(c, 4); });
   }
 
-  void stub(recomp::Routine r, const std::string& name, std::function<void(CpuState&)> body = {},
-            u32 popped = 0) {
+  void stub(recomp::Routine r, const std::string& name, std::function<void(CpuState&)> body = {}, u32 popped = 0) {
     names[r.address] = name;
     h.stub(r.address, {.body = std::move(body), .kept = kept::callee_saved, .popped_bytes = popped});
   }

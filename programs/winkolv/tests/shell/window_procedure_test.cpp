@@ -4,8 +4,8 @@ namespace kolv::testing {
 namespace {
 
 constexpr u32 window = 0x108, menu = 0x10C, cursor = 16, instance = 0x400000;
-constexpr u32 wm_create = 1, wm_paint = 15, wm_close = 16, wm_activate_app = 28, wm_set_cursor = 32,
-              wm_command = 273, wm_user = 1024;
+constexpr u32 wm_create = 1, wm_paint = 15, wm_close = 16, wm_activate_app = 28, wm_set_cursor = 32, wm_command = 273,
+              wm_user = 1024;
 
 class WindowProcTest : public ShellTest {
  protected:
@@ -144,7 +144,7 @@ TEST_F(WindowProcTest, CloseStopsEverythingAndPostsTheQuit) {
   wr16(t.c, 0x5de97c, 0xFFFF);
   EXPECT_EQ(send(wm_close), 0u);
   EXPECT_EQ(trace(), (std::vector<std::string>{"pause_music", "pause_or_stop_music", "DestroyMenu",
-                                                "close_directx_devices", "PostQuitMessage"}));
+                                               "close_directx_devices", "PostQuitMessage"}));
   EXPECT_EQ(calls_to("pause_or_stop_music")[0].arguments[0], 1u);
   EXPECT_EQ(calls_to("DestroyMenu")[0].arguments[0], menu);
   EXPECT_EQ(get(t.c, L::run_state), 1u);
@@ -211,7 +211,8 @@ TEST_F(WindowProcTest, CommandsInASessionGoThroughTheMinimiseTest) {
     EXPECT_EQ(send(wm_command, 40014), 0x1234u);
     std::vector<std::string> expected = {"IsIconic"};
     if (iconic) expected.insert(expected.end(), {"empty_hook", "suspend_application"});
-    expected.insert(expected.end(), {"GetSystemMetrics", "GetSystemMetrics", "SetRect", "empty_hook", "DefWindowProcA"});
+    expected.insert(expected.end(),
+                    {"GetSystemMetrics", "GetSystemMetrics", "SetRect", "empty_hook", "DefWindowProcA"});
     EXPECT_EQ(calls_since(seen), expected);
   }
   std::vector<u32> metrics;
@@ -235,13 +236,13 @@ class MenuCommandTest : public WindowProcTest {
   // The command tables: handler i at entry i of the handler table; the ids
   // handled here map onto them.
   MenuCommandTest() {
-    const u32 handlers[] = {L::window_proc_default,   L::command_new_game,       L::command_network_setup,
-                            L::command_exit,          L::command_load_game,      L::command_level_from_table,
+    const u32 handlers[] = {L::window_proc_default,    L::command_new_game,       L::command_network_setup,
+                            L::command_exit,           L::command_load_game,      L::command_level_from_table,
                             L::command_level_minus_88, L::command_level_plus_107, L::command_level_minus_85,
                             L::command_level_minus_86, L::command_level_minus_87, L::command_dialog_121,
-                            L::command_sound_dialog,  L::command_dialog_153,     L::command_dialog_169,
-                            L::command_dialog_167,    L::command_movie_mode_2,   L::command_movie_mode_0,
-                            L::command_movie_mode_1,  L::command_dialog_101,     L::window_proc_minimise_test};
+                            L::command_sound_dialog,   L::command_dialog_153,     L::command_dialog_169,
+                            L::command_dialog_167,     L::command_movie_mode_2,   L::command_movie_mode_0,
+                            L::command_movie_mode_1,   L::command_dialog_101,     L::window_proc_minimise_test};
     for (u32 i = 0; i < 21; ++i) wr32(t.c, L::command_handler_table + 4 * i, handlers[i]);
     for (u32 i = 0; i < 120; ++i) wr8(t.c, L::command_index_table + i, 0);
     const std::pair<u32, u8> ids[] = {{40005, 20}, {40006, 1},  {40007, 2},  {40008, 3},  {40009, 5},
@@ -263,7 +264,7 @@ TEST_F(MenuCommandTest, IdsOutsideTheTableGoToDefWindowProc) {
   EXPECT_EQ(command(40004), 0x1234u);
   EXPECT_EQ(command(40125), 0x1234u);
   EXPECT_EQ(trace(), (std::vector<std::string>{"menu command import", "DefWindowProcA", "menu command import",
-                                                "DefWindowProcA"}));
+                                               "DefWindowProcA"}));
   // Id 40005 takes byte 0 of the index table: here the minimise test.
   command(40005);
   EXPECT_EQ(calls_to("IsIconic").size(), 1u);
@@ -306,9 +307,9 @@ TEST_F(MenuCommandTest, ANewGameThatEndsInAQuitClosesTheWindowBeforeTheCursorRet
   put(t.c, L::audio_settings, 0x100);
   put(t.c, L::local_player_id, 3);
   EXPECT_EQ(command(40006), 0u);
-  EXPECT_EQ(trace(), (std::vector<std::string>{"menu command import", "ShowCursor", "apply_settings_to_game",
-                                                "start_level_session", "SendMessageA", "ShowCursor",
-                                                "update_music_state"}));
+  EXPECT_EQ(trace(),
+            (std::vector<std::string>{"menu command import", "ShowCursor", "apply_settings_to_game",
+                                      "start_level_session", "SendMessageA", "ShowCursor", "update_music_state"}));
   EXPECT_EQ(get(t.c, L::run_state), 1u);
   EXPECT_EQ(get(t.c, L::level_number), 1);
   EXPECT_EQ(get(t.c, L::local_player_id), 0u);
@@ -376,10 +377,9 @@ TEST_F(MenuCommandTest, CancellingTheSoundDialogPutsTheMusicBack) {
 }
 
 TEST_F(MenuCommandTest, OptionDialogsRestoreTheirOwnSaveSet) {
-  const recomp::Global<u32> fields[] = {L::options_switch_a, L::options_slider_b, L::options_slider_a,
-                                        L::options_choice_a, L::options_choice_b, L::options_switch_c,
-                                        L::options_choice_c, L::options_switch_d, L::options_switch_b,
-                                        L::delivery_mode};
+  const recomp::Global<u32> fields[] = {
+      L::options_switch_a, L::options_slider_b, L::options_slider_a, L::options_choice_a, L::options_choice_b,
+      L::options_switch_c, L::options_choice_c, L::options_switch_d, L::options_switch_b, L::delivery_mode};
   struct Case {
     u32 id, template_id;
     std::vector<int> restored;  // indexes into fields
@@ -437,8 +437,8 @@ TEST_F(WindowProcTest, NetworkGameRunsALinkedSessionAndAlwaysTearsDown) {
     u32 preset, mode, kind, active, count, players;
   } inside{};
   on_session = [&](CpuState& c) {
-    inside = {get(c, L::preset_index), get(c, L::game_mode_byte), get(c, L::link_mode), get(c, L::link_active),
-              get(c, L::link_player_count), get(c, L::player_count)};
+    inside = {get(c, L::preset_index), get(c, L::game_mode_byte),    get(c, L::link_mode),
+              get(c, L::link_active),  get(c, L::link_player_count), get(c, L::player_count)};
   };
   std::vector<u32> templates;
   on_dialog = [&](CpuState&, u32 template_id) { templates.push_back(template_id); };

@@ -55,24 +55,51 @@ TEST_F(StartWindowTest, RegistersCreatesAndRunsTheStartSession) {
   t.poison_registers();
   const auto before = t.c;
   EXPECT_EQ(call(L::start_game_window, {instance}), 1u);
-  EXPECT_EQ(trace(),
-            (std::vector<std::string>{"RegisterWindowMessageA", "empty_hook", "LoadMenuA",
-                                      "save_settings_and_check_movie_mode", "update_save_slot_menu",
-                                      "update_level_menu", "LoadAcceleratorsA", "LoadCursorA", "LoadIconA",
-                                      "GetStockObject", "RegisterClassA", "GetSystemMetrics", "GetSystemMetrics",
-                                      "GetSystemMetrics", "CreateWindowExA", "set_up_display", "init_game",
-                                      "BeginPaint", "EndPaint", "start_game_timer", "allocate_frame_buffer",
-                                      "run_start_session", "SendMessageA", "update_music_state", "UpdateWindow",
-                                      "SetFocus"}));
-  const u32 expected_class[10] = {0x48, L::game_window_procedure.address, 0, 30, instance, 20, 16, 40, 0,
-                                  L::window_class_name};
+  EXPECT_EQ(trace(), (std::vector<std::string>{"RegisterWindowMessageA",
+                                               "empty_hook",
+                                               "LoadMenuA",
+                                               "save_settings_and_check_movie_mode",
+                                               "update_save_slot_menu",
+                                               "update_level_menu",
+                                               "LoadAcceleratorsA",
+                                               "LoadCursorA",
+                                               "LoadIconA",
+                                               "GetStockObject",
+                                               "RegisterClassA",
+                                               "GetSystemMetrics",
+                                               "GetSystemMetrics",
+                                               "GetSystemMetrics",
+                                               "CreateWindowExA",
+                                               "set_up_display",
+                                               "init_game",
+                                               "BeginPaint",
+                                               "EndPaint",
+                                               "start_game_timer",
+                                               "allocate_frame_buffer",
+                                               "run_start_session",
+                                               "SendMessageA",
+                                               "update_music_state",
+                                               "UpdateWindow",
+                                               "SetFocus"}));
+  const u32 expected_class[10] = {
+      0x48, L::game_window_procedure.address, 0, 30, instance, 20, 16, 40, 0, L::window_class_name};
   for (u32 i = 0; i < 10; ++i) EXPECT_EQ(window_class[i], expected_class[i]) << i;
   std::vector<u32> metrics;
   for (const StubCall& k : calls_to("GetSystemMetrics")) metrics.push_back(k.arguments[0]);
   EXPECT_EQ(metrics, (std::vector<u32>{15, 1, 0}));
   const StubCall create = calls_to("CreateWindowExA")[0];
-  const u32 expected_create[12] = {0x40000, L::window_class_name, L::window_class_name, 0x90880000u, 0,
-                                   static_cast<u32>(-10), 640, 500, 0, 0x10C, instance, 0};
+  const u32 expected_create[12] = {0x40000,
+                                   L::window_class_name,
+                                   L::window_class_name,
+                                   0x90880000u,
+                                   0,
+                                   static_cast<u32>(-10),
+                                   640,
+                                   500,
+                                   0,
+                                   0x10C,
+                                   instance,
+                                   0};
   for (u32 i = 0; i < 12; ++i) EXPECT_EQ(create.arguments[i], expected_create[i]) << i;
   EXPECT_EQ(get(t.c, L::window_frame_height), 500u);
   EXPECT_EQ(get(t.c, L::window_frame_width), 640u);
