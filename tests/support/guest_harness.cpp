@@ -11,7 +11,7 @@ namespace {
 
 GuestHarness* active_harness = nullptr;
 
-constexpr std::size_t max_stubs = 128;
+constexpr std::size_t max_stubs = 512;
 
 template <std::size_t N>
 void stub_trampoline(CpuState& c) {

@@ -1,0 +1,45 @@
+// The translated routines of the Windows session core, and the routines of
+// both releases that it holds.
+#include "function_tables.h"
+#include "session_win/fatal.h"
+#include "session_win/session_body.h"
+
+namespace kolv {
+namespace {
+
+using L = Win;
+using recomp::body_call_entry;
+using recomp::body_jump_entry;
+
+template <u32 label>
+constexpr recomp::FunctionEntry jump_label() {
+  return {label, &body_jump_entry<windows_session_body, label>};
+}
+
+constexpr recomp::FunctionEntry windows_only[] = {
+    {L::run_game_session_body.address, &body_call_entry<windows_session_body, L::run_game_session_body.address>},
+    jump_label<L::return_to_front_end.address>(),
+    jump_label<L::return_to_front_end_second.address>(),
+    jump_label<L::finish_session_pass.address>(),
+    jump_label<L::start_level_sequence.address>(),
+    jump_label<L::load_session_level.address>(),
+    jump_label<L::start_level_session.address>(),
+    jump_label<L::game_loop_top.address>(),
+    jump_label<L::report_fatal_error.address>(),
+    {L::fatal_error_exit_13.address, &fatal_error_exit_13},
+    {L::fatal_error_exit_14.address, &fatal_error_exit_14},
+    {L::fatal_error_exit_15.address, &fatal_error_exit_15},
+    {L::fatal_error_exit_16.address, &fatal_error_exit_16},
+    {L::fatal_error_exit_17.address, &fatal_error_exit_17},
+    {L::fatal_error_exit_20.address, &fatal_error_exit_20},
+};
+
+}  // namespace
+
+const SubsystemFunctions session_win_table{
+    "Windows session core",
+    {},
+    {windows_only},
+};
+
+}  // namespace kolv
