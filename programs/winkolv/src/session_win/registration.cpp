@@ -2,6 +2,7 @@
 // both releases that it holds.
 #include "function_tables.h"
 #include "session_win/fatal.h"
+#include "session_win/images.h"
 #include "session_win/session_body.h"
 
 namespace kolv {
@@ -15,6 +16,12 @@ template <u32 label>
 constexpr recomp::FunctionEntry jump_label() {
   return {label, &body_jump_entry<windows_session_body, label>};
 }
+
+// Routines of both releases that the session code holds.
+template <class R>
+constexpr recomp::FunctionEntry both_releases[] = {
+    {R::ensure_image_loaded.address, &ensure_image_loaded<R>},
+};
 
 constexpr recomp::FunctionEntry windows_only[] = {
     {L::run_game_session_body.address, &body_call_entry<windows_session_body, L::run_game_session_body.address>},
@@ -38,8 +45,8 @@ constexpr recomp::FunctionEntry windows_only[] = {
 
 const SubsystemFunctions session_win_table{
     "Windows session core",
-    {},
-    {windows_only},
+    {both_releases<Dos>},
+    {both_releases<Win>, windows_only},
 };
 
 }  // namespace kolv
