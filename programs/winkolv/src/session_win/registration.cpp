@@ -3,6 +3,7 @@
 #include "function_tables.h"
 #include "session_win/fatal.h"
 #include "session_win/images.h"
+#include "session_win/menus.h"
 #include "session_win/session_body.h"
 
 namespace kolv {
@@ -32,7 +33,19 @@ constexpr recomp::FunctionEntry windows_only[] = {
     jump_label<L::load_session_level.address>(),
     jump_label<L::start_level_session.address>(),
     jump_label<L::game_loop_top.address>(),
+    jump_label<L::run_game_key_commands.address>(),
+    jump_label<L::chat_escape_to_loop.address>(),
+    jump_label<L::m_command.address>(),
+    jump_label<L::load_screen.address>(),
+    jump_label<L::save_screen.address>(),
+    jump_label<L::pause_key.address>(),
+    jump_label<L::ctrl_r_command.address>(),
+    jump_label<L::ctrl_r_order.address>(),
+    jump_label<L::restart_question.address>(),
+    jump_label<L::delete_command.address>(),
     jump_label<L::report_fatal_error.address>(),
+    {L::show_link_menu.address, &show_link_menu},
+    {L::pause_game.address, &pause_game},
     {L::fatal_error_exit_13.address, &fatal_error_exit_13},
     {L::fatal_error_exit_14.address, &fatal_error_exit_14},
     {L::fatal_error_exit_15.address, &fatal_error_exit_15},

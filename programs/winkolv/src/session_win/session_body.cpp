@@ -18,6 +18,16 @@ constexpr recomp::BodyLabel labels[] = {
     {L::game_loop_top.address, &game_loop_top},
     {L::frame_sequence_label, &frame_sequence},
     {L::end_of_frame_label, &end_of_frame_checks},
+    {L::run_game_key_commands.address, &game_key_commands},
+    {L::chat_escape_to_loop.address, &chat_escape_to_loop},
+    {L::m_command.address, &m_command},
+    {L::pause_key.address, &pause_key},
+    {L::ctrl_r_command.address, &ctrl_r_command},
+    {L::ctrl_r_order.address, &ctrl_r_order},
+    {L::delete_command.address, &delete_command},
+    {L::load_screen.address, &load_screen},
+    {L::save_screen.address, &save_screen},
+    {L::restart_question.address, &restart_question},
     {L::report_fatal_error.address, &report_fatal_error},
 };
 

@@ -79,7 +79,14 @@ inline const std::vector<recomp::Routine>& session_callees() {
       L::stop_music_win_2, L::switch_to_high_resolution, L::switch_to_low_resolution, L::sync_linked_game_start,
       L::take_link_message_if_linked, L::trace_region_borders, L::update_all_shots, L::update_effects,
       L::update_map_item_records, L::use_alternate_render_drivers, L::wait_frames_and_sync_link_start,
-      L::window_layer_call,
+      L::window_layer_call, L::data_cmd_447023, L::data_cmd_447079, L::scroll_view_to_side,
+      L::clear_tracked_object, L::core_cmd_41801b, L::core_cmd_41808c, L::reset_pointer_state, L::level_cmd_440f21,
+      L::level_cmd_44ec90, L::submit_order, L::submit_pause_order, L::frontend_cmd_43505d, L::handle_chat_line_key,
+      L::collect_side_objects_by_distance_a, L::collect_side_objects_by_distance_b,
+      L::collect_side_objects_by_distance_c, L::control_cmd_42fdbc, L::control_cmd_42ff4f, L::current_object_record,
+      L::close_info_panel, L::log_event_code126, L::set_selection_mark_frame, L::stop_sounds_and_reset_flags,
+      L::is_ctrl_down, L::load_game_screen, L::save_game_menu, L::menu_input_loop_alt, L::link_game_menu_screen,
+      L::draw_waiting_box, L::check_quit_and_link,
   };
   return list;
 }
