@@ -4,6 +4,7 @@
 #include "session_win/fatal.h"
 #include "session_win/images.h"
 #include "session_win/menus.h"
+#include "session_win/order_execution.h"
 #include "session_win/session_body.h"
 
 namespace kolv {
@@ -46,6 +47,7 @@ constexpr recomp::FunctionEntry windows_only[] = {
     jump_label<L::report_fatal_error.address>(),
     {L::show_link_menu.address, &show_link_menu},
     {L::pause_game.address, &pause_game},
+    {L::execute_order.address, &execute_order},
     {L::fatal_error_exit_13.address, &fatal_error_exit_13},
     {L::fatal_error_exit_14.address, &fatal_error_exit_14},
     {L::fatal_error_exit_15.address, &fatal_error_exit_15},

@@ -15,8 +15,9 @@ namespace kolv {
 extern const recomp::Body windows_session_body;
 
 // A jump from outside the body's pieces (a routine called from the body, any
-// number of calls deep) to one of its labels.
-inline void jump_to_session(CpuState& c, u32 label) { recomp::jump_into_body(c, windows_session_body, label); }
+// number of calls deep) to one of its labels: through the label's entry in
+// the function table, which unwinds to the body.
+inline void jump_to_session(CpuState& c, u32 label) { recomp::enter_guest_function(c, label); }
 
 namespace session {
 
