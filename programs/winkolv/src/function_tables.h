@@ -19,6 +19,7 @@ struct SubsystemFunctions {
 // The subsystems' registrations, each defined in its directory.
 extern const SubsystemFunctions core_services_table;
 extern const SubsystemFunctions session_win_table;
+extern const SubsystemFunctions state_handlers_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
