@@ -4,6 +4,7 @@
 #include "session_win/fatal.h"
 #include "session_win/images.h"
 #include "session_win/menus.h"
+#include "session_win/object_routines.h"
 #include "session_win/order_execution.h"
 #include "session_win/session_body.h"
 
@@ -48,6 +49,17 @@ constexpr recomp::FunctionEntry windows_only[] = {
     {L::show_link_menu.address, &show_link_menu},
     {L::pause_game.address, &pause_game},
     {L::execute_order.address, &execute_order},
+    {L::run_move_action.address, &run_move_action},
+    {L::run_target_action.address, &run_target_action},
+    {L::switch_to_move_action.address, &switch_to_move_action},
+    {L::call_move_action.address, &call_move_action},
+    {L::run_saved_point_order.address, &run_saved_point_order},
+    {L::call_set_object_waiting.address, &call_set_object_waiting},
+    {L::drop_saved_point_order.address, &drop_saved_point_order},
+    {L::run_object_move_step.address, &run_object_move_step},
+    {L::apply_pending_direction.address, &apply_pending_direction},
+    {L::step_moving_object.address, &step_moving_object},
+    {L::continue_object_route.address, &continue_object_route},
     {L::fatal_error_exit_13.address, &fatal_error_exit_13},
     {L::fatal_error_exit_14.address, &fatal_error_exit_14},
     {L::fatal_error_exit_15.address, &fatal_error_exit_15},
