@@ -7,6 +7,7 @@ namespace {
 const SubsystemFunctions* const all_subsystems[] = {
     &core_services_table,
     &session_win_table,
+    &orders_table,
     &state_handlers_table,
 };
 

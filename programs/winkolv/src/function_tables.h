@@ -20,6 +20,7 @@ struct SubsystemFunctions {
 extern const SubsystemFunctions core_services_table;
 extern const SubsystemFunctions session_win_table;
 extern const SubsystemFunctions state_handlers_table;
+extern const SubsystemFunctions orders_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();

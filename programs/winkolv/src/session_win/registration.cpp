@@ -6,6 +6,7 @@
 #include "session_win/menus.h"
 #include "session_win/object_routines.h"
 #include "session_win/order_execution.h"
+#include "session_win/sequences.h"
 #include "session_win/session_body.h"
 
 namespace kolv {
@@ -45,6 +46,7 @@ constexpr recomp::FunctionEntry windows_only[] = {
     jump_label<L::ctrl_r_order.address>(),
     jump_label<L::restart_question.address>(),
     jump_label<L::delete_command.address>(),
+    jump_label<L::end_mission.address>(),
     jump_label<L::report_fatal_error.address>(),
     {L::show_link_menu.address, &show_link_menu},
     {L::pause_game.address, &pause_game},
@@ -60,6 +62,8 @@ constexpr recomp::FunctionEntry windows_only[] = {
     {L::apply_pending_direction.address, &apply_pending_direction},
     {L::step_moving_object.address, &step_moving_object},
     {L::continue_object_route.address, &continue_object_route},
+    {L::run_structure_sequences.address, &run_structure_sequences},
+    {L::run_side_event_sequences.address, &run_side_event_sequences},
     {L::fatal_error_exit_13.address, &fatal_error_exit_13},
     {L::fatal_error_exit_14.address, &fatal_error_exit_14},
     {L::fatal_error_exit_15.address, &fatal_error_exit_15},

@@ -28,6 +28,7 @@ constexpr recomp::BodyLabel labels[] = {
     {L::load_screen.address, &load_screen},
     {L::save_screen.address, &save_screen},
     {L::restart_question.address, &restart_question},
+    {L::end_mission.address, &end_mission},
     {L::report_fatal_error.address, &report_fatal_error},
 };
 
