@@ -3,6 +3,7 @@
 #include "function_tables.h"
 #include "session_win/fatal.h"
 #include "session_win/images.h"
+#include "session_win/link_games.h"
 #include "session_win/menus.h"
 #include "session_win/object_routines.h"
 #include "session_win/order_execution.h"
@@ -64,6 +65,18 @@ constexpr recomp::FunctionEntry windows_only[] = {
     {L::continue_object_route.address, &continue_object_route},
     {L::run_structure_sequences.address, &run_structure_sequences},
     {L::run_side_event_sequences.address, &run_side_event_sequences},
+    {L::wait_for_other_side.address, &wait_for_other_side},
+    {L::check_link_leave_or_quit.address, &check_link_leave_or_quit},
+    {L::check_quit_and_link.address, &check_quit_and_link},
+    {L::send_leave_reply_and_end.address, &send_leave_reply_and_end},
+    {L::send_leave_reply.address, &send_leave_reply},
+    {L::send_quit_reply.address, &send_quit_reply},
+    {L::leave_linked_game.address, &leave_linked_game},
+    {L::quit_linked_game.address, &quit_linked_game},
+    {L::sync_linked_game_start.address, &sync_linked_game_start},
+    {L::wait_frames_and_sync_link_start.address, &wait_frames_and_sync_link_start},
+    {L::agree_link_level_data.address, &agree_link_level_data},
+    {L::read_checked_block.address, &read_checked_block},
     {L::fatal_error_exit_13.address, &fatal_error_exit_13},
     {L::fatal_error_exit_14.address, &fatal_error_exit_14},
     {L::fatal_error_exit_15.address, &fatal_error_exit_15},
