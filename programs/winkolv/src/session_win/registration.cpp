@@ -2,9 +2,11 @@
 // both releases that it holds.
 #include "function_tables.h"
 #include "session_win/fatal.h"
+#include "session_win/chat_line.h"
 #include "session_win/images.h"
 #include "session_win/link_games.h"
 #include "session_win/menus.h"
+#include "session_win/node_chain.h"
 #include "session_win/object_routines.h"
 #include "session_win/order_execution.h"
 #include "session_win/sequences.h"
@@ -26,6 +28,9 @@ constexpr recomp::FunctionEntry jump_label() {
 template <class R>
 constexpr recomp::FunctionEntry both_releases[] = {
     {R::ensure_image_loaded.address, &ensure_image_loaded<R>},
+    {R::load_image_run.address, &load_image_run<R>},
+    {R::advance_object_node_chain.address, &advance_object_node_chain<R>},
+    {R::return_groups_to_regions.address, &return_groups_to_regions<R>},
 };
 
 constexpr recomp::FunctionEntry windows_only[] = {
@@ -77,6 +82,8 @@ constexpr recomp::FunctionEntry windows_only[] = {
     {L::wait_frames_and_sync_link_start.address, &wait_frames_and_sync_link_start},
     {L::agree_link_level_data.address, &agree_link_level_data},
     {L::read_checked_block.address, &read_checked_block},
+    {L::handle_chat_line_key.address, &handle_chat_line_key},
+    {L::draw_hidden_message_step.address, &draw_hidden_message_step},
     {L::fatal_error_exit_13.address, &fatal_error_exit_13},
     {L::fatal_error_exit_14.address, &fatal_error_exit_14},
     {L::fatal_error_exit_15.address, &fatal_error_exit_15},

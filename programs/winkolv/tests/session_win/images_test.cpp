@@ -45,6 +45,7 @@ template <class L>
 class ImageCache : public ::testing::Test {
  protected:
   ImageCache() {
+    file = ImageFile{};
     for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
       t.install(static_cast<u32>(e.address), e.function);
     t.stub(L::select_data_file_handle.address);
@@ -163,6 +164,139 @@ TYPED_TEST(ImageCache, ALoadFromTheTimerTickIsAFatalError) {
   EXPECT_EQ(get(this->t.c, L::fatal_error_address), 0x43210u);
   EXPECT_EQ(get(this->t.c, L::in_timer_callback), 0u);
   EXPECT_TRUE(file.seeks.empty());
+}
+
+// Runs of images of one class.
+constexpr u32 class_list = 0x5d5000;
+constexpr u32 temp_block = 0x5e0000;
+
+template <class L>
+class ImageRuns : public ImageCache<L> {
+ protected:
+  ImageRuns() {
+    this->t.stub(L::allocate_temp_block.address, {.body = [](CpuState& c) { put(c, L::temp_block_address, temp_block); }});
+    this->t.stub(L::release_memory_block.address);
+    put(this->t.c, L::image_number_limit, 60);
+    put(this->t.c, L::image_cache_limit_kb, 1024);
+  }
+  // The class bytes of the images after the run's first.
+  void classes(const std::vector<u8>& bytes) {
+    put(this->t.c, L::image_run_class_ptr, class_list);
+    for (u32 i = 0; i < bytes.size(); ++i) wr8(this->t.c, class_list + i, bytes[i]);
+  }
+  bool load_run(u32 n) {
+    this->t.c.ecx = n;
+    return this->t.run(L::load_image_run.address);
+  }
+};
+
+TYPED_TEST_SUITE(ImageRuns, Releases);
+
+TYPED_TEST(ImageRuns, ALoadedImageIsARunOfOne) {
+  using L = TypeParam;
+  wr32(this->t.c, L::image_pointer_table + 4 * 3, 0x712345);
+  ASSERT_TRUE(this->load_run(3));
+  EXPECT_EQ(get(this->t.c, L::image_run_count), 1u);
+  EXPECT_TRUE(this->t.calls().empty());
+}
+
+TYPED_TEST(ImageRuns, ARunTakesTheFollowingImagesOfItsClassWithOneReadEach) {
+  using L = TypeParam;
+  make_file({10, 20, 30, 40, 50, 60});
+  put(this->t.c, L::image_run_class, 7);
+  // Images 2, 3, 4 are of class 7; 5 is loaded already.
+  this->classes({7, 7, 7, 7, 1});
+  wr32(this->t.c, L::image_pointer_table + 4 * 5, 0x799999);
+  ASSERT_TRUE(this->load_run(1));
+  EXPECT_EQ(get(this->t.c, L::image_run_count), 4u);
+  const u32 data = 2 + 4 * 7;
+  EXPECT_EQ(file.seeks, (std::vector<u32>{6, data + 10}));
+  const u32 offsets[] = {0, 20, 50, 90};
+  for (u32 i = 0; i < 4; ++i)
+    EXPECT_EQ(rd32(this->t.c, L::image_pointer_table + 4 * (1 + i)), cache_base + offsets[i]);
+  EXPECT_EQ(get(this->t.c, L::image_cache_next), cache_base + 20 + 30 + 40 + 50);
+  EXPECT_EQ(rd8(this->t.c, cache_base + 20 + 30 + 40), 0x44);
+  EXPECT_EQ(this->calls_to(slot33_code).size(), 4u);
+}
+
+TYPED_TEST(ImageRuns, ARunEndsAtTheImageLimitAndWithinItsBlock) {
+  using L = TypeParam;
+  std::vector<u32> sizes(1300, 1);
+  make_file(sizes);
+  put(this->t.c, L::image_run_class, 7);
+  put(this->t.c, L::image_number_limit, 1300);
+  this->classes(std::vector<u8>(1300, 7));
+  for (u32 n = 0; n < 1300; ++n) wr32(this->t.c, L::image_pointer_table + 4 * n, 0xFFFFFFFF);
+  ASSERT_TRUE(this->load_run(0));
+  EXPECT_EQ(get(this->t.c, L::image_run_count), 1279u) << "1280 index entries fit the block";
+}
+
+TYPED_TEST(ImageRuns, TheScanTakesTheImageNumberedAtTheLimit) {
+  using L = TypeParam;
+  make_file(std::vector<u32>(20, 1));
+  put(this->t.c, L::image_run_class, 7);
+  put(this->t.c, L::image_number_limit, 5);
+  this->classes(std::vector<u8>(20, 7));
+  ASSERT_TRUE(this->load_run(0));
+  EXPECT_EQ(get(this->t.c, L::image_run_count), 6u);
+}
+
+TYPED_TEST(ImageRuns, AFullCacheClearsTheRunAfterThreeAttempts) {
+  using L = TypeParam;
+  make_file({600, 600});
+  put(this->t.c, L::image_run_class, 7);
+  this->classes({7, 1});
+  put(this->t.c, L::image_cache_limit_kb, 1);
+  // While room is made the run's entries are free again: each new scan takes
+  // the whole run.
+  std::vector<u32> entries_seen;
+  this->t.stub(L::release_cache_space.address, {.body = [&](CpuState& c) {
+                 entries_seen.push_back(rd32(c, L::image_pointer_table + 4));
+               }});
+  ASSERT_TRUE(this->load_run(0));
+  EXPECT_EQ(entries_seen, (std::vector<u32>(3, 0xFFFFFFFFu)));
+  std::vector<u32> freed;
+  for (const auto& call : this->t.calls())
+    if (call.address == L::release_cache_space.address) freed.push_back(call.eax);
+  EXPECT_EQ(freed, (std::vector<u32>{1200 - 1024 + 2, 178, 178}));
+  EXPECT_EQ(this->calls_to(L::report_image_cache_full.address).size(), 1u);
+  EXPECT_EQ(rd32(this->t.c, L::image_pointer_table), 0xFFFFFFFFu);
+  EXPECT_EQ(rd32(this->t.c, L::image_pointer_table + 4), 0xFFFFFFFFu);
+}
+
+TYPED_TEST(ImageRuns, ARunEndingExactlyAtTheLimitDoesNotFit) {
+  using L = TypeParam;
+  put(this->t.c, L::image_run_class, 7);
+  put(this->t.c, L::image_cache_limit_kb, 1);
+  struct Case {
+    std::vector<u32> sizes;
+    std::vector<u32> freed;
+  };
+  for (const Case& k : {Case{{512, 512}, {2, 2, 2}}, Case{{512, 511}, {}}}) {
+    make_file(k.sizes);
+    this->classes({7, 1});
+    put(this->t.c, L::image_load_attempts, 0);
+    put(this->t.c, L::image_cache_next, cache_base);
+    for (u32 n = 0; n < 2; ++n) wr32(this->t.c, L::image_pointer_table + 4 * n, 0xFFFFFFFF);
+    const std::size_t before = this->t.calls().size();
+    ASSERT_TRUE(this->load_run(0));
+    std::vector<u32> freed;
+    for (std::size_t i = before; i < this->t.calls().size(); ++i)
+      if (this->t.calls()[i].address == L::release_cache_space.address) freed.push_back(this->t.calls()[i].eax);
+    EXPECT_EQ(freed, k.freed) << k.sizes[1];
+  }
+}
+
+TYPED_TEST(ImageRuns, AShortIndexReadIsADataFileError) {
+  using L = TypeParam;
+  make_file({10, 10, 10});
+  put(this->t.c, L::image_run_class, 7);
+  this->classes({7, 7, 1});
+  put(this->t.c, L::image_number_limit, 60);
+  file.bytes.resize(2 + 4 * 2);  // the index stops after two entries
+  EXPECT_FALSE(this->load_run(0));
+  EXPECT_EQ(this->calls_to(L::data_file_error_exit.address).size(), 1u);
+  EXPECT_EQ(get(this->t.c, L::data_read_state), 3u);
 }
 
 }  // namespace
