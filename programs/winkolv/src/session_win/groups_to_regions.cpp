@@ -68,6 +68,9 @@ void return_groups_to_regions(CpuState& c) {
     c.ebp = recomp::pop32(c);
     c.ecx = recomp::pop32(c);
     c.esi = recomp::pop32(c);
+    // A member outside every region gets the address just past the region
+    // table, and the tests below read the game's words that follow it, as
+    // the game does.
     const u32 standing = c.eax;
     bool skip = standing == region;
     if (!skip && rd8(c, member + 92) != 0) {
