@@ -8,6 +8,7 @@
 #include "cpu/body.h"
 #include "cpu/translated.h"
 #include "guest_harness.h"
+#include "panic_message.h"
 #include "sys/panic.h"
 
 namespace recomp {
@@ -15,6 +16,7 @@ namespace {
 
 using testing::GuestHarness;
 using testing::initial_stack_pointer;
+using testing::panic_message;
 
 // A small body: a session entry that saves its stack mark and falls into a
 // level start, which falls into a loop top that runs one frame per turn.
@@ -126,16 +128,6 @@ class BodyTest : public ::testing::Test {
   bool run_session() { return call_guest(t.c, session_entry, shell_return); }
   GuestHarness t;
 };
-
-template <class F>
-std::string panic_message(F&& action) {
-  try {
-    action();
-  } catch (const Panic& p) {
-    return p.what();
-  }
-  return "no panic";
-}
 
 TEST_F(BodyTest, FramesAndLevelExitsKeepTheHostStackWhereItWas) {
   // 100 levels of 10 frames, each level left by a jump five calls deep.

@@ -2,24 +2,13 @@
 // member that stands outside it, where no other side is present, is ordered
 // back to the group's region.
 #include "session_win/node_chain.h"
+#include "session_win/queued_record.h"
 
 namespace kolv {
-namespace {
 
 using recomp::rd8;
 using recomp::rd16;
 using recomp::rd32;
-
-template <class L>
-u32 queued_record(CpuState& c, u32 object) {
-  const u32 record = rd32(c, object + 8);
-  if constexpr (!L::is_dos) {
-    if (record == 0 || record == 0xFFFFFFFFu) return L::empty_queued_record;
-  }
-  return record;
-}
-
-}  // namespace
 
 template <class L>
 void return_groups_to_regions(CpuState& c) {
@@ -53,7 +42,7 @@ void return_groups_to_regions(CpuState& c) {
         continue;
       }
       if (state != 8 && state != 248 && rd8(c, member + 121) == 1 && (rd8(c, member + 98) & 0x08) == 0 &&
-          (rd8(c, queued_record<L>(c, member) + 23) & 1)) {
+          (rd8(c, object_queued_record<L>(c, member) + 23) & 1)) {
         next();
         continue;
       }

@@ -3,6 +3,7 @@
 // to the action dispatcher's caller with the object's new state in EBX, or
 // go on in another routine that returns there.
 #include "session_win/object_routines.h"
+#include "session_win/queued_record.h"
 
 #include "session_win/session_body.h"
 
@@ -21,11 +22,6 @@ using recomp::wr16;
 using recomp::wr32;
 
 constexpr u16 point_target_tag = 3456;
-
-u32 queued_record(CpuState& c, u32 object) {
-  const u32 record = rd32(c, object + 8);
-  return record == 0 || record == 0xFFFFFFFFu ? L::empty_queued_record : record;
-}
 
 void set_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) | bits); }
 void clear_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) & ~bits); }
@@ -174,7 +170,7 @@ void run_move_action(CpuState& c) {
     recomp::set_bl(c, move_state_of_kind(kind));
     wr8(c, object + 53, recomp::bl(c));
     wr8(c, object + 95, previous);
-    c.edi = queued_record(c, object);
+    c.edi = object_queued_record<L>(c, object);
     clear_bits(c, object + 49, 0x10);
     clear_bits(c, object + 98, 0x08);
     if ((rd8(c, object + 111) & 1) == 0) wr8(c, c.edi + 23, (rd8(c, c.edi + 23) | 1) & ~2);
@@ -373,7 +369,7 @@ void run_target_action(CpuState& c) {
     }
     c.ebx = target_state_of_kind(rd8(c, object + 48));
     set_bits(c, object + 98, 0x08);
-    c.edi = queued_record(c, object);
+    c.edi = object_queued_record<L>(c, object);
     wr16(c, c.edi + 14, rd16(c, object + 82));
     wr16(c, c.edi + 16, rd16(c, object + 84));
     return recomp::guest_return(c);

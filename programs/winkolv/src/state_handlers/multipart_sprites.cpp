@@ -5,6 +5,8 @@
 // clip mode and line that the clip branch may have left.
 #include "state_handlers/object_pass.h"
 
+#include "session_win/queued_record.h"
+
 namespace kolv {
 namespace {
 
@@ -108,15 +110,6 @@ struct Group {
 };
 
 template <class L>
-u32 queued_record(CpuState& c, u32 object) {
-  const u32 record = rd32(c, object + 8);
-  if constexpr (!L::is_dos) {
-    if (record == 0 || record == 0xFFFFFFFFu) return L::empty_queued_record;
-  }
-  return record;
-}
-
-template <class L>
 bool damaged(CpuState& c, u32 record) {
   return (rd16(c, record + 10) >> 2) >= rd16(c, record + 8);
 }
@@ -158,7 +151,7 @@ void queue_multipart_sprites_body(CpuState& c) {
   put(c, L::sprite_draw_list_end, get(c, L::sprite_draw_list_end) + 8);
 
   Group<L> g{c, object, get(c, L::sprite_clip_list_end), return_point(self, 1)};
-  const u32 q = queued_record<L>(c, object);
+  const u32 q = object_queued_record<L>(c, object);
   const u8 t = rd8(c, q + 21);
   const u8 dir = rd8(c, object + 57);
   const u8 frame = rd8(c, object + 50);
