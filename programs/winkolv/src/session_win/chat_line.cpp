@@ -24,7 +24,7 @@ bool key_state(CpuState& c, recomp::Routine test, u32 return_address, bool& down
 }  // namespace
 
 void handle_chat_line_key(CpuState& c) {
-  constexpr recomp::Routine self = L::handle_chat_line_key;
+  static constexpr recomp::Routine self = L::handle_chat_line_key;
   recomp::function_entry(c, self);
   const auto at = [](u32 n) { return return_point(self, n); };
   const auto finish = [&] {

@@ -71,7 +71,7 @@ void fatal_error_exit_17(CpuState& c) {
 namespace session {
 
 u32 report_fatal_error(CpuState& c) {
-  constexpr recomp::Routine self = L::report_fatal_error;
+  static constexpr recomp::Routine self = L::report_fatal_error;
   const auto at = [](u32 n) { return recomp::return_point(self, n); };
   reload_session_stack(c);
   BODY_CALL(c, L::release_memory_block, at(1));

@@ -191,7 +191,7 @@ void sync_linked_game_start(CpuState& c) {
 }
 
 void wait_for_other_side(CpuState& c) {
-  constexpr recomp::Routine self = L::wait_for_other_side;
+  static constexpr recomp::Routine self = L::wait_for_other_side;
   recomp::function_entry(c, self);
   const auto at = [](u32 n) { return return_point(self, n); };
   const bool high = get(c, L::high_resolution_flag) != 0;

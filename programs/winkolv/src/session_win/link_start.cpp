@@ -72,7 +72,7 @@ void leave_on_failure(CpuState& c, u32 exit_code, u32 return_address) {
 }  // namespace
 
 void wait_frames_and_sync_link_start(CpuState& c) {
-  constexpr recomp::Routine self = L::wait_frames_and_sync_link_start;
+  static constexpr recomp::Routine self = L::wait_frames_and_sync_link_start;
   recomp::function_entry(c, self);
   const auto at = [](u32 n) { return return_point(self, n); };
   recomp::push_all_registers(c);
@@ -161,7 +161,7 @@ void wait_frames_and_sync_link_start(CpuState& c) {
 }
 
 void agree_link_level_data(CpuState& c) {
-  constexpr recomp::Routine self = L::agree_link_level_data;
+  static constexpr recomp::Routine self = L::agree_link_level_data;
   recomp::function_entry(c, self);
   const auto at = [](u32 n) { return return_point(self, n); };
   if (!linked(c)) {

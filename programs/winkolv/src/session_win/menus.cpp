@@ -32,7 +32,7 @@ void load_pause_sign_place(CpuState& c) {
 }  // namespace
 
 void pause_game(CpuState& c) {
-  constexpr recomp::Routine self = L::pause_game;
+  static constexpr recomp::Routine self = L::pause_game;
   const auto at = [](u32 n) { return return_point(self, n); };
   recomp::function_entry(c, self);
   put(c, L::pause_delay, 3);
@@ -112,7 +112,7 @@ void pause_game(CpuState& c) {
 }
 
 void show_link_menu(CpuState& c) {
-  constexpr recomp::Routine self = L::show_link_menu;
+  static constexpr recomp::Routine self = L::show_link_menu;
   const auto at = [](u32 n) { return return_point(self, n); };
   recomp::function_entry(c, self);
   put(c, L::screen_taken_flag, 1);
@@ -183,7 +183,7 @@ u32 load_screen(CpuState& c) { return load_or_save_screen(c, false); }
 u32 save_screen(CpuState& c) { return load_or_save_screen(c, true); }
 
 u32 restart_question(CpuState& c) {
-  constexpr recomp::Routine self = L::restart_question;
+  static constexpr recomp::Routine self = L::restart_question;
   const auto at = [](u32 n) { return return_point(self, n); };
   BODY_CALL(c, L::stop_sounds_and_reset_flags, at(1));
   put(c, L::save_dword_5a23b6, 0);

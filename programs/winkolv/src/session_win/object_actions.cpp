@@ -207,7 +207,7 @@ void switch_to_move_action(CpuState& c) {
 }
 
 void run_target_action(CpuState& c) {
-  constexpr recomp::Routine self = L::run_target_action;
+  static constexpr recomp::Routine self = L::run_target_action;
   recomp::function_entry(c, self);
   const u32 object = c.ebp;
   const auto at = [](u32 n) { return return_point(self, n); };

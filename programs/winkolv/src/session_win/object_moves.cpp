@@ -57,7 +57,7 @@ bool out_of_reach(CpuState& c, u32 object) { return static_cast<u8>(2 * recomp::
 }  // namespace
 
 void run_object_move_step(CpuState& c) {
-  constexpr recomp::Routine self = L::run_object_move_step;
+  static constexpr recomp::Routine self = L::run_object_move_step;
   recomp::function_entry(c, self);
   const auto at = [](u32 n) { return return_point(self, n); };
   const u32 object = c.ebp;
@@ -112,7 +112,7 @@ void run_object_move_step(CpuState& c) {
 }
 
 void step_moving_object(CpuState& c) {
-  constexpr recomp::Routine self = L::step_moving_object;
+  static constexpr recomp::Routine self = L::step_moving_object;
   recomp::function_entry(c, self);
   const auto at = [](u32 n) { return return_point(self, n); };
   const u32 object = c.ebp;
@@ -349,7 +349,7 @@ bool map_item_test(CpuState& c, u32 object, u32 return_address) {
 }  // namespace
 
 void continue_object_route(CpuState& c) {
-  constexpr recomp::Routine self = L::continue_object_route;
+  static constexpr recomp::Routine self = L::continue_object_route;
   recomp::function_entry(c, self);
   const auto at = [](u32 n) { return return_point(self, 10 * n); };
   const u32 object = c.ebp;

@@ -82,7 +82,7 @@ bool draw_step(CpuState& c, u32 parts, u32 return_address) {
 }  // namespace
 
 void run_structure_sequences(CpuState& c) {
-  constexpr recomp::Routine self = L::run_structure_sequences;
+  static constexpr recomp::Routine self = L::run_structure_sequences;
   recomp::function_entry(c, self);
   const auto at = [](u32 n) { return return_point(self, n); };
   const u32 eax = c.eax, ebx = c.ebx, edx = c.edx, ebp = c.ebp;
@@ -211,7 +211,7 @@ bool activity_label(CpuState& c, u32 text, u32 return_address) {
 }  // namespace
 
 void run_side_event_sequences(CpuState& c) {
-  constexpr recomp::Routine self = L::run_side_event_sequences;
+  static constexpr recomp::Routine self = L::run_side_event_sequences;
   recomp::function_entry(c, self);
   const auto at = [](u32 n) { return return_point(self, n); };
   push32(c, get(c, L::side_event_value));
