@@ -9,7 +9,7 @@
 #include "cpu/translated.h"
 #include "guest_harness.h"
 #include "panic_message.h"
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

@@ -5,10 +5,12 @@ namespace kolv {
 namespace {
 
 const SubsystemFunctions* const all_subsystems[] = {
+    &display_win_table,
     &core_services_table,
     &session_win_table,
     &orders_table,
     &state_handlers_table,
+    &mouse_bridge_table,
 };
 
 template <class Pick>

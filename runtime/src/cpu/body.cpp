@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

@@ -87,7 +87,7 @@ u32 report_fatal_error(CpuState& c) {
   BODY_CALL(c, L::empty_routine_46c838, at(6));
   BODY_CALL(c, L::show_fatal_error_report, at(7));
   for (;;) {
-    BODY_CALL(c, L::read_key, at(8));
+    BODY_CALL(c, L::read_game_key, at(8));
     if (c.cf) break;
     recomp::service_check(c);
   }

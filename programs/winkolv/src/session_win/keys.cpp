@@ -147,7 +147,7 @@ u32 game_key_commands(CpuState& c) {
   put(c, L::key_word_57611d, 0);
   put(c, L::key_word_576113, 0xFFFF);
   put(c, L::hotspot_poll_byte_575536, 1);
-  BODY_CALL(c, L::read_key, at(1));
+  BODY_CALL(c, L::read_game_key, at(1));
   if (!c.cf) {
     put(c, L::last_key_char, 0xFF);
     return next_frame;

@@ -393,7 +393,7 @@ u32 start_level_session(CpuState& c) {
   put(c, L::link_byte_581b76, 0);
   recomp::set_ax(c, get(c, L::player_count));
   CALL(87, set_local_player_number);
-  put(c, L::last_key_code, 0);
+  put(c, L::last_key_character, 0);
 
   for (u32 i = 0; i < 4; ++i) {
     wr16(c, L::saved_start_positions + 2 * i, rd16(c, L::start_positions + 4 * i));

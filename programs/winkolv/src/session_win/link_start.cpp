@@ -45,7 +45,7 @@ bool poll(CpuState& c, recomp::Routine routine, u32 message, u32 return_address)
 bool serve(CpuState& c, u32 return_address) {
   if (!recomp::call_guest(c, L::check_quit_and_link, return_address)) return false;
   recomp::push_all_registers(c);
-  if (!recomp::call_guest(c, L::read_key, return_address + 1)) return false;
+  if (!recomp::call_guest(c, L::read_game_key, return_address + 1)) return false;
   recomp::pop_all_registers(c);
   return true;
 }
@@ -231,7 +231,7 @@ void agree_link_level_data(CpuState& c) {
       return;
     recomp::push_all_registers(c);
     GUEST_CALL(c, L::check_quit_and_link, at(32));
-    GUEST_CALL(c, L::read_key, at(33));
+    GUEST_CALL(c, L::read_game_key, at(33));
     recomp::pop_all_registers(c);
   }
   GUEST_CALL(c, L::run_link_session_step, at(34));

@@ -68,7 +68,7 @@ void pause_game(CpuState& c) {
     recomp::service_check(c);
     if (get(c, L::pause_delay) != 0) continue;
     put(c, L::screen_taken_flag, 1);
-    GUEST_CALL(c, L::read_key, at(10));
+    GUEST_CALL(c, L::read_game_key, at(10));
     if (!c.cf) continue;
     if (get(c, L::link_game_active) == 0) {
       recomp::push_all_registers(c);

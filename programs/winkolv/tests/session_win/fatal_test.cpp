@@ -11,7 +11,7 @@ struct FatalWorld : SessionWorld {
     stub(L::check_link_message_state, {.body = [](CpuState& c) { c.cf = 1; }});
     stub(L::render_step_46682f, {.body = [](CpuState& c) { c.cf = 0; }});
     stub(L::run_network_session_step, {.body = [](CpuState& c) { c.cf = 0; }});
-    stub(L::read_key, {.body = [](CpuState& c) { c.cf = 1; }});
+    stub(L::read_game_key, {.body = [](CpuState& c) { c.cf = 1; }});
     stub(L::show_fatal_error_report, {.body = [](CpuState& c) { code_at_report = get(c, L::fatal_error_code); }});
     t.install(L::control_step_42f580.address, &frame_step_failing);
     code_at_report = 0;
@@ -89,7 +89,7 @@ TEST_F(Fatal, TheReportRunsInOrderAndWaitsForAKey) {
   entry = L::fatal_error_exit_14.address;
   static u32 polls;
   polls = 0;
-  stub(L::read_key, {.body = [](CpuState& c) { c.cf = ++polls == 3; }});
+  stub(L::read_game_key, {.body = [](CpuState& c) { c.cf = ++polls == 3; }});
   EXPECT_TRUE(run_session());
   // From the failing step on: the frame was abandoned.
   std::vector<u32> after;
@@ -104,8 +104,8 @@ TEST_F(Fatal, TheReportRunsInOrderAndWaitsForAKey) {
   const std::vector<u32> expected = {
       L::release_memory_block.address, L::prepare_error_screen.address,   L::stop_music_win_2.address,
       L::stop_all_sound_effects_win.address, L::draw_error_screen_frame.address, L::empty_routine_46c838.address,
-      L::show_fatal_error_report.address,    L::read_key.address,               L::read_key.address,
-      L::read_key.address,
+      L::show_fatal_error_report.address,    L::read_game_key.address,               L::read_game_key.address,
+      L::read_game_key.address,
   };
   ASSERT_GE(after.size(), expected.size());
   EXPECT_EQ(std::vector<u32>(after.begin(), after.begin() + expected.size()), expected);

@@ -48,7 +48,7 @@ struct FrameWorld : SessionWorld {
     stub(L::check_link_message_state, {.body = [](CpuState& c) { c.cf = 1; }});
     stub(L::render_step_46682f, {.body = [](CpuState& c) { c.cf = 0; }});
     stub(L::run_network_session_step, {.body = [](CpuState& c) { c.cf = 0; }});
-    stub(L::read_key, {.body = [](CpuState& c) { c.cf = 1; }});
+    stub(L::read_game_key, {.body = [](CpuState& c) { c.cf = 1; }});
     stub(L::frontend_step_4353ed, {.body = [](CpuState& c) {
            if (get(c, L::frame_counter) + 1 == frames_per_level) put(c, L::level_end_request, 1);
          }});

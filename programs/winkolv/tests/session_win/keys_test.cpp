@@ -29,7 +29,7 @@ struct KeyWorld : SessionWorld {
     stub(L::check_link_message_state, {.body = [](CpuState& c) { c.cf = 0; }});
     stub(L::render_step_46682f, {.body = [](CpuState& c) { c.cf = 0; }});
     stub(L::run_network_session_step, {.body = [](CpuState& c) { c.cf = 0; }});
-    stub(L::read_key, {.body = [](CpuState& c) {
+    stub(L::read_game_key, {.body = [](CpuState& c) {
            if (keys.reads < keys.keys.size()) {
              recomp::set_ax(c, keys.keys[keys.reads++]);
              c.cf = 1;

@@ -17,7 +17,7 @@ struct OneLevel : SessionWorld {
     stub(L::run_network_session_step, {.body = [](CpuState& c) { c.cf = 0; }});
     stub(L::agree_link_level_data, {.body = [](CpuState& c) { c.cf = 0; }});
     stub(L::start_recorded_playback, {.body = [](CpuState& c) { c.cf = 0; }});
-    stub(L::read_key, {.body = [](CpuState& c) { c.cf = 1; }});
+    stub(L::read_game_key, {.body = [](CpuState& c) { c.cf = 1; }});
     stub(L::frontend_step_4353ed, {.body = [](CpuState& c) { put(c, L::level_end_request, 1); }});
   }
   std::vector<recomp::testing::StubCall> calls_of(recomp::Routine r) const {

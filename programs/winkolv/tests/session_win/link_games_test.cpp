@@ -54,7 +54,7 @@ struct LinkWorld {
              c.cf = fake.step_fails(c.esi);
            }});
     t.stub(L::check_menu_keys.address, {.body = [](CpuState& c) { c.cf = 0; }});
-    t.stub(L::read_key.address, {.body = [](CpuState& c) { c.cf = 0; }});
+    t.stub(L::read_game_key.address, {.body = [](CpuState& c) { c.cf = 0; }});
     for (recomp::Routine r :
          {L::empty_check_41b66a, L::set_mouse_flag, L::clear_mouse_flag, L::present_frame_twice,
           L::run_link_session_step, L::link_session_tick, L::take_link_message_if_linked,

@@ -29,7 +29,7 @@ struct FlowWorld : SessionWorld {
     stub(L::check_link_message_state, {.body = [](CpuState& c) { c.cf = 1; }});
     stub(L::render_step_46682f, {.body = [](CpuState& c) { c.cf = 0; }});
     stub(L::run_network_session_step, {.body = [](CpuState& c) { c.cf = 0; }});
-    stub(L::read_key, {.body = [](CpuState& c) { c.cf = 1; }});
+    stub(L::read_game_key, {.body = [](CpuState& c) { c.cf = 1; }});
     stub(L::announce_level_start, {.body = [](CpuState&) { ++plan.levels_started; }});
     stub(L::core_step_47ad58, {.body = [](CpuState& c) {
            volatile int here = 0;
