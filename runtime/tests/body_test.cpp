@@ -1,3 +1,5 @@
+#include "cpu/body.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cpu/body.h"
+#include "base/panic.h"
 #include "cpu/translated.h"
 #include "guest_harness.h"
 #include "panic_message.h"
-#include "base/panic.h"
 
 namespace recomp {
 namespace {
@@ -83,8 +84,11 @@ u32 piece_quit(CpuState& c) {
 }
 
 constexpr BodyLabel labels[] = {
-    {session_entry, &piece_session_entry}, {level_start, &piece_level_start}, {loop_top, &piece_loop_top},
-    {restart, &piece_restart},             {quit, &piece_quit},
+    {session_entry, &piece_session_entry},
+    {level_start, &piece_level_start},
+    {loop_top, &piece_loop_top},
+    {restart, &piece_restart},
+    {quit, &piece_quit},
 };
 constexpr Body toy_body{"toy body", labels};
 

@@ -5,12 +5,8 @@ namespace kolv {
 namespace {
 
 const SubsystemFunctions* const all_subsystems[] = {
-    &display_win_table,
-    &core_services_table,
-    &session_win_table,
-    &orders_table,
-    &state_handlers_table,
-    &mouse_bridge_table,
+    &display_win_table, &core_services_table,  &session_win_table,
+    &orders_table,      &state_handlers_table, &mouse_bridge_table,
 };
 
 template <class Pick>

@@ -39,8 +39,8 @@ class ActivationScope {
 [[noreturn, gnu::noinline]] void stop_unwind_across_host_call(const Body& body, u32 label) {
   char text[200];
   std::snprintf(text, sizeof text,
-                "a jump to 0x%08x in the %s from guest code that the host called would abandon the host's call",
-                label, body.name);
+                "a jump to 0x%08x in the %s from guest code that the host called would abandon the host's call", label,
+                body.name);
   panic(text);
 }
 

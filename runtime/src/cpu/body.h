@@ -113,12 +113,12 @@ class HostCallBoundary {
 
 // A guest CALL inside a piece: when the guest stack does not come back to the
 // call's return address, the piece leaves the body.
-#define BODY_CALL(c, callee, return_address)                                              \
-  do {                                                                                    \
+#define BODY_CALL(c, callee, return_address)                                                 \
+  do {                                                                                       \
     if (!::recomp::call_guest((c), (callee), (return_address))) return ::recomp::body_leave; \
   } while (0)
 
-#define BODY_CALL_INDIRECT(c, target, return_address)                                              \
-  do {                                                                                             \
+#define BODY_CALL_INDIRECT(c, target, return_address)                                                 \
+  do {                                                                                                \
     if (!::recomp::call_guest_indirect((c), (target), (return_address))) return ::recomp::body_leave; \
   } while (0)

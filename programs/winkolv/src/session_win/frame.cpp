@@ -6,8 +6,8 @@
 namespace kolv::session {
 namespace {
 
-using recomp::rd8;
 using recomp::rd32;
+using recomp::rd8;
 using recomp::wr8;
 
 constexpr recomp::Routine frame_routine{L::frame_sequence_label};
@@ -113,9 +113,8 @@ u32 frame_sequence(CpuState& c) {
     const bool shift = c.eax != 0;
     recomp::pop_all_registers(c);
     if (!shift) {
-      const bool idle = get(c, L::link_game_active) != 0
-                            ? static_cast<int16_t>(get(c, L::sides_in_play)) >= 2
-                            : get(c, L::side_event_value) == 0;
+      const bool idle = get(c, L::link_game_active) != 0 ? static_cast<int16_t>(get(c, L::sides_in_play)) >= 2
+                                                         : get(c, L::side_event_value) == 0;
       if (idle) put(c, L::drag_command, 4);
     }
   }

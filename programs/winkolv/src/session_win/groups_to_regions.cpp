@@ -6,9 +6,9 @@
 
 namespace kolv {
 
-using recomp::rd8;
 using recomp::rd16;
 using recomp::rd32;
+using recomp::rd8;
 
 template <class L>
 void return_groups_to_regions(CpuState& c) {

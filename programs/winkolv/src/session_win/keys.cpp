@@ -7,8 +7,8 @@
 namespace kolv::session {
 namespace {
 
-using recomp::al;
 using recomp::ah;
+using recomp::al;
 using recomp::return_point;
 
 constexpr recomp::Routine self = L::run_game_key_commands;
@@ -93,7 +93,8 @@ u32 function_key(CpuState& c, u8 scan) {
 
 // The 'f' key, and where the keys that nothing takes end.
 u32 f_key(CpuState& c) {
-  if (al(c) == 'f' && get(c, L::fast_display_enabled) != 0) put(c, L::fast_display_toggle, ~get(c, L::fast_display_toggle));
+  if (al(c) == 'f' && get(c, L::fast_display_enabled) != 0)
+    put(c, L::fast_display_toggle, ~get(c, L::fast_display_toggle));
   return next_frame;
 }
 

@@ -136,7 +136,8 @@ u32 start_level_session(CpuState& c) {
     const u16 height = get(c, L::map_pixel_height);
     const u16 view_rows = static_cast<u16>(get(c, L::screen_view_rows));
     if (static_cast<int16_t>(width - x) <= 544) x = static_cast<u16>(width - 544);
-    if (static_cast<int16_t>(height - y) <= static_cast<int16_t>(view_rows - 32)) y = static_cast<u16>(height - view_rows - 32);
+    if (static_cast<int16_t>(height - y) <= static_cast<int16_t>(view_rows - 32))
+      y = static_cast<u16>(height - view_rows - 32);
   }
   put(c, L::camera_x, x);
   put(c, L::camera_y, y);

@@ -8,9 +8,9 @@ namespace kolv::session {
 namespace {
 
 using recomp::rd32;
-using recomp::wr8;
 using recomp::wr16;
 using recomp::wr32;
+using recomp::wr8;
 
 constexpr u32 sequence_at(u32 n) { return recomp::return_point(L::start_level_sequence, n); }
 

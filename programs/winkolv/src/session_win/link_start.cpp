@@ -2,7 +2,6 @@
 // and the level data, and reload the level data after a mismatch with blocks
 // that carry a CRC.
 #include "session_win/link_games.h"
-
 #include "session_win/session_body.h"
 
 namespace kolv {

@@ -18,24 +18,24 @@ u8 current_world_type(CpuState& c) { return world_type_of(c, get(c, L::current_l
 #define CALL(n, routine) BODY_CALL(c, L::routine, at(n))
 
 // A cut-scene: EAX, EBX and ECX select it.
-#define CUT_SCENE(n, a, b, d) \
-  do {                        \
-    c.eax = (a);              \
-    c.ebx = (b);              \
-    c.ecx = (d);              \
+#define CUT_SCENE(n, a, b, d)     \
+  do {                            \
+    c.eax = (a);                  \
+    c.ebx = (b);                  \
+    c.ecx = (d);                  \
     CALL(n, play_intro_sequence); \
   } while (0)
 
 // The screen goes black and the pointer is hidden before the cut-scenes.
-#define FADE_OUT(n)                      \
-  do {                                   \
-    c.eax = 768;                         \
-    CALL(n, fade_out_to_black);          \
+#define FADE_OUT(n)                           \
+  do {                                        \
+    c.eax = 768;                              \
+    CALL(n, fade_out_to_black);               \
     put(c, L::screen_refresh_byte_4e15b1, 0); \
-    recomp::push_all_registers(c);       \
-    CALL(n + 1, clear_mouse_flag);       \
-    CALL(n + 2, present_frame_twice);    \
-    recomp::pop_all_registers(c);        \
+    recomp::push_all_registers(c);            \
+    CALL(n + 1, clear_mouse_flag);            \
+    CALL(n + 2, present_frame_twice);         \
+    recomp::pop_all_registers(c);             \
   } while (0)
 
 // The short ending of a decided mission: a random cut-scene.

@@ -7,7 +7,9 @@
 namespace kolv {
 
 // EBP = the object: EAX = the value of the node left.
-template <class L> void advance_object_node_chain(CpuState& c);
-template <class L> void return_groups_to_regions(CpuState& c);
+template <class L>
+void advance_object_node_chain(CpuState& c);
+template <class L>
+void return_groups_to_regions(CpuState& c);
 
 }  // namespace kolv

@@ -4,7 +4,6 @@
 // go on in another routine that returns there.
 #include "session_win/object_routines.h"
 #include "session_win/queued_record.h"
-
 #include "session_win/session_body.h"
 
 namespace kolv {
@@ -13,13 +12,13 @@ namespace {
 using L = Win;
 using recomp::pop32;
 using recomp::push32;
-using recomp::rd8;
 using recomp::rd16;
 using recomp::rd32;
+using recomp::rd8;
 using recomp::return_point;
-using recomp::wr8;
 using recomp::wr16;
 using recomp::wr32;
+using recomp::wr8;
 
 constexpr u16 point_target_tag = 3456;
 
@@ -29,27 +28,42 @@ void clear_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, addr
 // The state of an object in mode 1 once its move or target action starts.
 u8 move_state_of_kind(u8 kind) {
   switch (kind) {
-    case 6: return 9;
-    case 25: return 54;
-    case 30: return 55;
-    case 32: return 56;
-    case 34: return 58;
-    case 36: return 59;
-    case 38: return 60;
-    default: return 53;
+    case 6:
+      return 9;
+    case 25:
+      return 54;
+    case 30:
+      return 55;
+    case 32:
+      return 56;
+    case 34:
+      return 58;
+    case 36:
+      return 59;
+    case 38:
+      return 60;
+    default:
+      return 53;
   }
 }
 
 u8 target_state_of_kind(u8 kind) {
   switch (kind) {
-    case 24: return 53;
-    case 25: return 54;
-    case 30: return 55;
+    case 24:
+      return 53;
+    case 25:
+      return 54;
+    case 30:
+      return 55;
     case 32:
-    case 34: return 56;
-    case 36: return 59;
-    case 38: return 60;
-    default: return 9;
+    case 34:
+      return 56;
+    case 36:
+      return 59;
+    case 38:
+      return 60;
+    default:
+      return 9;
   }
 }
 
@@ -275,7 +289,8 @@ void run_target_action(CpuState& c) {
           const u32 sum = c.eax;
           c.eax = pop32(c);
           const u8 mode = rd8(c, object + 121);
-          if (sum == 0 && (mode == 16 || mode == 0)) return recomp::enter_guest_function(c, L::switch_to_move_action.address);
+          if (sum == 0 && (mode == 16 || mode == 0))
+            return recomp::enter_guest_function(c, L::switch_to_move_action.address);
           distance_test = true;
         }
       }
@@ -284,8 +299,9 @@ void run_target_action(CpuState& c) {
     if (lost) {
       const u32 group = get(c, L::current_group_record);
       c.ebx = group;
-      const bool group_target = rd8(c, object + 90) == rd8(c, group + 58) && rd16(c, object + 80) == rd16(c, group + 44) &&
-                                rd16(c, object + 82) == rd16(c, group + 46) && rd16(c, object + 84) == rd16(c, group + 48);
+      const bool group_target =
+          rd8(c, object + 90) == rd8(c, group + 58) && rd16(c, object + 80) == rd16(c, group + 44) &&
+          rd16(c, object + 82) == rd16(c, group + 46) && rd16(c, object + 84) == rd16(c, group + 48);
       if (group_target) {
         c.eax = group;
         GUEST_CALL(c, L::halt_object_in_place, at(10));

@@ -4,7 +4,6 @@
 // way to), the pending direction, and the order that works towards a saved
 // point.
 #include "session_win/object_routines.h"
-
 #include "session_win/session_body.h"
 
 namespace kolv {
@@ -13,13 +12,13 @@ namespace {
 using L = Win;
 using recomp::pop32;
 using recomp::push32;
-using recomp::rd8;
 using recomp::rd16;
 using recomp::rd32;
+using recomp::rd8;
 using recomp::return_point;
-using recomp::wr8;
 using recomp::wr16;
 using recomp::wr32;
+using recomp::wr8;
 
 void set_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) | bits); }
 void clear_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) & ~bits); }
@@ -215,7 +214,8 @@ void group_point_test(CpuState& c, u32 object, u32 return_address) {
     if (c.cf) return step_group(c, object, return_address + 1);
     return recomp::guest_return(c);
   }
-  if (rd16(c, L::map_item_records + 40 * rd8(c, object + 54)) == 0xFFFF) return step_group(c, object, return_address + 1);
+  if (rd16(c, L::map_item_records + 40 * rd8(c, object + 54)) == 0xFFFF)
+    return step_group(c, object, return_address + 1);
   recomp::guest_return(c);
 }
 

@@ -10,13 +10,13 @@ namespace kolv {
 namespace {
 
 using L = Win;
-using recomp::rd8;
 using recomp::rd16;
 using recomp::rd32;
+using recomp::rd8;
 using recomp::return_point;
-using recomp::wr8;
 using recomp::wr16;
 using recomp::wr32;
+using recomp::wr8;
 
 constexpr recomp::Routine self = L::execute_order;
 constexpr u32 at(u32 n) { return return_point(self, n); }

@@ -1,8 +1,8 @@
 // The translated routines of the Windows session core, and the routines of
 // both releases that it holds.
 #include "function_tables.h"
-#include "session_win/fatal.h"
 #include "session_win/chat_line.h"
+#include "session_win/fatal.h"
 #include "session_win/images.h"
 #include "session_win/link_games.h"
 #include "session_win/menus.h"

@@ -2,7 +2,6 @@
 // the engagement, approaches, makes one move step and, once the object is
 // close to the point, ends the order by the object's mode.
 #include "session_win/object_routines.h"
-
 #include "session_win/session_body.h"
 
 namespace kolv {
@@ -11,11 +10,11 @@ namespace {
 using L = Win;
 using recomp::pop32;
 using recomp::push32;
-using recomp::rd8;
 using recomp::rd16;
+using recomp::rd8;
 using recomp::return_point;
-using recomp::wr8;
 using recomp::wr16;
+using recomp::wr8;
 
 constexpr u16 no_reference = 3456;
 constexpr recomp::Routine self = L::run_saved_point_order;
@@ -91,8 +90,9 @@ void run_saved_point_order(CpuState& c) {
   recomp::function_entry(c, self);
   const u32 object = c.ebp;
   if (rd8(c, object + 90) == 0) {
-    if (!calls(c, object, {L::announce_group_event, L::release_object_paths, L::reset_object_state_entry,
-                           L::dispatch_object_state, L::update_object_state_marker, L::run_action_sequence},
+    if (!calls(c, object,
+               {L::announce_group_event, L::release_object_paths, L::reset_object_state_entry, L::dispatch_object_state,
+                L::update_object_state_marker, L::run_action_sequence},
                1))
       return;
     return recomp::guest_return(c);
@@ -154,8 +154,9 @@ void run_saved_point_order(CpuState& c) {
     if (classify) {
       put(c, L::saved_point_class, recomp::al(c));
       if (recomp::al(c) == 0) {
-        if (!calls(c, object, {L::announce_group_event, L::release_object_paths, L::run_action_sequence,
-                               L::reset_object_state_entry, L::update_object_state_marker},
+        if (!calls(c, object,
+                   {L::announce_group_event, L::release_object_paths, L::run_action_sequence,
+                    L::reset_object_state_entry, L::update_object_state_marker},
                    13))
           return;
         c.esi = pop32(c), c.edx = pop32(c), c.ecx = pop32(c), c.ebx = pop32(c), c.eax = pop32(c);
@@ -245,7 +246,18 @@ void run_saved_point_order(CpuState& c) {
   recomp::set_ax(c, pop32(c));
 
   switch (left) {
-    case 4: case 9: case 51: case 52: case 53: case 54: case 55: case 56: case 58: case 59: case 60: case 63:
+    case 4:
+    case 9:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 56:
+    case 58:
+    case 59:
+    case 60:
+    case 63:
       wr8(c, object + 53, left);
       return recomp::guest_return(c);
     default:

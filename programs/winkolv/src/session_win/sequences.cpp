@@ -11,13 +11,13 @@ namespace {
 using L = Win;
 using recomp::pop32;
 using recomp::push32;
-using recomp::rd8;
 using recomp::rd16;
 using recomp::rd32;
+using recomp::rd8;
 using recomp::return_point;
-using recomp::wr8;
 using recomp::wr16;
 using recomp::wr32;
+using recomp::wr8;
 
 constexpr u32 sequence_records = 64;
 constexpr u32 max_parts = 39;

@@ -164,9 +164,9 @@ u32 end_of_frame_checks(CpuState& c) {
     BODY_CALL(c, L::show_exit_picture, return_point(self, 2));
     return L::return_to_front_end.address;
   }
-  const bool menu_check = get(c, L::mission_end_key_state) == 0 &&
-                          (get(c, L::link_game_active) == 0 ||
-                           recomp::rd8(c, L::side_state + get(c, L::local_player_side)) != 0);
+  const bool menu_check =
+      get(c, L::mission_end_key_state) == 0 &&
+      (get(c, L::link_game_active) == 0 || recomp::rd8(c, L::side_state + get(c, L::local_player_side)) != 0);
   if (menu_check) {
     put(c, L::menu_check_byte_5824e2, 1);
     BODY_CALL(c, L::check_menu_keys, return_point(self, 3));

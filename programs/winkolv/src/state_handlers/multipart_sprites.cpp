@@ -3,21 +3,20 @@
 // a barrel, a wake or weapon parts. The parts go into the clip list as one
 // group behind a single marker entry of the draw list, each carrying the
 // clip mode and line that the clip branch may have left.
-#include "state_handlers/object_pass.h"
-
 #include "session_win/queued_record.h"
+#include "state_handlers/object_pass.h"
 
 namespace kolv {
 namespace {
 
 using recomp::pop32;
 using recomp::push32;
-using recomp::rd8;
 using recomp::rd16;
 using recomp::rd32;
+using recomp::rd8;
 using recomp::return_point;
-using recomp::wr8;
 using recomp::wr16;
+using recomp::wr8;
 
 // Sprite numbers and tables of each release's data.
 template <class L>
@@ -46,7 +45,9 @@ Point byte_pair(CpuState& c, u32 table, u32 index) {
   return {static_cast<u16>(static_cast<int8_t>(rd8(c, table + 2 * index))),
           static_cast<u16>(static_cast<int8_t>(rd8(c, table + 2 * index + 1)))};
 }
-Point word_pair(CpuState& c, u32 table, u32 index) { return {rd16(c, table + 4 * index), rd16(c, table + 4 * index + 2)}; }
+Point word_pair(CpuState& c, u32 table, u32 index) {
+  return {rd16(c, table + 4 * index), rd16(c, table + 4 * index + 2)};
+}
 
 // The turret rule of the byte-pair tables: the offsets +6 and -3 are added
 // in 8 bits before they are sign-extended.
@@ -172,8 +173,14 @@ void queue_multipart_sprites_body(CpuState& c) {
     set_hull_point(hull_at);
     const Point turret = turret_at(c, origin, turret_table, t);
     back = g.part(hull_at, hull, false) &&
-           g.part(turret, static_cast<u16>((common ? P::turret : kind == 25 ? P::turret_25 : P::turret_30) + t), false) &&
-           (!common || g.part(plus(turret, byte_pair(c, L::third_part_offsets, t)), static_cast<u16>(P::third + t), false)) &&
+           g.part(turret,
+                  static_cast<u16>((common       ? P::turret
+                                    : kind == 25 ? P::turret_25
+                                                 : P::turret_30) +
+                                   t),
+                  false) &&
+           (!common ||
+            g.part(plus(turret, byte_pair(c, L::third_part_offsets, t)), static_cast<u16>(P::third + t), false)) &&
            g.weapons(turret);
   } else if (kind == 24) {
     const Point hull_at = plus(origin, word_pair(c, L::hull_offsets_24, dir & 7));
@@ -205,7 +212,8 @@ void queue_multipart_sprites_body(CpuState& c) {
       phase = (terrain == 7 || terrain == 23 || terrain == 51) ? (frame >> 1) & 1 : frame & 1;
     }
     set_hull_point(origin);
-    const Point turret = plus(turret_at(c, origin, L::second_offsets_34, dir), word_pair(c, L::turret_type_offsets_34, t));
+    const Point turret =
+        plus(turret_at(c, origin, L::second_offsets_34, dir), word_pair(c, L::turret_type_offsets_34, t));
     back = back && g.part(origin, static_cast<u16>(P::hull_34 + d * 2 + phase), false) &&
            g.part(turret, static_cast<u16>(P::turret_34 + t * 2 + (rd8(c, object + 152) & 1)), true);
   } else {  // kind 36

@@ -6,13 +6,13 @@
 namespace kolv {
 namespace {
 
-using recomp::rd8;
 using recomp::rd16;
 using recomp::rd32;
+using recomp::rd8;
 using recomp::return_point;
-using recomp::wr8;
 using recomp::wr16;
 using recomp::wr32;
+using recomp::wr8;
 
 constexpr u32 object_size = 184;
 constexpr u32 objects = 240;
@@ -45,8 +45,8 @@ void run_object_pass(CpuState& c) {
   GUEST_CALL(c, L::drop_finished_own_paths, return_point(self, 1));
   put(c, L::object_pause_seen, 0);
   const recomp::Routine services[] = {
-      L::count_group_objects_per_cell, L::mark_map_item_cells,     L::build_pool_cell_grid,
-      L::reset_marker_records,         L::count_units_per_side,    L::count_structures_per_side,
+      L::count_group_objects_per_cell, L::mark_map_item_cells,  L::build_pool_cell_grid,
+      L::reset_marker_records,         L::count_units_per_side, L::count_structures_per_side,
       L::update_group_countdowns,      L::clear_ai_group_marks,
   };
   for (u32 k = 0; k < std::size(services); ++k) GUEST_CALL(c, services[k], return_point(self, 2 + k));

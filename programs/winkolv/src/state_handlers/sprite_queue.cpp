@@ -10,12 +10,12 @@ namespace {
 
 using recomp::pop32;
 using recomp::push32;
-using recomp::rd8;
 using recomp::rd16;
 using recomp::rd32;
+using recomp::rd8;
 using recomp::return_point;
-using recomp::wr8;
 using recomp::wr16;
+using recomp::wr8;
 
 template <class L>
 u16 state_sprite(CpuState& c, u32 object, u8 state) {
@@ -81,7 +81,8 @@ void column_layout(CpuState& c, u32 object, u32 entry) {
   const u16 attributes = static_cast<u16>(static_cast<u8>(-rd8(c, object + 115)) << 8);
   for (u32 left = count; left != 0 && draw_list_has_room<L>(c); --left, y += 4)
     write_entry<L>(c, x, y, left == 1 ? Sprites<L>::column_last : Sprites<L>::column, attributes);
-  if ((rd8(c, object + 124) & 1) && draw_list_has_room<L>(c)) write_entry<L>(c, x, y, Sprites<L>::column_cap, attributes);
+  if ((rd8(c, object + 124) & 1) && draw_list_has_room<L>(c))
+    write_entry<L>(c, x, y, Sprites<L>::column_cap, attributes);
 }
 
 // State 68: a base picture while the frame is low, and the object over it.
@@ -92,7 +93,8 @@ void state_68_layout(CpuState& c, u32 object, u16 x, u16 y) {
   put(c, L::sprite_anchor_x, x);
   put(c, L::sprite_anchor_y, anchor_y);
   const int16_t frame = static_cast<int16_t>(rd16(c, object + 50));
-  if (frame <= (world_4 ? 4 : 2)) write_entry<L>(c, x, anchor_y, state_sprite<L>(c, object, 0), standard_attributes<L>(c, object));
+  if (frame <= (world_4 ? 4 : 2))
+    write_entry<L>(c, x, anchor_y, state_sprite<L>(c, object, 0), standard_attributes<L>(c, object));
   if (!draw_list_has_room<L>(c)) return;
   const u16 sprite = static_cast<u16>(state_sprite<L>(c, object, 68) + (world_4 ? 0 : 18));
   write_entry<L>(c, x, static_cast<u16>(anchor_y - (frame < 7 ? 16 : 12)), sprite, rd8(c, object + 98));

@@ -162,14 +162,9 @@ TYPED_TEST(GroupsToRegions, SkipsGroupsAndMembersThatMayNotBeSent) {
     u8 value;
   };
   const Case cases[] = {
-      {"group not taken", 21, 'A', 0},
-      {"group excluded", 16, 'A', 0x18},
-      {"no first member", 19, 'G', 255},
-      {"no members", 18, 'G', 0},
-      {"kind 38", 48, 'M', 38},
-      {"kind 36", 48, 'M', 36},
-      {"state 21", 53, 'M', 21},
-      {"state 2", 53, 'M', 2},
+      {"group not taken", 21, 'A', 0}, {"group excluded", 16, 'A', 0x18}, {"no first member", 19, 'G', 255},
+      {"no members", 18, 'G', 0},      {"kind 38", 48, 'M', 38},          {"kind 36", 48, 'M', 36},
+      {"state 21", 53, 'M', 21},       {"state 2", 53, 'M', 2},
   };
   for (const Case& k : cases) {
     const u32 m = this->group(3, 12);
@@ -196,12 +191,11 @@ TYPED_TEST(GroupsToRegions, TheQueuedRecordHoldsBackAMemberInModeOne) {
     bool sent;
   };
   const Case cases[] = {
-      {4, 0, 0, 1, false},     // held back by its queued record
-      {4, 0, 0x08, 1, true},   // unless flags98 bit 3 is set
-      {4, 0, 0, 0, true},      // or the record's bit is clear
-      {8, 0, 0, 1, true},      // states 8 and 248 skip the test
-      {248, 0, 0, 1, true},
-      {21, 0x80, 0, 1, true},  // flags103 bit 7: any state, no test
+      {4, 0, 0, 1, false},                            // held back by its queued record
+      {4, 0, 0x08, 1, true},                          // unless flags98 bit 3 is set
+      {4, 0, 0, 0, true},                             // or the record's bit is clear
+      {8, 0, 0, 1, true},                             // states 8 and 248 skip the test
+      {248, 0, 0, 1, true},  {21, 0x80, 0, 1, true},  // flags103 bit 7: any state, no test
   };
   for (const Case& k : cases) {
     GuestHarness& t = this->t;

@@ -136,8 +136,8 @@ TEST_F(ChatLine, TheLineIsLimitedInWidthAndInCodes) {
     u32 width, length;
     bool taken;
   };
-  for (const Case& k : {Case{105, 0, true}, Case{106, 0, false}, Case{0xFFFFFFFF, 0, true}, Case{40, 60, true},
-                        Case{40, 61, false}}) {
+  for (const Case& k :
+       {Case{105, 0, true}, Case{106, 0, false}, Case{0xFFFFFFFF, 0, true}, Case{40, 60, true}, Case{40, 61, false}}) {
     width = k.width;
     EXPECT_EQ(key(30, 'a', k.length).size(), k.length + k.taken) << k.width << " " << k.length;
   }
@@ -175,8 +175,8 @@ class HiddenMessage : public ::testing::Test {
     for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
     t.stub(L::quit_game_session.address);
     // The next x comes back in AX; the other registers are lost.
-    t.stub(L::draw_small_font_char.address, {.body = [](CpuState& c) { recomp::set_ax(c, recomp::ax(c) + 6); },
-                                             .kept = kept::eax});
+    t.stub(L::draw_small_font_char.address,
+           {.body = [](CpuState& c) { recomp::set_ax(c, recomp::ax(c) + 6); }, .kept = kept::eax});
     for (u32 k = 0; k < 4; ++k) wr16(t.c, L::hidden_text_keys + 2 * k, keys_words[k]);
   }
   void text(const std::vector<u16>& characters, bool ended = true) {

@@ -46,7 +46,7 @@ TEST_F(Fatal, EachEntryDumpsTheRegistersAndReportsItsCode) {
     u8 code;
   };
   const Case cases[] = {
-      {L::fatal_error_exit_20, false, 20}, {L::fatal_error_exit_13, true, 13}, {L::fatal_error_exit_14, false, 14},
+      {L::fatal_error_exit_20, false, 20}, {L::fatal_error_exit_13, true, 13},  {L::fatal_error_exit_14, false, 14},
       {L::fatal_error_exit_15, false, 15}, {L::fatal_error_exit_17, false, 17},
   };
   for (const Case& k : cases) {
@@ -102,10 +102,11 @@ TEST_F(Fatal, TheReportRunsInOrderAndWaitsForAKey) {
   after.erase(after.begin());
   EXPECT_EQ(count_calls(L::control_step_42e1c9.address), 0u);
   const std::vector<u32> expected = {
-      L::release_memory_block.address, L::prepare_error_screen.address,   L::stop_music_win_2.address,
-      L::stop_all_sound_effects_win.address, L::draw_error_screen_frame.address, L::empty_routine_46c838.address,
-      L::show_fatal_error_report.address,    L::read_game_key.address,               L::read_game_key.address,
-      L::read_game_key.address,
+      L::release_memory_block.address,    L::prepare_error_screen.address,
+      L::stop_music_win_2.address,        L::stop_all_sound_effects_win.address,
+      L::draw_error_screen_frame.address, L::empty_routine_46c838.address,
+      L::show_fatal_error_report.address, L::read_game_key.address,
+      L::read_game_key.address,           L::read_game_key.address,
   };
   ASSERT_GE(after.size(), expected.size());
   EXPECT_EQ(std::vector<u32>(after.begin(), after.begin() + expected.size()), expected);

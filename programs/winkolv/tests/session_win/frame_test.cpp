@@ -81,10 +81,12 @@ TEST_F(Frame, ShowsTheScreenWithTheFrameTicksAndCountsTheFrameAfterIt) {
 TEST_F(Frame, TheRandomTickMovesAheadByTheDrawnValue) {
   static std::vector<u32> fired;
   fired.clear();
-  stub(L::random_second_stream, {.body = [](CpuState& c) {
-         fired.push_back(get(c, L::frame_counter));
-         c.eax = 0xFFFF0085;  // AND 0x7f gives 5
-       }, .kept = kept::none});
+  stub(L::random_second_stream, {.body =
+                                     [](CpuState& c) {
+                                       fired.push_back(get(c, L::frame_counter));
+                                       c.eax = 0xFFFF0085;  // AND 0x7f gives 5
+                                     },
+                                 .kept = kept::none});
   put(t.c, L::random_tick_frame, 0);
   frames_per_level = 12;
   EXPECT_TRUE(run_session());

@@ -1,3 +1,5 @@
+#include "session_win/images.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -5,7 +7,6 @@
 #include "function_tables.h"
 #include "guest_harness.h"
 #include "layout/layout.h"
-#include "session_win/images.h"
 
 namespace kolv {
 namespace {
@@ -174,7 +175,8 @@ template <class L>
 class ImageRuns : public ImageCache<L> {
  protected:
   ImageRuns() {
-    this->t.stub(L::allocate_temp_block.address, {.body = [](CpuState& c) { put(c, L::temp_block_address, temp_block); }});
+    this->t.stub(L::allocate_temp_block.address,
+                 {.body = [](CpuState& c) { put(c, L::temp_block_address, temp_block); }});
     this->t.stub(L::release_memory_block.address);
     put(this->t.c, L::image_number_limit, 60);
     put(this->t.c, L::image_cache_limit_kb, 1024);
@@ -212,8 +214,7 @@ TYPED_TEST(ImageRuns, ARunTakesTheFollowingImagesOfItsClassWithOneReadEach) {
   const u32 data = 2 + 4 * 7;
   EXPECT_EQ(file.seeks, (std::vector<u32>{6, data + 10}));
   const u32 offsets[] = {0, 20, 50, 90};
-  for (u32 i = 0; i < 4; ++i)
-    EXPECT_EQ(rd32(this->t.c, L::image_pointer_table + 4 * (1 + i)), cache_base + offsets[i]);
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(rd32(this->t.c, L::image_pointer_table + 4 * (1 + i)), cache_base + offsets[i]);
   EXPECT_EQ(get(this->t.c, L::image_cache_next), cache_base + 20 + 30 + 40 + 50);
   EXPECT_EQ(rd8(this->t.c, cache_base + 20 + 30 + 40), 0x44);
   EXPECT_EQ(this->calls_to(slot33_code).size(), 4u);
@@ -250,9 +251,8 @@ TYPED_TEST(ImageRuns, AFullCacheClearsTheRunAfterThreeAttempts) {
   // While room is made the run's entries are free again: each new scan takes
   // the whole run.
   std::vector<u32> entries_seen;
-  this->t.stub(L::release_cache_space.address, {.body = [&](CpuState& c) {
-                 entries_seen.push_back(rd32(c, L::image_pointer_table + 4));
-               }});
+  this->t.stub(L::release_cache_space.address,
+               {.body = [&](CpuState& c) { entries_seen.push_back(rd32(c, L::image_pointer_table + 4)); }});
   ASSERT_TRUE(this->load_run(0));
   EXPECT_EQ(entries_seen, (std::vector<u32>(3, 0xFFFFFFFFu)));
   std::vector<u32> freed;

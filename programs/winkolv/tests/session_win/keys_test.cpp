@@ -29,15 +29,17 @@ struct KeyWorld : SessionWorld {
     stub(L::check_link_message_state, {.body = [](CpuState& c) { c.cf = 0; }});
     stub(L::render_step_46682f, {.body = [](CpuState& c) { c.cf = 0; }});
     stub(L::run_network_session_step, {.body = [](CpuState& c) { c.cf = 0; }});
-    stub(L::read_game_key, {.body = [](CpuState& c) {
-           if (keys.reads < keys.keys.size()) {
-             recomp::set_ax(c, keys.keys[keys.reads++]);
-             c.cf = 1;
-           } else {
-             recomp::set_ax(c, 0);
-             c.cf = 0;
-           }
-         }, .kept = kept::all & ~kept::eax});
+    stub(L::read_game_key, {.body =
+                                [](CpuState& c) {
+                                  if (keys.reads < keys.keys.size()) {
+                                    recomp::set_ax(c, keys.keys[keys.reads++]);
+                                    c.cf = 1;
+                                  } else {
+                                    recomp::set_ax(c, 0);
+                                    c.cf = 0;
+                                  }
+                                },
+                            .kept = kept::all & ~kept::eax});
     stub(L::is_ctrl_down, {.body = [](CpuState& c) { c.eax = keys.control; }, .kept = kept::none});
     stub(L::frontend_step_4353ed, {.body = [](CpuState& c) {
            if (get(c, L::frame_counter) + 1 == keys.frames_per_level) put(c, L::level_end_request, 1);
@@ -69,78 +71,162 @@ struct KeyCase {
 };
 
 TEST_F(KeyCommands, EachKeyDoesItsOneThing) {
-  const std::vector<recomp::Routine> watched = {
-      L::data_cmd_447023, L::data_cmd_447079, L::scroll_view_to_side, L::clear_tracked_object,
-      L::start_scroll_to_position, L::core_cmd_41801b, L::core_cmd_41808c, L::reset_pointer_state,
-      L::level_cmd_440f21, L::submit_order, L::submit_pause_order, L::frontend_cmd_43505d, L::handle_chat_line_key,
-      L::collect_side_objects_by_distance_a, L::collect_side_objects_by_distance_c, L::control_cmd_42fdbc,
-      L::current_object_record};
+  const std::vector<recomp::Routine> watched = {L::data_cmd_447023,
+                                                L::data_cmd_447079,
+                                                L::scroll_view_to_side,
+                                                L::clear_tracked_object,
+                                                L::start_scroll_to_position,
+                                                L::core_cmd_41801b,
+                                                L::core_cmd_41808c,
+                                                L::reset_pointer_state,
+                                                L::level_cmd_440f21,
+                                                L::submit_order,
+                                                L::submit_pause_order,
+                                                L::frontend_cmd_43505d,
+                                                L::handle_chat_line_key,
+                                                L::collect_side_objects_by_distance_a,
+                                                L::collect_side_objects_by_distance_c,
+                                                L::control_cmd_42fdbc,
+                                                L::current_object_record};
   const auto none = [](CpuState&) {};
   const std::vector<KeyCase> cases = {
       {"up", 0, 72, false, none, {L::data_cmd_447023}, none},
       {"down", 0, 80, false, none, {L::data_cmd_447079}, none},
-      {"left", 0, 75, false, [](CpuState& c) { put(c, L::camera_x, 100); }, {},
+      {"left",
+       0,
+       75,
+       false,
+       [](CpuState& c) { put(c, L::camera_x, 100); },
+       {},
        [](CpuState& c) { EXPECT_EQ(get(c, L::camera_x), 96u); }},
-      {"left at 0", 0, 75, false, [](CpuState& c) { put(c, L::camera_x, 0); }, {},
+      {"left at 0",
+       0,
+       75,
+       false,
+       [](CpuState& c) { put(c, L::camera_x, 0); },
+       {},
        [](CpuState& c) { EXPECT_EQ(get(c, L::camera_x), 0u); }},
-      {"right", 0, 77, false, [](CpuState& c) { put(c, L::camera_x, 100); }, {},
+      {"right",
+       0,
+       77,
+       false,
+       [](CpuState& c) { put(c, L::camera_x, 100); },
+       {},
        [](CpuState& c) { EXPECT_EQ(get(c, L::camera_x), 104u); }},
       {"space", 32, 57, false, none, {L::scroll_view_to_side}, none},
       {"enter", 13, 28, false, none, {L::clear_tracked_object, L::start_scroll_to_position}, none},
       {"enter in a side event", 13, 28, false, [](CpuState& c) { put(c, L::side_event_value, 1); }, {}, none},
-      {"ctrl+x", 'x', 45, true, [](CpuState& c) { put(c, L::pointer_toggle_58c838, 0x0F); }, {},
+      {"ctrl+x",
+       'x',
+       45,
+       true,
+       [](CpuState& c) { put(c, L::pointer_toggle_58c838, 0x0F); },
+       {},
        [](CpuState& c) {
          EXPECT_EQ(get(c, L::pointer_toggle_58c838), 0xF0u);
          EXPECT_EQ(get(c, L::pointer_toggle_58c839), 0xFFu);
        }},
-      {"ctrl+k", 'k', 37, true, [](CpuState& c) { put(c, L::pointer_toggle_58c866, 6); }, {},
+      {"ctrl+k",
+       'k',
+       37,
+       true,
+       [](CpuState& c) { put(c, L::pointer_toggle_58c866, 6); },
+       {},
        [](CpuState& c) { EXPECT_EQ(get(c, L::pointer_toggle_58c866), 7u); }},
       {"ctrl+l", 'l', 38, true, none, {}, [](CpuState& c) { EXPECT_EQ(get(c, L::pointer_option_58c86e), 1u); }},
       {"ctrl+n", 'n', 49, true, none, {L::reset_pointer_state}, none},
       {"ctrl+o", 'o', 24, true, none, {}, [](CpuState& c) { EXPECT_EQ(get(c, L::pointer_option_58c88a), 0xFFu); }},
       {"ctrl+e", 'e', 18, true, none, {}, [](CpuState& c) { EXPECT_EQ(get(c, L::pointer_option_58c88b), 0xFFu); }},
-      {"ctrl+f6 enabled", 0, 64, true, [](CpuState& c) { put(c, L::pointer_options, 0x80); }, {L::core_cmd_41808c},
+      {"ctrl+f6 enabled",
+       0,
+       64,
+       true,
+       [](CpuState& c) { put(c, L::pointer_options, 0x80); },
+       {L::core_cmd_41808c},
        none},
       {"ctrl+f6 disabled", 0, 64, true, [](CpuState& c) { put(c, L::pointer_options, 0); }, {}, none},
-      {"f7 enabled", 0, 65, false, [](CpuState& c) { put(c, L::pointer_options, 0x80); }, {L::core_cmd_41801b},
-       none},
-      {"ctrl+a is no command", 'a', 30, true, none, {}, [](CpuState& c) { EXPECT_EQ(get(c, L::level_byte_581b02), 0u); }},
-      {"a", 'a', 30, false, none, {}, [](CpuState& c) { EXPECT_EQ(get(c, L::level_byte_581b02), 1u); }},
-      {"a in a side event", 'a', 30, false, [](CpuState& c) { put(c, L::side_event_value, 1); }, {},
+      {"f7 enabled", 0, 65, false, [](CpuState& c) { put(c, L::pointer_options, 0x80); }, {L::core_cmd_41801b}, none},
+      {"ctrl+a is no command",
+       'a',
+       30,
+       true,
+       none,
+       {},
        [](CpuState& c) { EXPECT_EQ(get(c, L::level_byte_581b02), 0u); }},
-      {"m", 'm', 50, false, [](CpuState& c) { put(c, L::local_player_side, 0); }, {L::submit_order},
+      {"a", 'a', 30, false, none, {}, [](CpuState& c) { EXPECT_EQ(get(c, L::level_byte_581b02), 1u); }},
+      {"a in a side event",
+       'a',
+       30,
+       false,
+       [](CpuState& c) { put(c, L::side_event_value, 1); },
+       {},
+       [](CpuState& c) { EXPECT_EQ(get(c, L::level_byte_581b02), 0u); }},
+      {"m",
+       'm',
+       50,
+       false,
+       [](CpuState& c) { put(c, L::local_player_side, 0); },
+       {L::submit_order},
        [](CpuState& c) {
          EXPECT_EQ(keys.order_code_at_submit, 0xF9u);
          EXPECT_EQ(keys.keyboard_flag_at_submit, 1u);
          EXPECT_EQ(get(c, L::keyboard_order_flag), 0u);
        }},
       {"M alone", 'M', 50, false, none, {}, none},
-      {"M in a link game", 'M', 50, false, [](CpuState& c) { put(c, L::link_game_active, 1); }, {L::level_cmd_440f21},
+      {"M in a link game",
+       'M',
+       50,
+       false,
+       [](CpuState& c) { put(c, L::link_game_active, 1); },
+       {L::level_cmd_440f21},
        none},
       {"p", 'p', 25, false, none, {L::submit_pause_order}, none},
       {"p blocked", 'p', 25, false, [](CpuState& c) { put(c, L::pause_block_58c4e5, 1); }, {}, none},
       {"p locked", 'p', 25, false, [](CpuState& c) { put(c, L::pause_lock_byte, 1); }, {}, none},
-      {"p in a link game without the side", 'p', 25, false,
+      {"p in a link game without the side",
+       'p',
+       25,
+       false,
        [](CpuState& c) {
          put(c, L::link_game_active, 1);
          put(c, L::local_player_side, 1);
          wr8(c, L::side_state + 1, 0);
        },
-       {}, none},
-      {"f", 'f', 33, false, [](CpuState& c) { put(c, L::fast_display_enabled, 1); }, {},
+       {},
+       none},
+      {"f",
+       'f',
+       33,
+       false,
+       [](CpuState& c) { put(c, L::fast_display_enabled, 1); },
+       {},
        [](CpuState& c) { EXPECT_EQ(get(c, L::fast_display_toggle), 0xFFu); }},
       {"f disabled", 'f', 33, false, none, {}, [](CpuState& c) { EXPECT_EQ(get(c, L::fast_display_toggle), 0u); }},
       {"played back", 'm', 50, false, [](CpuState& c) { put(c, L::event_log_state, 2); }, {}, none},
-      {"chat line open", 'x', 45, true, [](CpuState& c) { put(c, L::chat_line_state, 5); }, {L::handle_chat_line_key},
+      {"chat line open",
+       'x',
+       45,
+       true,
+       [](CpuState& c) { put(c, L::chat_line_state, 5); },
+       {L::handle_chat_line_key},
        [](CpuState& c) { EXPECT_EQ(get(c, L::pointer_toggle_58c838), 0xFFu); }},
-      {"chat line takes the arrows", 0, 75, false,
+      {"chat line takes the arrows",
+       0,
+       75,
+       false,
        [](CpuState& c) {
          put(c, L::chat_line_state, 1);
          put(c, L::camera_x, 100);
        },
-       {L::handle_chat_line_key}, [](CpuState& c) { EXPECT_EQ(get(c, L::camera_x), 100u); }},
-      {"chat line state 1 stops the letters", 'a', 30, false, [](CpuState& c) { put(c, L::chat_line_state, 1); },
-       {L::handle_chat_line_key}, [](CpuState& c) { EXPECT_EQ(get(c, L::level_byte_581b02), 0u); }},
+       {L::handle_chat_line_key},
+       [](CpuState& c) { EXPECT_EQ(get(c, L::camera_x), 100u); }},
+      {"chat line state 1 stops the letters",
+       'a',
+       30,
+       false,
+       [](CpuState& c) { put(c, L::chat_line_state, 1); },
+       {L::handle_chat_line_key},
+       [](CpuState& c) { EXPECT_EQ(get(c, L::level_byte_581b02), 0u); }},
       {"f1", 0, 59, false, none, {L::collect_side_objects_by_distance_a}, none},
       {"f4", 0, 62, false, none, {L::control_cmd_42fdbc}, none},
       {"f5", 0, 63, false, none, {L::collect_side_objects_by_distance_c}, none},
@@ -159,14 +245,13 @@ TEST_F(KeyCommands, EachKeyDoesItsOneThing) {
     EXPECT_TRUE(world.run_session()) << k.name;
     EXPECT_EQ(get(world.t.c, L::last_key_char), k.character) << k.name;
     const auto& calls = world.t.calls();
-    const auto first_frame = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
-      return call.address == L::core_step_47ad58.address;
-    });
+    const auto first_frame = std::find_if(calls.begin(), calls.end(),
+                                          [](const auto& call) { return call.address == L::core_step_47ad58.address; });
     for (recomp::Routine r : watched) {
-      const bool expected = std::find_if(k.called.begin(), k.called.end(), [&](recomp::Routine e) {
-                              return e.address == r.address;
-                            }) != k.called.end();
-      const auto seen = std::count_if(first_frame, calls.end(), [&](const auto& call) { return call.address == r.address; });
+      const bool expected = std::find_if(k.called.begin(), k.called.end(),
+                                         [&](recomp::Routine e) { return e.address == r.address; }) != k.called.end();
+      const auto seen =
+          std::count_if(first_frame, calls.end(), [&](const auto& call) { return call.address == r.address; });
       EXPECT_EQ(seen, expected ? 1 : 0) << k.name << " " << std::hex << r.address;
     }
     k.check(world.t.c);

@@ -3,9 +3,9 @@
 namespace kolv::testing {
 namespace {
 
-using recomp::rd8;
 using recomp::rd16;
 using recomp::rd32;
+using recomp::rd8;
 using recomp::wr32;
 
 // One level of one frame, then the session quits.
@@ -36,8 +36,7 @@ TEST_F(LevelStart, MarksTheSidesThatTakePart) {
     u16 players;
     u32 present;
   };
-  const Case cases[] = {
-      {false, 4, 0x0000FFFF}, {true, 2, 0x0000FFFF}, {true, 3, 0x00FFFFFF}, {true, 4, 0xFFFFFFFF}};
+  const Case cases[] = {{false, 4, 0x0000FFFF}, {true, 2, 0x0000FFFF}, {true, 3, 0x00FFFFFF}, {true, 4, 0xFFFFFFFF}};
   for (const Case& k : cases) {
     OneLevel world;
     put(world.t.c, L::link_game_active, k.link);
@@ -61,7 +60,7 @@ TEST_F(LevelStart, PlacesTheViewAtTheScrollTargetWithinTheMapInHighResolution) {
   // Map 1280 x 960, 400 screen rows: x at most 1280 - 544, y at most
   // 960 - 400 - 32.
   const Case cases[] = {
-      {true, 1000, 700, 736, 528},  {true, 736, 528, 736, 528}, {true, 735, 527, 735, 527},
+      {true, 1000, 700, 736, 528},  {true, 736, 528, 736, 528},    {true, 735, 527, 735, 527},
       {true, 0xFFF0, 0xFF00, 0, 0}, {false, 1000, 700, 1000, 700},
   };
   for (const Case& k : cases) {
@@ -213,7 +212,7 @@ TEST_F(LevelStart, TheFirstLevelCutSceneOnlyForAFreshSinglePlayerLevelOne) {
     bool plays;
   };
   const Case cases[] = {
-      {false, 0, 0, 1, true},  {true, 0, 0, 1, false}, {false, 1, 0, 1, false},
+      {false, 0, 0, 1, true},  {true, 0, 0, 1, false},  {false, 1, 0, 1, false},
       {false, 0, 1, 1, false}, {false, 0, 0, 2, false},
   };
   for (const Case& k : cases) {
@@ -268,8 +267,7 @@ TEST_F(LevelStart, ThePointerOptionsComeFromTheModesSetting) {
     u32 options;
     u8 toggles;
   };
-  const Case cases[] = {
-      {false, 0x204, 0x204, 1}, {false, 0x1FF, 185, 0}, {true, 0x200, 0x200, 1}, {true, 4, 185, 0}};
+  const Case cases[] = {{false, 0x204, 0x204, 1}, {false, 0x1FF, 185, 0}, {true, 0x200, 0x200, 1}, {true, 4, 185, 0}};
   for (const Case& k : cases) {
     OneLevel world;
     put(world.t.c, L::link_game_active, k.link);

@@ -27,7 +27,7 @@ struct FakeLink {
   std::map<u32, u32> arrive_after_polls;  // message -> polls before it arrives
   std::map<u32, u32> polls;
   std::vector<u32> waits;
-  std::vector<u32> steps;                 // messages of the network steps
+  std::vector<u32> steps;  // messages of the network steps
   std::function<bool(u32)> step_fails = [](u32) { return false; };
 };
 FakeLink fake;
@@ -256,8 +256,8 @@ TEST_F(LinkGames, TheEffectLevelIsTheLowestAnnounced) {
   EXPECT_EQ(get(t.c, L::effect_level_choice), 3u);
   EXPECT_EQ(sent(L::effect_level_message_texts + 6 * 3), 5u);
   EXPECT_EQ(count(recomp::Routine{0x4f0164}), 121u);
-  EXPECT_EQ(fake.steps, (std::vector<u32>{L::effect_exchange_message, L::effect_ready_message,
-                                          L::effect_agreed_message}));
+  EXPECT_EQ(fake.steps,
+            (std::vector<u32>{L::effect_exchange_message, L::effect_ready_message, L::effect_agreed_message}));
 }
 
 TEST_F(LinkGames, AloneTheStartUpOnlyWaitsItsFrames) {

@@ -17,7 +17,9 @@ struct Scene {
   u32 scene, world, kind;
   bool operator==(const Scene&) const = default;
 };
-std::ostream& operator<<(std::ostream& o, const Scene& s) { return o << "{" << s.scene << ", " << s.world << ", " << s.kind << "}"; }
+std::ostream& operator<<(std::ostream& o, const Scene& s) {
+  return o << "{" << s.scene << ", " << s.world << ", " << s.kind << "}";
+}
 
 // The campaign: levels 3 -> 4 -> 5, with the world types 1, 1, 2.
 struct MissionWorld {

@@ -33,30 +33,67 @@ void action_dispatcher(CpuState& c) {
 struct ObjectWorld {
   ObjectWorld() {
     for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
-    for (recomp::Routine r :
-         {L::release_object_map_item_claim, L::release_object_paths, L::plan_route_step, L::find_object_by_cell_entry,
-          L::check_path_start_on_structure, L::check_path_start_on_structure_kind36, L::is_type_zero_structure_at_point,
-          L::set_group_standard_sprite, L::run_action_sequence, L::is_enemy_target, L::clear_object_substate_unless_flag,
-          L::check_object_target_still_valid, L::is_object_within_32_tiles, L::update_object_action_state,
-          L::halt_object_in_place, L::reset_object_state_entry, L::update_object_state_marker,
-          L::check_point_clear_of_structures, L::start_new_action, L::find_map_item_of_kind_near_point,
-          L::find_area_at_point, L::tile_class_for_object, L::find_map_item_at_point, L::sum_group_member_values,
-          L::fatal_error_exit_15, L::fatal_error_exit_14, L::copy_position_to_queued_record, L::advance_path_waypoint,
-          L::detach_object_from_group, L::check_current_object_handlers, L::start_move_to_point,
-          L::follow_path_step, L::test_group_meeting_point, L::for_each_group_member_object,
-          L::step_object_if_grouped, L::enter_state_42, L::release_item_hold, L::update_object_coarse_cell,
-          L::run_object_mode_handlers, L::relocate_object_and_reset_actions, L::release_table16_refs,
-          L::run_type_group_rule, L::sync_object_group_and_ai_records, L::update_object_group,
-          L::bind_ai_record_to_region, L::announce_object_event_2099, L::end_object_move,
-          L::set_object_counter_from_table, L::count_ready_group_members, L::count_down_countdown155,
-          L::check_saved_point_arrival, L::check_path_end_map_item})
+    for (recomp::Routine r : {L::release_object_map_item_claim,
+                              L::release_object_paths,
+                              L::plan_route_step,
+                              L::find_object_by_cell_entry,
+                              L::check_path_start_on_structure,
+                              L::check_path_start_on_structure_kind36,
+                              L::is_type_zero_structure_at_point,
+                              L::set_group_standard_sprite,
+                              L::run_action_sequence,
+                              L::is_enemy_target,
+                              L::clear_object_substate_unless_flag,
+                              L::check_object_target_still_valid,
+                              L::is_object_within_32_tiles,
+                              L::update_object_action_state,
+                              L::halt_object_in_place,
+                              L::reset_object_state_entry,
+                              L::update_object_state_marker,
+                              L::check_point_clear_of_structures,
+                              L::start_new_action,
+                              L::find_map_item_of_kind_near_point,
+                              L::find_area_at_point,
+                              L::tile_class_for_object,
+                              L::find_map_item_at_point,
+                              L::sum_group_member_values,
+                              L::fatal_error_exit_15,
+                              L::fatal_error_exit_14,
+                              L::copy_position_to_queued_record,
+                              L::advance_path_waypoint,
+                              L::detach_object_from_group,
+                              L::check_current_object_handlers,
+                              L::start_move_to_point,
+                              L::follow_path_step,
+                              L::test_group_meeting_point,
+                              L::for_each_group_member_object,
+                              L::step_object_if_grouped,
+                              L::enter_state_42,
+                              L::release_item_hold,
+                              L::update_object_coarse_cell,
+                              L::run_object_mode_handlers,
+                              L::relocate_object_and_reset_actions,
+                              L::release_table16_refs,
+                              L::run_type_group_rule,
+                              L::sync_object_group_and_ai_records,
+                              L::update_object_group,
+                              L::bind_ai_record_to_region,
+                              L::announce_object_event_2099,
+                              L::end_object_move,
+                              L::set_object_counter_from_table,
+                              L::count_ready_group_members,
+                              L::count_down_countdown155,
+                              L::check_saved_point_arrival,
+                              L::check_path_end_map_item})
       t.stub(r.address);
     t.stub(L::start_object_path.address, {.body = [](CpuState& c) { c.cf = path_refused; }});
     t.stub(L::approach_saved_point.address, {.body = [](CpuState& c) { c.cf = 0; }});
-    t.stub(L::random_next.address, {.body = [](CpuState& c) {
-             c.eax = draws.empty() ? 0 : draws.front();
-             if (!draws.empty()) draws.erase(draws.begin());
-           }, .kept = kept::all & ~kept::eax});
+    t.stub(L::random_next.address, {.body =
+                                        [](CpuState& c) {
+                                          c.eax = draws.empty() ? 0 : draws.front();
+                                          if (!draws.empty()) draws.erase(draws.begin());
+                                        },
+                                    .kept = kept::all & ~kept::eax});
     t.install(dispatcher, &action_dispatcher);
     put(t.c, L::current_group_record, group);
     for (u32 i = 0; i < 4800; ++i) wr32(t.c, L::path_nodes + 8 * i + 4, i == 100 ? 0xFFFFFFFF : 0);
@@ -93,7 +130,7 @@ TEST_F(ObjectRoutines, TheMoveActionStartsAPathAndChoosesTheState) {
     u32 state;
     u8 byte95_after;
   };
-  const Case cases[] = {{0, 30, 2, 0}, {1, 6, 9, 7},   {1, 24, 53, 7}, {1, 34, 58, 7},
+  const Case cases[] = {{0, 30, 2, 0},  {1, 6, 9, 7},   {1, 24, 53, 7}, {1, 34, 58, 7},
                         {1, 38, 60, 7}, {1, 99, 53, 7}, {5, 34, 2, 0}};
   for (const Case& k : cases) {
     ObjectWorld w;
@@ -126,10 +163,12 @@ TEST_F(ObjectRoutines, TheMoveActionLeavesTheStateWhenItCannotStart) {
   };
   const Case cases[] = {
       {"mode 2", [](CpuState& c) { wr8(c, object + 121, 2); }, 1, 0},
-      {"group path held", [](CpuState& c) {
+      {"group path held",
+       [](CpuState& c) {
          wr8(c, object + 49, 0x40);
          wr8(c, object + 111, 0x10);
-       }, 1, 1},
+       },
+       1, 1},
       {"no free node", [](CpuState& c) { wr32(c, L::path_nodes + 8 * 100 + 4, 0); }, 1, 1},
   };
   for (const Case& k : cases) {
@@ -169,15 +208,16 @@ TEST_F(ObjectRoutines, ATargetWithin32PixelsGetsASmallRandomStep) {
   wr16(t.c, target + 46, 200);
   wr16(t.c, object + 44, 100);
   wr16(t.c, object + 46, 200);
-  t.stub(L::is_enemy_target.address, {.body = [](CpuState& c) {
-           c.cf = 0;
-           c.esi = 0x509290 + 184 * 2;
-         }, .kept = kept::all & ~kept::esi});
+  t.stub(L::is_enemy_target.address, {.body =
+                                          [](CpuState& c) {
+                                            c.cf = 0;
+                                            c.esi = 0x509290 + 184 * 2;
+                                          },
+                                      .kept = kept::all & ~kept::esi});
   draws = {0x1230, 0x4567};  // AND 7: 0 for y, 7 for x
   static u32 point;
-  t.stub(L::check_object_target_still_valid.address, {.body = [](CpuState& c) {
-           point = (u32{recomp::ax(c)} << 16) | recomp::bx(c);
-         }});
+  t.stub(L::check_object_target_still_valid.address,
+         {.body = [](CpuState& c) { point = (u32{recomp::ax(c)} << 16) | recomp::bx(c); }});
   ASSERT_TRUE(act(L::run_target_action));
   EXPECT_EQ(point, (u32{100 + 3} << 16) | (200 - 4));
   EXPECT_EQ(get(t.c, L::target_point_x), 132u);
@@ -193,10 +233,12 @@ TEST_F(ObjectRoutines, TheTargetActionsStateInMode1ComesFromItsKindTable) {
   const Case cases[] = {{24, 53}, {34, 56}, {36, 59}, {7, 9}};
   for (const Case& k : cases) {
     ObjectWorld w;
-    w.t.stub(L::is_enemy_target.address, {.body = [](CpuState& c) {
-               c.cf = 0;
-               c.esi = 0x509290 + 184 * 2;
-             }, .kept = kept::all & ~kept::esi});
+    w.t.stub(L::is_enemy_target.address, {.body =
+                                              [](CpuState& c) {
+                                                c.cf = 0;
+                                                c.esi = 0x509290 + 184 * 2;
+                                              },
+                                          .kept = kept::all & ~kept::esi});
     wr16(w.t.c, 0x509290 + 184 * 2 + 44, 1000);
     wr8(w.t.c, object + 121, 1);
     wr8(w.t.c, object + 48, k.kind);

@@ -27,16 +27,40 @@ constexpr u32 object = 0x509290 + 184 * 9;
 struct OrderWorld {
   OrderWorld() {
     for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
-    for (recomp::Routine r :
-         {L::find_group_detail_record_of_object, L::run_group_order_step, L::prepare_code_1_order,
-          L::find_map_item_at_point, L::check_structure_order, L::compute_record_timer_a, L::compute_record_timer_b,
-          L::pause_game, L::show_link_menu, L::wait_for_paused_side, L::wait_for_link_menu_side,
-          L::show_link_side_screen, L::order_ec_local_step, L::remove_leaving_side, L::link_session_tick,
-          L::notify_side_pair, L::process_id_list, L::announce_alliance_formed, L::announce_alliance_broken,
-          L::set_side_colour_entries, L::add_screen_message, L::select_mode_value, L::retime_structure_production,
-          L::order_fe_first_step, L::order_fe_second_step, L::order_fd_negative_step, L::order_fd_step,
-          L::order_fc_step, L::order_fb_step, L::execute_group_select_order, L::order_f7_structure_step,
-          L::order_f3_step, L::show_side_message_order, L::return_to_front_end})
+    for (recomp::Routine r : {L::find_group_detail_record_of_object,
+                              L::run_group_order_step,
+                              L::prepare_code_1_order,
+                              L::find_map_item_at_point,
+                              L::check_structure_order,
+                              L::compute_record_timer_a,
+                              L::compute_record_timer_b,
+                              L::pause_game,
+                              L::show_link_menu,
+                              L::wait_for_paused_side,
+                              L::wait_for_link_menu_side,
+                              L::show_link_side_screen,
+                              L::order_ec_local_step,
+                              L::remove_leaving_side,
+                              L::link_session_tick,
+                              L::notify_side_pair,
+                              L::process_id_list,
+                              L::announce_alliance_formed,
+                              L::announce_alliance_broken,
+                              L::set_side_colour_entries,
+                              L::add_screen_message,
+                              L::select_mode_value,
+                              L::retime_structure_production,
+                              L::order_fe_first_step,
+                              L::order_fe_second_step,
+                              L::order_fd_negative_step,
+                              L::order_fd_step,
+                              L::order_fc_step,
+                              L::order_fb_step,
+                              L::execute_group_select_order,
+                              L::order_f7_structure_step,
+                              L::order_f3_step,
+                              L::show_side_message_order,
+                              L::return_to_front_end})
       t.stub(r.address);
     t.stub(L::choose_action_for_mode.address, {.body = [](CpuState& c) { recomp::set_al(c, action); }});
     t.stub(L::clear_side_marker_table.address, {.body = [](CpuState& c) { recomp::set_dl(c, allied_sides); }});
@@ -129,8 +153,8 @@ TEST_F(Orders, AnObjectOrderSetsTheActionTheGroupAndTheSavedPoint) {
     u8 map_item_hit;
   };
   const Case cases[] = {
-      {1, 1, true, true, true, 255},   {5, 3, true, true, true, 1},    {2, 3, true, true, true, 1},
-      {4, 8, false, false, true, 255}, {8, 3, false, true, false, 0x77}, {9, 12, false, false, false, 0x77},
+      {1, 1, true, true, true, 255},     {5, 3, true, true, true, 1},      {2, 3, true, true, true, 1},
+      {4, 8, false, false, true, 255},   {8, 3, false, true, false, 0x77}, {9, 12, false, false, false, 0x77},
       {12, 11, false, false, true, 255},
   };
   for (const Case& k : cases) {
@@ -219,8 +243,8 @@ TEST_F(Orders, StructureProductionChangesOnlyTheOwnersStructure) {
   };
   // The timer routine sees the carry for the item cancelled last, and for a
   // side-1 structure in a game alone; otherwise 0.
-  const Case cases[] = {{1, 6, 6, 2, false, 55}, {2, 5, 6, 2, false, 0}, {2, 5, 6, 1, false, 55},
-                        {2, 5, 6, 1, true, 0}};
+  const Case cases[] = {
+      {1, 6, 6, 2, false, 55}, {2, 5, 6, 2, false, 0}, {2, 5, 6, 1, false, 55}, {2, 5, 6, 1, true, 0}};
   for (const Case& k : cases) {
     OrderWorld w;
     setup(w, k.type, k.previous, k.owner);
@@ -291,10 +315,15 @@ TEST_F(Orders, PauseMenuAndLeaveCodesActOnTheGivingSideAndAnswerElsewhere) {
     recomp::Routine routine;
   };
   const Case cases[] = {
-      {0xFA, 1, L::pause_game},       {0xFA, 2, L::wait_for_paused_side}, {0xF9, 1, L::show_link_menu},
-      {0xF9, 0, L::wait_for_link_menu_side}, {0xF6, 1, L::show_link_side_screen},
-      {0xF4, 1, L::show_link_side_screen},   {0xF6, 3, L::wait_for_paused_side},
-      {0xEC, 1, L::order_ec_local_step},     {0xEC, 0, L::wait_for_paused_side},
+      {0xFA, 1, L::pause_game},
+      {0xFA, 2, L::wait_for_paused_side},
+      {0xF9, 1, L::show_link_menu},
+      {0xF9, 0, L::wait_for_link_menu_side},
+      {0xF6, 1, L::show_link_side_screen},
+      {0xF4, 1, L::show_link_side_screen},
+      {0xF6, 3, L::wait_for_paused_side},
+      {0xEC, 1, L::order_ec_local_step},
+      {0xEC, 0, L::wait_for_paused_side},
       {0xF5, 2, L::remove_leaving_side},
   };
   for (const Case& k : cases) {
@@ -339,8 +368,7 @@ TEST_F(Orders, AnAllianceOfSide0WithSides1And2TellsTheSidePairsInOrder) {
   put(t.c, L::local_player_side, 2);
   wr32(t.c, L::side_relations + 8, 0x44332211);
   ASSERT_TRUE(order(0xF0, 0, 6));
-  EXPECT_EQ(pairs_passed_to(L::notify_side_pair),
-            (std::vector<std::pair<u32, u32>>{{0, 1}, {2, 1}, {0, 2}, {1, 2}}));
+  EXPECT_EQ(pairs_passed_to(L::notify_side_pair), (std::vector<std::pair<u32, u32>>{{0, 1}, {2, 1}, {0, 2}, {1, 2}}));
   const auto at = [&](u32 r, u32 col) { return rd8(t.c, L::side_relations + 4 * r + col); };
   EXPECT_EQ(at(0, 1), 1);
   EXPECT_EQ(at(1, 0), 0);

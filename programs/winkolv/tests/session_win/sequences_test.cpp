@@ -75,7 +75,7 @@ TEST_F(StructureSequences, PartsAreDrawnOnlyNearTheView) {
     int16_t x, y;
     bool drawn;
   };
-  const Case cases[] = {{-200, 50, false}, {-199, 50, true}, {341, 50, true},  {342, 50, false},
+  const Case cases[] = {{-200, 50, false}, {-199, 50, true}, {341, 50, true}, {342, 50, false},
                         {50, -200, false}, {50, -199, true}, {50, 253, true}, {50, 254, false}};
   for (const Case& k : cases) {
     SequenceWorld w;
@@ -128,7 +128,9 @@ TEST_F(StructureSequences, Step7PlaysItsSoundWhenOnScreenAndNonePlayedLately) {
     bool level_call;
     u8 channel;
   };
-  const Case cases[] = {{true, true, 0, 1, true, 2}, {true, false, 0, 0, true, 255}, {true, true, 5, 0, false, 0x77},
+  const Case cases[] = {{true, true, 0, 1, true, 2},
+                        {true, false, 0, 0, true, 255},
+                        {true, true, 5, 0, false, 0x77},
                         {false, true, 0, 0, false, 0x77}};
   for (const Case& k : cases) {
     SequenceWorld w;
@@ -159,8 +161,10 @@ TEST_F(StructureSequences, TheLastStepResetsAStructureAndFreesTheSlot) {
     u32 countdown;
     bool announced;
   };
-  const Case cases[] = {{false, 2, 3, 5100, true}, {true, 1, 0xFFFF, 0xFFFFFFFF, true},
-                        {true, 4, 3, 5100, true},  {true, 2, 3, 5100, false}};
+  const Case cases[] = {{false, 2, 3, 5100, true},
+                        {true, 1, 0xFFFF, 0xFFFFFFFF, true},
+                        {true, 4, 3, 5100, true},
+                        {true, 2, 3, 5100, false}};
   for (const Case& k : cases) {
     SequenceWorld w;
     w.sequence(1, 2);

@@ -93,10 +93,12 @@ TYPED_TEST_SUITE(ObjectPass, Releases);
 
 TYPED_TEST(ObjectPass, ThePassRunsItsServicesThenTheObjectsInPlay) {
   using L = TypeParam;
-  this->t.stub(L::dispatch_object_state_handlers.address, {.body = [](CpuState& c) {
-                 queued_objects.push_back(c.ebp);
-                 wr16(c, c.ebp + 50, 255);
-               }, .kept = kept::all & ~kept::eax});
+  this->t.stub(L::dispatch_object_state_handlers.address, {.body =
+                                                               [](CpuState& c) {
+                                                                 queued_objects.push_back(c.ebp);
+                                                                 wr16(c, c.ebp + 50, 255);
+                                                               },
+                                                           .kept = kept::all & ~kept::eax});
   this->object(3, 1);
   this->object(200, 1);
   wr8(this->t.c, object_at<L>(4) + 135, 0xFF);  // not in play
@@ -105,7 +107,7 @@ TYPED_TEST(ObjectPass, ThePassRunsItsServicesThenTheObjectsInPlay) {
   put(this->t.c, L::object_pause_seen, 1);
   ASSERT_TRUE(this->t.run(L::run_object_pass.address));
   const std::vector<u32> services = {
-      L::count_group_objects_per_cell.address, L::mark_map_item_cells.address, L::build_pool_cell_grid.address,
+      L::count_group_objects_per_cell.address, L::mark_map_item_cells.address,  L::build_pool_cell_grid.address,
       L::reset_marker_records.address,         L::count_units_per_side.address, L::count_structures_per_side.address,
       L::update_group_countdowns.address,      L::clear_ai_group_marks.address,
   };
@@ -282,11 +284,10 @@ TYPED_TEST(ObjectPass, TheCallsOfAnObjectInTheirOrder) {
   wr8(this->t.c, o + 121, 3);
   wr8(this->t.c, o + 103, 0x20);
   ASSERT_TRUE(this->dispatch(o));
-  EXPECT_EQ(this->called(), (std::vector<u32>{L::lookup_type_parameter_record.address,
-                                              L::step_object_idle_actions.address,
-                                              L::update_linked_object_slots.address,
-                                              L::run_object_action_step.address, handler_code(5),
-                                              L::start_new_action.address}));
+  EXPECT_EQ(this->called(),
+            (std::vector<u32>{L::lookup_type_parameter_record.address, L::step_object_idle_actions.address,
+                              L::update_linked_object_slots.address, L::run_object_action_step.address, handler_code(5),
+                              L::start_new_action.address}));
   EXPECT_EQ(rd8(this->t.c, o + 103), 0);
 }
 

@@ -204,10 +204,8 @@ TYPED_TEST(SpriteQueue, Mode2ObjectsTakeTheirStepSprite) {
   };
   // Direction 2: state 51's offset (7, -3).
   const Case cases[] = {
-      {51, 4, {57, 57, static_cast<u16>(state51 + 4), 0}},
-      {51, 1, {69, 69, static_cast<u16>(base + 1), 0}},
-      {51, 0xFFFF, {50, 60, static_cast<u16>(151 + 10), 0}},
-      {6, 1, {62, 68, static_cast<u16>(base + 1), 0}},
+      {51, 4, {57, 57, static_cast<u16>(state51 + 4), 0}},   {51, 1, {69, 69, static_cast<u16>(base + 1), 0}},
+      {51, 0xFFFF, {50, 60, static_cast<u16>(151 + 10), 0}}, {6, 1, {62, 68, static_cast<u16>(base + 1), 0}},
       {6, 5, {50, 60, static_cast<u16>(base + 5), 0}},
   };
   for (const Case& k : cases) {
@@ -233,7 +231,13 @@ TYPED_TEST(SpriteQueue, State67DrawsAColumnUnderTheObject) {
   };
   const Case cases[] = {
       {1, 3, true, {}},
-      {2, 3, true, {{48, 68, link, 0}, {48, 72, link, 0}, {48, 76, static_cast<u16>(link + 1), 0}, {48, 80, static_cast<u16>(link + 2), 0}}},
+      {2,
+       3,
+       true,
+       {{48, 68, link, 0},
+        {48, 72, link, 0},
+        {48, 76, static_cast<u16>(link + 1), 0},
+        {48, 80, static_cast<u16>(link + 2), 0}}},
       {2, 0, false, {}},
       {2, 1, false, {{48, 68, static_cast<u16>(link + 1), 0}}},
   };
@@ -271,8 +275,11 @@ TYPED_TEST(SpriteQueue, State68DrawsABasePictureWhileTheFrameIsLow) {
     u16 main_sprite;
   };
   // State 68's table: 168 + 5 x direction 0 + frame; state 0: 40 + frame.
-  const Case cases[] = {{4, 4, true, 44, 172}, {4, 5, false, 44, 173}, {1, 2, true, 44, 188},
-                        {1, 3, false, 44, 189}, {1, 7, false, 48, 193}};
+  const Case cases[] = {{4, 4, true, 44, 172},
+                        {4, 5, false, 44, 173},
+                        {1, 2, true, 44, 188},
+                        {1, 3, false, 44, 189},
+                        {1, 7, false, 48, 193}};
   for (const Case& k : cases) {
     SpriteWorld<L> w;
     wr8(w.t.c, L::level_records + 240 * 2 + 0x6e, k.world);
@@ -406,9 +413,9 @@ TYPED_TEST(SpriteQueue, TheCommonLayoutTakesItsDamagedHull) {
     const u16 x0 = 44, y0 = 60;
     const u16 damaged = q8 == 25 ? 12 : 0;
     EXPECT_EQ(w.parts(), (std::vector<Part>{{x0 + 2, y0 + 3, static_cast<u16>(hull + 8 + damaged), 3, 0},
-                                           {x0 - 4, y0 + 2, static_cast<u16>(turret + 1), 3, 0},
-                                           {x0 - 3, y0 + 1, static_cast<u16>(third + 1), 3, 0},
-                                           {7777, 0, 0, 0, 1}}))
+                                            {x0 - 4, y0 + 2, static_cast<u16>(turret + 1), 3, 0},
+                                            {x0 - 3, y0 + 1, static_cast<u16>(third + 1), 3, 0},
+                                            {7777, 0, 0, 0, 1}}))
         << q8;
     EXPECT_EQ(w.entries(), (std::vector<Entry>{{x0, 68, 0, 0xFFFF}}));
     EXPECT_EQ(rd8(w.t.c, o + 148), 7) << "bit 2 of the flags opens all three bits";
