@@ -12,7 +12,7 @@ namespace {
 
 GuestHarness* active_harness = nullptr;
 
-constexpr std::size_t max_stubs = 256;
+constexpr std::size_t max_stubs = 512;
 
 template <std::size_t N>
 void stub_trampoline(CpuState& c) {

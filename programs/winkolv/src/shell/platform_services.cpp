@@ -66,7 +66,7 @@ void is_f4_down(CpuState& c) {
 
 void read_key_and_char(CpuState& c) {
   recomp::function_entry(c, L::read_key_and_char);
-  put(c, L::last_key_char, 0);
+  put(c, L::last_key_character, 0);
   GUEST_CALL(c, L::read_key, return_point(L::read_key_and_char, 1));
   const u32 key = c.eax;
   if (key == 0xFFFFFFFFu) {
@@ -75,7 +75,7 @@ void read_key_and_char(CpuState& c) {
   }
   const u32 character =
       static_cast<u32>(static_cast<recomp::i32>(static_cast<recomp::i8>(rd8(c, L::key_char_table + (key & 0xFF)))));
-  put(c, L::last_key_char, character);
+  put(c, L::last_key_character, character);
   c.ecx = character;
   const u32 shifted = key << 8;
   const u32 sum = shifted + character;
