@@ -6,6 +6,7 @@ namespace {
 
 const SubsystemFunctions* const all_subsystems[] = {
     &core_services_table,
+    &data_files_table,
 };
 
 template <class Pick>

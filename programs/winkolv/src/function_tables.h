@@ -18,6 +18,7 @@ struct SubsystemFunctions {
 
 // The subsystems' registrations, each defined in its directory.
 extern const SubsystemFunctions core_services_table;
+extern const SubsystemFunctions data_files_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
