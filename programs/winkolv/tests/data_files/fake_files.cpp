@@ -74,6 +74,77 @@ FakeFiles::FakeFiles(GuestHarness& t, bool dos) : t_(t), dos_(dos), next_handle_
   }
 }
 
+void FakeFiles::serve_loaders() {
+  if (dos_) {
+    t_.stub(Dos::data_file_exists_dos.address,
+            {.body =
+                 [this](CpuState& c) {
+                   const recomp::testing::StubCall& call = t_.calls().back();
+                   c.eax = exists(c, call.eax, call.edx) ? first_handle() : 0xFFFFFFFFu;
+                 },
+             .kept = kept::ebx | kept::ecx | kept::esi | kept::edi | kept::ebp});
+    t_.stub(Dos::load_whole_data_file_dos.address,
+            {.body =
+                 [this](CpuState& c) {
+                   const recomp::testing::StubCall& call = t_.calls().back();
+                   load_whole(c, call.eax, call.edx, call.ebx);
+                   recomp::wr16(c, Dos::current_data_file_handle, 0);
+                 },
+             .kept = kept::ecx | kept::esi | kept::edi | kept::ebp});
+    t_.stub(Dos::read_open_data_file_dos.address, {.body =
+                                                       [this](CpuState& c) {
+                                                         const u32 n = read(c, recomp::rd16(c, Dos::current_data_file_handle),
+                                                                            c.ecx, c.edx)
+                                                                           .value_or(0);
+                                                         put(c, Dos::data_file_size, n);
+                                                       },
+                                                   .kept = kept::all});
+  } else {
+    t_.stub(Win::data_file_exists_win.address,
+            {.body = [this](CpuState& c) { c.eax = exists(c, rd32(c, c.esp + 4), rd32(c, c.esp + 8)) ? 1 : 0; },
+             .kept = kept::callee_saved});
+    t_.stub(Win::load_whole_data_file_win.address,
+            {.body =
+                 [this](CpuState& c) {
+                   const recomp::testing::StubCall& call = t_.calls().back();
+                   load_whole(c, call.eax, call.edx, call.ebx);
+                   put(c, Win::loader_one_shot_flag, 0);
+                 },
+             .kept = kept::esi | kept::edi | kept::ebp});
+    t_.stub(Win::read_from_data_file.address,
+            {.body =
+                 [this](CpuState& c) {
+                   const u32 n = read(c, rd32(c, Win::current_data_file_handle), c.ecx, c.edx).value_or(0);
+                   put(c, Win::data_file_size, n);
+                 },
+             .kept = kept::all});
+  }
+}
+
+bool FakeFiles::exists(CpuState& c, u32 name_address, u32 category) {
+  const std::string name = guest_text(c, name_address);
+  disk_tests_.push_back(name + "@" + std::to_string(category));
+  const auto it = files_.find(name);
+  return it != files_.end() && (!it->second.category || *it->second.category == category);
+}
+
+void FakeFiles::load_whole(CpuState& c, u32 category, u32 name_address, u32 destination) {
+  const std::string name = guest_text(c, name_address);
+  loads_.push_back(name + "@" + std::to_string(category));
+  const auto it = files_.find(name);
+  if (it == files_.end()) {
+    ADD_FAILURE() << "a whole-file load of a file that isn't there: " << name;
+    return;
+  }
+  const std::vector<u8>& bytes = it->second.bytes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) wr8(c, destination + static_cast<u32>(i), bytes[i]);
+  if (dos_)
+    put(c, Dos::data_file_size, static_cast<u32>(bytes.size()));
+  else
+    put(c, Win::data_file_size, static_cast<u32>(bytes.size()));
+  c.cf = 0;
+}
+
 void FakeFiles::add(const std::string& name, std::vector<u8> bytes, std::optional<u32> category) {
   files_[name] = FakeFile{std::move(bytes), category};
 }

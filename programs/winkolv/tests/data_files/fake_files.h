@@ -29,12 +29,20 @@ class FakeFiles {
   // Registers the release's platform routines as stubs of `t`.
   FakeFiles(GuestHarness& t, bool dos);
 
+  // Also registers the release's whole-file load, disk test and block read
+  // of the data-file layer's platform.
+  void serve_loaders();
+
   void add(const std::string& name, std::vector<u8> bytes, std::optional<u32> category = std::nullopt);
+  void remove(const std::string& name) { files_.erase(name); }
   std::vector<u8>* find(const std::string& name);
 
   // Files open right now, and every open in order ("NAME@category").
   std::size_t open_count() const { return open_.size(); }
   const std::vector<std::string>& opens() const { return opens_; }
+  // Whole-file loads ("NAME@category") and disk tests, in order.
+  const std::vector<std::string>& loads() const { return loads_; }
+  const std::vector<std::string>& disk_tests() const { return disk_tests_; }
   // Reads of each size, in order.
   const std::vector<u32>& read_sizes() const { return read_sizes_; }
 
@@ -65,6 +73,9 @@ class FakeFiles {
   std::map<u32, Open> open_;
   std::vector<std::string> opens_;
   std::vector<u32> read_sizes_;
+  std::vector<std::string> loads_, disk_tests_;
+  bool exists(CpuState& c, u32 name_address, u32 category);
+  void load_whole(CpuState& c, u32 category, u32 name_address, u32 destination);
   u32 next_handle_;
   int failing_read_ = -1;
 };
