@@ -2,6 +2,7 @@
 // files, by release.
 #include "data_files/archive.h"
 #include "data_files/data_file_layer.h"
+#include "data_files/language.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -18,17 +19,33 @@ static constexpr recomp::FunctionEntry data_files_functions[] = {
     {L::select_data_file_handle.address, &select_data_file_handle<L>},
     {L::close_data_files.address, &close_data_files<L>},
     {L::reset_marker_table.address, &reset_marker_table<L>},
+    {L::set_up_language.address, &set_up_language<L>},
+    {L::copy_name_string.address, &copy_name_string<L>},
+    {L::copy_text_list.address, &copy_text_list<L>},
+    {L::load_text_table.address, &load_text_table<L>},
+    {L::install_keyboard_layout.address, &install_keyboard_layout<L>},
+    {L::localise_level_names.address, &localise_level_names<L>},
+    {L::copy_level_name_list.address, &copy_level_name_list<L>},
+    {L::rename_world_levels.address, &rename_world_levels<L>},
+    {L::localise_object_names.address, &localise_object_names<L>},
+    {L::copy_object_type_names.address, &copy_object_type_names<L>},
+    {L::load_object_text_table.address, &load_object_text_table<L>},
 };
 
 static constexpr recomp::FunctionEntry data_files_dos_only[] = {
     {Dos::archive_read_file.address, &archive_read_file},
     {Dos::select_second_data_file_handle.address, &select_second_data_file_handle},
+    {Dos::end_menu_press.address, &end_menu_press},
+};
+
+static constexpr recomp::FunctionEntry data_files_windows_only[] = {
+    {Win::copy_numbered_level_names.address, &copy_numbered_level_names},
 };
 
 const SubsystemFunctions data_files_table{
     "game sessions and data files",
     {data_files_functions<Dos>, data_files_dos_only},
-    {data_files_functions<Win>},
+    {data_files_functions<Win>, data_files_windows_only},
 };
 
 }  // namespace kolv
