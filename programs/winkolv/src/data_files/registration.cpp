@@ -3,6 +3,7 @@
 #include "data_files/archive.h"
 #include "data_files/data_file_layer.h"
 #include "data_files/language.h"
+#include "data_files/level_sound.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -30,12 +31,21 @@ static constexpr recomp::FunctionEntry data_files_functions[] = {
     {L::localise_object_names.address, &localise_object_names<L>},
     {L::copy_object_type_names.address, &copy_object_type_names<L>},
     {L::load_object_text_table.address, &load_object_text_table<L>},
+    {L::wait_120_frames.address, &wait_120_frames<L>},
+    {L::restart_level_sound_and_music.address, &restart_level_sound_and_music<L>},
+    {L::set_effect_channel_pan.address, &set_effect_channel_pan<L>},
+    {L::start_up_game_sound.address, &start_up_game_sound<L>},
+    {L::load_level_sound_set.address, &load_level_sound_set<L>},
+    {L::select_level_music.address, &select_level_music<L>},
+    {L::start_selected_music.address, &start_selected_music<L>},
+    {L::apply_volume_settings.address, &apply_volume_settings<L>},
 };
 
 static constexpr recomp::FunctionEntry data_files_dos_only[] = {
     {Dos::archive_read_file.address, &archive_read_file},
     {Dos::select_second_data_file_handle.address, &select_second_data_file_handle},
     {Dos::end_menu_press.address, &end_menu_press},
+    {Dos::load_fixed_sound_list.address, &load_fixed_sound_list},
 };
 
 static constexpr recomp::FunctionEntry data_files_windows_only[] = {
