@@ -2,6 +2,7 @@
 // files, by release.
 #include "data_files/archive.h"
 #include "data_files/data_file_layer.h"
+#include "data_files/event_reports.h"
 #include "data_files/language.h"
 #include "data_files/level_sound.h"
 #include "function_tables.h"
@@ -39,6 +40,14 @@ static constexpr recomp::FunctionEntry data_files_functions[] = {
     {L::select_level_music.address, &select_level_music<L>},
     {L::start_selected_music.address, &start_selected_music<L>},
     {L::apply_volume_settings.address, &apply_volume_settings<L>},
+    {L::fetch_subject_entry_byte.address, &fetch_subject_entry_byte<L>},
+    {L::capture_event_subject.address, &capture_event_subject<L>},
+    {L::step_group_event_remark.address, &step_group_event_remark<L>},
+    {L::report_event.address, &report_event<L>},
+    {L::step_event_display.address, &step_event_display<L>},
+    {L::step_info_panel_remark.address, &step_info_panel_remark<L>},
+    {L::validate_event_subject.address, &validate_event_subject<L>},
+    {L::clear_panel_frame_bytes.address, &clear_panel_frame_bytes<L>},
 };
 
 static constexpr recomp::FunctionEntry data_files_dos_only[] = {
@@ -46,6 +55,7 @@ static constexpr recomp::FunctionEntry data_files_dos_only[] = {
     {Dos::select_second_data_file_handle.address, &select_second_data_file_handle},
     {Dos::end_menu_press.address, &end_menu_press},
     {Dos::load_fixed_sound_list.address, &load_fixed_sound_list},
+    {Dos::empty_event_stub.address, &empty_event_stub},
 };
 
 static constexpr recomp::FunctionEntry data_files_windows_only[] = {
