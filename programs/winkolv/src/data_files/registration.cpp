@@ -5,6 +5,7 @@
 #include "data_files/event_reports.h"
 #include "data_files/language.h"
 #include "data_files/level_sound.h"
+#include "data_files/raised_areas.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -48,6 +49,25 @@ static constexpr recomp::FunctionEntry data_files_functions[] = {
     {L::step_info_panel_remark.address, &step_info_panel_remark<L>},
     {L::validate_event_subject.address, &validate_event_subject<L>},
     {L::clear_panel_frame_bytes.address, &clear_panel_frame_bytes<L>},
+    {L::damage_raised_cell.address, &damage_raised_cell<L>},
+    {L::check_right_cell_covered_here.address, &check_right_cell_covered_here<L>},
+    {L::spawn_cell_burst.address, &spawn_cell_burst<L>},
+    {L::spawn_collapse_effects.address, &spawn_collapse_effects<L>},
+    {L::spawn_collapse_effect.address, &spawn_collapse_effect<L>},
+    {L::fill_rubble_column.address, &fill_rubble_column<L>},
+    {L::draw_all_raised_areas.address, &draw_all_raised_areas<L>},
+    {L::compute_raised_cell_slices.address, &compute_raised_cell_slices<L>},
+    {L::draw_raised_area.address, &draw_raised_area<L>},
+    {L::record_raised_cell.address, &record_raised_cell<L>},
+    {L::begin_raised_cells.address, &begin_raised_cells<L>},
+    {L::draw_right_edge_column.address, &draw_right_edge_column<L>},
+    {L::pick_right_edge_word.address, &pick_right_edge_word<L>},
+    {L::draw_raised_top_cell.address, &draw_raised_top_cell<L>},
+    {L::test_raised_cell_bit.address, &test_raised_cell_bit<L>},
+    {L::clear_raised_cell_bit.address, &clear_raised_cell_bit<L>},
+    {L::set_up_world_tile_words.address, &set_up_world_tile_words<L>},
+    {L::apply_world_type_settings.address, &apply_world_type_settings<L>},
+    {L::check_right_cell_covered.address, &check_right_cell_covered<L>},
 };
 
 static constexpr recomp::FunctionEntry data_files_dos_only[] = {
@@ -56,6 +76,9 @@ static constexpr recomp::FunctionEntry data_files_dos_only[] = {
     {Dos::end_menu_press.address, &end_menu_press},
     {Dos::load_fixed_sound_list.address, &load_fixed_sound_list},
     {Dos::empty_event_stub.address, &empty_event_stub},
+    {Dos::fill_rubble_column_alt.address, &fill_rubble_column_alt},
+    {Dos::set_raised_cell_bit.address, &set_raised_cell_bit},
+    {Dos::fill_map_border_frame.address, &fill_map_border_frame},
 };
 
 static constexpr recomp::FunctionEntry data_files_windows_only[] = {
