@@ -5,6 +5,7 @@
 #include "data_files/event_reports.h"
 #include "data_files/language.h"
 #include "data_files/level_sound.h"
+#include "data_files/messages.h"
 #include "data_files/raised_areas.h"
 #include "function_tables.h"
 
@@ -68,6 +69,18 @@ static constexpr recomp::FunctionEntry data_files_functions[] = {
     {L::set_up_world_tile_words.address, &set_up_world_tile_words<L>},
     {L::apply_world_type_settings.address, &apply_world_type_settings<L>},
     {L::check_right_cell_covered.address, &check_right_cell_covered<L>},
+    {L::draw_player_button_labels.address, &draw_player_button_labels<L>},
+    {L::add_screen_message.address, &add_screen_message<L>},
+    {L::scroll_screen_messages.address, &scroll_screen_messages<L>},
+    {L::show_previous_message.address, &show_previous_message<L>},
+    {L::show_next_message.address, &show_next_message<L>},
+    {L::find_free_message_slot.address, &find_free_message_slot<L>},
+    {L::count_screen_messages.address, &count_screen_messages<L>},
+    {L::clear_screen_messages.address, &clear_screen_messages<L>},
+    {L::draw_player_panel_button.address, &draw_player_panel_button<L>},
+    {L::handle_message_area_click.address, &handle_message_area_click<L>},
+    {L::draw_message_area.address, &draw_message_area<L>},
+    {L::draw_message_line.address, &draw_message_line<L>},
 };
 
 static constexpr recomp::FunctionEntry data_files_dos_only[] = {
@@ -79,10 +92,14 @@ static constexpr recomp::FunctionEntry data_files_dos_only[] = {
     {Dos::fill_rubble_column_alt.address, &fill_rubble_column_alt},
     {Dos::set_raised_cell_bit.address, &set_raised_cell_bit},
     {Dos::fill_map_border_frame.address, &fill_map_border_frame},
+    {Dos::handle_player_button_click.address, &handle_player_button_click_dos},
 };
 
 static constexpr recomp::FunctionEntry data_files_windows_only[] = {
     {Win::copy_numbered_level_names.address, &copy_numbered_level_names},
+    {Win::handle_player_button_click.address, &handle_player_button_click_win},
+    {Win::handle_player_button_click_for_recipient.address, &handle_player_button_click_for_recipient},
+    {Win::draw_player_label.address, &draw_player_label},
 };
 
 const SubsystemFunctions data_files_table{
