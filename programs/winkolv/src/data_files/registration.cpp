@@ -7,6 +7,7 @@
 #include "data_files/level_sound.h"
 #include "data_files/messages.h"
 #include "data_files/raised_areas.h"
+#include "data_files/territory.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -81,6 +82,18 @@ static constexpr recomp::FunctionEntry data_files_functions[] = {
     {L::handle_message_area_click.address, &handle_message_area_click<L>},
     {L::draw_message_area.address, &draw_message_area<L>},
     {L::draw_message_line.address, &draw_message_line<L>},
+    {L::side_territory_percent.address, &side_territory_percent<L>},
+    {L::check_low_territory_cue.address, &check_low_territory_cue<L>},
+    {L::check_high_territory_announcement.address, &check_high_territory_announcement<L>},
+    {L::repeat_alert_cue.address, &repeat_alert_cue<L>},
+    {L::start_alert_cue.address, &start_alert_cue<L>},
+    {L::postpone_territory_announcement.address, &postpone_territory_announcement<L>},
+    {L::arm_announcement_series.address, &arm_announcement_series<L>},
+    {L::step_announcement_series.address, &step_announcement_series<L>},
+    {L::arm_order_series.address, &arm_order_series<L>},
+    {L::step_order_series.address, &step_order_series<L>},
+    {L::play_alert_cue.address, &play_alert_cue<L>},
+    {L::play_low_territory_cue.address, &play_low_territory_cue<L>},
 };
 
 static constexpr recomp::FunctionEntry data_files_dos_only[] = {
@@ -100,6 +113,7 @@ static constexpr recomp::FunctionEntry data_files_windows_only[] = {
     {Win::handle_player_button_click.address, &handle_player_button_click_win},
     {Win::handle_player_button_click_for_recipient.address, &handle_player_button_click_for_recipient},
     {Win::draw_player_label.address, &draw_player_label},
+    {Win::step_group_orders.address, &step_group_orders},
 };
 
 const SubsystemFunctions data_files_table{
