@@ -7,6 +7,7 @@
 #include "data_files/level_sound.h"
 #include "data_files/messages.h"
 #include "data_files/raised_areas.h"
+#include "data_files/session_support.h"
 #include "data_files/territory.h"
 #include "function_tables.h"
 
@@ -94,6 +95,17 @@ static constexpr recomp::FunctionEntry data_files_functions[] = {
     {L::step_order_series.address, &step_order_series<L>},
     {L::play_alert_cue.address, &play_alert_cue<L>},
     {L::play_low_territory_cue.address, &play_low_territory_cue<L>},
+    {L::exit_with_message.address, &exit_with_message<L>},
+    {L::call_player_type_handler.address, &call_player_type_handler<L>},
+    {L::clear_session_record_block.address, &clear_session_record_block<L>},
+    {L::draw_text_line_at.address, &draw_text_line_at<L>},
+    {L::release_object_from_structure.address, &release_object_from_structure<L>},
+    {L::play_cut_scene_movie.address, &play_cut_scene_movie<L>},
+    {L::begin_movie_path.address, &begin_movie_path<L>},
+    {L::append_language_prefix.address, &append_language_prefix<L>},
+    {L::append_movie_name.address, &append_movie_name<L>},
+    {L::append_movie_extension.address, &append_movie_extension<L>},
+    {L::adjust_camera_for_display_mode.address, &adjust_camera_for_display_mode<L>},
 };
 
 static constexpr recomp::FunctionEntry data_files_dos_only[] = {
