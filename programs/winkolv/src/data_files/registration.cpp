@@ -1,5 +1,6 @@
 // The translated routines of game sessions, the data archive and the data
 // files, by release.
+#include "data_files/ambient_sprites.h"
 #include "data_files/archive.h"
 #include "data_files/data_file_layer.h"
 #include "data_files/event_reports.h"
@@ -106,6 +107,13 @@ static constexpr recomp::FunctionEntry data_files_functions[] = {
     {L::append_movie_name.address, &append_movie_name<L>},
     {L::append_movie_extension.address, &append_movie_extension<L>},
     {L::adjust_camera_for_display_mode.address, &adjust_camera_for_display_mode<L>},
+    {L::update_ambient_sprites.address, &update_ambient_sprites<L>},
+    {L::step_ambient_sprite.address, &step_ambient_sprite<L>},
+    {L::nearest_object_distance_sq.address, &nearest_object_distance_sq<L>},
+    {L::schedule_ambient_sprites.address, &schedule_ambient_sprites<L>},
+    {L::spawn_ambient_sprites.address, &spawn_ambient_sprites<L>},
+    {L::test_spawn_terrain.address, &test_spawn_terrain<L>},
+    {L::reset_paired_state_records.address, &reset_paired_state_records<L>},
 };
 
 static constexpr recomp::FunctionEntry data_files_dos_only[] = {
@@ -126,6 +134,7 @@ static constexpr recomp::FunctionEntry data_files_windows_only[] = {
     {Win::handle_player_button_click_for_recipient.address, &handle_player_button_click_for_recipient},
     {Win::draw_player_label.address, &draw_player_label},
     {Win::step_group_orders.address, &step_group_orders},
+    {Win::local_side_owns_structure_type_8.address, &local_side_owns_structure_type_8},
 };
 
 const SubsystemFunctions data_files_table{
