@@ -10,6 +10,7 @@
 #include "data_files/raised_areas.h"
 #include "data_files/session_support.h"
 #include "data_files/territory.h"
+#include "data_files/timing.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -126,6 +127,16 @@ static constexpr recomp::FunctionEntry data_files_dos_only[] = {
     {Dos::set_raised_cell_bit.address, &set_raised_cell_bit},
     {Dos::fill_map_border_frame.address, &fill_map_border_frame},
     {Dos::handle_player_button_click.address, &handle_player_button_click_dos},
+    {Dos::run_with_both_driver_tables.address, &run_with_both_driver_tables},
+    {Dos::append_timing_log_line.address, &append_timing_log_line},
+    {Dos::grade_low_resolution_timings.address, &grade_low_resolution_timings},
+    {Dos::grade_high_resolution_timings.address, &grade_high_resolution_timings},
+    {Dos::write_timing_field.address, &write_timing_field},
+    {Dos::write_grade_digit.address, &write_grade_digit},
+    {Dos::time_driver_slot_10.address, &time_driver_slot_10},
+    {Dos::time_driver_draw_image.address, &time_driver_draw_image},
+    {Dos::time_driver_slot_7.address, &time_driver_slot_7},
+    {Dos::probe_processor.address, &probe_processor},
 };
 
 static constexpr recomp::FunctionEntry data_files_windows_only[] = {

@@ -121,6 +121,29 @@ void FakeFiles::serve_loaders() {
   }
 }
 
+void FakeFiles::serve_writers() {
+  t_.stub(Dos::write_whole_file_dos.address,
+          {.body =
+               [this](CpuState& c) {
+                 const recomp::testing::StubCall& call = t_.calls().back();
+                 const std::string name = guest_text(c, call.eax);
+                 writes_.push_back(name + "@" + std::to_string(call.edx));
+                 std::vector<u8> bytes(call.ecx);
+                 for (u32 i = 0; i < call.ecx; ++i) bytes[i] = rd8(c, call.ebx + i);
+                 files_[name] = FakeFile{std::move(bytes), std::nullopt};
+                 c.eax = call.ecx;
+               },
+           .kept = kept::ebx | kept::esi | kept::edi | kept::ebp});
+  t_.stub(Dos::close_file_handle_dos.address, {.body =
+                                                   [this](CpuState& c) {
+                                                     const u32 handle = recomp::rd16(c, Dos::current_data_file_handle);
+                                                     if (handle != 0) close(handle);
+                                                     recomp::wr16(c, Dos::current_data_file_handle, 0);
+                                                   },
+                                               .kept = kept::all});
+  t_.stub(Dos::make_folder_if_missing_dos.address, {.body = nullptr, .kept = kept::none});
+}
+
 bool FakeFiles::exists(CpuState& c, u32 name_address, u32 category) {
   const std::string name = guest_text(c, name_address);
   disk_tests_.push_back(name + "@" + std::to_string(category));

@@ -32,6 +32,9 @@ class FakeFiles {
   // Also registers the release's whole-file load, disk test and block read
   // of the data-file layer's platform.
   void serve_loaders();
+  // DOS only: also the whole-file write, the close of the current data-file
+  // handle and the folder check.
+  void serve_writers();
 
   void add(const std::string& name, std::vector<u8> bytes, std::optional<u32> category = std::nullopt);
   void remove(const std::string& name) { files_.erase(name); }
@@ -43,6 +46,8 @@ class FakeFiles {
   // Whole-file loads ("NAME@category") and disk tests, in order.
   const std::vector<std::string>& loads() const { return loads_; }
   const std::vector<std::string>& disk_tests() const { return disk_tests_; }
+  // Whole-file writes ("NAME@category"), in order.
+  const std::vector<std::string>& writes() const { return writes_; }
   // Reads of each size, in order.
   const std::vector<u32>& read_sizes() const { return read_sizes_; }
 
@@ -73,7 +78,7 @@ class FakeFiles {
   std::map<u32, Open> open_;
   std::vector<std::string> opens_;
   std::vector<u32> read_sizes_;
-  std::vector<std::string> loads_, disk_tests_;
+  std::vector<std::string> loads_, disk_tests_, writes_;
   bool exists(CpuState& c, u32 name_address, u32 category);
   void load_whole(CpuState& c, u32 category, u32 name_address, u32 destination);
   u32 next_handle_;
