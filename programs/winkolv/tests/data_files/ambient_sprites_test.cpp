@@ -5,7 +5,7 @@
 
 #include "call_log.h"
 #include "data_files/ambient_sprites.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -26,8 +26,7 @@ template <class L>
 class Ambient : public ::testing::Test {
  protected:
   Ambient() : log(t) {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, L::is_dos);
     log.stub(L::add_sprite_to_draw_list.address, 0, {.body = nullptr, .kept = kept::none});
     log.stub(L::pointer_view_position.address, 0, {.body = [this](CpuState& c) {
                                                      c.eax = pointer_x;
@@ -360,7 +359,7 @@ TYPED_TEST(Ambient, PlacingThePair) {
 
 TEST(AmbientWin, AnOwnedActiveStructureOfType8) {
   GuestHarness t;
-  for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, false);
   constexpr u32 region_ours = 0x00690000, region_theirs = 0x00690100;
   wr8(t.c, region_ours + 8, 2);
   wr8(t.c, region_theirs + 8, 3);

@@ -6,7 +6,7 @@
 #include "archive_packer.h"
 #include "data_files/archive.h"
 #include "fake_files.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -49,8 +49,7 @@ template <class L>
 class Archive : public ::testing::Test {
  protected:
   Archive() : files(t, L::is_dos) {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, L::is_dos);
     put_text(t.c, archive_name_at, "GAME.DAT");
   }
 
@@ -295,7 +294,7 @@ TYPED_TEST(Archive, ReadFailuresOfTheTrailerAndDirectory) {
 TEST(ArchiveDos, SeeksAndReadsThroughInterrupt21) {
   GuestHarness t;
   FakeFiles files(t, true);
-  for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, true);
   files.add("GAME.DAT", build_archive({packed_entry("X", bytes_of("xx"))}));
   put_text(t.c, archive_name_at, "GAME.DAT");
   put_text(t.c, wanted_at, "X");
@@ -319,7 +318,7 @@ TEST(ArchiveDos, SeeksAndReadsThroughInterrupt21) {
 
 TEST(ArchiveReadFile, ReadsAnImageInMemory) {
   GuestHarness t;
-  for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, true);
   constexpr u32 image = 0x00800000;
   const std::vector<u8> data = text_bytes(12000, 3);
   put_bytes(t.c, image, build_archive_image({{"XYZ", xyz_stream, 9}, packed_entry("TEXT", data)}));

@@ -8,7 +8,7 @@
 #include "archive_packer.h"
 #include "data_files/data_file_layer.h"
 #include "fake_files.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 #include "host/kernel32/files/guest_paths.h"
 
@@ -36,8 +36,7 @@ template <class L>
 class DataFiles : public ::testing::Test {
  protected:
   DataFiles() : files(t, L::is_dos) {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, L::is_dos);
     files.serve_loaders();
     t.stub(L::abort_on_data_file_error.address);
     t.stub(L::reset_marker_entries.address, {.body = nullptr, .kept = kept::ebx | kept::esi | kept::ebp});
@@ -332,7 +331,7 @@ TYPED_TEST(DataFiles, CloseDataFilesClosesOnlyOpenHandles) {
 
 TEST(DataFilesDos, TheSecondHandleIsSelectedInSixteenBits) {
   GuestHarness t;
-  for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, true);
   recomp::wr32(t.c, Dos::current_data_file_handle, 0xAAAA0000u);
   recomp::wr16(t.c, Dos::second_data_file_handle, 0x0009);
   t.c.eax = 0x12345678;

@@ -5,7 +5,7 @@
 
 #include "call_log.h"
 #include "data_files/event_reports.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -24,8 +24,7 @@ template <class L>
 class Events : public ::testing::Test {
  protected:
   Events() : log(t) {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, L::is_dos);
     log.stub(L::select_graphic_set.address, 0, {.body = [this](CpuState& c) {
                                                   const u32 kind = log.calls().back().eax;
                                                   wr32(c, L::panel_state + 4, kind < 5 ? kind : 0);

@@ -5,7 +5,7 @@
 
 #include "data_files/language.h"
 #include "fake_files.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -40,8 +40,7 @@ template <class L>
 class Language : public ::testing::Test {
  protected:
   Language() {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, L::is_dos);
     if constexpr (!L::is_dos) t.stub(Win::empty_hook.address);
     u32 text = texts_at;
     auto new_text = [&](const std::string& s) {
@@ -197,7 +196,7 @@ TYPED_TEST(Language, CopyNameStringCountsDownEcxOrStopsAfterTheZero) {
 
 TEST(LanguageDos, TheKeyboardLayoutFollowsTheKeyboardLanguage) {
   GuestHarness t;
-  for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, true);
   const u32 layouts[] = {Dos::keyboard_layout_1, Dos::keyboard_layout_2, Dos::keyboard_layout_3,
                          Dos::keyboard_layout_4, Dos::keyboard_layout_5};
   for (u32 k = 0; k < 5; ++k)
@@ -229,7 +228,7 @@ TEST(LanguageDos, TheKeyboardLayoutFollowsTheKeyboardLanguage) {
 
 TEST(LanguageWin, NoKeyboardLayoutIsInstalled) {
   GuestHarness t;
-  for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, false);
   t.stub(Win::empty_hook.address, {.body = nullptr, .kept = recomp::testing::kept_registers::none});
   put(t.c, Win::keyboard_language, 2);
   t.poison_registers();

@@ -6,7 +6,7 @@
 #include "call_log.h"
 #include "data_files/level_sound.h"
 #include "fake_files.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -28,8 +28,7 @@ template <class L>
 class LevelSound : public ::testing::Test {
  protected:
   LevelSound() : log(t) {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, L::is_dos);
     if constexpr (L::is_dos) {
       for (recomp::Routine r :
            {Dos::init_sound_manager_dos, Dos::release_all_sound_requests, Dos::stop_all_sound_effects_dos,
@@ -153,7 +152,7 @@ TYPED_TEST(LevelSound, SoundStartsOnceWithTheGamesTimer) {
 TEST(LevelSoundDos, ARefusedStartUpReportsCarryAndMayBeTriedAgain) {
   GuestHarness t;
   CallLog log(t);
-  for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, true);
   log.stub(Dos::init_sound_manager_dos.address);
   log.stub(Dos::start_up_sound_dos.address, 0, {.body = [](CpuState& c) { c.eax = 0xFFFFFFFDu; }, .kept = kept::none});
   put(t.c, Dos::sound_effects_enabled_setting, 1);
@@ -349,7 +348,7 @@ TYPED_TEST(LevelSound, EffectChannelPan) {
 TEST(LevelSoundDos, SoundListsOfTheWorldAndTheFixedList) {
   GuestHarness t;
   CallLog log(t);
-  for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, true);
   log.stub(Dos::release_all_sound_requests.address);
   log.stub(Dos::load_sound_list_dos.address);
   put(t.c, Dos::current_level_number, 7);

@@ -6,7 +6,7 @@
 #include "call_log.h"
 #include "data_files/messages.h"
 #include "fake_files.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -47,8 +47,7 @@ class Messages : public ::testing::Test {
   static constexpr u32 player_routine = L::is_dos ? 0x1070100u : 0x470100u;
 
   Messages() : log(t) {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, L::is_dos);
     wr32(t.c, L::render_driver_table, image_driver);
     log.stub(image_driver, 0, {.body = [this](CpuState&) {
                                  const LoggedCall& k = log.calls().back();
@@ -340,7 +339,7 @@ TYPED_TEST(Messages, ClicksOnTheMessageAndOnItsCloseBox) {
 TEST(MessagesWin, ARecipientLineListsItsPlayers) {
   GuestHarness t;
   CallLog log(t);
-  for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, false);
   std::vector<std::pair<std::string, u32>> strings;
   wr32(t.c, Win::render_driver_table, 0x470000);
   log.stub(0x470000, 0, {.body = nullptr, .kept = kept::none});
@@ -440,7 +439,7 @@ TYPED_TEST(Messages, ButtonClicksReplyOrStepBack) {
 TEST(MessagesWin, TheSecondEntrySelectsARecipient) {
   GuestHarness t;
   CallLog log(t);
-  for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, false);
   log.stub(Win::point_in_rectangle.address, 0, {.body = [](CpuState& c) { c.cf = c.eax <= c.esi && c.esi <= c.ecx; }});
   log.stub(Win::select_message_recipient.address);
   log.stub(Win::begin_message_to_player.address);

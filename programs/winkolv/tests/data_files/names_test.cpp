@@ -5,7 +5,7 @@
 
 #include "data_files/language.h"
 #include "fake_files.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -27,8 +27,7 @@ template <class L>
 class Names : public ::testing::Test {
  protected:
   Names() {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, L::is_dos);
     for (u32 n = 0; n <= 50; ++n) put_text(t.c, record(n), "File" + std::to_string(n));
     world_names({"Sand", "Fire", "Ice", "Green", "Town"});
   }
@@ -91,7 +90,7 @@ TYPED_TEST(Names, TheLanguagesListNamesTheFirstTwentyLevels) {
 
 TEST(NamesDos, WorldLevelsTwentyOneToFortyTakeTheWorldNames) {
   GuestHarness t;
-  for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, true);
   auto record = [](u32 n) { return Dos::level_records + n * 240; };
   const char* worlds[] = {"Sand", "Fire", "Ice", "Green", "Town"};
   for (u32 w = 0; w < 5; ++w) {
@@ -135,7 +134,7 @@ TEST(NamesDos, WorldLevelsTwentyOneToFortyTakeTheWorldNames) {
 
 TEST(NamesWin, TheWorldLevelListAddsNumbersAndMarkerWords) {
   GuestHarness t;
-  for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, false);
   auto record = [](u32 n) { return Win::level_records + n * 240; };
   auto world = [&](u32 w, const std::string& name) {
     put_text(t.c, 0x00680000 + 64 * w, name);
@@ -184,7 +183,7 @@ TEST(NamesWin, TheWorldLevelListAddsNumbersAndMarkerWords) {
 
 TEST(NamesWin, LanguageThreeAppliesItsNumberedNamesAfterTheList) {
   GuestHarness t;
-  for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, false);
   u32 text = 0x00680000;
   for (u32 n = 1; n <= 20; ++n) {
     put_text(t.c, text, "Tre " + std::to_string(n));

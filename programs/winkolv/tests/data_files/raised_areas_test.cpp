@@ -4,7 +4,7 @@
 
 #include "call_log.h"
 #include "data_files/raised_areas.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -40,8 +40,7 @@ template <class L>
 class Raised : public ::testing::Test {
  protected:
   Raised() : log(t) {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, L::is_dos);
     log.stub(L::random_next.address, 0,
              {.body = [this](CpuState& c) { c.eax = 0xABCD0000u | (next_random++ & 0xFFFF); },
               .kept = kept::all & ~kept::eax});
@@ -116,7 +115,7 @@ TYPED_TEST(Raised, TheBitFamilyKeepsRegistersAndSetsFlags) {
 
 TEST(RaisedDos, SetThenClearLeavesTheBitClear) {
   GuestHarness t;
-  for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, true);
   const u32 area = Dos::raised_area_table;
   wr8(t.c, area + 10 + 5, 0x5A);
   t.c.esi = area;
@@ -623,7 +622,7 @@ TYPED_TEST(Raised, WorldTypesZeroAndFourPickTheirEntries) {
 
 TEST(RaisedDos, TheMapBorderFrame) {
   GuestHarness t;
-  for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, true);
   for (u32 offset : {24u, 68u, 6u, 18u, 56u, 136u, 154u})
     wr16(t.c, Dos::world_tile_words + offset, static_cast<u16>(0xFF00 | offset));
   put(t.c, Dos::map_width_cells, 64);

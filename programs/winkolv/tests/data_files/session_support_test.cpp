@@ -6,7 +6,7 @@
 #include "call_log.h"
 #include "data_files/session_support.h"
 #include "fake_files.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -30,8 +30,7 @@ template <class L>
 class SessionSupport : public ::testing::Test {
  protected:
   SessionSupport() : log(t) {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, L::is_dos);
   }
   void run(recomp::Routine r) { ASSERT_TRUE(t.run(r.address)); }
   GuestHarness t;
@@ -186,7 +185,7 @@ TYPED_TEST(Movies, TheMovieVolumeIsOneWhenTheSumHasBitSeven) {
 
 TEST(MoviesWin, LanguagesSixAndSevenHaveTheirOwnAdjustments) {
   GuestHarness t;
-  for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, false);
   const u32 record = data_at;
   for (u32 i = 0; i < 4; ++i) wr8(t.c, record + i, static_cast<u8>(10 * (i + 1)));
   put_text(t.c, record + 4, "X");

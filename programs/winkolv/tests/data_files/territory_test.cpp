@@ -5,7 +5,7 @@
 
 #include "call_log.h"
 #include "data_files/territory.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -24,8 +24,7 @@ template <class L>
 class Territory : public ::testing::Test {
  protected:
   Territory() : log(t) {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, L::is_dos);
     // The first unused bit from 0, as a stand-in for the random pick.
     log.stub(L::pick_unused_random_index.address, 0,
              {.body =
@@ -162,7 +161,7 @@ TYPED_TEST(Territory, LowCuesComeWithoutRepeatsAndAlwaysLeaveTheChannel) {
 TEST(TerritoryWin, TheSettingsOptionsOfTheLowCue) {
   GuestHarness t;
   CallLog log(t);
-  for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, false);
   log.stub(Win::pick_unused_random_index.address, 0, {.body = [](CpuState& c) { c.eax = 12; }});
   log.stub(Win::start_player_sound_cue.address);
   for (u32 k = 0; k < 10; ++k) wr16(t.c, Win::low_territory_cue_table + 2 * k, static_cast<u16>(300 + k));
@@ -317,7 +316,7 @@ TYPED_TEST(Territory, TheOrderSeriesStepsUnitsUnlessLinkedOrLocked) {
 TEST(TerritoryWin, GroupOrdersStepTheFirstOccupiedSlotAfterTheFirst) {
   GuestHarness t;
   CallLog log(t);
-  for (const recomp::FunctionEntry& e : windows_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  testing::install_release(t, false);
   log.stub(Win::step_object_orders_saving_registers.address);
   const u32 unit = Win::object_table + 184 * 5;
   wr8(t.c, unit + 93, 3);

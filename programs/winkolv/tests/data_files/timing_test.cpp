@@ -6,7 +6,7 @@
 #include "call_log.h"
 #include "data_files/timing.h"
 #include "fake_files.h"
-#include "function_tables.h"
+#include "release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -30,7 +30,7 @@ namespace kept = recomp::testing::kept_registers;
 class Timing : public ::testing::Test {
  protected:
   Timing() : log(t) {
-    for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+    testing::install_release(t, true);
     // write_decimal_digits as its contract says: CX digits, the last at the
     // highest address, the value modulo 10^CX.
     log.stub(L::write_decimal_digits.address, 0, {.body = [](CpuState& c) {
