@@ -15,7 +15,7 @@
 
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

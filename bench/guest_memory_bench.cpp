@@ -9,7 +9,7 @@
 
 #include "cpu/guest_memory.h"
 #include "cpu/instructions.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

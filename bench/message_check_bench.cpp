@@ -9,7 +9,7 @@
 #include "host/user32/windows/message_queue.h"
 #include "host/user32/windows/window_names.h"
 #include "host/user32/windows/window_timers.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

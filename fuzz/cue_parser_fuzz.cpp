@@ -14,7 +14,7 @@
 
 #include "disc_image.h"
 #include "disc_sheets.h"
-#include "sys/launch_options.h"
+#include "base/text.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "cpu/calls.h"
 #include "data_files/archive.h"
 #include "function_tables.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "cpu/guest_memory.h"
 #include "host/user32/windows/menus.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "host/registry/registry_store.h"
 #include "host/registry/unicode_lowercase.h"
-#include "sys/launch_options.h"
+#include "base/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace recomp;

@@ -13,7 +13,7 @@
 #include "cpu/guest_memory.h"
 #include "host/user32/windows/menus.h"
 #include "host/user32/windows/resources.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "sys/launch_options.h"
+#include "base/text.h"
 
 namespace recomp {
 

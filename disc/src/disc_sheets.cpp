@@ -7,8 +7,8 @@
 #include <cerrno>
 
 #include "disc_file_access.h"
-#include "loader/find_file.h"
-#include "sys/launch_options.h"
+#include "base/find_file.h"
+#include "base/text.h"
 
 namespace recomp {
 

@@ -1,4 +1,4 @@
-#include "sys/builds.h"
+#include "start/builds.h"
 
 #include <gtest/gtest.h>
 

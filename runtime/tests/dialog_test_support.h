@@ -18,7 +18,7 @@
 #include "host/dialog_box/modal_dialog.h"
 #include "host/user32/user32_names.h"
 #include "resource_writer.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 #include "user32_windows_test_support.h"
 
 namespace recomp::testing {

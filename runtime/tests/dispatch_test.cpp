@@ -10,7 +10,7 @@
 
 #include "cpu/translated.h"
 #include "guest_harness.h"
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

@@ -1,5 +1,5 @@
-#include "loader/find_file.h"
-#include "sys/text.h"
+#include "base/find_file.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 
 #include "child_process.h"
 #include "host/launcher/game_files.h"
-#include "host/launcher/program_paths.h"
+#include "base/program_paths.h"
 #include "iso_writer.h"
 #include "kolvpac_writer.h"
-#include "sys/program_description.h"
-#include "sys/run_log.h"
+#include "start/program_description.h"
+#include "base/run_log.h"
 
 namespace recomp::testing {
 

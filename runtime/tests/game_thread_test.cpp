@@ -1,4 +1,4 @@
-#include "sys/game_thread.h"
+#include "start/game_thread.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,13 +12,13 @@
 
 #include "child_process.h"
 #include "cpu/translated.h"
-#include "host/launcher/program_paths.h"
+#include "base/program_paths.h"
 #include "host/script/script_state.h"
 #include "le_writer.h"
 #include "pe_writer.h"
-#include "sys/machine_state.h"
-#include "sys/panic.h"
-#include "sys/run_log.h"
+#include "host/machine_state.h"
+#include "base/panic.h"
+#include "base/run_log.h"
 
 namespace recomp {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "guest_harness.h"
-#include "sys/guest_heap.h"
-#include "sys/panic.h"
+#include "host/guest_heap.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "guest_harness.h"
-#include "sys/guest_strings.h"
+#include "cpu/guest_strings.h"
 
 namespace recomp {
 namespace {

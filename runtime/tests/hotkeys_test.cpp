@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

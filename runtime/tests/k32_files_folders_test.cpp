@@ -5,7 +5,7 @@
 #include <set>
 
 #include "k32_files_fixture.h"
-#include "sys/guest_strings.h"
+#include "cpu/guest_strings.h"
 
 namespace recomp::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "host/kernel32/files/dos_paths.h"
 #include "host/kernel32/files/guest_paths.h"
 #include "k32_files_fixture.h"
-#include "sys/guest_strings.h"
+#include "cpu/guest_strings.h"
 
 namespace recomp::testing {
 namespace {

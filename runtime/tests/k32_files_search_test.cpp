@@ -9,7 +9,7 @@
 #include "host/launcher/folder_entry_filter.h"
 #include "host/kernel32/files/guest_paths.h"
 #include "k32_files_fixture.h"
-#include "sys/guest_strings.h"
+#include "cpu/guest_strings.h"
 
 namespace recomp::testing {
 namespace {

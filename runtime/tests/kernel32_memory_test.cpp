@@ -4,7 +4,7 @@
 
 #include "host/kernel32/memory.h"
 #include "kernel32_test_support.h"
-#include "sys/guest_heap.h"
+#include "host/guest_heap.h"
 
 namespace recomp {
 namespace {

@@ -10,7 +10,7 @@
 #include "child_process.h"
 #include "host/kernel32/process.h"
 #include "kernel32_test_support.h"
-#include "sys/guest_strings.h"
+#include "cpu/guest_strings.h"
 #include "scoped_environment.h"
 
 namespace recomp {

@@ -1,4 +1,4 @@
-#include "sys/launch_options.h"
+#include "start/launch_options.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/launcher/settings.h"
-#include "sys/panic.h"
+#include "base/panic.h"
 #include "scoped_environment.h"
 
 namespace recomp {

@@ -12,7 +12,7 @@
 #include "guest_harness.h"
 #include "pe/pe_loader.h"
 #include "pe_writer.h"
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "sys/text.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

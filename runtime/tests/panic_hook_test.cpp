@@ -1,4 +1,4 @@
-#include "sys/panic_hook.h"
+#include "start/panic_hook.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "child_process.h"
-#include "host/launcher/program_paths.h"
-#include "sys/run_log.h"
+#include "base/program_paths.h"
+#include "base/run_log.h"
 
 namespace recomp {
 namespace {

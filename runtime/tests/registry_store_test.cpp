@@ -11,7 +11,7 @@
 #include "child_process.h"
 #include "guest_harness.h"
 #include "host/registry/unicode_lowercase.h"
-#include "sys/guest_strings.h"
+#include "cpu/guest_strings.h"
 
 namespace recomp {
 namespace {

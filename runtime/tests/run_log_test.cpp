@@ -1,4 +1,4 @@
-#include "sys/run_log.h"
+#include "base/run_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "child_process.h"
-#include "host/launcher/program_paths.h"
+#include "base/program_paths.h"
 
 namespace recomp {
 namespace {

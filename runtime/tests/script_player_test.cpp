@@ -23,7 +23,7 @@
 #include "host/video/screen_capture.h"
 #include "panic_message.h"
 #include "scoped_environment.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 #include "user32_windows_test_support.h"
 
 namespace recomp {

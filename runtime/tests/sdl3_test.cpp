@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

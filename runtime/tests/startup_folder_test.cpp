@@ -14,7 +14,7 @@
 #include "game_files_fixture.h"
 #include "le_writer.h"
 #include "pe_writer.h"
-#include "sys/startup.h"
+#include "start/startup.h"
 
 namespace recomp {
 namespace {

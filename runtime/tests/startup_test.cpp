@@ -1,4 +1,4 @@
-#include "sys/startup.h"
+#include "start/startup.h"
 
 #include <gtest/gtest.h>
 

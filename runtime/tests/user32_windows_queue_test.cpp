@@ -7,7 +7,7 @@
 
 #include "host/user32/windows/message_queue.h"
 #include "host/user32/windows/window_timers.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 #include "user32_windows_test_support.h"
 
 namespace recomp {

@@ -7,7 +7,7 @@
 #include "guest_harness.h"
 #include "host/user32/windows/resources.h"
 #include "resource_writer.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

@@ -30,8 +30,8 @@
 #include <cstdlib>
 
 #include "cpu/translated.h"
-#include "sys/program_description.h"
-#include "sys/startup.h"
+#include "start/program_description.h"
+#include "start/startup.h"
 
 namespace {
 

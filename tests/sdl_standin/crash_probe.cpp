@@ -15,9 +15,9 @@
 
 #include "host/sdl/sdl3.h"
 #include "host/video/error_box.h"
-#include "sys/panic.h"
-#include "sys/panic_hook.h"
-#include "sys/run_log.h"
+#include "base/panic.h"
+#include "start/panic_hook.h"
+#include "base/run_log.h"
 
 namespace {
 

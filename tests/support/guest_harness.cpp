@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp::testing {
 namespace {

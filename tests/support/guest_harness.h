@@ -16,7 +16,7 @@
 #include "cpu/calls.h"
 #include "cpu/cpu_state.h"
 #include "cpu/guest_memory.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp::testing {
 
@@ -80,6 +80,7 @@ class GuestHarness {
   // Every stub call in order.
   const std::vector<StubCall>& calls() const { return calls_; }
   std::vector<u32> called_addresses() const;
+  void forget_calls() { calls_.clear(); }
 
   // Sets EAX..EDI to distinct marker values (0x11110000 + register number),
   // so a routine that reads a register it shouldn't gets a recognisable value.

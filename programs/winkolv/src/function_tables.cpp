@@ -5,8 +5,10 @@ namespace kolv {
 namespace {
 
 const SubsystemFunctions* const all_subsystems[] = {
+    &display_win_table,
     &core_services_table,
     &data_files_table,
+    &mouse_bridge_table,
 };
 
 template <class Pick>

@@ -16,9 +16,12 @@ struct SubsystemFunctions {
   std::vector<std::span<const recomp::FunctionEntry>> windows;
 };
 
-// The subsystems' registrations, each defined in its directory.
+// The subsystems' registrations, each defined in its directory, and those of
+// the hand-written replacements (mods/).
+extern const SubsystemFunctions display_win_table;
 extern const SubsystemFunctions core_services_table;
 extern const SubsystemFunctions data_files_table;
+extern const SubsystemFunctions mouse_bridge_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "program.h"
-#include "sys/startup.h"
+#include "start/startup.h"
 
 int main(int argc, char** argv) {
   const auto arguments = recomp::collect_arguments(argc, argv);

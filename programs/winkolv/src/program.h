@@ -2,7 +2,7 @@
 // of translated functions.
 #pragma once
 
-#include "sys/program_description.h"
+#include "start/program_description.h"
 
 namespace kolv {
 

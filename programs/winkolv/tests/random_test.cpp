@@ -5,7 +5,7 @@
 #include "core_services/random.h"
 #include "function_tables.h"
 #include "guest_harness.h"
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace kolv {
 namespace {

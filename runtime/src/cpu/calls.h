@@ -71,6 +71,23 @@ inline void enter_guest_function(CpuState& c, u32 target) {
   return c.return_check == return_address;
 }
 
+// Pushes dword arguments for a call, the last first, so that the first ends
+// at ESP (the order of both stdcall and cdecl).
+inline void push_arguments(CpuState& c, std::initializer_list<u32> arguments) {
+  for (const u32* a = arguments.end(); a != arguments.begin();) push32(c, *--a);
+}
+
+// A guest CALL of a COM method: pushes the arguments, then the object, and
+// calls through the dword at `method_offset` of the object's method table
+// (whose address is the object's first dword). The method removes what was
+// pushed (stdcall). Returns whether the caller goes on.
+[[nodiscard]] inline bool call_com_method(CpuState& c, u32 object, u32 method_offset,
+                                          std::initializer_list<u32> arguments, u32 return_address) {
+  push_arguments(c, arguments);
+  push32(c, object);
+  return call_guest_indirect(c, rd32(c, rd32(c, object) + method_offset), return_address);
+}
+
 // A guest RET n.
 inline void guest_return(CpuState& c, u32 popped_bytes = 0) {
   c.return_check = rd32(c, c.esp);

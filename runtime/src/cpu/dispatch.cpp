@@ -8,8 +8,8 @@
 #include "cpu/calls.h"
 #include "host/dos/dos.h"
 #include "host/script/script_player.h"
-#include "sys/guest_strings.h"
-#include "sys/panic.h"
+#include "cpu/guest_strings.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

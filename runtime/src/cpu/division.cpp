@@ -2,7 +2,7 @@
 // divisor and the one signed overflow stop the game; a quotient merely too
 // wide for its register keeps its low bits, as the translated code expects.
 #include "cpu/instructions.h"
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

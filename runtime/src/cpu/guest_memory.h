@@ -12,7 +12,7 @@
 
 #include "cpu/cpu_state.h"
 #include "host/vga/vga.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 

@@ -9,7 +9,7 @@
 #include "host/dos/dos.h"
 #include "host/ports/ports.h"
 #include "host/vga/vga.h"
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 

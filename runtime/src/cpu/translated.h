@@ -45,6 +45,17 @@ inline void function_entry(CpuState& c, Routine self) {
   return call_guest(c, callee.address, return_address);
 }
 
+// A guest CALL of a cdecl routine by name with dword arguments: they are
+// pushed, the routine is called, and the caller removes them after it came
+// back. Returns whether the caller goes on.
+[[nodiscard]] inline bool call_guest_cdecl(CpuState& c, Routine callee, std::initializer_list<u32> arguments,
+                                           u32 return_address) {
+  push_arguments(c, arguments);
+  if (!call_guest(c, callee, return_address)) return false;
+  c.esp += 4 * static_cast<u32>(arguments.size());
+  return true;
+}
+
 }  // namespace recomp
 
 // A guest CALL by name: when the guest stack does not come back to this
@@ -58,4 +69,19 @@ inline void function_entry(CpuState& c, Routine self) {
 #define GUEST_CALL_INDIRECT(c, target, return_address)                          \
   do {                                                                          \
     if (!::recomp::call_guest_indirect((c), (target), (return_address))) return; \
+  } while (0)
+
+// A cdecl call by name with dword arguments, removed after the call:
+//   GUEST_CALL_CDECL(c, L::empty_hook, return_address, text, value);
+#define GUEST_CALL_CDECL(c, callee, return_address, ...)                                        \
+  do {                                                                                          \
+    if (!::recomp::call_guest_cdecl((c), (callee), {__VA_ARGS__}, (return_address))) return; \
+  } while (0)
+
+// A call of a COM method through the object's method table; the object is
+// pushed last, the method removes everything:
+//   GUEST_COM_CALL(c, surface, 0x80, return_address, 0);  // Unlock(surface, 0)
+#define GUEST_COM_CALL(c, object, method_offset, return_address, ...)                                        \
+  do {                                                                                                       \
+    if (!::recomp::call_com_method((c), (object), (method_offset), {__VA_ARGS__}, (return_address))) return; \
   } while (0)

@@ -14,10 +14,10 @@
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
 #include "le/le_loader.h"
-#include "loader/find_file.h"
+#include "base/find_file.h"
 #include "pe/pe_loader.h"
-#include "sys/machine_state.h"
-#include "sys/panic.h"
+#include "host/machine_state.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

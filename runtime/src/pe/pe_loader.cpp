@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "loader/find_file.h"
-#include "sys/text.h"
+#include "base/find_file.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

@@ -1,8 +1,6 @@
 // Small helpers shared by the routines of this folder.
 #pragma once
 
-#include <initializer_list>
-
 #include "layout/layout.h"
 
 namespace kolv {
@@ -20,17 +18,6 @@ inline constexpr u32 queued_record = 8, structure_ptr = 40, x = 44, y = 46, kind
 inline constexpr u32 group_record_size = 72;
 namespace group_field {
 inline constexpr u32 countdown = 16, member_count = 18, members = 19;
-}
-
-// A guest call with dword stack arguments that the caller removes again
-// (the first argument lies nearest the return address). Returns whether the
-// caller goes on.
-[[nodiscard]] inline bool call_with_stack_arguments(CpuState& c, recomp::Routine callee, u32 return_address,
-                                                    std::initializer_list<u32> arguments) {
-  for (auto it = arguments.end(); it != arguments.begin();) recomp::push32(c, *--it);
-  if (!recomp::call_guest(c, callee, return_address)) return false;
-  c.esp += 4 * static_cast<u32>(arguments.size());
-  return true;
 }
 
 // The world type (0-4) of the current level: byte 110 of its level record.

@@ -35,7 +35,7 @@ template <class L>
     c.edx = L::level_music_request;
     return recomp::call_guest(c, L::start_music_sequence_dos, at);
   } else {
-    return call_with_stack_arguments(c, L::select_music_file_win, at, {0, L::level_music_request});
+    return recomp::call_guest_cdecl(c, L::select_music_file_win, {0, L::level_music_request}, at);
   }
 }
 
@@ -62,11 +62,10 @@ void start_up_game_sound(CpuState& c) {
     }
   } else {
     recomp::push_all_registers(c);
-    if (!call_with_stack_arguments(c, L::empty_hook, recomp::return_point(L::start_up_game_sound, 1), {area, length}))
+    if (!recomp::call_guest_cdecl(c, L::empty_hook, {area, length}, recomp::return_point(L::start_up_game_sound, 1)))
       return;
     recomp::set_cx(c, 0x2B);
-    if (!call_with_stack_arguments(c, L::return_zero_stub, recomp::return_point(L::start_up_game_sound, 2),
-                                   {11025, 70, L::game_timer_tick.address, c.ecx}))
+    if (!recomp::call_guest_cdecl(c, L::return_zero_stub, {11025, 70, L::game_timer_tick.address, c.ecx}, recomp::return_point(L::start_up_game_sound, 2)))
       return;
     recomp::pop_all_registers(c);
   }
@@ -77,7 +76,7 @@ void start_up_game_sound(CpuState& c) {
     GUEST_CALL(c, L::set_sound_channel_count_dos, recomp::return_point(L::start_up_game_sound, 4));
   } else {
     recomp::push_all_registers(c);
-    if (!call_with_stack_arguments(c, L::empty_hook, recomp::return_point(L::start_up_game_sound, 4), {2})) return;
+    if (!recomp::call_guest_cdecl(c, L::empty_hook, {2}, recomp::return_point(L::start_up_game_sound, 4))) return;
     recomp::pop_all_registers(c);
   }
   c.eax = 2;
@@ -96,9 +95,8 @@ void load_level_sound_set(CpuState& c) {
     GUEST_CALL(c, L::load_sound_list_dos, recomp::return_point(L::load_level_sound_set, 2));
   } else {
     recomp::push_all_registers(c);
-    GUEST_CALL(c, L::release_all_sound_buffers, recomp::return_point(L::load_level_sound_set, 1));
-    if (!call_with_stack_arguments(c, L::load_world_sound_set_win, recomp::return_point(L::load_level_sound_set, 2),
-                                   {world}))
+    GUEST_CALL(c, L::release_all_sound_buffers_entry, recomp::return_point(L::load_level_sound_set, 1));
+    if (!recomp::call_guest_cdecl(c, L::load_world_sound_set_win, {world}, recomp::return_point(L::load_level_sound_set, 2)))
       return;
     recomp::pop_all_registers(c);
   }
@@ -123,8 +121,7 @@ void select_level_music(CpuState& c) {
     GUEST_CALL(c, L::stop_music_sequence_dos, recomp::return_point(L::select_level_music, 1));
     GUEST_CALL(c, L::play_music_interlude_dos, recomp::return_point(L::select_level_music, 2));
   } else {
-    if (!call_with_stack_arguments(c, L::stop_and_unload_music_win, recomp::return_point(L::select_level_music, 1),
-                                   {0}))
+    if (!recomp::call_guest_cdecl(c, L::stop_and_unload_music_win, {0}, recomp::return_point(L::select_level_music, 1)))
       return;
   }
   recomp::pop_all_registers(c);
@@ -141,8 +138,7 @@ void select_level_music(CpuState& c) {
       GUEST_CALL(c, L::set_music_volume_dos, recomp::return_point(L::select_level_music, 4));
     } else {
       c.eax = setting;
-      if (!call_with_stack_arguments(c, L::set_music_volume_win, recomp::return_point(L::select_level_music, 4),
-                                     {c.eax}))
+      if (!recomp::call_guest_cdecl(c, L::set_music_volume_win, {c.eax}, recomp::return_point(L::select_level_music, 4)))
         return;
     }
   } else {
@@ -164,12 +160,10 @@ void start_selected_music(CpuState& c) {
     GUEST_CALL(c, L::select_music_section_dos, recomp::return_point(L::start_selected_music, 2));
   } else {
     recomp::push_all_registers(c);
-    if (!call_with_stack_arguments(c, L::play_selected_music_win, recomp::return_point(L::start_selected_music, 1),
-                                   {0}))
+    if (!recomp::call_guest_cdecl(c, L::play_selected_music_win, {0}, recomp::return_point(L::start_selected_music, 1)))
       return;
     c.eax = 0, c.edx = 0xFFFFFFFFu, c.ebx = 0;
-    if (!call_with_stack_arguments(c, L::select_music_section_win, recomp::return_point(L::start_selected_music, 2),
-                                   {c.eax, c.edx, c.ebx}))
+    if (!recomp::call_guest_cdecl(c, L::select_music_section_win, {c.eax, c.edx, c.ebx}, recomp::return_point(L::start_selected_music, 2)))
       return;
     recomp::pop_all_registers(c);
   }
@@ -189,11 +183,9 @@ void apply_volume_settings(CpuState& c) {
     GUEST_CALL(c, L::set_music_volume_dos, recomp::return_point(L::apply_volume_settings, 2));
   } else {
     recomp::push_all_registers(c);
-    if (!call_with_stack_arguments(c, L::set_sound_effects_volume_win,
-                                   recomp::return_point(L::apply_volume_settings, 1), {effects}))
+    if (!recomp::call_guest_cdecl(c, L::set_sound_effects_volume_win, {effects}, recomp::return_point(L::apply_volume_settings, 1)))
       return;
-    if (!call_with_stack_arguments(c, L::set_music_volume_win, recomp::return_point(L::apply_volume_settings, 2),
-                                   {music}))
+    if (!recomp::call_guest_cdecl(c, L::set_music_volume_win, {music}, recomp::return_point(L::apply_volume_settings, 2)))
       return;
     recomp::pop_all_registers(c);
   }
@@ -214,12 +206,12 @@ void restart_level_sound_and_music(CpuState& c) {
     GUEST_CALL(c, L::release_all_sound_requests, at(6));
   } else {
     recomp::push_all_registers(c);
-    if (!call_with_stack_arguments(c, L::stop_music_win, at(1), {0, 2})) return;
+    if (!recomp::call_guest_cdecl(c, L::stop_music_win, {0, 2}, at(1))) return;
     GUEST_CALL(c, L::wait_120_frames, at(2));
     GUEST_CALL(c, L::stop_and_unload_music_win, at(3));
     GUEST_CALL(c, L::stop_all_sound_effects_win, at(4));
     GUEST_CALL(c, L::stop_and_unload_music_win, at(5));
-    GUEST_CALL(c, L::release_all_sound_buffers, at(6));
+    GUEST_CALL(c, L::release_all_sound_buffers_entry, at(6));
     recomp::pop_all_registers(c);
   }
   GUEST_CALL(c, L::load_level_sound_set, at(7));
@@ -264,8 +256,7 @@ void set_effect_channel_pan(CpuState& c) {
     GUEST_CALL(c, L::set_sound_effect_pan_dos, recomp::return_point(L::set_effect_channel_pan, 1));
     c.eax = eax, c.edx = edx;
   } else {
-    if (!call_with_stack_arguments(c, L::empty_hook, recomp::return_point(L::set_effect_channel_pan, 1),
-                                   {c.eax, c.edx}))
+    if (!recomp::call_guest_cdecl(c, L::empty_hook, {c.eax, c.edx}, recomp::return_point(L::set_effect_channel_pan, 1)))
       return;
     recomp::pop_all_registers(c);
   }

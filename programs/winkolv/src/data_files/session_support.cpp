@@ -37,10 +37,10 @@ template <class L>
     return recomp::call_guest(c, L::start_up_sound_dos, at(2));
   } else {
     recomp::push_all_registers(c);
-    if (!call_with_stack_arguments(c, L::empty_hook, at(0), {})) return false;
-    if (!call_with_stack_arguments(c, L::empty_hook, at(1), {area, length})) return false;
+    if (!recomp::call_guest_cdecl(c, L::empty_hook, {}, at(0))) return false;
+    if (!recomp::call_guest_cdecl(c, L::empty_hook, {area, length}, at(1))) return false;
     recomp::set_cx(c, 0x2B);
-    if (!call_with_stack_arguments(c, L::return_zero_stub, at(2), {rate, 70, L::game_timer_tick.address, c.ecx}))
+    if (!recomp::call_guest_cdecl(c, L::return_zero_stub, {rate, 70, L::game_timer_tick.address, c.ecx}, at(2)))
       return false;
     recomp::pop_all_registers(c);
     return true;

@@ -45,7 +45,7 @@ class LevelSound : public ::testing::Test {
       const std::pair<recomp::Routine, unsigned> stubs[] = {
           {Win::stop_music_win, 1},           {Win::play_selected_music_win, 1}, {Win::select_music_file_win, 2},
           {Win::select_music_section_win, 3}, {Win::stop_and_unload_music_win, 1}, {Win::set_music_volume_win, 1},
-          {Win::stop_all_sound_effects_win, 0}, {Win::load_world_sound_set_win, 1}, {Win::release_all_sound_buffers, 0},
+          {Win::stop_all_sound_effects_win, 0}, {Win::load_world_sound_set_win, 1}, {Win::release_all_sound_buffers_entry, 0},
           {Win::set_sound_effects_volume_win, 1}, {Win::empty_hook, 2},          {Win::return_zero_stub, 4}};
       for (auto [r, n] : stubs) log.stub(r.address, n, {.body = nullptr, .kept = kept::callee_saved});
     }
@@ -284,8 +284,8 @@ TYPED_TEST(LevelSound, RestartingAtALevelChange) {
       expected = {Win::stop_music_win.address};
       expected.insert(expected.end(), 120, this->frame_wait);
       for (recomp::Routine r : {Win::stop_and_unload_music_win, Win::stop_all_sound_effects_win,
-                                Win::stop_and_unload_music_win, Win::release_all_sound_buffers,
-                                Win::release_all_sound_buffers, Win::load_world_sound_set_win,
+                                Win::stop_and_unload_music_win, Win::release_all_sound_buffers_entry,
+                                Win::release_all_sound_buffers_entry, Win::load_world_sound_set_win,
                                 Win::stop_and_unload_music_win, Win::select_music_file_win, Win::set_music_volume_win,
                                 Win::set_sound_effects_volume_win, Win::set_music_volume_win})
         expected.push_back(r.address);

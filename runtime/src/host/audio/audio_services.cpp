@@ -4,8 +4,8 @@
 #include "host/user32/windows/window_state.h"
 #include "host/video/display_services.h"
 #include "host/video/input_state.h"
-#include "sys/machine_state.h"
-#include "sys/panic.h"
+#include "host/machine_state.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

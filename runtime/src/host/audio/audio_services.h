@@ -9,12 +9,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cpu/types.h"
 
 namespace recomp {
 
 struct CpuState;
+
+// Where CD-audio music files lie and when each source applies.
+struct AudioTrackSource {
+  std::string_view path;  // relative to the game folder; its last component is the files' stem
+  u32 guest_address;
+  u32 guest_value;
+};
 
 // Mixes the sound channels, MIDI and CD-track output and pushes it into the
 // host audio stream.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cpu/guest_memory.h"
-#include "sys/guest_heap.h"
+#include "host/guest_heap.h"
 
 namespace recomp {
 

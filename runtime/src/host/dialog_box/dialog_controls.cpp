@@ -4,8 +4,8 @@
 
 #include "cpu/calls.h"
 #include "cpu/import_rule.h"
-#include "sys/guest_strings.h"
-#include "sys/machine_state.h"
+#include "cpu/guest_strings.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "cpu/guest_memory.h"
 #include "host/kernel32/kernel32_state.h"
-#include "sys/guest_strings.h"
-#include "sys/text.h"
+#include "cpu/guest_strings.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

@@ -14,8 +14,8 @@
 #include "host/user32/windows/host_services.h"
 #include "host/user32/windows/message_queue.h"
 #include "host/video/controls_overlay.h"
-#include "sys/machine_state.h"
-#include "sys/text.h"
+#include "host/machine_state.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

@@ -10,8 +10,8 @@
 #include "host/dialog_box/dialog_controls.h"
 #include "host/dialog_box/modal_dialog.h"
 #include "host/user32/windows/host_services.h"
-#include "sys/machine_state.h"
-#include "sys/text.h"
+#include "host/machine_state.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "cpu/cpu_state.h"
-#include "sys/machine_state.h"
-#include "sys/panic.h"
+#include "host/machine_state.h"
+#include "base/panic.h"
 
 namespace recomp {
 

@@ -7,7 +7,7 @@
 #include "host/kernel32/memory.h"
 #include "host/kernel32/process.h"
 #include "host/kernel32/text.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

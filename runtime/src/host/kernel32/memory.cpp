@@ -6,8 +6,8 @@
 
 #include "cpu/guest_memory.h"
 #include "cpu/import_rule.h"
-#include "sys/guest_heap.h"
-#include "sys/machine_state.h"
+#include "host/guest_heap.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

@@ -12,10 +12,10 @@
 #include "host/kernel32/files/file_names.h"
 #include "cpu/import_rule.h"
 #include "loader/load_module.h"
-#include "sys/guest_heap.h"
-#include "sys/guest_strings.h"
-#include "sys/launch_options.h"
-#include "sys/machine_state.h"
+#include "host/guest_heap.h"
+#include "cpu/guest_strings.h"
+#include "base/text.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

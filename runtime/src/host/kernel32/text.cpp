@@ -6,7 +6,7 @@
 
 #include "cpu/guest_memory.h"
 #include "cpu/import_rule.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "sys/launch_options.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "sys/launch_options.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

@@ -19,11 +19,11 @@
 #include "host/kolvpac/kolvpac.h"
 #include "host/launcher/sha256.h"
 #include "host/registry/unicode_lowercase.h"
-#include "loader/find_file.h"
+#include "base/find_file.h"
 #include "loader/load_module.h"
-#include "sys/builds.h"
-#include "sys/run_log.h"
-#include "sys/text.h"
+#include "start/builds.h"
+#include "base/run_log.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

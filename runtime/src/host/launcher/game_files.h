@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "cpu/types.h"
-#include "sys/program_description.h"
+#include "start/program_description.h"
 
 namespace recomp {
 

@@ -9,12 +9,12 @@
 #include "disc_listing.h"
 #include "disc_mounts.h"
 #include "host/kolvpac/kolvpac.h"
-#include "host/launcher/program_paths.h"
+#include "base/program_paths.h"
 #include "host/launcher/settings.h"
 #include "host/registry/unicode_lowercase.h"
-#include "loader/find_file.h"
-#include "sys/builds.h"
-#include "sys/text.h"
+#include "base/find_file.h"
+#include "start/builds.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

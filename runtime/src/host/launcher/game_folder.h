@@ -15,7 +15,7 @@
 
 #include "host/launcher/game_files.h"
 #include "host/launcher/unpack.h"
-#include "sys/program_description.h"
+#include "start/program_description.h"
 
 namespace recomp {
 

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "host/hotkeys/hotkeys.h"
-#include "host/launcher/program_paths.h"
+#include "base/program_paths.h"
 
 namespace recomp {
 namespace {

@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
-#include "sys/launch_options.h"
-#include "sys/program_description.h"
+#include "start/launch_options.h"
+#include "start/program_description.h"
 
 namespace recomp {
 

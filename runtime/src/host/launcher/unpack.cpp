@@ -13,7 +13,7 @@
 #include "disc_file_access.h"
 #include "disc_image.h"
 #include "disc_listing.h"
-#include "sys/text.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

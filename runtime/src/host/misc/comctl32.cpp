@@ -1,7 +1,7 @@
 #include "host/misc/comctl32.h"
 
 #include "cpu/name_table.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "cpu/name_table.h"
 #include "host/video/dib.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

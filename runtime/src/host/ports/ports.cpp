@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 

@@ -7,7 +7,7 @@
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
 #include "host/registry/registry_store.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 #include "cpu/import_rule.h"
 
 namespace recomp {

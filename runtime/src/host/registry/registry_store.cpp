@@ -12,10 +12,10 @@
 
 #include "cpu/guest_memory.h"
 #include "host/registry/unicode_lowercase.h"
-#include "sys/guest_strings.h"
-#include "sys/launch_options.h"
-#include "sys/machine_state.h"
-#include "sys/run_log.h"
+#include "cpu/guest_strings.h"
+#include "base/text.h"
+#include "host/machine_state.h"
+#include "base/run_log.h"
 
 namespace recomp {
 namespace {

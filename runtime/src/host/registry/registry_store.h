@@ -22,11 +22,16 @@
 #include <vector>
 
 #include "cpu/types.h"
-#include "sys/program_description.h"
 
 namespace recomp {
 
 struct CpuState;
+
+// A registry value present before the registry store file is read.
+struct RegistryDefault {
+  std::string_view value_path;  // key path and value name joined by "\", without a root key
+  std::string_view value_text;  // "dword:<decimal>" gives a DWORD, anything else a string
+};
 
 inline constexpr std::string_view registry_store_file_name = "recomp-registry.txt";
 

@@ -24,7 +24,7 @@
 #include "host/user32/windows/resources.h"
 #include "host/video/input_state.h"
 #include "host/video/screen_capture.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "host/script/script_services.h"
-#include "sys/launch_options.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

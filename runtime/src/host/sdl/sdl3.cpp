@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "host/launcher/program_paths.h"
+#include "base/program_paths.h"
 
 namespace recomp {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "cpu/guest_memory.h"
-#include "sys/machine_state.h"
-#include "sys/panic.h"
+#include "host/machine_state.h"
+#include "base/panic.h"
 
 namespace recomp {
 

@@ -8,8 +8,8 @@
 
 #include "cpu/guest_memory.h"
 #include "cpu/import_rule.h"
-#include "sys/guest_strings.h"
-#include "sys/machine_state.h"
+#include "cpu/guest_strings.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

@@ -1,6 +1,6 @@
 #include "host/vga/vga.h"
 
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 

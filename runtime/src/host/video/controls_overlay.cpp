@@ -1,7 +1,7 @@
 #include "host/video/controls_overlay.h"
 
 #include "cpu/cpu_state.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cpu/guest_memory.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

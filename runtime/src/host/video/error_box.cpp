@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "host/sdl/sdl3.h"
-#include "sys/panic.h"
+#include "base/panic.h"
 
 namespace recomp {
 namespace {

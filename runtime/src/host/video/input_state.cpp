@@ -1,9 +1,10 @@
 #include "host/video/input_state.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "host/user32/windows/message_queue.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {
@@ -74,6 +75,11 @@ void apply_input_message(InputState& input, u32 message, u32 w_param) {
 void push_input_message(MachineState& machine, u32 message, u32 w_param, u32 l_param) {
   apply_input_message(machine.input, message, w_param);
   if (!machine.dos_release_running) post_message(machine, message, w_param, l_param);
+}
+
+void warp_guest_pointer(MachineState& machine, u32 x, u32 y) {
+  machine.window.pointer_x = std::min<u32>(x, 639);
+  machine.window.pointer_y = std::min<u32>(y, 479);
 }
 
 }  // namespace recomp

@@ -27,6 +27,13 @@ std::optional<u8> virtual_key_to_scan_code(u32 virtual_key);
 // buttons. Other messages leave the state as it is.
 void apply_input_message(InputState& input, u32 message, u32 w_param);
 
+// Moves the guest pointer (the host pointer on the 640 x 480 game screen) to
+// (x, y), taken as unsigned and capped at 639 and 479: the Windows release's
+// pointer bridge carries a position the game set itself over to the host.
+// DirectInput's mouse reference and the window's relative pointer mode follow
+// the move once they exist.
+void warp_guest_pointer(MachineState& machine, u32 x, u32 y);
+
 // An input event of the player's sources (host keys and buttons, the game
 // pad, the automation script): applied to the shared state and, unless the
 // DOS release runs, appended to the guest message queue.

@@ -1,8 +1,8 @@
 #include "host/video/screen_capture.h"
 
 #include "cpu/cpu_state.h"
-#include "sys/machine_state.h"
-#include "sys/panic.h"
+#include "host/machine_state.h"
+#include "base/panic.h"
 
 namespace recomp {
 

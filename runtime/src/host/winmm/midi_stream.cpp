@@ -7,7 +7,7 @@
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
 #include "host/user32/windows/message_queue.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

@@ -7,7 +7,7 @@
 #include "cpu/name_table.h"
 #include "host/timers/timers.h"
 #include "host/winmm/midi_stream.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

@@ -7,7 +7,7 @@
 #include "cpu/guest_memory.h"
 #include "cpu/import_rule.h"
 #include "host/kernel32/kernel32_state.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp::file_handlers {
 

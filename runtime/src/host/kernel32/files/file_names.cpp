@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "host/kernel32/files/kernel32_file_handlers.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 #include "cpu/name_table.h"
 
 namespace recomp {

@@ -9,9 +9,9 @@
 #include "host/kernel32/files/guest_paths.h"
 #include "host/kernel32/files/kernel32_file_handlers.h"
 #include "host/launcher/folder_entry_filter.h"
-#include "loader/find_file.h"
-#include "sys/guest_strings.h"
-#include "sys/text.h"
+#include "base/find_file.h"
+#include "cpu/guest_strings.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

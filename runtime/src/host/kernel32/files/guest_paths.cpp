@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "host/kernel32/files/file_handler_support.h"
-#include "loader/find_file.h"
-#include "sys/text.h"
+#include "base/find_file.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {

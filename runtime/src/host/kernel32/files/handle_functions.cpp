@@ -8,9 +8,9 @@
 #include "host/kernel32/files/guest_paths.h"
 #include "host/kernel32/files/host_file.h"
 #include "host/kernel32/files/kernel32_file_handlers.h"
-#include "loader/find_file.h"
-#include "sys/guest_strings.h"
-#include "sys/text.h"
+#include "base/find_file.h"
+#include "cpu/guest_strings.h"
+#include "base/text.h"
 
 namespace recomp::file_handlers {
 namespace {

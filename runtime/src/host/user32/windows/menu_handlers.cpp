@@ -2,8 +2,8 @@
 #include "host/user32/windows/menus.h"
 #include "host/user32/windows/message_queue.h"
 #include "host/user32/windows/window_handlers.h"
-#include "sys/guest_strings.h"
-#include "sys/machine_state.h"
+#include "cpu/guest_strings.h"
+#include "host/machine_state.h"
 
 namespace recomp::user32 {
 namespace {

@@ -8,8 +8,8 @@
 #include "host/user32/windows/host_services.h"
 #include "host/user32/windows/message_queue.h"
 #include "host/user32/windows/resources.h"
-#include "sys/guest_strings.h"
-#include "sys/machine_state.h"
+#include "cpu/guest_strings.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

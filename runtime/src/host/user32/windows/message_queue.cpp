@@ -7,7 +7,7 @@
 #include "host/user32/windows/host_services.h"
 #include "host/user32/windows/menus.h"
 #include "host/user32/windows/window_timers.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

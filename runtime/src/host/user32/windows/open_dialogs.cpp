@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "cpu/cpu_state.h"
-#include "sys/guest_strings.h"
-#include "sys/machine_state.h"
+#include "cpu/guest_strings.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

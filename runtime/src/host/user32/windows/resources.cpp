@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cpu/guest_memory.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 namespace {

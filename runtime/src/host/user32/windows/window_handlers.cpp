@@ -6,7 +6,7 @@
 #include "host/user32/windows/host_services.h"
 #include "host/user32/windows/message_queue.h"
 #include "host/user32/windows/window_timers.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp::user32 {
 namespace {

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "host/user32/windows/message_queue.h"
-#include "sys/machine_state.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 

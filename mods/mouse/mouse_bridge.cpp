@@ -1,0 +1,72 @@
+#include "mouse_bridge.h"
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+#include "display_win/mouse.h"
+#include "host/video/input_state.h"
+#include "layout/layout.h"
+
+namespace kolv::mouse_bridge {
+namespace {
+
+using L = Win;
+using recomp::i32;
+using recomp::rd32;
+namespace field = mouse_field;
+
+inline constexpr i32 units_per_pixel = 4;
+
+struct Position {
+  i32 x, y;
+};
+
+// The position the bridge last wrote into MouseState; none before the first
+// update that read the device.
+std::mutex written_lock;
+std::optional<Position> written_position;
+
+std::optional<Position> last_written() {
+  const std::lock_guard guard(written_lock);
+  return written_position;
+}
+
+}  // namespace
+
+void update_mouse_from_host(recomp::CpuState& c) {
+  recomp::function_entry(c, L::update_mouse);
+  const Position old{mouse_state_value(c, field::x), mouse_state_value(c, field::y)};
+
+  // A position the game set itself since the last update moves the host
+  // pointer there first.
+  if (const auto written = last_written(); written && (old.x != written->x || old.y != written->y))
+    recomp::warp_guest_pointer(*c.machine, static_cast<u32>(std::max(old.x, 0) / units_per_pixel),
+                               static_cast<u32>(std::max(old.y, 0) / units_per_pixel));
+
+  // The game's update returns to this routine's caller.
+  const u32 return_address = rd32(c, c.esp);
+  update_mouse(c);
+  if (c.return_check != return_address || c.eax == 0) return;
+
+  const recomp::MachineState& m = *c.machine;
+  const Position now{clamp_to_mouse_box(static_cast<i32>(m.window.pointer_x) * units_per_pixel,
+                                        mouse_state_value(c, field::x_min), mouse_state_value(c, field::x_max)),
+                     clamp_to_mouse_box(static_cast<i32>(m.window.pointer_y) * units_per_pixel,
+                                        mouse_state_value(c, field::y_min), mouse_state_value(c, field::y_max))};
+  set_mouse_state_value(c, field::x, static_cast<u32>(now.x));
+  set_mouse_state_value(c, field::y, static_cast<u32>(now.y));
+  {
+    const std::lock_guard guard(written_lock);
+    written_position = now;
+  }
+  set_mouse_state_value(c, field::dx, static_cast<u32>(now.x) - static_cast<u32>(old.x));
+  set_mouse_state_value(c, field::dy, static_cast<u32>(now.y) - static_cast<u32>(old.y));
+}
+
+void forget_written_position() {
+  const std::lock_guard guard(written_lock);
+  written_position.reset();
+}
+
+}  // namespace kolv::mouse_bridge

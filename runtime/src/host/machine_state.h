@@ -1,0 +1,98 @@
+// The host machine behind the processor: one record owned by the game thread
+// for the life of the process, reached by every handler through the CpuState.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/audio/audio_services.h"
+#include "host/dos/dos.h"
+#include "host/kernel32/kernel32_state.h"
+#include "host/kernel32/files/dos_paths.h"
+#include "host/kernel32/files/file_search.h"
+#include "host/kernel32/files/host_file.h"
+#include "host/registry/registry_store.h"
+#include "host/script/script_state.h"
+#include "host/timers/timers.h"
+#include "host/user32/windows/menu_state.h"
+#include "host/user32/windows/open_dialogs.h"
+#include "host/user32/windows/window_state.h"
+#include "host/vga/vga.h"
+#include "host/video/display_services.h"
+#include "host/video/input_state.h"
+#include "host/winmm/midi_stream.h"
+#include "loader/loaded_image.h"
+#include "host/guest_heap.h"
+
+namespace recomp {
+
+struct MachineState {
+  std::filesystem::path game_folder;
+  std::vector<GuestModule> modules;  // in load order
+
+  // Multimedia timers and the service point's guard.
+  TimerList timers;
+  bool timers_running = false;
+  bool dos_release_running = false;
+
+  DosSelectorTable dos_selectors;
+  // Where set, INT n of translated code comes here before the interrupt
+  // services; it answers whether it served the interrupt. Tests stand in for
+  // a service with it (GuestHarness::interrupt).
+  bool (*interrupt_stand_in)(CpuState& c, u8 vector) = nullptr;
+  VgaState vga = new_vga_state();
+
+  // Seconds the game thread spent sleeping; the script player reads and
+  // clears it.
+  double idle_seconds = 0.0;
+
+  GuestHeap heap;
+
+  ScriptState script;
+  RegistryStore registry;
+
+  // Names of the mods switched off, in description order.
+  std::vector<std::string> mods_off;
+
+  // What the program description and start-up hand to the machine.
+  std::string title;
+  std::string command_line;
+  std::span<const u8> icon_rgba;
+  std::span<const AudioTrackSource> audio_tracks;
+  std::string cd_volume_label;
+
+  // The disc folder of a DOS copy installed to a hard disk.
+  std::optional<std::filesystem::path> disc_folder;
+
+  Kernel32State kernel32;
+  FileTable file_table;      // guest handle -> open host file
+  SearchTable search_table;  // guest handle -> file search
+  DosDriveState dos_drives;
+
+  // The game's window, its message queue and timers; its menus and
+  // accelerators; the open dialogs.
+  WindowState window;
+  MenuState menu;
+  std::vector<OpenDialog> open_dialogs;  // in order of opening
+  // The game window's display state; none until the game window exists, and
+  // none in a headless run.
+  std::optional<VideoState> video;
+  // The shared key and button state, the game pad, the presentation's
+  // figures and the sound peaks.
+  InputState input;
+  GamepadState gamepad;
+  PresentationStatistics presentation;
+  SoundPeaks sound_peaks;
+  // The still picture that DrawDibDraw put on the screen (640 x 480 pixels of
+  // 5-6-5 bits, rows top first) until a DirectDraw Flip removes it.
+  std::optional<std::vector<u16>> dib_picture;
+
+  // The winmm MIDI stream (closed at start) and midiOutSetVolume's gains.
+  MidiStreamState midi_stream;
+  MidiOutVolume midi_volume;
+};
+
+}  // namespace recomp

@@ -1,0 +1,214 @@
+#include "start/startup.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "disc_folder.h"
+#include "disc_image.h"
+#include "disc_mounts.h"
+#include "host/launcher/game_files.h"
+#include "host/kolvpac/kolvpac.h"
+#include "host/launcher/game_folder.h"
+#include "base/program_paths.h"
+#include "host/launcher/settings.h"
+#include "host/sdl/sdl3.h"
+#include "host/video/error_box.h"
+#include "base/find_file.h"
+#include "start/game_thread.h"
+#include "base/panic.h"
+#include "start/panic_hook.h"
+#include "base/run_log.h"
+
+namespace recomp {
+namespace {
+
+constexpr std::size_t game_thread_stack_size = std::size_t{512} << 20;
+
+struct GameThread {
+  GameThreadInputs inputs;
+  bool failed = false;
+};
+
+void* run_game_thread(void* argument) {
+  auto& thread = *static_cast<GameThread*>(argument);
+  try {
+    game_thread_main(thread.inputs);
+  } catch (const Panic&) {
+    thread.failed = true;  // the panic hook has reported it
+  } catch (const std::exception& error) {
+    thread.failed = true;
+    try {
+      panic(error.what());  // report it like any other failure
+    } catch (const Panic&) {
+    }
+  }
+  return nullptr;
+}
+
+bool is_word_of(std::string_view word, std::span<const CommandChoice> choices) {
+  for (const CommandChoice& choice : choices)
+    if (equals_ignore_ascii_case(word, choice.argument)) return true;
+  return false;
+}
+
+int start_and_wait(GameThread& thread) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, game_thread_stack_size);
+  pthread_t handle;
+  const int error = pthread_create(&handle, &attributes, &run_game_thread, &thread);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    panic(std::string("couldn't start the game's thread: ") + "os error " + std::to_string(error) + " (" +
+          std::strerror(error) + ")");
+  }
+  pthread_join(handle, nullptr);
+  return thread.failed ? 1 : 0;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.string()); }
+
+void print_line(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::optional<int> settle_game_folder(const ProgramDescription& description, LaunchOptions& options,
+                                      std::optional<std::filesystem::path>& disc_folder) {
+  const std::string title(description.title);
+  std::filesystem::path& folder = options.folder;
+  const auto fail = [&](const std::string& text) {
+    show_error_box(title, text);
+    return 1;
+  };
+
+  // A mounted CD is read through its device, so that it is unpacked like an image.
+  if (is_folder(folder) && !passes_write_test(folder))
+    if (auto device = find_mounted_disc_device(folder)) folder = *device;
+  if (is_folder(folder) && check_game_files(description, folder))
+    if (auto image = find_disc_image_in_folder(folder)) folder = *image;
+
+  if (is_disc_image_path(folder)) {
+    const DiscCheck check = check_disc_image(description.builds, folder);
+    if (!check.matched())
+      return fail(title + " can't use this disc image:\n" + path_text(folder) + "\n\n" + check.error + ".\n\n" +
+                  title + " needs " + std::string(description.description) + ".");
+    const std::filesystem::path destination = find_disc_unpack_folder(description, folder);
+    if (!is_unpacked_copy_of_disc(description, destination, folder)) {
+      print_line("unpacking " + path_text(folder) + " into " + path_text(destination));
+      if (auto message = unpack_disc_image(folder, destination, {}, unpack_kolvpac_in_folder)) return fail(*message);
+    }
+    folder = destination;
+  }
+
+  if (!check_game_files(description, folder)) {
+    const FolderChoice writable = copy_read_only_game_folder(description, folder, {});
+    if (!writable.ok()) return fail(writable.error);
+    folder = writable.path;
+  }
+  write_run_log_line("game folder: " + path_text(folder));
+  if (auto report = check_game_files(description, folder)) {
+    write_run_log_line(*report);
+    return fail(*report);
+  }
+
+  if (needs_installed_copy_disc(description, folder)) {
+    FolderChoice disc = find_installed_copy_disc(description, options.disc);
+    if (disc.ok()) {
+      if (is_disc_image_path(disc.path))
+        print_line("unpacking " + path_text(disc.path) + ", the disc of the installed copy");
+      disc = prepare_disc_folder(description, disc.path, {});
+      if (disc.ok()) write_run_log_line("disc folder: " + path_text(disc.path));
+    }
+    if (!disc.ok()) {
+      const std::string text = path_text(folder) + " is a copy of " + title +
+                               " installed to a hard disk, and the game reads the rest from its disc.\n\n" +
+                               disc.error +
+                               ".\n\nChoose the disc in the launcher's CD row: a disc image, the mounted disc, or "
+                               "a folder of its files.";
+      write_run_log_line(text);
+      return fail(text);
+    }
+    disc_folder = disc.path;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> collect_arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (!is_valid_utf8(argv[i])) return std::nullopt;
+    arguments.emplace_back(argv[i]);
+  }
+  return arguments;
+}
+
+std::string build_command_line(const ProgramDescription& description, const LaunchOptions& options) {
+  std::vector<std::string> words;
+  std::istringstream split{std::string(description.command_line)};
+  for (std::string word; split >> word;)
+    if (!is_word_of(word, description.renderers) && !is_word_of(word, description.languages)) words.push_back(word);
+  if (options.renderer < description.renderers.size())
+    words.emplace_back(description.renderers[options.renderer].argument);
+  if (options.language < description.languages.size())
+    words.emplace_back(description.languages[options.language].argument);
+  std::string line;
+  for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
+int run_program(const ProgramDescription& description, std::span<const std::string> arguments) {
+  const std::string title(description.title);
+  // Every step can fail through the panic path, even before the hook is
+  // installed (SDL3 asked for the log's folder lacks a function): the main
+  // thread then ends with its own status instead of terminating.
+  try {
+    load_settings_location(description, arguments, write_run_log_line);
+    std::optional<std::filesystem::path> log_base;
+    if (auto location = settings_location())
+      log_base = location->data_folder;
+    else
+      log_base = program_folder();
+    open_run_log(description.title, description.version, log_base, [&] { return sdl_pref_folder(title); });
+    install_panic_hook(title);
+
+    const FileFinder find = [](const std::filesystem::path& folder, std::string_view relative) {
+      return find_file_case_insensitive(folder, relative);
+    };
+    LaunchOptions options = read_launch_options(description, arguments, find);
+    load_hotkeys_from_settings(sdl_pref_folder(title));
+    // The launcher window isn't built yet: start-up goes on as "--play" does,
+    // from the arguments and the environment alone.
+    export_launch_options(options);
+
+    GameThread thread;
+    thread.inputs.command_line = build_command_line(description, options);
+    if (auto status = settle_game_folder(description, options, thread.inputs.disc_folder)) return *status;
+    thread.inputs.description = &description;
+    thread.inputs.game_folder = options.folder;
+    thread.inputs.switches = options.switches;
+    thread.inputs.mods.assign(options.mods.begin(), options.mods.end());
+    return start_and_wait(thread);
+  } catch (const Panic&) {
+    return 101;  // reported by the panic hook
+  } catch (const std::exception& error) {
+    try {
+      panic(error.what());  // report it like any other failure
+    } catch (const Panic&) {
+    }
+    return 101;
+  }
+}
+
+}  // namespace recomp

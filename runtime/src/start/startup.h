@@ -1,0 +1,38 @@
+// The main thread's whole life: options, settings, run log, panic hook, the
+// game folder, then the game thread.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "start/launch_options.h"
+#include "start/program_description.h"
+
+namespace recomp {
+
+// Runs the program with its arguments (without the program's own name) and
+// returns the process's exit status: 0 when the game thread returned, 1 when
+// it failed or the game folder can't be used, 101 when the main thread
+// itself failed.
+int run_program(const ProgramDescription& description, std::span<const std::string> arguments);
+
+// The Windows release's command line: the description's words without any
+// renderer or language argument, then the chosen renderer's and language's.
+std::string build_command_line(const ProgramDescription& description, const LaunchOptions& options);
+
+// Settles the game folder before the game thread starts: a mounted CD or a
+// folder holding a disc image gives the image, an image is checked and
+// unpacked (once), a read-only folder is copied (once), the files are
+// checked, and an installed DOS copy gets its disc folder. Nothing when the
+// game may start with `options.folder` (and `disc_folder`); otherwise the
+// player has seen why in the error box and the result is the exit status, 1.
+std::optional<int> settle_game_folder(const ProgramDescription& description, LaunchOptions& options,
+                                      std::optional<std::filesystem::path>& disc_folder);
+
+// Collects argv[1..] as texts; none when one isn't valid UTF-8.
+std::optional<std::vector<std::string>> collect_arguments(int argc, char** argv);
+
+}  // namespace recomp
