@@ -454,6 +454,31 @@ TEST(MessagesWin, TheSecondEntrySelectsARecipient) {
   EXPECT_EQ(get(t.c, Win::player_button_entry_flag), 1);
 }
 
+TYPED_TEST(Messages, OneButtonPerPlayerOfTheGame) {
+  using L = TypeParam;
+  write_buttons<L>(this->t.c);
+  put(this->t.c, L::local_player_side, 0);
+  for (u16 players : {2, 3, 4}) {
+    for (u32 k = 0; k < players; ++k) wr16(this->t.c, texts + 0x380 + 2 * k, 10 + 70 * k);
+    wr32(this->t.c, L::button_positions_low + 4 * players, texts + 0x380);
+    wr8(this->t.c, L::button_label_widths_low + players, 20);
+    wr8(this->t.c, L::button_hit_widths_low + players, 20);
+    put(this->t.c, L::link_player_count, players);
+    this->drawn.clear();
+    this->run(L::draw_player_button_labels);
+    ASSERT_EQ(this->drawn.size(), players);
+    EXPECT_EQ(this->drawn.back(), (Drawn{"P" + std::to_string(players - 1), 10 + 70u * (players - 1) + 11, 189,
+                                         L::button_label_font, 20, 0, 198}));
+    // The last button takes its click.
+    this->log.clear();
+    put(this->t.c, L::pointer_x, 10 + 70 * (players - 1) + 8);
+    put(this->t.c, L::pointer_y, 190);
+    this->run(L::handle_player_button_click);
+    ASSERT_EQ(this->log.calls_to(L::begin_message_to_player.address).size(), 1u);
+    EXPECT_EQ(this->log.calls_to(L::begin_message_to_player.address)[0].ecx & 0xFF, players - 1u);
+  }
+}
+
 TYPED_TEST(Messages, ButtonLabelsInBothResolutions) {
   using L = TypeParam;
   write_buttons<L>(this->t.c);
