@@ -18,7 +18,7 @@ namespace field = object_field;
 
 // The fields of a sprite record.
 namespace sprite {
-inline constexpr u32 x = 0, y = 4, step = 8, sequence = 12, countdown = 16, table = 20, size = 24;
+inline constexpr u32 x = 0, y = 4, step = 8, sequence = 12, countdown = 16, table = 20;
 }
 constexpr u32 end_of_sequence = 0xFFFFFFFFu;
 constexpr u32 leaving = 3, reacting = 0, arriving = 1, first_idle = 4;

@@ -21,7 +21,7 @@ namespace tile {
 inline constexpr u32 face_for_50 = 0x3e, face_for_56 = 0x44, face_for_58 = 0x46, face_for_5a = 0x48,
                      face_for_5c = 0x4a, graphic_50 = 0x50, graphic_56 = 0x56, pair_58 = 0x58, pair_5a = 0x5a,
                      graphic_5c = 0x5c, face_for_74 = 0x62, pair_74 = 0x74, inner_tops = 0xbe, rim_tops = 0xde;
-inline constexpr u32 join_7a = 0x7a, join_default = 0x7c, edge_beside_face = 0x7e, bottom_corner = 0x80,
+inline constexpr u32 join_default = 0x7c, edge_beside_face = 0x7e, bottom_corner = 0x80,
                      join_ae = 0xae, join_b0 = 0xb0;
 }  // namespace tile
 

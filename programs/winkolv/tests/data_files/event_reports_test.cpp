@@ -30,8 +30,8 @@ class Events : public ::testing::Test {
                                                   wr32(c, L::panel_state + 4, kind < 5 ? kind : 0);
                                                 }});
     log.stub(L::set_panel_frame_bytes.address);
-    log.stub(L::copy_panel_block.address, 0, {.body = [this](CpuState& c) { swap_panels(c, 1); }});
-    log.stub(L::copy_panel_block_cleared.address, 0, {.body = [this](CpuState& c) { swap_panels(c, 0); }});
+    log.stub(L::copy_panel_block.address, 0, {.body = [](CpuState& c) { swap_panels(c, 1); }});
+    log.stub(L::copy_panel_block_cleared.address, 0, {.body = [](CpuState& c) { swap_panels(c, 0); }});
     log.stub(L::random_second_stream.address, 0,
              {.body =
                   [this](CpuState& c) {
