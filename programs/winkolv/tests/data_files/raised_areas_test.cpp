@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <vector>
 
 #include "call_log.h"
@@ -618,6 +619,31 @@ TYPED_TEST(Raised, WorldTypesZeroAndFourPickTheirEntries) {
     for (u32 i = 0; i < 10; ++i)
       EXPECT_EQ(rd8(this->t.c, L::world_colour_rows + offsets[i]), world == 4 ? colours_high[i] : colours_low[i]);
   }
+}
+
+TEST(RaisedDos, TheOtherRubbleWriterTakesImpactWordsForItsFirstCell) {
+  GuestHarness t;
+  CallLog log(t);
+  testing::install_release(t, true);
+  std::deque<u32> draws = {0x0305, 0x0002};
+  log.stub(Dos::random_next.address, 0, {.body = [&draws](CpuState& c) {
+                                           c.eax = draws.front();
+                                           draws.pop_front();
+                                         },
+                                         .kept = kept::all & ~kept::eax});
+  // Byte offset (5 AND 7) + (3 AND 3) = 8 of the impact words: a word that
+  // straddles words 4 and 5.
+  for (u32 i = 0; i < 24; ++i) wr8(t.c, Dos::impact_tile_words + i, static_cast<u8>(0x80 + i));
+  for (u32 i = 0; i < 8; ++i) wr16(t.c, Dos::rubble_tile_words + 2 * i, 0x0060 + i);
+  const u32 cell = Dos::tile_map + 3 * 128 + 4;
+  t.c.edi = cell, t.c.ecx = 2;
+  ASSERT_TRUE(t.run(Dos::fill_rubble_column_alt.address));
+  EXPECT_EQ(rd8(t.c, cell), 0x88);
+  EXPECT_EQ(rd8(t.c, cell + 0x4000), 0x80 | 22) << "the high byte 0x89 gives the flag bit";
+  EXPECT_EQ(rd8(t.c, cell + 128), 0x62) << "the rest from the rubble words";
+  EXPECT_EQ(rd8(t.c, cell + 128 + 0x4000), 22);
+  EXPECT_EQ(t.c.edi, cell + 256);
+  EXPECT_EQ(t.c.ecx, 0u);
 }
 
 TEST(RaisedDos, TheMapBorderFrame) {
