@@ -42,6 +42,10 @@ struct MachineState {
   bool dos_release_running = false;
 
   DosSelectorTable dos_selectors;
+  // Where set, INT n of translated code comes here before the interrupt
+  // services; it answers whether it served the interrupt. Tests stand in for
+  // a service with it (GuestHarness::interrupt).
+  bool (*interrupt_stand_in)(CpuState& c, u8 vector) = nullptr;
   VgaState vga = new_vga_state();
 
   // Seconds the game thread spent sleeping; the script player reads and
