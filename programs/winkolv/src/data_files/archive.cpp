@@ -61,8 +61,8 @@ Io seek_archive(CpuState& c, u32 call_site, u8 origin, u32 offset) {
   if constexpr (L::is_dos) {
     return dos_file_service(c, 0x42);
   } else {
-    if (!recomp::call_guest(c, L::seek_file_block, recomp::return_point(L::archive_open, call_site)))
-      return Io::unwound;
+    GUEST_GO_ON_OR(recomp::call_guest(c, L::seek_file_block, recomp::return_point(L::archive_open, call_site)),
+                   Io::unwound);
     return c.cf ? Io::failed : Io::done;
   }
 }
@@ -76,8 +76,8 @@ Io read_archive(CpuState& c, u32 caller_call_site, recomp::Routine caller, u32 c
   if constexpr (L::is_dos) {
     return dos_file_service(c, 0x3F);
   } else {
-    if (!recomp::call_guest(c, L::read_file_block, recomp::return_point(caller, caller_call_site)))
-      return Io::unwound;
+    GUEST_GO_ON_OR(recomp::call_guest(c, L::read_file_block, recomp::return_point(caller, caller_call_site)),
+                   Io::unwound);
     return c.cf ? Io::failed : Io::done;
   }
 }
@@ -89,8 +89,8 @@ Io close_archive(CpuState& c, u32 call_site) {
     dos_file_service(c, 0x3E);
     return Io::done;
   } else {
-    if (!recomp::call_guest(c, L::close_file_block, recomp::return_point(L::archive_open, call_site)))
-      return Io::unwound;
+    GUEST_GO_ON_OR(recomp::call_guest(c, L::close_file_block, recomp::return_point(L::archive_open, call_site)),
+                   Io::unwound);
     return Io::done;
   }
 }
@@ -98,7 +98,7 @@ Io close_archive(CpuState& c, u32 call_site) {
 // to_upper_char on one byte, through the function table.
 [[nodiscard]] bool fold(CpuState& c, recomp::Routine to_upper, u32 return_address, u8 byte, u8& folded) {
   recomp::set_al(c, byte);
-  if (!recomp::call_guest(c, to_upper, return_address)) return false;
+  GUEST_GO_ON_OR(recomp::call_guest(c, to_upper, return_address), false);
   folded = recomp::al(c);
   return true;
 }
@@ -112,8 +112,10 @@ template <class L>
 NameMatch compare_names(CpuState& c, recomp::Routine caller, u32 wanted, u32 stored) {
   for (u32 i = 0; i < entry_name_size; ++i) {
     u8 a = 0, b = 0;
-    if (!fold(c, L::to_upper_char, recomp::return_point(caller, 20), rd8(c, wanted + i), a)) return NameMatch::unwound;
-    if (!fold(c, L::to_upper_char, recomp::return_point(caller, 21), rd8(c, stored + i), b)) return NameMatch::unwound;
+    GUEST_GO_ON_OR(fold(c, L::to_upper_char, recomp::return_point(caller, 20), rd8(c, wanted + i), a),
+                   NameMatch::unwound);
+    GUEST_GO_ON_OR(fold(c, L::to_upper_char, recomp::return_point(caller, 21), rd8(c, stored + i), b),
+                   NameMatch::unwound);
     if (a != b) return NameMatch::mismatch;
     if (a == 0) return NameMatch::match;
     recomp::service_check(c);
@@ -139,7 +141,8 @@ Fetch fetch(CpuState& c, Source& source, u8& byte) {
     return Fetch::byte;
   }
   if (get(c, L::archive_read_pointer) == get(c, L::archive_read_end)) {
-    if (!recomp::call_guest(c, L::archive_fill_buffer, recomp::return_point(L::archive_open, 30))) return Fetch::unwound;
+    GUEST_GO_ON_OR(recomp::call_guest(c, L::archive_fill_buffer, recomp::return_point(L::archive_open, 30)),
+                   Fetch::unwound);
     if (c.cf) return Fetch::exhausted;
   }
   const u32 at = get(c, L::archive_read_pointer);

@@ -39,14 +39,14 @@ template <class L>
   c.eax = name;
   c.edx = category;
   if constexpr (L::is_dos) {
-    if (!recomp::call_guest(c, L::data_file_exists_dos, recomp::return_point(L::open_data_file, call_site)))
-      return false;
+    GUEST_GO_ON_OR(recomp::call_guest(c, L::data_file_exists_dos, recomp::return_point(L::open_data_file, call_site)),
+                   false);
     exists = recomp::ax(c) != 0xFFFF;
   } else {
     push32(c, category);
     push32(c, name);
-    if (!recomp::call_guest(c, L::data_file_exists_win, recomp::return_point(L::open_data_file, call_site)))
-      return false;
+    GUEST_GO_ON_OR(recomp::call_guest(c, L::data_file_exists_win, recomp::return_point(L::open_data_file, call_site)),
+                   false);
     c.esp += 8;
     exists = c.eax != 0;
   }

@@ -50,9 +50,9 @@ template <class L>
 [[nodiscard]] bool call_player_routine(CpuState& c, recomp::Routine caller, u32 call_site, u32 player, u32 x, u32 y) {
   recomp::push_all_registers(c);
   c.eax = x, c.ebx = y, c.ecx = player;
-  if (!recomp::call_guest_indirect(c, rd32(c, L::player_routine_table + 4 * player),
-                                   recomp::return_point(caller, call_site)))
-    return false;
+  GUEST_GO_ON_OR(recomp::call_guest_indirect(c, rd32(c, L::player_routine_table + 4 * player),
+                                             recomp::return_point(caller, call_site)),
+                 false);
   recomp::pop_all_registers(c);
   return true;
 }
@@ -69,9 +69,9 @@ template <class L>
     put(c, L::view_height, get(c, L::view_height) + 4);
     y -= 3;
   }
-  if (!draw_text<L>(c, L::draw_string, caller, call_site, rd32(c, L::player_label_table + 4 * player), x, y,
-                    L::label_font, 128))
-    return false;
+  GUEST_GO_ON_OR(draw_text<L>(c, L::draw_string, caller, call_site, rd32(c, L::player_label_table + 4 * player), x, y,
+                              L::label_font, 128),
+                 false);
   recomp::pop_all_registers(c);
   return true;
 }

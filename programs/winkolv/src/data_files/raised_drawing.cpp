@@ -52,7 +52,7 @@ template <class L>
 [[nodiscard]] bool test_bit(CpuState& c, recomp::Routine caller, u32 call_site, u32 n, bool& set) {
   const u32 eax = c.eax;
   recomp::set_ax(c, n);
-  if (!recomp::call_guest(c, L::test_raised_cell_bit, recomp::return_point(caller, call_site))) return false;
+  GUEST_GO_ON_OR(recomp::call_guest(c, L::test_raised_cell_bit, recomp::return_point(caller, call_site)), false);
   set = !c.zf;
   c.eax = eax;
   return true;
@@ -214,7 +214,7 @@ void draw_right_edge_column(CpuState& c) {
   auto join = [&](u32 left, u32 call_site) -> bool {
     c.edi = left;
     recomp::set_dx(c, tile_word<L>(c, tile::join_default));
-    if (!recomp::call_guest(c, L::pick_right_edge_word, at(call_site))) return false;
+    GUEST_GO_ON_OR(recomp::call_guest(c, L::pick_right_edge_word, at(call_site)), false);
     recomp::set_dh(c, recomp::dh(c) | 0x12);
     return true;
   };

@@ -29,19 +29,19 @@ template <class L>
   auto at = [&](u32 k) { return recomp::return_point(L::play_cut_scene_movie, first_call_site + k); };
   const u32 area = get(c, L::sample_memory_address), length = get(c, L::sample_memory_length);
   if constexpr (L::is_dos) {
-    if (!recomp::call_guest(c, L::shut_down_sound_dos, at(0))) return false;
+    GUEST_GO_ON_OR(recomp::call_guest(c, L::shut_down_sound_dos, at(0)), false);
     c.eax = area, c.edx = length;
-    if (!recomp::call_guest(c, L::init_sound_manager_dos, at(1))) return false;
+    GUEST_GO_ON_OR(recomp::call_guest(c, L::init_sound_manager_dos, at(1)), false);
     c.eax = rate, c.edx = 70, c.ebx = L::game_timer_tick.address;
     recomp::set_cx(c, c.selectors[recomp::seg_cs]);
     return recomp::call_guest(c, L::start_up_sound_dos, at(2));
   } else {
     recomp::push_all_registers(c);
-    if (!recomp::call_guest_cdecl(c, L::empty_hook, {}, at(0))) return false;
-    if (!recomp::call_guest_cdecl(c, L::empty_hook, {area, length}, at(1))) return false;
+    GUEST_GO_ON_OR(recomp::call_guest_cdecl(c, L::empty_hook, {}, at(0)), false);
+    GUEST_GO_ON_OR(recomp::call_guest_cdecl(c, L::empty_hook, {area, length}, at(1)), false);
     recomp::set_cx(c, 0x2B);
-    if (!recomp::call_guest_cdecl(c, L::return_zero_stub, {rate, 70, L::game_timer_tick.address, c.ecx}, at(2)))
-      return false;
+    GUEST_GO_ON_OR(
+        recomp::call_guest_cdecl(c, L::return_zero_stub, {rate, 70, L::game_timer_tick.address, c.ecx}, at(2)), false);
     recomp::pop_all_registers(c);
     return true;
   }

@@ -1,5 +1,7 @@
 #include "call_log.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace kolv::testing {
@@ -9,7 +11,8 @@ void CallLog::stub(u32 address, unsigned arguments, recomp::testing::StubOptions
   options.body = [this, address, arguments, body](CpuState& c) {
     const recomp::testing::StubCall& call = t_.calls().back();
     LoggedCall logged{address, call.eax, call.ecx, call.edx, call.ebx, call.ebp, call.esi, call.edi, {}, call.cf};
-    for (unsigned i = 0; i < arguments; ++i) logged.arguments.push_back(recomp::rd32(c, call.esp + 4 + 4 * i));
+    logged.arguments.assign(call.arguments,
+                            call.arguments + std::min<std::size_t>(arguments, std::size(call.arguments)));
     calls_.push_back(std::move(logged));
     if (body) body(c);
   };

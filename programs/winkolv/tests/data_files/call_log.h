@@ -19,8 +19,9 @@ struct LoggedCall {
 class CallLog {
  public:
   explicit CallLog(recomp::testing::GuestHarness& t) : t_(t) {}
-  // A stub at `address` that logs its first `arguments` stack dwords, then
-  // runs as the harness's stub with `options`.
+  // A stub at `address` that logs its first `arguments` stack dwords (at
+  // most the twelve the harness records), then runs as the harness's stub
+  // with `options`.
   void stub(u32 address, unsigned arguments = 0, recomp::testing::StubOptions options = {});
   const std::vector<LoggedCall>& calls() const { return calls_; }
   std::vector<u32> addresses() const;
