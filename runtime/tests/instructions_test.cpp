@@ -191,7 +191,7 @@ TEST(Ports, UnhandledPortsWarnOncePerPortAndDirection) {
 TEST(Segments, LoadSetsSelectorAndItsBase) {
   GuestHarness t;
   CpuState& c = t.c;
-  t.machine.dos_selectors.bases[0x97] = 0x12340;
+  t.machine.dos.selectors[0x97] = 0x12340;
   c.segment_bases[seg_ds] = 0x999;
   load_segment_register(c, seg_ds, 0x97);
   EXPECT_EQ(c.selectors[seg_ds], 0x97);
@@ -231,8 +231,8 @@ TEST(Interrupts, AStandInServesItsVectorAndRecordsTheCall) {
   EXPECT_EQ(t.calls()[0].eax, 0x3F00u);
   EXPECT_EQ(t.calls()[0].ebx, 5u);
   // Other vectors still reach the interrupt services.
-  EXPECT_THAT(panic_message([&] { raise_software_interrupt(t.c, 0x10); }),
-              HasSubstr("the runtime doesn't have int 10h"));
+  EXPECT_THAT(panic_message([&] { raise_software_interrupt(t.c, 0xEE); }),
+              HasSubstr("the runtime doesn't have int eeh"));
 }
 
 TEST(Traps, UntranslatedInstructionNamesItsAddress) {

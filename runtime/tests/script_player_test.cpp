@@ -802,9 +802,6 @@ TEST(ScriptServices, StepsThatNeedMissingServicesStopTheGameWithAMessage) {
     return testing::panic_message([&] { step_automation_script(t.c); });
   };
   EXPECT_EQ(run("record:a"), "the runtime can't record sound yet: it has no sound output");
-  t.machine.dos_release_running = true;
-  EXPECT_EQ(run("shot:a"), "the runtime can't show the DOS release's VGA screen yet");
-  EXPECT_EQ(run("key:65"), "the runtime doesn't have the DOS machine's keyboard controller yet");
 }
 
 TEST(ScriptServices, WhatTheRealServicesCanAnswerAlready) {
@@ -826,6 +823,16 @@ TEST(ScriptServices, WhatTheRealServicesCanAnswerAlready) {
             "frame 0 saved as still.png, 3 colours\nno wide frame for w\nno window drawn with OpenGL for g\n"
             "no dialog is open for press:1\nnothing to pick at 0\n");
   EXPECT_EQ(fs::file_size(out.path / "still.png"), 922218u);
+
+  // The DOS release's screen in text mode is no picture, and neither is
+  // anything the Windows release's side holds.
+  testing::GuestHarness dos;
+  dos.machine.script.output_folder = out.path.string();
+  dos.machine.dos_release_running = true;
+  dos.machine.script.steps = split_script_steps("shot:text");
+  CaptureStdout();
+  step_automation_script(dos.c);
+  EXPECT_EQ(GetCapturedStdout(), "no frame yet for text\n");
 }
 
 TEST(ScreenCapture, SixteenBitPixelsAreWidenedByTruncatingDivision) {

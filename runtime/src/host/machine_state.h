@@ -12,10 +12,13 @@
 #include "host/ddraw/directdraw_state.h"
 #include "host/dinput/directinput_state.h"
 #include "host/dos/dos.h"
+#include "host/dos/dos_state.h"
+#include "host/dos/mouse.h"
 #include "host/kernel32/kernel32_state.h"
 #include "host/kernel32/files/dos_paths.h"
 #include "host/kernel32/files/file_search.h"
 #include "host/kernel32/files/host_file.h"
+#include "host/pc/pc_devices.h"
 #include "host/registry/registry_store.h"
 #include "host/script/script_state.h"
 #include "host/timers/timers.h"
@@ -33,6 +36,10 @@
 namespace recomp {
 
 struct MachineState {
+  // When the machine was built: the PC timer and the BIOS tick start here,
+  // and the VGA's retrace is timed from it.
+  MonotonicClock::time_point machine_start = MonotonicClock::now();
+
   std::filesystem::path game_folder;
   std::vector<GuestModule> modules;  // in load order
 
@@ -41,12 +48,18 @@ struct MachineState {
   bool timers_running = false;
   bool dos_release_running = false;
 
-  DosSelectorTable dos_selectors;
+  // The DOS machine: its own record, the PC devices, the mouse driver and the
+  // VGA adapter; the time spent waiting for the VGA's retrace, which the
+  // script reads and clears.
+  DosState dos;
+  PcDevices pc = new_pc_devices(machine_start);
+  MouseDriver mouse;
+  VgaState vga = new_vga_state();
+  double retrace_wait_seconds = 0.0;
   // Where set, INT n of translated code comes here before the interrupt
   // services; it answers whether it served the interrupt. Tests stand in for
   // a service with it (GuestHarness::interrupt).
   bool (*interrupt_stand_in)(CpuState& c, u8 vector) = nullptr;
-  VgaState vga = new_vga_state();
 
   // Seconds the game thread spent sleeping; the script player reads and
   // clears it.

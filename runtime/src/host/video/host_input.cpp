@@ -9,7 +9,7 @@
 #include "cpu/cpu_state.h"
 #include "host/hotkeys/hotkeys.h"
 #include "host/machine_state.h"
-#include "host/ports/ports.h"
+#include "host/pc/pc_devices.h"
 #include "host/user32/windows/message_queue.h"
 #include "host/video/display_clock.h"
 
