@@ -1,0 +1,122 @@
+// The translated routines of the text, font and fill module, by release.
+#include <utility>
+
+#include "function_tables.h"
+#include "text/colour_sets.h"
+#include "text/entry_traps.h"
+#include "text/glyph_maps.h"
+#include "text/movie_blocks.h"
+#include "text/strings.h"
+
+namespace kolv {
+
+// Strings, measuring and the glyph maps.
+template <class L>
+static constexpr recomp::FunctionEntry string_functions[] = {
+    {L::draw_string.address, &draw_string<L>},
+    {L::draw_string_font1.address, &draw_string_font1<L>},
+    {L::draw_string_font1_plain.address, &draw_string_font1_plain<L>},
+    {L::draw_string_upper_case.address, &draw_string_upper_case<L>},
+    {L::measure_string.address, &measure_string<L>},
+    {L::measure_string_upper.address, &measure_string_upper<L>},
+    {L::map_font2_glyph.address, &map_font2_glyph<L>},
+    {L::map_font1_glyph.address, &map_font1_glyph<L>},
+    {L::map_font1_alt_glyph.address, &map_font1_alt_glyph<L>},
+    {L::map_frontend_glyph.address, &map_frontend_glyph<L>},
+    {L::map_frontend_alt_glyph.address, &map_frontend_alt_glyph<L>},
+    {L::map_large_font_glyph.address, &map_large_font_glyph<L>},
+    {L::map_medium_font_glyph.address, &map_medium_font_glyph<L>},
+};
+
+static constexpr recomp::FunctionEntry string_dos_only[] = {
+    {Dos::draw_string_second_entry.address, &draw_string_second_entry},
+    {Dos::measure_string_second_entry.address, &measure_string_second_entry},
+    {Dos::measure_small_font_string.address, &measure_small_font_string},
+    {Dos::centre_text_x.address, &centre_text_x},
+};
+
+// Colour sets.
+template <class L>
+static constexpr recomp::FunctionEntry colour_set_functions[] = {
+    {L::select_colour_set_0.address, &select_colour_set_0<L>},
+    {L::select_colour_set_1.address, &select_colour_set_1<L>},
+    {L::select_colour_set_2.address, &select_colour_set_2<L>},
+    {L::select_colour_set_3.address, &select_colour_set_3<L>},
+    {L::select_colour_set_4.address, &select_colour_set_4<L>},
+    {L::set_silhouette_flag.address, &set_silhouette_flag<L>},
+};
+
+// Movie pictures: the block decoders and pattern routines of the word set.
+template <class L>
+static constexpr recomp::FunctionEntry movie_block_functions[] = {
+    {L::decode_block_8x8_words.address, &decode_block_8x8_words<L>},
+    {L::decode_block_4x4_words.address, &decode_block_4x4_words<L>},
+    {L::decode_block_2x2.address, &decode_block_2x2<L>},
+    {L::draw_pattern_8x8_words.address, &draw_pattern_8x8_words<L>},
+    {L::draw_pattern_4x4_words.address, &draw_pattern_4x4_words<L>},
+    {L::draw_pattern_2x2.address, &draw_pattern_2x2<L>},
+    {L::write_pattern_row_8_words.address, &write_pattern_row_8_words<L>},
+    {L::inside_write_nibble_row_words_8.address, &entry_inside_code<L::inside_write_nibble_row_words_8>},
+};
+
+static constexpr recomp::FunctionEntry movie_block_dos_only[] = {
+    {Dos::decode_block_frame.address, &decode_block_frame},
+    {Dos::decode_block_frame_word_loop.address, &decode_block_frame_word_loop},
+    {Dos::probe_video_dword_access.address, &probe_video_dword_access},
+    {Dos::fill_frame_memory.address, &fill_frame_memory},
+    {Dos::copy_frame_memory.address, &copy_frame_memory},
+    {Dos::decode_block_8x8_dwords.address, &decode_block_8x8_dwords},
+    {Dos::decode_block_4x4_dwords.address, &decode_block_4x4_dwords},
+    {Dos::draw_pattern_8x8_dwords.address, &draw_pattern_8x8_dwords},
+    {Dos::draw_pattern_4x4_dwords.address, &draw_pattern_4x4_dwords},
+    {Dos::write_pattern_row_8_dwords.address, &write_pattern_row_8_dwords},
+    {Dos::nibble_2x2_writer_table, &code_table_entered<Dos::nibble_2x2_writer_table>},
+    {Dos::nibble_row_dword_writer_table, &code_table_entered<Dos::nibble_row_dword_writer_table>},
+    {Dos::nibble_row_word_writer_table, &code_table_entered<Dos::nibble_row_word_writer_table>},
+    {Dos::inside_write_nibble_2x2_1.address, &entry_inside_code<Dos::inside_write_nibble_2x2_1>},
+    {Dos::inside_write_nibble_2x2_5.address, &entry_inside_code<Dos::inside_write_nibble_2x2_5>},
+    {Dos::inside_write_nibble_2x2_7.address, &entry_inside_code<Dos::inside_write_nibble_2x2_7>},
+    {Dos::inside_write_nibble_2x2_8a.address, &entry_inside_code<Dos::inside_write_nibble_2x2_8a>},
+    {Dos::inside_write_nibble_2x2_8b.address, &entry_inside_code<Dos::inside_write_nibble_2x2_8b>},
+    {Dos::inside_write_nibble_2x2_10.address, &entry_inside_code<Dos::inside_write_nibble_2x2_10>},
+    {Dos::inside_write_nibble_2x2_11.address, &entry_inside_code<Dos::inside_write_nibble_2x2_11>},
+    {Dos::inside_draw_pattern_4x4_dwords_a.address, &entry_inside_code<Dos::inside_draw_pattern_4x4_dwords_a>},
+    {Dos::inside_draw_pattern_4x4_dwords_b.address, &entry_inside_code<Dos::inside_draw_pattern_4x4_dwords_b>},
+    {Dos::inside_draw_pattern_4x4_dwords_c.address, &entry_inside_code<Dos::inside_draw_pattern_4x4_dwords_c>},
+    {Dos::inside_draw_pattern_4x4_dwords_d.address, &entry_inside_code<Dos::inside_draw_pattern_4x4_dwords_d>},
+    {Dos::inside_draw_pattern_4x4_dwords_e.address, &entry_inside_code<Dos::inside_draw_pattern_4x4_dwords_e>},
+    {Dos::inside_draw_pattern_8x8_dwords.address, &entry_inside_code<Dos::inside_draw_pattern_8x8_dwords>},
+    {Dos::inside_write_pattern_row_8_words.address, &entry_inside_code<Dos::inside_write_pattern_row_8_words>},
+};
+
+// The 48 nibble writers of a release.
+template <class L, NibbleFamily F, std::size_t... K>
+constexpr std::array<recomp::FunctionEntry, 16> nibble_writer_family(std::index_sequence<K...>) {
+  return {recomp::FunctionEntry{nibble_writer_routines<L>(F)[K].address, &write_nibble<L, F, K>}...};
+}
+template <class L, NibbleFamily F>
+static constexpr auto nibble_writers = nibble_writer_family<L, F>(std::make_index_sequence<16>{});
+
+const SubsystemFunctions text_table{
+    "text, fonts and fills",
+    {
+        string_functions<Dos>,
+        string_dos_only,
+        colour_set_functions<Dos>,
+        movie_block_functions<Dos>,
+        movie_block_dos_only,
+        nibble_writers<Dos, NibbleFamily::two_by_two>,
+        nibble_writers<Dos, NibbleFamily::row_dword>,
+        nibble_writers<Dos, NibbleFamily::row_words>,
+    },
+    {
+        string_functions<Win>,
+        colour_set_functions<Win>,
+        movie_block_functions<Win>,
+        nibble_writers<Win, NibbleFamily::two_by_two>,
+        nibble_writers<Win, NibbleFamily::row_dword>,
+        nibble_writers<Win, NibbleFamily::row_words>,
+    },
+};
+
+}  // namespace kolv
