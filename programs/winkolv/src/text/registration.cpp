@@ -6,6 +6,7 @@
 #include "text/entry_traps.h"
 #include "text/glyph_maps.h"
 #include "text/movie_blocks.h"
+#include "text/small_font.h"
 #include "text/strings.h"
 
 namespace kolv {
@@ -22,6 +23,9 @@ static constexpr recomp::FunctionEntry string_functions[] = {
     {L::map_font2_glyph.address, &map_font2_glyph<L>},
     {L::map_font1_glyph.address, &map_font1_glyph<L>},
     {L::map_font1_alt_glyph.address, &map_font1_alt_glyph<L>},
+    {L::draw_small_font_string.address, &draw_small_font_string<L>},
+    {L::draw_folded_string.address, &draw_folded_string<L>},
+    {L::draw_font1_char.address, &draw_font1_char<L>},
     {L::map_frontend_glyph.address, &map_frontend_glyph<L>},
     {L::map_frontend_alt_glyph.address, &map_frontend_alt_glyph<L>},
     {L::map_large_font_glyph.address, &map_large_font_glyph<L>},
@@ -33,6 +37,8 @@ static constexpr recomp::FunctionEntry string_dos_only[] = {
     {Dos::measure_string_second_entry.address, &measure_string_second_entry},
     {Dos::measure_small_font_string.address, &measure_small_font_string},
     {Dos::centre_text_x.address, &centre_text_x},
+    {Dos::draw_font2_char.address, &draw_font2_char},
+    {Dos::draw_frontend_char.address, &draw_frontend_char},
 };
 
 // Colour sets.
