@@ -6,6 +6,7 @@
 #include "text/entry_traps.h"
 #include "text/glyph_maps.h"
 #include "text/movie_blocks.h"
+#include "text/shades.h"
 #include "text/small_font.h"
 #include "text/strings.h"
 
@@ -50,6 +51,23 @@ static constexpr recomp::FunctionEntry colour_set_functions[] = {
     {L::select_colour_set_3.address, &select_colour_set_3<L>},
     {L::select_colour_set_4.address, &select_colour_set_4<L>},
     {L::set_silhouette_flag.address, &set_silhouette_flag<L>},
+};
+
+// The colour search and shade table, tile cells, the colour-table save.
+template <class L>
+static constexpr recomp::FunctionEntry shade_functions[] = {
+    {L::find_brightened_colour.address, &find_brightened_colour<L>},
+    {L::build_shade_table.address, &build_shade_table<L>},
+    {L::shade_map_pixel.address, &shade_map_pixel<L>},
+    {L::shade_map_pixel_thunk.address, &shade_map_pixel_thunk<L>},
+    {L::tile_index_to_map_point.address, &tile_index_to_map_point<L>},
+    {L::map_point_to_tile_cell.address, &map_point_to_tile_cell<L>},
+    {L::save_draw_colour_table.address, &save_draw_colour_table<L>},
+    {L::restore_draw_colour_table.address, &restore_draw_colour_table<L>},
+};
+
+static constexpr recomp::FunctionEntry shade_dos_only[] = {
+    {Dos::set_colour_search_weights.address, &set_colour_search_weights},
 };
 
 // Movie pictures: the block decoders and pattern routines of the word set.
@@ -109,6 +127,8 @@ const SubsystemFunctions text_table{
         string_functions<Dos>,
         string_dos_only,
         colour_set_functions<Dos>,
+        shade_functions<Dos>,
+        shade_dos_only,
         movie_block_functions<Dos>,
         movie_block_dos_only,
         nibble_writers<Dos, NibbleFamily::two_by_two>,
@@ -118,6 +138,7 @@ const SubsystemFunctions text_table{
     {
         string_functions<Win>,
         colour_set_functions<Win>,
+        shade_functions<Win>,
         movie_block_functions<Win>,
         nibble_writers<Win, NibbleFamily::two_by_two>,
         nibble_writers<Win, NibbleFamily::row_dword>,
