@@ -1,11 +1,15 @@
 // The translated routines of the text, font and fill module, by release.
 #include <utility>
 
+#include "core_services/empty_routine.h"
 #include "function_tables.h"
 #include "text/colour_sets.h"
 #include "text/entry_traps.h"
 #include "text/glyph_maps.h"
+#include "text/minimap.h"
 #include "text/movie_blocks.h"
+#include "text/panel_image.h"
+#include "text/screen_block.h"
 #include "text/shades.h"
 #include "text/small_font.h"
 #include "text/strings.h"
@@ -70,6 +74,36 @@ static constexpr recomp::FunctionEntry shade_dos_only[] = {
     {Dos::set_colour_search_weights.address, &set_colour_search_weights},
 };
 
+// The panel image, the route preview and the minimap.
+template <class L>
+static constexpr recomp::FunctionEntry map_picture_functions[] = {
+    {L::build_planar_panel_image.address, &build_planar_panel_image<L>},
+    {L::preview_route_to_pointer.address, &preview_route_to_pointer<L>},
+    {L::build_minimap_image.address, &build_minimap_image<L>},
+    {L::do_nothing.address, &empty_routine<L::do_nothing>},
+    {L::do_nothing_2.address, &empty_routine<L::do_nothing_2>},
+};
+
+static constexpr recomp::FunctionEntry map_picture_dos_only[] = {
+    {Dos::draw_minimap_image.address, &draw_minimap_image},
+    {Dos::draw_minimap_overlay.address, &draw_minimap_overlay},
+    {Dos::draw_side_marks.address, &draw_side_marks},
+    {Dos::draw_minimap_side_mark.address, &draw_minimap_side_mark},
+    {Dos::draw_object_orders_on_minimap.address, &draw_object_orders_on_minimap},
+    {Dos::mark_object_target_on_minimap.address, &mark_object_target_on_minimap},
+    {Dos::draw_queued_point_circle.address, &draw_queued_point_circle},
+    {Dos::get_current_queued_point.address, &get_current_queued_point},
+    {Dos::draw_minimap_cross.address, &draw_minimap_cross},
+    {Dos::save_screen_block_svga.address, &save_screen_block_svga},
+    {Dos::save_full_rows_svga.address, &save_full_rows_svga},
+    {Dos::save_row_across_bank_svga.address, &save_row_across_bank_svga},
+    {Dos::save_narrow_rows_svga.address, &save_narrow_rows_svga},
+};
+
+static constexpr recomp::FunctionEntry map_picture_windows_only[] = {
+    {Win::draw_minimap_image.address, &empty_routine<Win::draw_minimap_image>},
+};
+
 // Movie pictures: the block decoders and pattern routines of the word set.
 template <class L>
 static constexpr recomp::FunctionEntry movie_block_functions[] = {
@@ -129,6 +163,8 @@ const SubsystemFunctions text_table{
         colour_set_functions<Dos>,
         shade_functions<Dos>,
         shade_dos_only,
+        map_picture_functions<Dos>,
+        map_picture_dos_only,
         movie_block_functions<Dos>,
         movie_block_dos_only,
         nibble_writers<Dos, NibbleFamily::two_by_two>,
@@ -139,6 +175,8 @@ const SubsystemFunctions text_table{
         string_functions<Win>,
         colour_set_functions<Win>,
         shade_functions<Win>,
+        map_picture_functions<Win>,
+        map_picture_windows_only,
         movie_block_functions<Win>,
         nibble_writers<Win, NibbleFamily::two_by_two>,
         nibble_writers<Win, NibbleFamily::row_dword>,
