@@ -15,8 +15,8 @@ using glyph_rows::GlyphRow;
 struct GlyphMap {
   std::array<u16, 256> glyph{};  // 0: the code doesn't match
   std::array<u8, 256> raise{};
-  std::array<u8, 256> width{};   // the advance less the starting value
-  u8 start = 0;                  // the advance a map reports on no match
+  std::array<u8, 256> width{};  // the advance less the starting value
+  u8 start = 0;                 // the advance a map reports on no match
 };
 
 template <std::size_t N>
@@ -49,8 +49,7 @@ constexpr GlyphMapPair frontend_map = glyph_maps(glyph_rows::frontend_dos, glyph
 constexpr GlyphMapPair frontend_alternate_map =
     glyph_maps(glyph_rows::frontend_alternate_dos, glyph_rows::frontend_alternate_windows, 0);
 constexpr GlyphMapPair large_font_map = glyph_maps(glyph_rows::large_font_dos, glyph_rows::large_font_windows, 3);
-constexpr GlyphMapPair medium_font_map =
-    glyph_maps(glyph_rows::medium_font_dos, glyph_rows::medium_font_windows, 3);
+constexpr GlyphMapPair medium_font_map = glyph_maps(glyph_rows::medium_font_dos, glyph_rows::medium_font_windows, 3);
 
 template <class L>
 void look_up_glyph(CpuState& c, recomp::Routine self, const GlyphMapPair& maps) {

@@ -74,8 +74,8 @@ struct BlockSet {
 template <class L>
 constexpr BlockSet word_set{L::decode_block_8x8_words, L::decode_block_4x4_words, L::draw_pattern_8x8_words,
                             L::draw_pattern_4x4_words, 2};
-constexpr BlockSet dword_set{Dos::decode_block_8x8_dwords, Dos::decode_block_4x4_dwords,
-                             Dos::draw_pattern_8x8_dwords, Dos::draw_pattern_4x4_dwords, 4};
+constexpr BlockSet dword_set{Dos::decode_block_8x8_dwords, Dos::decode_block_4x4_dwords, Dos::draw_pattern_8x8_dwords,
+                             Dos::draw_pattern_4x4_dwords, 4};
 
 // Call sites of the block decoders.
 enum Site : u32 { fill_colour = 1, colours, pattern_first, pattern_second, quarter_1, quarter_2, quarter_3, quarter_4 };
@@ -380,22 +380,22 @@ KOLV_FOR_BOTH_RELEASES(draw_pattern_4x4_words)
 KOLV_FOR_BOTH_RELEASES(draw_pattern_2x2)
 KOLV_FOR_BOTH_RELEASES(write_pattern_row_8_words)
 
-#define KOLV_NIBBLE_WRITERS(L, F)                                                                                   \
-  template void write_nibble<L, F, 0>(CpuState&);                                                                   \
-  template void write_nibble<L, F, 1>(CpuState&);                                                                   \
-  template void write_nibble<L, F, 2>(CpuState&);                                                                   \
-  template void write_nibble<L, F, 3>(CpuState&);                                                                   \
-  template void write_nibble<L, F, 4>(CpuState&);                                                                   \
-  template void write_nibble<L, F, 5>(CpuState&);                                                                   \
-  template void write_nibble<L, F, 6>(CpuState&);                                                                   \
-  template void write_nibble<L, F, 7>(CpuState&);                                                                   \
-  template void write_nibble<L, F, 8>(CpuState&);                                                                   \
-  template void write_nibble<L, F, 9>(CpuState&);                                                                   \
-  template void write_nibble<L, F, 10>(CpuState&);                                                                  \
-  template void write_nibble<L, F, 11>(CpuState&);                                                                  \
-  template void write_nibble<L, F, 12>(CpuState&);                                                                  \
-  template void write_nibble<L, F, 13>(CpuState&);                                                                  \
-  template void write_nibble<L, F, 14>(CpuState&);                                                                  \
+#define KOLV_NIBBLE_WRITERS(L, F)                  \
+  template void write_nibble<L, F, 0>(CpuState&);  \
+  template void write_nibble<L, F, 1>(CpuState&);  \
+  template void write_nibble<L, F, 2>(CpuState&);  \
+  template void write_nibble<L, F, 3>(CpuState&);  \
+  template void write_nibble<L, F, 4>(CpuState&);  \
+  template void write_nibble<L, F, 5>(CpuState&);  \
+  template void write_nibble<L, F, 6>(CpuState&);  \
+  template void write_nibble<L, F, 7>(CpuState&);  \
+  template void write_nibble<L, F, 8>(CpuState&);  \
+  template void write_nibble<L, F, 9>(CpuState&);  \
+  template void write_nibble<L, F, 10>(CpuState&); \
+  template void write_nibble<L, F, 11>(CpuState&); \
+  template void write_nibble<L, F, 12>(CpuState&); \
+  template void write_nibble<L, F, 13>(CpuState&); \
+  template void write_nibble<L, F, 14>(CpuState&); \
   template void write_nibble<L, F, 15>(CpuState&);
 KOLV_NIBBLE_WRITERS(Dos, NibbleFamily::two_by_two)
 KOLV_NIBBLE_WRITERS(Dos, NibbleFamily::row_dword)

@@ -59,8 +59,7 @@ void build_planar_panel_image(CpuState& c) {
   wr8(c, L::image_prepared_flags, 0);
   put(c, L::current_image_number, 0);
   c.esi = L::panel_image_buffer;
-  GUEST_CALL_INDIRECT(c, rd32(c, L::render_driver_table + 4 * prepare_image_slot),
-                      recomp::return_point(self, 1));
+  GUEST_CALL_INDIRECT(c, rd32(c, L::render_driver_table + 4 * prepare_image_slot), recomp::return_point(self, 1));
   c.esi = recomp::pop32(c);
   wr32(c, L::image_prepared_flags, c.esi);
   recomp::guest_return(c);

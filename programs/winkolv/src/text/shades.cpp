@@ -19,7 +19,7 @@ using recomp::wr8;
 // Offsets in `colour_search_state`.
 constexpr u32 balance = 0;
 constexpr u32 base_red = 4, base_blue = 5, base_green = 6;
-constexpr u32 target_red = 7;  // then green, blue
+constexpr u32 target_red = 7;   // then green, blue
 constexpr u32 weight_red = 10;  // then green, blue
 
 constexpr u8 brightest_level = 63;

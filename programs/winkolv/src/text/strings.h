@@ -16,6 +16,6 @@ template <class L> void measure_string(CpuState& c);
 void measure_string_second_entry(CpuState& c);  // DOS only
 template <class L> void measure_string_upper(CpuState& c);
 void measure_small_font_string(CpuState& c);  // DOS only
-void centre_text_x(CpuState& c);               // DOS only
+void centre_text_x(CpuState& c);              // DOS only
 
 }  // namespace kolv

@@ -122,8 +122,7 @@ TYPED_TEST(RoutePreview, TheRouteToThePointerIsListedFromTheObject) {
   EXPECT_EQ(this->preview_flag_at_call, 1);
   EXPECT_EQ(this->word(L::route_scratch_nodes), 612);
   EXPECT_EQ(this->word(L::route_scratch_nodes + 2), 306);
-  EXPECT_EQ(this->points(3),
-            (std::vector<std::pair<u32, u32>>{{700, 800}, {612, 306}, {1001, 2001}}));
+  EXPECT_EQ(this->points(3), (std::vector<std::pair<u32, u32>>{{700, 800}, {612, 306}, {1001, 2001}}));
   EXPECT_EQ(this->points(4)[3], (std::pair<u32, u32>{0xFFFFFFFF, 0xFFFFFFFF}));
   EXPECT_EQ(this->get(L::route_preview_colour), 56u);  // 20 + 16 x 2, + 4
   EXPECT_EQ(this->get(L::route_scratch_flag), 0);
@@ -247,14 +246,12 @@ TYPED_TEST(MinimapImage, TheCodeOfABlockByItsRules) {
     u8 tl, tr, bl, br, code;
   };
   const Case cases[] = {
-      {24, 25, 24, 24, 25},  // the top-right tile is tested first for 24 and 25
-      {24, 7, 25, 25, 24},   {7, 8, 9, 24, 24},
-      {1, 2, 3, 4, 1},                          // four different codes: the top-left
-      {1, 2, 3, 11, 1},                         // the bottom-right isn't tested for 11
-      {1, 2, 11, 4, 11},     {1, 11, 11, 4, 11},
-      {5, 6, 7, 6, 6},                          // the top-right with a match
-      {5, 6, 5, 7, 5},       {5, 6, 7, 7, 7},   // the top-left, then the bottom-left with a match
-      {0x85, 6, 7, 8, 5},                       // bit 7 doesn't count
+      {24, 25, 24, 24, 25},                                       // the top-right tile is tested first for 24 and 25
+      {24, 7, 25, 25, 24},  {7, 8, 9, 24, 24},  {1, 2, 3, 4, 1},  // four different codes: the top-left
+      {1, 2, 3, 11, 1},                                           // the bottom-right isn't tested for 11
+      {1, 2, 11, 4, 11},    {1, 11, 11, 4, 11}, {5, 6, 7, 6, 6},  // the top-right with a match
+      {5, 6, 5, 7, 5},      {5, 6, 7, 7, 7},                      // the top-left, then the bottom-left with a match
+      {0x85, 6, 7, 8, 5},                                         // bit 7 doesn't count
   };
   for (const Case& k : cases) {
     this->block(0, 0, k.tl, k.tr, k.bl, k.br);

@@ -22,8 +22,9 @@ class MinimapOverlay : public testing::TextTest<Dos> {
   static constexpr u32 slot_stubs = 0x00690000;
 
   MinimapOverlay() {
-    const std::pair<u32, unsigned> slots[] = {{9, kept::none},  {11, kept::none},          {13, kept::none},
-                                              {16, kept::edi}, {17, kept::eax | kept::ebx | kept::edi}, {26, kept::none}};
+    const std::pair<u32, unsigned> slots[] = {
+        {9, kept::none}, {11, kept::none}, {13, kept::none}, {16, kept::edi}, {17, kept::eax | kept::ebx | kept::edi},
+        {26, kept::none}};
     for (const auto& [slot, keeps] : slots) {
       const u32 stub = slot_stubs + 0x100 * slot;
       set_dword(L::render_driver_table + 4 * slot, stub);
@@ -56,8 +57,9 @@ class MinimapOverlay : public testing::TextTest<Dos> {
   }
   static std::string view_words(CpuState& cpu) {
     char text[64];
-    std::snprintf(text, sizeof text, "%u,%u %ux%u", recomp::get(cpu, L::view_origin_x), recomp::get(cpu, L::view_origin_y),
-                  recomp::get(cpu, L::view_width), recomp::get(cpu, L::view_height));
+    std::snprintf(text, sizeof text, "%u,%u %ux%u", recomp::get(cpu, L::view_origin_x),
+                  recomp::get(cpu, L::view_origin_y), recomp::get(cpu, L::view_width),
+                  recomp::get(cpu, L::view_height));
     return text;
   }
 
@@ -176,8 +178,8 @@ TEST_F(MinimapOverlay, AnAttackingObjectMarksItsTargetOnly) {
     t.forget_calls();
     view_at_calls.clear();
     run(L::draw_object_orders_on_minimap);
-    EXPECT_EQ(drawn_calls(), (std::vector<std::string>{"record", "target", "slot13(46,31,50,35,40)",
-                                                       "slot13(46,35,50,31,40)"}));
+    EXPECT_EQ(drawn_calls(),
+              (std::vector<std::string>{"record", "target", "slot13(46,31,50,35,40)", "slot13(46,35,50,31,40)"}));
     EXPECT_EQ(view_at_calls, (std::vector<std::string>{"16,16 82x82", "16,16 82x82"}));
     EXPECT_EQ(view_words(t.c), "8,9 272x184");
   }

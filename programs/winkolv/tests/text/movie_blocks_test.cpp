@@ -2,11 +2,12 @@
 // the movie format, makes random pictures that both releases' decoders and
 // both store sets must reproduce; a few hand-coded streams; the pattern
 // writers one by one; and the DOS player's probe, fill and copy.
+#include "text/movie_blocks.h"
+
 #include <array>
 #include <random>
 #include <vector>
 
-#include "text/movie_blocks.h"
 #include "text_fixture.h"
 
 namespace kolv {
@@ -145,18 +146,20 @@ class MovieBlocks : public testing::TextTest<L> {
   // bit position, the first the lowest (EAX); ESI steps by the count, DL
   // stays; EBX, EBP and EDI are kept, everything else is clobbered.
   void stub_reader(recomp::Routine reader, u32 count) {
-    this->stub(reader, keeping(testing::kept::ebx | testing::kept::ebp | testing::kept::edi | testing::kept::edx, [this, count](CpuState& c) {
-      const StubCall& call = this->t.calls().back();
-      const u32 shift = static_cast<u32>(__builtin_clz(static_cast<u32>(call.edx & 0xFF)) - 24);
-      u32 value = 0;
-      for (u32 i = 0; i < count; ++i) {
-        const u32 pair = (u32{rd8(c, call.esi + i)} << 8) | rd8(c, call.esi + i + 1);
-        value |= ((pair << shift) >> 8 & 0xFF) << (8 * i);
-      }
-      c.eax = count == 1 ? (0xE1E10000u | (value << 8) | value) : value;
-      c.esi = call.esi + count;
-      recomp::set_dh(c, 0xD4);
-    }));
+    this->stub(reader, keeping(testing::kept::ebx | testing::kept::ebp | testing::kept::edi | testing::kept::edx,
+                               [this, count](CpuState& c) {
+                                 const StubCall& call = this->t.calls().back();
+                                 const u32 shift =
+                                     static_cast<u32>(__builtin_clz(static_cast<u32>(call.edx & 0xFF)) - 24);
+                                 u32 value = 0;
+                                 for (u32 i = 0; i < count; ++i) {
+                                   const u32 pair = (u32{rd8(c, call.esi + i)} << 8) | rd8(c, call.esi + i + 1);
+                                   value |= ((pair << shift) >> 8 & 0xFF) << (8 * i);
+                                 }
+                                 c.eax = count == 1 ? (0xE1E10000u | (value << 8) | value) : value;
+                                 c.esi = call.esi + count;
+                                 recomp::set_dh(c, 0xD4);
+                               }));
   }
 
   void fill_table(u32 table, NibbleFamily family) {
@@ -378,8 +381,7 @@ TYPED_TEST(MovieBlocks, SmallBlocksFollowTheirPatterns) {
     return this->block_rows(4);
   };
   // The first pattern byte holds rows 2 and 3, the second rows 0 and 1.
-  EXPECT_EQ(decode_4x4({0x0F, 0xF0}),
-            (Rows{{11, 11, 11, 11}, {10, 10, 10, 10}, {10, 10, 10, 10}, {11, 11, 11, 11}}));
+  EXPECT_EQ(decode_4x4({0x0F, 0xF0}), (Rows{{11, 11, 11, 11}, {10, 10, 10, 10}, {10, 10, 10, 10}, {11, 11, 11, 11}}));
   EXPECT_EQ(decode_4x4({0x00, 0x80}), (Rows{{11, 10, 10, 10}, {10, 10, 10, 10}, {10, 10, 10, 10}, {10, 10, 10, 10}}));
 
   const auto decode_2x2 = [&](const std::function<void(BitWriter&)>& body) {

@@ -139,9 +139,9 @@ TYPED_TEST(Shades, AMapPixelIsReplacedByItsEntryInTheChosenTable) {
   constexpr u32 colour_table = 0x00500000;
   for (u32 i = 0; i < 256; ++i) this->set_byte(colour_table + i, 255 - i);
   this->set_dword(L::shade_pointer_table + 4 * 3, colour_table);
-  this->stub(L::read_map_pixel, keeping(testing::kept::eax | testing::kept::ebx | testing::kept::ecx |
-                                            testing::kept::edi,
-                                        [](CpuState& cpu) { cpu.edx = 0x40; }));
+  this->stub(L::read_map_pixel,
+             keeping(testing::kept::eax | testing::kept::ebx | testing::kept::ecx | testing::kept::edi,
+                     [](CpuState& cpu) { cpu.edx = 0x40; }));
   this->stub(L::plot_map_pixel, keeping(testing::kept::all));
   this->t.poison_registers();
   c.eax = 100;

@@ -112,9 +112,14 @@ TEST_F(SmallFontDos, FrontEndCharacters) {
     u32 ecx;        // when it doesn't advance
   };
   const Case cases[] = {
-      {'A', 830 + 'A' - 33, true, 0}, {'a', 888, true, 0},        {' ', -1, true, 0},
-      {91, -1, true, 0},              {123, -1, true, 0},         {147, 888 + 111 - 97, true, 0},
-      {5, 830 + ((5 - 33) & 0xFF), false, 5},                     {140, 830 + 140 - 33, true, 0},
+      {'A', 830 + 'A' - 33, true, 0},
+      {'a', 888, true, 0},
+      {' ', -1, true, 0},
+      {91, -1, true, 0},
+      {123, -1, true, 0},
+      {147, 888 + 111 - 97, true, 0},
+      {5, 830 + ((5 - 33) & 0xFF), false, 5},
+      {140, 830 + 140 - 33, true, 0},
       {200, 830 + 200 - 33, false, 5},
   };
   for (const Case& k : cases) {

@@ -271,7 +271,10 @@ TYPED_TEST(Strings, MeasuringCountsPlainWidthsOnceAndMappedAdvancesTwice) {
   EXPECT_EQ(c.ecx, L::is_dos ? 5152u : 5167u);
   this->put(L::alternate_font_mode, 1);
   // Alternate font 1: mapped advances (5 for 132) twice, plain ones once.
-  EXPECT_EQ(this->measure("\x84" "A", this->font1), (10 + this->w('A')) & 0xFFFF);
+  EXPECT_EQ(this->measure("\x84"
+                          "A",
+                          this->font1),
+            (10 + this->w('A')) & 0xFFFF);
   EXPECT_EQ(this->get(L::alternate_font_mode), 2);
 }
 
@@ -296,7 +299,9 @@ TYPED_TEST(Strings, UpperCaseMeasuringFoldsAndStopsAtOtherHighCodes) {
   };
   EXPECT_EQ(measure("ab"), measure("AB"));
   EXPECT_EQ(measure("\x84\x93\x9a"), (this->w('A') + this->w('O') + this->w('U')) & 0xFFFF);
-  EXPECT_EQ(measure("A\x81" "B"), this->w('A'));
+  EXPECT_EQ(measure("A\x81"
+                    "B"),
+            this->w('A'));
   // Codes 1 to 31 read the bytes before the table's code-32 entry.
   EXPECT_EQ(measure("\x01"), this->w(1));
 }
