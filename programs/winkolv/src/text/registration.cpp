@@ -6,9 +6,12 @@
 #include "text/colour_sets.h"
 #include "text/entry_traps.h"
 #include "text/glyph_maps.h"
+#include "text/image_wrappers.h"
 #include "text/minimap.h"
 #include "text/movie_blocks.h"
 #include "text/panel_image.h"
+#include "text/platform_rows.h"
+#include "text/platform_shims.h"
 #include "text/screen_block.h"
 #include "text/shades.h"
 #include "text/small_font.h"
@@ -155,6 +158,59 @@ constexpr std::array<recomp::FunctionEntry, 16> nibble_writer_family(std::index_
 template <class L, NibbleFamily F>
 static constexpr auto nibble_writers = nibble_writer_family<L, F>(std::make_index_sequence<16>{});
 
+// The Windows release's platform shims: memory blocks, files, messages,
+// keys, the mouse and the video mode.
+static constexpr recomp::FunctionEntry platform_shims_windows_only[] = {
+    {Win::alloc_memory_shim.address, &alloc_memory_shim},
+    {Win::store_block_pointer.address, &store_block_pointer},
+    {Win::store_block_pointer_from_esi.address, &store_block_pointer_from_esi},
+    {Win::take_block_pointer.address, &take_block_pointer},
+    {Win::alloc_paragraphs_shim.address, &alloc_paragraphs_shim},
+    {Win::free_paragraphs_shim.address, &free_paragraphs_shim},
+    {Win::free_memory_shim.address, &free_memory_shim},
+    {Win::write_shim.address, &write_shim},
+    {Win::close_file_block.address, &close_file_block},
+    {Win::read_file_block.address, &read_file_block},
+    {Win::seek_file_block.address, &seek_file_block},
+    {Win::get_psp_selector.address, &get_psp_selector},
+    {Win::empty_shim_421076.address, &empty_routine<Win::empty_shim_421076>},
+    {Win::empty_shim_42122d.address, &empty_routine<Win::empty_shim_42122d>},
+    {Win::empty_shim_42122e.address, &empty_routine<Win::empty_shim_42122e>},
+    {Win::show_dollar_terminated_message.address, &show_dollar_terminated_message},
+    {Win::key_pending_shim.address, &key_pending_shim},
+    {Win::read_key_shim.address, &read_key_shim},
+    {Win::interrupt_handler_shim.address, &interrupt_handler_shim},
+    {Win::call_mouse_service.address, &call_mouse_service},
+    {Win::set_video_mode_shim.address, &set_video_mode_shim},
+};
+
+// The Windows release's image-drawing wrappers.
+static constexpr recomp::FunctionEntry image_wrappers_windows_only[] = {
+    {Win::empty_image_slot_420e4c.address, &empty_routine<Win::empty_image_slot_420e4c>},
+    {Win::empty_image_slot_420e4d.address, &empty_routine<Win::empty_image_slot_420e4d>},
+    {Win::empty_image_slot_420e4e.address, &empty_routine<Win::empty_image_slot_420e4e>},
+    {Win::empty_image_slot_420e4f.address, &empty_routine<Win::empty_image_slot_420e4f>},
+    {Win::draw_image_forced_flag.address, &draw_image_forced_flag},
+    {Win::draw_cached_image_unbounded.address, &draw_cached_image_unbounded},
+    {Win::draw_cached_image_recorded.address, &draw_cached_image_recorded},
+    {Win::draw_cached_image.address, &draw_cached_image},
+    {Win::draw_converted_image.address, &draw_converted_image},
+    {Win::draw_clipped_image.address, &draw_clipped_image},
+    {Win::draw_converted_image_marked.address, &draw_converted_image_marked},
+};
+
+// The Windows release's row movers, settings block copy, slot summary, link
+// receive and Control-key hotkeys.
+static constexpr recomp::FunctionEntry platform_rows_windows_only[] = {
+    {Win::double_row_horizontally.address, &double_row_horizontally},
+    {Win::copy_row_320.address, &copy_row_320},
+    {Win::double_row_both_ways.address, &double_row_both_ways},
+    {Win::copy_paired_block.address, &copy_paired_block},
+    {Win::read_save_slot_level.address, &read_save_slot_level},
+    {Win::receive_link_messages.address, &receive_link_messages},
+    {Win::check_menu_keys.address, &check_menu_keys},
+};
+
 const SubsystemFunctions text_table{
     "text, fonts and fills",
     {
@@ -181,6 +237,9 @@ const SubsystemFunctions text_table{
         nibble_writers<Win, NibbleFamily::two_by_two>,
         nibble_writers<Win, NibbleFamily::row_dword>,
         nibble_writers<Win, NibbleFamily::row_words>,
+        platform_shims_windows_only,
+        image_wrappers_windows_only,
+        platform_rows_windows_only,
     },
 };
 
