@@ -353,9 +353,9 @@ TEST_F(PlatformShims, OnlyTheKeyboardVectorSwitchesTheKeyboardDevice) {
 
 TEST_F(PlatformShims, TheMouseServiceReturnsTheWholeResultBlock) {
   auto& c = t.c;
-  const u32 block = W::mouse_driver_registers;
+  constexpr u32 block = W::mouse_driver_registers;
   for (u32 i = 0; i < 4; ++i) set_dword(block + 4 * i, 0x100 + i);  // left by an earlier call
-  stub(W::emulate_mouse_driver, keeping(kept::callee_saved, [block](CpuState& cpu) {
+  stub(W::emulate_mouse_driver, keeping(kept::callee_saved, [](CpuState& cpu) {
          recomp::wr32(cpu, block + 4, 0x55);  // this function writes only the BX dword
          cpu.eax = block;
        }));
