@@ -83,7 +83,7 @@ void preview_route_to_pointer(CpuState& c) {
     c.ecx = 2 * L::route_scratch_node_count;
     recomp::store_string(c, 4, 1);
     c.ecx = 19;
-    if (!L::is_dos && (get(c, L::pointer_state_flags) & 2) != 0 && get(c, L::pointer_map_point_valid) != 0) {
+    if (!L::is_dos && (get(c, L::pointer_mode_flags) & 2) != 0 && get(c, L::pointer_map_point_valid) != 0) {
       c.eax = static_cast<u32>(get(c, L::pointer_map_point_x));
       c.ebx = static_cast<u32>(get(c, L::pointer_map_point_y));
     } else {

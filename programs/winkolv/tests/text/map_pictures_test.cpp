@@ -184,7 +184,7 @@ TEST_F(RoutePreviewWin, ThePointerHandlersMapPointWinsWhenAllowed) {
     u16 x;
   };
   for (const Case k : {Case{2, 1, 0x2345}, Case{2, 0, 510}, Case{0xFD, 1, 510}}) {
-    put(L::pointer_state_flags, k.flags);
+    put(L::pointer_mode_flags, k.flags);
     put(L::pointer_map_point_valid, k.valid);
     run(L::preview_route_to_pointer);
     EXPECT_EQ(word(L::route_scratch_nodes), k.x) << k.flags << " " << int{k.valid};
