@@ -1,6 +1,7 @@
 // The translated routines of the effects and the sprite draw list, by release.
 #include "effects/debris.h"
 #include "effects/debris_ends.h"
+#include "effects/direct_bursts.h"
 #include "effects/dot_bursts.h"
 #include "effects/draw_list.h"
 #include "effects/effect_records.h"
@@ -94,7 +95,17 @@ static constexpr recomp::FunctionEntry fragment_functions[] = {
     {L::place_object_effect.address, &place_object_effect<L>},
 };
 
+template <class L>
+static constexpr recomp::FunctionEntry direct_burst_functions[] = {
+    {L::spawn_dot_shower.address, &spawn_dot_shower<L>},
+    {L::spawn_object_debris.address, &spawn_object_debris<L>},
+    {L::end_object_debris.address, &end_object_debris<L>},
+    {L::spawn_region_sparks.address, &spawn_region_sparks<L>},
+    {L::spawn_mover_burst.address, &spawn_mover_burst<L>},
+};
+
 static constexpr recomp::FunctionEntry effects_dos_only[] = {
+    {Dos::spawn_object_debris_grounded.address, &spawn_object_debris_grounded},
     {Dos::end_debris_discard.address, &end_debris_discard},
     {Dos::end_effect_and_reset.address, &end_effect_and_reset},
 };
@@ -108,6 +119,7 @@ const SubsystemFunctions effects_table = {
         small_piece_functions<Dos>,
         debris_functions<Dos>,
         fragment_functions<Dos>,
+        direct_burst_functions<Dos>,
         effects_dos_only,
     },
     {
@@ -117,6 +129,7 @@ const SubsystemFunctions effects_table = {
         small_piece_functions<Win>,
         debris_functions<Win>,
         fragment_functions<Win>,
+        direct_burst_functions<Win>,
     },
 };
 
