@@ -63,6 +63,17 @@ bool is_sounded_debris_image(u16 image) {
   return std::find(std::begin(images), std::end(images), image) != std::end(images);
 }
 
+// The start of the two landing ends that test the terrain: an area impact
+// of `strength` at the landing point, then the terrain there.
+template <class L>
+[[nodiscard]] bool area_impact_and_terrain(CpuState& c, recomp::Routine self, MapPoint point, u8 strength,
+                                           Landing& landing) {
+  GUEST_GO_ON_OR(effect_kinds::saved_effect_impact<L>(c, point, strength, false, at<L>(self, area_impact),
+                                                      L::spawn_impacts_around_object),
+                 false);
+  return effect_kinds::landing_terrain<L>(c, point, landing, at<L>(self, terrain));
+}
+
 }  // namespace
 
 template <class L>
@@ -72,11 +83,8 @@ void end_debris_area_hit(CpuState& c) {
   const u32 r = c.ebp;
   recomp::push_all_registers(c);
   const MapPoint point = effect_kinds::ending_position<L>(c, r);
-  if (!effect_kinds::saved_effect_impact<L>(c, point, 10, false, at<L>(self, area_impact),
-                                            L::spawn_impacts_around_object))
-    return;
   Landing landing;
-  if (!effect_kinds::landing_terrain<L>(c, point, landing, at<L>(self, terrain))) return;
+  if (!area_impact_and_terrain<L>(c, self, point, 10, landing)) return;
   if (landing == Landing::off_map) {
     effect_kinds::free_record<L>(c, r, true);
   } else if (landing == Landing::soft) {
@@ -98,11 +106,8 @@ void end_debris_sounded_impact(CpuState& c) {
   const u32 r = c.ebp;
   recomp::push_all_registers(c);
   const MapPoint point = effect_kinds::ending_position<L>(c, r);
-  if (!effect_kinds::saved_effect_impact<L>(c, point, 0, false, at<L>(self, area_impact),
-                                            L::spawn_impacts_around_object))
-    return;
   Landing landing;
-  if (!effect_kinds::landing_terrain<L>(c, point, landing, at<L>(self, terrain))) return;
+  if (!area_impact_and_terrain<L>(c, self, point, 0, landing)) return;
   if (landing == Landing::off_map) {
     effect_kinds::free_record<L>(c, r, true);
   } else {
