@@ -7,6 +7,7 @@
 #include "effects/effect_records.h"
 #include "effects/effect_update.h"
 #include "effects/fragments.h"
+#include "effects/particles.h"
 #include "effects/small_pieces.h"
 #include "function_tables.h"
 
@@ -104,6 +105,12 @@ static constexpr recomp::FunctionEntry direct_burst_functions[] = {
     {L::spawn_mover_burst.address, &spawn_mover_burst<L>},
 };
 
+template <class L>
+static constexpr recomp::FunctionEntry particle_functions[] = {
+    {L::find_free_particle.address, &find_free_particle<L>},
+    {L::update_particles.address, &update_particles<L>},
+};
+
 static constexpr recomp::FunctionEntry effects_dos_only[] = {
     {Dos::spawn_object_debris_grounded.address, &spawn_object_debris_grounded},
     {Dos::end_debris_discard.address, &end_debris_discard},
@@ -120,6 +127,7 @@ const SubsystemFunctions effects_table = {
         debris_functions<Dos>,
         fragment_functions<Dos>,
         direct_burst_functions<Dos>,
+        particle_functions<Dos>,
         effects_dos_only,
     },
     {
@@ -130,6 +138,7 @@ const SubsystemFunctions effects_table = {
         debris_functions<Win>,
         fragment_functions<Win>,
         direct_burst_functions<Win>,
+        particle_functions<Win>,
     },
 };
 
