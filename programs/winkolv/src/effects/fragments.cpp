@@ -86,7 +86,7 @@ void end_blast_chunk(CpuState& c) {
   constexpr recomp::Routine self = L::end_blast_chunk;
   recomp::function_entry(c, self);
   const u32 r = c.ebp;
-  const auto at = [](BlastSite site) { return recomp::return_point(self, site); };
+  const auto at = [self](BlastSite site) { return recomp::return_point(self, site); };
   const MapPoint point = effect_kinds::ending_position<L>(c, r);
   bool on_screen;
   if (!effect_kinds::test_on_screen<L>(c, point, on_screen, at(visible))) return;

@@ -76,7 +76,7 @@ void end_small_piece(CpuState& c) {
   constexpr recomp::Routine self = L::end_small_piece;
   recomp::function_entry(c, self);
   const u32 r = c.ebp;
-  const auto at = [](Site site) { return recomp::return_point(self, site); };
+  const auto at = [self](Site site) { return recomp::return_point(self, site); };
   const effect_kinds::MapPoint point = effect_kinds::ending_position<L>(c, r);
   effect_kinds::Landing landing;
   if (!effect_kinds::landing_terrain<L>(c, point, landing, at(cell))) return;

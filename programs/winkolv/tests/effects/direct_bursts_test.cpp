@@ -83,7 +83,7 @@ TYPED_TEST(DirectBursts, ObjectDebrisEndsInSparks) {
 
 TYPED_TEST(DirectBursts, RegionSparksTakeTheOwnersColour) {
   using L = TypeParam;
-  const u32 region = 0x00C30000;
+  static constexpr u32 region = 0x00C30000;
   std::vector<std::pair<u32, u8>> bursts;
   this->stub(L::spawn_dot_burst, {.body =
                                       [&](CpuState&) {
@@ -91,7 +91,7 @@ TYPED_TEST(DirectBursts, RegionSparksTakeTheOwnersColour) {
                                                           this->get(L::effect_param_colour)});
                                       },
                                   .kept = kept_registers::none});
-  this->stub(L::find_region_at_point, {.body = [region](CpuState& c) {
+  this->stub(L::find_region_at_point, {.body = [](CpuState& c) {
                                          c.esi = region;
                                          c.cf = 0;
                                        }});

@@ -465,6 +465,26 @@ TYPED_TEST(UpdatePass, RecordsSpawnedDuringThePassAboveTheCurrentOneMoveInIt) {
   EXPECT_EQ(this->word(low + R::lifetime), 100);
 }
 
+// A piece that lands and is handed back live on the ground would be
+// processed again at once; the exploding debris end frees a piece that
+// lands outside the tile map, so the pass goes on.
+TYPED_TEST(UpdatePass, GroundedPieceOutsideTheTileMapIsFreedByItsEnd) {
+  using L = TypeParam;
+  this->put(L::map_pixel_height, 4096);
+  this->stub(L::tile_cell_address, {.body = [](CpuState& c) {
+                                      c.esi = ((c.ebx & 0xFFF0u) * 8) + ((c.eax >> 4) & 0xFFFu) + L::tile_map;
+                                    },
+                                    .kept = kept_registers::all & ~kept_registers::esi});
+  const u32 r = this->make(3, image, 50, 3000);
+  this->set_word(r + R::image, 600);
+  this->set_byte(r + R::vz, 1);
+  this->set_dword(r + R::end_routine, L::end_exploding_debris.address);
+  this->run(L::update_effects);
+  EXPECT_EQ(this->word(r + R::x), effect_free);
+  EXPECT_EQ(this->dword(r + R::end_routine), L::free_effect_record.address);
+  EXPECT_EQ(this->calls_of(L::tile_cell_address).size(), 1u);
+}
+
 TYPED_TEST(UpdatePass, AltHidesImagesInTheDosRelease) {
   using L = TypeParam;
   if constexpr (L::is_dos) {
