@@ -1,6 +1,7 @@
 #include "guest_harness.h"
 
 #include <array>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -11,7 +12,7 @@ namespace {
 
 GuestHarness* active_harness = nullptr;
 
-constexpr std::size_t max_stubs = 128;
+constexpr std::size_t max_stubs = 256;
 
 template <std::size_t N>
 void stub_trampoline(CpuState& c) {
@@ -55,6 +56,28 @@ u32 GuestHarness::import_slot(u32 slot, std::string name, HostFunction handler) 
   return thunk;
 }
 
+u32 GuestHarness::bind_import(Import import, HostFunction handler) {
+  const u32 thunk = import_thunk_base + static_cast<u32>(c.imports.size());
+  char unnamed[32];
+  std::snprintf(unnamed, sizeof unnamed, "slot 0x%x", import.slot);
+  c.imports.push_back({import.name ? import.name : unnamed, handler});
+  if (import.slot != 0) wr32(c, import.slot, thunk);
+  return thunk;
+}
+
+u32 GuestHarness::stub_import(Import import, StubOptions options) {
+  if (stubs_.size() == max_stubs) throw std::runtime_error("too many stubs in one test");
+  const u32 thunk = bind_import(import, trampolines[stubs_.size()]);
+  stubs_.push_back({thunk, std::move(options)});
+  return thunk;
+}
+
+u32 GuestHarness::com_object(u32 object, u32 methods, std::initializer_list<std::pair<u32, u32>> entries) {
+  wr32(c, object, methods);
+  for (const auto& [offset, routine] : entries) wr32(c, methods + offset, routine);
+  return object;
+}
+
 bool GuestHarness::run(u32 address) { return call_guest(c, address, sentinel_return_address); }
 
 std::vector<u32> GuestHarness::called_addresses() const {
@@ -70,8 +93,10 @@ void GuestHarness::poison_registers() {
 
 void GuestHarness::run_stub(std::size_t index, CpuState& cpu) {
   const StubEntry& stub = stubs_[index];
-  calls_.push_back({stub.address, cpu.eax, cpu.ecx, cpu.edx, cpu.ebx, cpu.esp, cpu.ebp, cpu.esi, cpu.edi,
-                    rd32(cpu, cpu.esp), cpu.cf});
+  StubCall call{stub.address, cpu.eax, cpu.ecx, cpu.edx, cpu.ebx, cpu.esp, cpu.ebp, cpu.esi, cpu.edi,
+                rd32(cpu, cpu.esp), cpu.cf, {}};
+  for (u32 i = 0; i < std::size(call.arguments); ++i) call.arguments[i] = rd32(cpu, cpu.esp + 4 + 4 * i);
+  calls_.push_back(call);
   const u32 marker = 0xC1000000u | static_cast<u32>(index) << 8;
   const unsigned kept = stub.options.kept;
   if (!(kept & kept_registers::eax)) cpu.eax = marker | 0;

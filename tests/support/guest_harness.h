@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cpu/calls.h"
 #include "cpu/cpu_state.h"
 #include "cpu/guest_memory.h"
+#include "cpu/translated.h"
 #include "host/machine_state.h"
 
 namespace recomp::testing {
@@ -37,12 +39,14 @@ struct StubOptions {
   u32 popped_bytes = 0;                 // RET n
 };
 
-// One call a stub saw: the registers at its entry and its return address.
+// One call a stub saw: the registers at its entry, its return address and
+// the first stack dwords above it (the arguments).
 struct StubCall {
   u32 address;
   u32 eax, ecx, edx, ebx, esp, ebp, esi, edi;
   u32 return_address;
   u8 cf;
+  u32 arguments[12];
 };
 
 inline constexpr u32 initial_stack_pointer = 0x6FFFFF00u;
@@ -64,6 +68,15 @@ class GuestHarness {
   void stub(u32 address, StubOptions options = {});
   // Appends an import entry and writes its thunk address into `slot`.
   u32 import_slot(u32 slot, std::string name, HostFunction handler);
+  // Binds an import the way translated code calls it: through its slot when
+  // it has one, by its entry name otherwise.
+  u32 bind_import(Import import, HostFunction handler);
+  // Binds an import to a recording stub (recorded under the import's thunk
+  // address, which it returns); `popped_bytes` removes its stdcall arguments.
+  u32 stub_import(Import import, StubOptions options = {});
+  // Lays out a COM object at `object` whose method table at `methods` holds
+  // the given (offset, routine address) pairs; returns `object`.
+  u32 com_object(u32 object, u32 methods, std::initializer_list<std::pair<u32, u32>> entries);
 
   // A guest CALL of `address` with the sentinel return address; returns
   // whether the routine came back to its caller.

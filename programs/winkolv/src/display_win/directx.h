@@ -12,6 +12,7 @@ namespace kolv {
 using recomp::i32;
 using recomp::i64;
 using recomp::Routine;
+using recomp::stack_argument;
 
 // Method offsets of the published interfaces.
 namespace com {
@@ -114,9 +115,6 @@ void with_guest_locals(CpuState& c, u32 size, Body&& body, u32 popped_bytes = 0)
 [[nodiscard]] inline bool hook_trace(CpuState& c, u32 return_address, std::initializer_list<u32> values) {
   return recomp::call_guest_cdecl(c, Win::empty_hook, values, return_address);
 }
-
-// The stack argument `n` (1 = the first) of a routine at its entry.
-inline u32 stack_argument(CpuState& c, unsigned n) { return recomp::rd32(c, c.esp + 4 * n); }
 
 // The start of a DirectInput device's creation: the DirectInput object made
 // when there is none, then CreateDevice with the GUID at `guid` into
