@@ -3,12 +3,16 @@
 //   GuestHarness t;
 //   t.install(0x401000, &my_routine);           // the routine under test
 //   t.stub(0x402000, {.kept = kept_registers::all_but_eax});  // a callee
+//   t.interrupt(0x21, {.body = …});             // a DOS service the routine reaches by INT
+//   t.script_port(0x3DA, {8, 0, 1});            // the next answers of an IN
 //   t.run(0x401000);                            // a guest CALL with a sentinel return
 //   EXPECT_EQ(t.calls().size(), 1u);
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,13 +44,25 @@ struct StubOptions {
 };
 
 // One call a stub saw: the registers at its entry, its return address and
-// the first stack dwords above it (the arguments).
+// the first stack dwords above it (the arguments). An interrupt stub's call
+// has the vector as its address (below 0x100, where no routine lies) and
+// return address 0.
 struct StubCall {
   u32 address;
   u32 eax, ecx, edx, ebx, esp, ebp, esi, edi;
   u32 return_address;
   u8 cf;
   u32 arguments[12];
+};
+
+// One IN or OUT of translated code: the port, the width in bytes, the value
+// written or the value the IN got.
+struct PortAccess {
+  u16 port;
+  unsigned width;
+  bool write;
+  u32 value;
+  bool operator==(const PortAccess&) const = default;
 };
 
 inline constexpr u32 initial_stack_pointer = 0x6FFFFF00u;
@@ -66,6 +82,14 @@ class GuestHarness {
   void install(u32 address, HostFunction function);
   // Registers a recording stub at a guest address.
   void stub(u32 address, StubOptions options = {});
+  // Stands in for the service of INT `vector`: the routine's INT records the
+  // call, clobbers what `options.kept` doesn't keep and runs the body (no
+  // return address is popped). Vectors without a stand-in reach the
+  // runtime's interrupt services.
+  void interrupt(u8 vector, StubOptions options = {});
+  // Answers the next INs of `port` with `answers`, in order; once they are
+  // used up the port's INs reach the machine again.
+  void script_port(u16 port, std::vector<u32> answers);
   // Appends an import entry and writes its thunk address into `slot`.
   u32 import_slot(u32 slot, std::string name, HostFunction handler);
   // Binds an import the way translated code calls it: through its slot when
@@ -86,6 +110,10 @@ class GuestHarness {
   const std::vector<StubCall>& calls() const { return calls_; }
   std::vector<u32> called_addresses() const;
   void forget_calls() { calls_.clear(); }
+  // Every IN and OUT of translated code in order; OUTs still reach the
+  // machine, and so do INs that no script answers.
+  const std::vector<PortAccess>& ports() const { return ports_; }
+  void forget_ports() { ports_.clear(); }
 
   // Sets EAX..EDI to distinct marker values (0x11110000 + register number),
   // so a routine that reads a register it shouldn't gets a recognisable value.
@@ -93,6 +121,11 @@ class GuestHarness {
 
   // Runs stub number `index` (called from its trampoline).
   void run_stub(std::size_t index, CpuState& c);
+  // Serves INT `vector` when a stand-in was given for it.
+  bool serve_interrupt(CpuState& c, u8 vector);
+  // Records a port access; answers an IN from its script or the machine.
+  u32 read_port(CpuState& c, u16 port, unsigned width);
+  void watch_port_write(u16 port, unsigned width, u32 value);
 
  private:
   struct StubEntry {
@@ -100,7 +133,12 @@ class GuestHarness {
     StubOptions options;
   };
   std::vector<StubEntry> stubs_;
+  std::vector<StubEntry> interrupts_;  // address = the vector
   std::vector<StubCall> calls_;
+  std::vector<PortAccess> ports_;
+  std::map<u16, std::deque<u32>> port_scripts_;
+  // Records the call and clobbers the registers a stub doesn't keep.
+  void enter_stub(const StubEntry& stub, CpuState& c, u32 return_address, u32 marker);
 };
 
 }  // namespace recomp::testing

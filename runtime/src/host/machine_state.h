@@ -47,6 +47,16 @@ struct MachineState {
   TimerList timers;
   bool timers_running = false;
   bool dos_release_running = false;
+  // Where set, INT n of translated code comes here before the interrupt
+  // services; it answers whether it served the interrupt. Tests stand in for
+  // a service with it (GuestHarness::interrupt).
+  bool (*interrupt_stand_in)(CpuState& c, u8 vector) = nullptr;
+  // Where set, every IN of translated code is answered here instead of by
+  // the ports, and every OUT is shown here before the ports take it. Tests
+  // record the ports and script their answers with them
+  // (GuestHarness::ports, GuestHarness::script_port).
+  u32 (*port_read_stand_in)(CpuState& c, u16 port, unsigned width) = nullptr;
+  void (*port_write_watcher)(CpuState& c, u16 port, unsigned width, u32 value) = nullptr;
 
   // The DOS machine: its own record, the PC devices, the mouse driver and the
   // VGA adapter; the time spent waiting for the VGA's retrace, which the
