@@ -1,0 +1,81 @@
+// The translated routines of the display driver, by release.
+#include "core_services/empty_routine.h"
+#include "display_driver/palette.h"
+#include "display_driver/planar.h"
+#include "display_driver/video_mode.h"
+#include "function_tables.h"
+
+namespace kolv {
+
+// The palette module: the fade engine and the fades.
+template <class L>
+static constexpr recomp::FunctionEntry palette_functions[] = {
+    {L::clear_palette_fade.address, &clear_palette_fade<L>},
+    {L::set_fade_palette.address, &set_fade_palette<L>},
+    {L::start_palette_fade.address, &start_palette_fade<L>},
+    {L::step_palette_fade.address, &step_palette_fade<L>},
+    {L::fade_to_palette_and_wait.address, &fade_to_palette_and_wait<L>},
+    {L::fade_in_palette.address, &fade_in_palette<L>},
+    {L::fade_out_to_black.address, &fade_out_to_black<L>},
+    {L::run_palette_fade_step.address, &run_palette_fade_step<L>},
+    {L::upload_fade_colours.address, &upload_fade_colours<L>},
+    {L::upload_palette.address, &upload_palette<L>},
+    {L::set_black_palette.address, &set_black_palette<L>},
+    {L::set_dac_colour.address, &set_dac_colour<L>},
+    {L::set_background_colour.address, &set_background_colour<L>},
+};
+
+// The planar pages, the VGA write state and the page copies.
+template <class L>
+static constexpr recomp::FunctionEntry page_functions[] = {
+    {L::clear_planar_page.address, &clear_planar_page<L>},
+    {L::wait_for_retrace_end.address, &wait_for_retrace_end<L>},
+    {L::copy_page_through_driver.address, &copy_page_through_driver<L>},
+    {L::copy_page_latched.address, &copy_page_latched<L>},
+};
+
+// The video mode, the display's timing and the camera clamp.
+template <class L>
+static constexpr recomp::FunctionEntry video_mode_functions[] = {
+    {L::enter_text_mode.address, &enter_text_mode<L>},
+    {L::save_video_mode.address, &save_video_mode<L>},
+    {L::restore_video_mode.address, &restore_video_mode<L>},
+    {L::init_low_resolution_display.address, &init_low_resolution_display<L>},
+    {L::measure_display_refresh.address, &measure_display_refresh<L>},
+    {L::wait_for_vertical_blank.address, &wait_for_vertical_blank<L>},
+    {L::wait_for_vertical_blank_2.address, &wait_for_vertical_blank_2<L>},
+    {L::set_unchained_vga_mode.address, &set_unchained_vga_mode<L>},
+    {L::clamp_camera_position.address, &clamp_camera_position<L>},
+};
+
+static constexpr recomp::FunctionEntry dos_only_functions[] = {
+    {Dos::restart_planar_display.address, &restart_planar_display},
+    {Dos::clear_wide_planar_page.address, &clear_wide_planar_page},
+    {Dos::install_default_image.address, &install_default_image},
+    {Dos::flip_planar_pages.address, &flip_planar_pages},
+    {Dos::set_latch_write_mode.address, &set_latch_write_mode},
+    {Dos::save_vga_write_state.address, &save_vga_write_state},
+    {Dos::restore_vga_write_state.address, &restore_vga_write_state},
+    {Dos::reset_graphics_controller.address, &reset_graphics_controller},
+    {Dos::copy_page_to_80_byte_rows.address, &copy_page_to_80_byte_rows},
+    {Dos::save_view_column.address, &save_view_column},
+    {Dos::restore_view_column.address, &restore_view_column},
+    {Dos::empty_before_save_view_column.address, &empty_routine<Dos::empty_before_save_view_column>},
+    {Dos::empty_before_restore_view_column.address, &empty_routine<Dos::empty_before_restore_view_column>},
+    {Dos::quick_fade_to_palette.address, &quick_fade_to_palette},
+    {Dos::stub_after_upload_palette.address, &stub_after_upload_palette},
+};
+
+static constexpr recomp::FunctionEntry windows_only_functions[] = {
+    {Win::wait_vertical_blank_win.address, &wait_vertical_blank_win},
+    {Win::copy_page_latched_after_save.address, &copy_page_latched_after_save},
+    {Win::copy_page_latched_at_restore.address, &copy_page_latched_at_restore},
+};
+
+const SubsystemFunctions display_driver_table = {
+    "display driver",
+    {palette_functions<Dos>, page_functions<Dos>, video_mode_functions<Dos>, dos_only_functions},
+    {palette_functions<Win>, page_functions<Win>, video_mode_functions<Win>, windows_only_functions},
+};
+
+}  // namespace kolv
