@@ -1,5 +1,6 @@
 // The translated routines of the display driver, by release.
 #include "core_services/empty_routine.h"
+#include "display_driver/display_modes.h"
 #include "display_driver/palette.h"
 #include "display_driver/planar.h"
 #include "display_driver/video_mode.h"
@@ -48,7 +49,25 @@ static constexpr recomp::FunctionEntry video_mode_functions[] = {
     {L::clamp_camera_position.address, &clamp_camera_position<L>},
 };
 
+// The display modes, their switches and the image passes.
+template <class L>
+static constexpr recomp::FunctionEntry display_mode_functions[] = {
+    {L::switch_to_low_resolution.address, &switch_to_low_resolution<L>},
+    {L::switch_to_high_resolution.address, &switch_to_high_resolution<L>},
+    {L::recentre_camera_for_low_resolution.address, &recentre_camera_for_low_resolution<L>},
+    {L::recentre_camera_for_high_resolution.address, &recentre_camera_for_high_resolution<L>},
+    {L::apply_high_resolution_hotspot_layout.address, &apply_high_resolution_hotspot_layout<L>},
+    {L::undo_high_resolution_hotspot_layout.address, &undo_high_resolution_hotspot_layout<L>},
+    {L::init_high_resolution_display.address, &init_high_resolution_display<L>},
+    {L::convert_images_for_alternate_drivers.address, &convert_images_for_alternate_drivers<L>},
+    {L::convert_images_for_standard_drivers.address, &convert_images_for_standard_drivers<L>},
+    {L::clear_image_table.address, &clear_image_table<L>},
+};
+
 static constexpr recomp::FunctionEntry dos_only_functions[] = {
+    {Dos::init_svga_mode.address, &init_svga_mode},
+    {Dos::convert_image_group_for_alternate_drivers.address, &convert_image_group_for_alternate_drivers},
+    {Dos::convert_image_group_for_standard_drivers.address, &convert_image_group_for_standard_drivers},
     {Dos::restart_planar_display.address, &restart_planar_display},
     {Dos::clear_wide_planar_page.address, &clear_wide_planar_page},
     {Dos::install_default_image.address, &install_default_image},
@@ -67,6 +86,8 @@ static constexpr recomp::FunctionEntry dos_only_functions[] = {
 };
 
 static constexpr recomp::FunctionEntry windows_only_functions[] = {
+    {Win::recentre_camera_for_high_resolution_x_end.address, &recentre_camera_for_high_resolution_x_end},
+    {Win::set_screen_height_480.address, &set_screen_height_480},
     {Win::wait_vertical_blank_win.address, &wait_vertical_blank_win},
     {Win::copy_page_latched_after_save.address, &copy_page_latched_after_save},
     {Win::copy_page_latched_at_restore.address, &copy_page_latched_at_restore},
@@ -74,8 +95,8 @@ static constexpr recomp::FunctionEntry windows_only_functions[] = {
 
 const SubsystemFunctions display_driver_table = {
     "display driver",
-    {palette_functions<Dos>, page_functions<Dos>, video_mode_functions<Dos>, dos_only_functions},
-    {palette_functions<Win>, page_functions<Win>, video_mode_functions<Win>, windows_only_functions},
+    {palette_functions<Dos>, page_functions<Dos>, video_mode_functions<Dos>, display_mode_functions<Dos>, dos_only_functions},
+    {palette_functions<Win>, page_functions<Win>, video_mode_functions<Win>, display_mode_functions<Win>, windows_only_functions},
 };
 
 }  // namespace kolv
