@@ -2,6 +2,7 @@
 #include "core_services/empty_routine.h"
 #include "display_driver/display_modes.h"
 #include "display_driver/palette.h"
+#include "display_driver/pictures.h"
 #include "display_driver/planar.h"
 #include "display_driver/video_mode.h"
 #include "function_tables.h"
@@ -64,6 +65,14 @@ static constexpr recomp::FunctionEntry display_mode_functions[] = {
     {L::clear_image_table.address, &clear_image_table<L>},
 };
 
+// Pictures and palettes.
+template <class L>
+static constexpr recomp::FunctionEntry picture_functions[] = {
+    {L::decode_ilbm_picture.address, &decode_ilbm_picture<L>},
+    {L::decode_picture_row.address, &decode_picture_row<L>},
+    {L::find_chunk_id.address, &find_chunk_id<L>},
+};
+
 static constexpr recomp::FunctionEntry dos_only_functions[] = {
     {Dos::init_svga_mode.address, &init_svga_mode},
     {Dos::convert_image_group_for_alternate_drivers.address, &convert_image_group_for_alternate_drivers},
@@ -95,8 +104,8 @@ static constexpr recomp::FunctionEntry windows_only_functions[] = {
 
 const SubsystemFunctions display_driver_table = {
     "display driver",
-    {palette_functions<Dos>, page_functions<Dos>, video_mode_functions<Dos>, display_mode_functions<Dos>, dos_only_functions},
-    {palette_functions<Win>, page_functions<Win>, video_mode_functions<Win>, display_mode_functions<Win>, windows_only_functions},
+    {palette_functions<Dos>, page_functions<Dos>, video_mode_functions<Dos>, display_mode_functions<Dos>, picture_functions<Dos>, dos_only_functions},
+    {palette_functions<Win>, page_functions<Win>, video_mode_functions<Win>, display_mode_functions<Win>, picture_functions<Win>, windows_only_functions},
 };
 
 }  // namespace kolv
