@@ -71,9 +71,14 @@ static constexpr recomp::FunctionEntry picture_functions[] = {
     {L::decode_ilbm_picture.address, &decode_ilbm_picture<L>},
     {L::decode_picture_row.address, &decode_picture_row<L>},
     {L::find_chunk_id.address, &find_chunk_id<L>},
+    {L::load_level_tile_pictures.address, &load_level_tile_pictures<L>},
+    {L::load_tile_picture.address, &load_tile_picture<L>},
+    {L::load_palette_file.address, &load_palette_file<L>},
+    {L::read_palette_from_data_file.address, &read_palette_from_data_file<L>},
 };
 
 static constexpr recomp::FunctionEntry dos_only_functions[] = {
+    {Dos::load_tile_image_file.address, &load_tile_image_file},
     {Dos::init_svga_mode.address, &init_svga_mode},
     {Dos::convert_image_group_for_alternate_drivers.address, &convert_image_group_for_alternate_drivers},
     {Dos::convert_image_group_for_standard_drivers.address, &convert_image_group_for_standard_drivers},
@@ -95,6 +100,10 @@ static constexpr recomp::FunctionEntry dos_only_functions[] = {
 };
 
 static constexpr recomp::FunctionEntry windows_only_functions[] = {
+    {Win::prepare_display_and_load_tile_pictures.address, &prepare_display_and_load_tile_pictures},
+    {Win::reload_level_tile_pictures.address, &reload_level_tile_pictures},
+    {Win::allocate_large_file_buffer.address, &allocate_large_file_buffer},
+    {Win::get_level_map_file_sizes.address, &get_level_map_file_sizes},
     {Win::recentre_camera_for_high_resolution_x_end.address, &recentre_camera_for_high_resolution_x_end},
     {Win::set_screen_height_480.address, &set_screen_height_480},
     {Win::wait_vertical_blank_win.address, &wait_vertical_blank_win},
