@@ -4,6 +4,7 @@
 #include "display_driver/palette.h"
 #include "display_driver/pictures.h"
 #include "display_driver/planar.h"
+#include "display_driver/terrain.h"
 #include "display_driver/video_mode.h"
 #include "function_tables.h"
 
@@ -78,6 +79,24 @@ static constexpr recomp::FunctionEntry picture_functions[] = {
 };
 
 static constexpr recomp::FunctionEntry dos_only_functions[] = {
+    {Dos::draw_terrain_view_planar.address, &draw_terrain_view_planar},
+    {Dos::draw_top_clipped_row.address, &draw_top_clipped_row},
+    {Dos::draw_bottom_clipped_rows.address, &draw_bottom_clipped_rows},
+    {Dos::draw_full_row_tile.address, &draw_full_row_tile},
+    {Dos::draw_full_row_first_tile.address, &draw_full_row_first_tile},
+    {Dos::draw_full_row_last_tile.address, &draw_full_row_last_tile},
+    {Dos::draw_clipped_row_tile.address, &draw_clipped_row_tile},
+    {Dos::draw_clipped_row_first_tile.address, &draw_clipped_row_first_tile},
+    {Dos::draw_clipped_row_last_tile.address, &draw_clipped_row_last_tile},
+    {Dos::draw_tile_run_2.address, &draw_tile_run<2>},
+    {Dos::draw_tile_run_3.address, &draw_tile_run<3>},
+    {Dos::draw_tile_run_4.address, &draw_tile_run<4>},
+    {Dos::draw_tile_run_5.address, &draw_tile_run<5>},
+    {Dos::draw_tile_run_6.address, &draw_tile_run<6>},
+    {Dos::draw_tile_run_7.address, &draw_tile_run<7>},
+    {Dos::draw_tile_run_8.address, &draw_tile_run<8>},
+    {Dos::draw_tile_run_9.address, &draw_tile_run<9>},
+    {Dos::draw_tile_run_10.address, &draw_tile_run<10>},
     {Dos::load_tile_image_file.address, &load_tile_image_file},
     {Dos::init_svga_mode.address, &init_svga_mode},
     {Dos::convert_image_group_for_alternate_drivers.address, &convert_image_group_for_alternate_drivers},
@@ -100,6 +119,9 @@ static constexpr recomp::FunctionEntry dos_only_functions[] = {
 };
 
 static constexpr recomp::FunctionEntry windows_only_functions[] = {
+    {Win::draw_terrain_view_win.address, &draw_terrain_view_win},
+    {Win::draw_terrain_cell_win.address, &draw_terrain_cell_win},
+    {Win::empty_before_terrain_view_win.address, &empty_routine<Win::empty_before_terrain_view_win>},
     {Win::prepare_display_and_load_tile_pictures.address, &prepare_display_and_load_tile_pictures},
     {Win::reload_level_tile_pictures.address, &reload_level_tile_pictures},
     {Win::allocate_large_file_buffer.address, &allocate_large_file_buffer},
