@@ -4,6 +4,7 @@
 #include "display_driver/palette.h"
 #include "display_driver/pictures.h"
 #include "display_driver/planar.h"
+#include "display_driver/pointer.h"
 #include "display_driver/terrain.h"
 #include "display_driver/video_mode.h"
 #include "function_tables.h"
@@ -78,7 +79,19 @@ static constexpr recomp::FunctionEntry picture_functions[] = {
     {L::read_palette_from_data_file.address, &read_palette_from_data_file<L>},
 };
 
+// The mouse pointer and the frame's show and wait.
+template <class L>
+static constexpr recomp::FunctionEntry pointer_functions[] = {
+    {L::prepare_pointer_image.address, &prepare_pointer_image<L>},
+    {L::draw_pointer_keeping_vga_state.address, &draw_pointer_keeping_vga_state<L>},
+    {L::draw_pointer_on_shown_page.address, &draw_pointer_on_shown_page<L>},
+    {L::flip_svga_pages_and_wait.address, &flip_svga_pages_and_wait<L>},
+};
+
 static constexpr recomp::FunctionEntry dos_only_functions[] = {
+    {Dos::update_pointer_background_planar.address, &update_pointer_background_planar},
+    {Dos::draw_pointer_svga.address, &draw_pointer_svga},
+    {Dos::update_pointer_background_svga.address, &update_pointer_background_svga},
     {Dos::draw_terrain_view_planar.address, &draw_terrain_view_planar},
     {Dos::draw_top_clipped_row.address, &draw_top_clipped_row},
     {Dos::draw_bottom_clipped_rows.address, &draw_bottom_clipped_rows},
@@ -119,6 +132,8 @@ static constexpr recomp::FunctionEntry dos_only_functions[] = {
 };
 
 static constexpr recomp::FunctionEntry windows_only_functions[] = {
+    {Win::draw_pointer_keeping_vga_state_after_test.address, &draw_pointer_keeping_vga_state_after_test},
+    {Win::flip_svga_pages_and_wait_2.address, &flip_svga_pages_and_wait_2},
     {Win::draw_terrain_view_win.address, &draw_terrain_view_win},
     {Win::draw_terrain_cell_win.address, &draw_terrain_cell_win},
     {Win::empty_before_terrain_view_win.address, &empty_routine<Win::empty_before_terrain_view_win>},
@@ -135,8 +150,8 @@ static constexpr recomp::FunctionEntry windows_only_functions[] = {
 
 const SubsystemFunctions display_driver_table = {
     "display driver",
-    {palette_functions<Dos>, page_functions<Dos>, video_mode_functions<Dos>, display_mode_functions<Dos>, picture_functions<Dos>, dos_only_functions},
-    {palette_functions<Win>, page_functions<Win>, video_mode_functions<Win>, display_mode_functions<Win>, picture_functions<Win>, windows_only_functions},
+    {palette_functions<Dos>, page_functions<Dos>, video_mode_functions<Dos>, display_mode_functions<Dos>, picture_functions<Dos>, pointer_functions<Dos>, dos_only_functions},
+    {palette_functions<Win>, page_functions<Win>, video_mode_functions<Win>, display_mode_functions<Win>, picture_functions<Win>, pointer_functions<Win>, windows_only_functions},
 };
 
 }  // namespace kolv
