@@ -4,6 +4,7 @@
 #include "display_driver/palette.h"
 #include "display_driver/pictures.h"
 #include "display_driver/planar.h"
+#include "display_driver/planar_shapes.h"
 #include "display_driver/pointer.h"
 #include "display_driver/terrain.h"
 #include "display_driver/video_mode.h"
@@ -89,6 +90,9 @@ static constexpr recomp::FunctionEntry pointer_functions[] = {
 };
 
 static constexpr recomp::FunctionEntry dos_only_functions[] = {
+    {Dos::fill_exact_rectangle_planar.address, &fill_exact_rectangle_planar},
+    {Dos::fill_row_coloured_rectangle_planar.address, &fill_row_coloured_rectangle_planar},
+    {Dos::draw_line_planar.address, &draw_line_planar},
     {Dos::update_pointer_background_planar.address, &update_pointer_background_planar},
     {Dos::draw_pointer_svga.address, &draw_pointer_svga},
     {Dos::update_pointer_background_svga.address, &update_pointer_background_svga},
@@ -132,6 +136,9 @@ static constexpr recomp::FunctionEntry dos_only_functions[] = {
 };
 
 static constexpr recomp::FunctionEntry windows_only_functions[] = {
+    {Win::fill_exact_rectangle_planar.address, &empty_routine<Win::fill_exact_rectangle_planar>},
+    {Win::fill_row_coloured_rectangle_planar.address, &empty_routine<Win::fill_row_coloured_rectangle_planar>},
+    {Win::draw_line_planar.address, &empty_routine<Win::draw_line_planar>},
     {Win::draw_pointer_keeping_vga_state_after_test.address, &draw_pointer_keeping_vga_state_after_test},
     {Win::flip_svga_pages_and_wait_2.address, &flip_svga_pages_and_wait_2},
     {Win::draw_terrain_view_win.address, &draw_terrain_view_win},
