@@ -152,6 +152,39 @@ void fill_row_coloured_rectangle_planar(CpuState& c) {
   recomp::guest_return(c);
 }
 
+// [AX, CX) x [BX, DX) in colour BP by whole words, eight pixels a store,
+// from the byte that holds the shifted left edge: (CX - AX) rounded down to
+// 8 pixels per row, for the low byte of DX - BX rows. EBP kept.
+void fill_rectangle_planar(CpuState& c) {
+  constexpr recomp::Routine self = D::fill_rectangle_planar;
+  recomp::function_entry(c, self);
+  const u32 eax = c.eax, ebx = c.ebx, ecx = c.ecx, edx = c.edx;
+  recomp::set_ax(c, recomp::ax(c) + get(c, D::drawing_x_shift));
+  CALL_SLOT(D, c, slot::begin_direct_drawing, return_point(self, 1));
+  c.edi = pixel_address(c, recomp::ax(c), recomp::bx(c));
+  write_map_mask(c, 0x0F);
+  c.eax = eax, c.ebx = ebx, c.ecx = ecx, c.edx = edx;
+  const i32 words = signed16(recomp::cx(c) - recomp::ax(c)) >> 3;
+  recomp::set_dx(c, recomp::dx(c) - recomp::bx(c));
+  const u8 colour = static_cast<u8>(c.ebp);
+  recomp::set_ax(c, colour * 0x0101u);
+  // No rows (a count of 0 or a multiple of 256) or a right edge left of
+  // the left one: nothing.
+  const u32 rows = recomp::dl(c);
+  c.ecx = words > 0 ? static_cast<u32>(words) : 0;
+  if (rows == 0 || words <= 0) return recomp::guest_return(c);
+  const DrawPage page = draw_page(c);
+  for (u32 row = 0; row < rows; ++row) {
+    c.esi = c.edi;
+    for (u32 b = 0; b < 2 * c.ecx; ++b) page.store(c, c.esi + b, colour);
+    c.edi = c.esi + planar_row_bytes;
+    recomp::service_check(c);
+  }
+  recomp::set_dl(c, 0);
+  recomp::set_bx(c, c.ecx);
+  recomp::guest_return(c);
+}
+
 // The line AX, BX - CX, DX with both ends, colour BP; a single point goes
 // to slot 14. Any register may change.
 void draw_line_planar(CpuState& c) {

@@ -1,5 +1,6 @@
 // The translated routines of the display driver, by release.
 #include "core_services/empty_routine.h"
+#include "display_driver/clipped_drawing.h"
 #include "display_driver/display_modes.h"
 #include "display_driver/palette.h"
 #include "display_driver/pictures.h"
@@ -89,7 +90,16 @@ static constexpr recomp::FunctionEntry pointer_functions[] = {
     {L::flip_svga_pages_and_wait.address, &flip_svga_pages_and_wait<L>},
 };
 
+// Dots, rectangles and lines clipped to the clip rectangle.
+template <class L>
+static constexpr recomp::FunctionEntry clipped_functions[] = {
+    {L::plot_clipped_dot.address, &plot_clipped_dot<L>},
+    {L::plot_clipped_dot_keep_registers.address, &plot_clipped_dot_keep_registers<L>},
+    {L::fill_clipped_rectangle.address, &fill_clipped_rectangle<L>},
+};
+
 static constexpr recomp::FunctionEntry dos_only_functions[] = {
+    {Dos::fill_rectangle_planar.address, &fill_rectangle_planar},
     {Dos::fill_exact_rectangle_planar.address, &fill_exact_rectangle_planar},
     {Dos::fill_row_coloured_rectangle_planar.address, &fill_row_coloured_rectangle_planar},
     {Dos::draw_line_planar.address, &draw_line_planar},
@@ -136,6 +146,8 @@ static constexpr recomp::FunctionEntry dos_only_functions[] = {
 };
 
 static constexpr recomp::FunctionEntry windows_only_functions[] = {
+    {Win::fill_rectangle_planar.address, &empty_routine<Win::fill_rectangle_planar>},
+    {Win::empty_after_clipped_line.address, &empty_routine<Win::empty_after_clipped_line>},
     {Win::fill_exact_rectangle_planar.address, &empty_routine<Win::fill_exact_rectangle_planar>},
     {Win::fill_row_coloured_rectangle_planar.address, &empty_routine<Win::fill_row_coloured_rectangle_planar>},
     {Win::draw_line_planar.address, &empty_routine<Win::draw_line_planar>},
@@ -157,8 +169,8 @@ static constexpr recomp::FunctionEntry windows_only_functions[] = {
 
 const SubsystemFunctions display_driver_table = {
     "display driver",
-    {palette_functions<Dos>, page_functions<Dos>, video_mode_functions<Dos>, display_mode_functions<Dos>, picture_functions<Dos>, pointer_functions<Dos>, dos_only_functions},
-    {palette_functions<Win>, page_functions<Win>, video_mode_functions<Win>, display_mode_functions<Win>, picture_functions<Win>, pointer_functions<Win>, windows_only_functions},
+    {palette_functions<Dos>, page_functions<Dos>, video_mode_functions<Dos>, display_mode_functions<Dos>, picture_functions<Dos>, pointer_functions<Dos>, clipped_functions<Dos>, dos_only_functions},
+    {palette_functions<Win>, page_functions<Win>, video_mode_functions<Win>, display_mode_functions<Win>, picture_functions<Win>, pointer_functions<Win>, clipped_functions<Win>, windows_only_functions},
 };
 
 }  // namespace kolv
