@@ -1,9 +1,10 @@
-// Dots and rectangles clipped to the clip rectangle, [clip_left, view width)
+// Dots, rectangles and lines clipped to the clip rectangle, [clip_left, view width)
 // x [clip_top, view height), before they go to the driver's slots. Every
 // comparison is on signed 16-bit values, except that a dot's top test looks
 // only at the sign of y - clip_top.
 #include "display_driver/clipped_drawing.h"
 
+#include "cpu/instructions.h"
 #include "display_driver/driver.h"
 
 namespace kolv {
@@ -79,8 +80,78 @@ void fill_clipped_rectangle(CpuState& c) {
   leave();
 }
 
+namespace {
+
+// One cut: the signed 16-bit product a x b over d, truncated toward zero
+// (IMUL, IDIV), as a 16-bit value.
+u16 cut(CpuState& c, u16 a, u16 b, u16 d) {
+  const u32 eax = c.eax, edx = c.edx;
+  const u32 product = static_cast<u32>(static_cast<i32>(static_cast<i16>(a)) * static_cast<i16>(b));
+  recomp::set_ax(c, product);
+  recomp::set_dx(c, product >> 16);
+  recomp::divide_i16(c, d);
+  const u16 quotient = recomp::ax(c);
+  c.eax = eax, c.edx = edx;
+  return quotient;
+}
+
+void exchange_ends(CpuState& c) {
+  const u16 x = recomp::ax(c), y = recomp::bx(c);
+  recomp::set_ax(c, recomp::cx(c));
+  recomp::set_bx(c, recomp::dx(c));
+  recomp::set_cx(c, x);
+  recomp::set_dx(c, y);
+}
+
+}  // namespace
+
+// The line AX, BX - CX, DX in colour BP: its piece inside the clip
+// rectangle, if any, through slot 26. Clipped against the left and right
+// edges with the ends ordered by x, then against the top and bottom with
+// them ordered by y, along the line's first slope (SI, DI). The right and
+// bottom cuts are computed at the exclusive edge and land on the last
+// column or row inside.
+template <class L>
+void draw_clipped_line(CpuState& c) {
+  constexpr recomp::Routine self = L::draw_clipped_line;
+  recomp::function_entry(c, self);
+  const u16 shift = get(c, L::drawing_x_shift);
+  recomp::set_ax(c, recomp::ax(c) + shift);
+  recomp::set_cx(c, recomp::cx(c) + shift);
+  if (signed16(recomp::ax(c)) > signed16(recomp::cx(c))) exchange_ends(c);
+  recomp::set_si(c, recomp::cx(c) - recomp::ax(c));
+  recomp::set_di(c, recomp::dx(c) - recomp::bx(c));
+  const u16 dx_ = recomp::si(c), dy = recomp::di(c);
+  const u16 left = get(c, L::clip_left), top = get(c, L::clip_top);
+  const u16 right = get(c, L::view_width), bottom = get(c, L::view_height);
+  if (signed16(recomp::ax(c)) < signed16(left)) {
+    if (signed16(recomp::cx(c)) < signed16(left)) return recomp::guest_return(c);
+    recomp::set_bx(c, recomp::bx(c) + cut(c, left - recomp::ax(c), dy, dx_));
+    recomp::set_ax(c, left);
+  }
+  if (signed16(recomp::cx(c)) >= signed16(right)) {
+    if (signed16(recomp::ax(c)) >= signed16(right)) return recomp::guest_return(c);
+    recomp::set_dx(c, recomp::bx(c) + cut(c, right - recomp::ax(c), dy, dx_));
+    recomp::set_cx(c, right - 1);
+  }
+  if (signed16(recomp::bx(c)) > signed16(recomp::dx(c))) exchange_ends(c);
+  if (signed16(recomp::bx(c)) < signed16(top)) {
+    if (signed16(recomp::dx(c)) < signed16(top)) return recomp::guest_return(c);
+    recomp::set_ax(c, recomp::ax(c) + cut(c, top - recomp::bx(c), dx_, dy));
+    recomp::set_bx(c, top);
+  }
+  if (signed16(recomp::dx(c)) >= signed16(bottom)) {
+    if (signed16(recomp::bx(c)) >= signed16(bottom)) return recomp::guest_return(c);
+    recomp::set_cx(c, recomp::ax(c) + cut(c, bottom - recomp::bx(c), dx_, dy));
+    recomp::set_dx(c, bottom - 1);
+  }
+  CALL_SLOT(L, c, slot::draw_unclipped_line, return_point(self, 1));
+  recomp::guest_return(c);
+}
+
 KOLV_FOR_BOTH_RELEASES(plot_clipped_dot)
 KOLV_FOR_BOTH_RELEASES(plot_clipped_dot_keep_registers)
 KOLV_FOR_BOTH_RELEASES(fill_clipped_rectangle)
+KOLV_FOR_BOTH_RELEASES(draw_clipped_line)
 
 }  // namespace kolv

@@ -96,6 +96,7 @@ static constexpr recomp::FunctionEntry clipped_functions[] = {
     {L::plot_clipped_dot.address, &plot_clipped_dot<L>},
     {L::plot_clipped_dot_keep_registers.address, &plot_clipped_dot_keep_registers<L>},
     {L::fill_clipped_rectangle.address, &fill_clipped_rectangle<L>},
+    {L::draw_clipped_line.address, &draw_clipped_line<L>},
 };
 
 static constexpr recomp::FunctionEntry dos_only_functions[] = {

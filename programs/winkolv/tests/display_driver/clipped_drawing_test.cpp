@@ -104,6 +104,60 @@ TYPED_TEST(ClippedTest, ARectangleReachesSlot11CutToTheClipRectangle) {
   }
 }
 
+TYPED_TEST(ClippedTest, ALineReachesSlot26CutAtTheEdges) {
+  using L = TypeParam;
+  struct Case {
+    i16 clip_left, clip_top, width, height;
+    u16 shift;
+    i16 x0, y0, x1, y1;
+    bool drawn;
+    i16 ax, bx, cx, dx;
+  };
+  const Case cases[] = {
+      // Inside: only ordered, by x then by y.
+      {10, 20, 100, 80, 0, 50, 30, 20, 60, true, 50, 30, 20, 60},
+      {10, 20, 100, 80, 0, 20, 30, 50, 60, true, 20, 30, 50, 60},
+      {10, 20, 100, 80, 2, 20, 30, 50, 60, true, 22, 30, 52, 60},
+      {10, 20, 100, 80, 0, 0, 40, 20, 40, true, 10, 40, 20, 40},
+      {10, 20, 100, 80, 0, 90, 40, 105, 40, true, 90, 40, 99, 40},
+      {10, 20, 100, 80, 0, 30, 0, 30, 300, true, 30, 20, 30, 79},
+      // The full screen's cuts, the right and bottom ones at the edge.
+      {0, 0, 320, 200, 0, -10, 0, 10, 20, true, 0, 10, 10, 20},
+      {0, 0, 320, 200, 0, 310, 0, 330, 20, true, 310, 0, 319, 10},
+      {0, 0, 320, 200, 0, 0, -10, 20, 10, true, 10, 0, 20, 10},
+      {0, 0, 320, 200, 0, 0, 190, 20, 210, true, 0, 190, 10, 199},
+      // Truncation toward zero.
+      {0, 0, 320, 200, 0, -3, 0, 4, 7, true, 0, 3, 4, 7},
+      {0, 0, 320, 200, 0, -3, 0, 5, 7, true, 0, 2, 5, 7},
+      {0, 0, 320, 200, 0, -3, 7, 5, 0, true, 5, 0, 0, 5},
+      // Wholly beyond one edge.
+      {10, 20, 100, 80, 0, 0, 30, 9, 60, false, 0, 0, 0, 0},
+      {10, 20, 100, 80, 0, 100, 30, 150, 60, false, 0, 0, 0, 0},
+      {10, 20, 100, 80, 0, 20, 0, 50, 19, false, 0, 0, 0, 0},
+      {10, 20, 100, 80, 0, 20, 80, 50, 200, false, 0, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    this->t.forget_calls();
+    this->put(L::clip_left, k.clip_left);
+    this->put(L::clip_top, k.clip_top);
+    this->put(L::view_width, k.width);
+    this->put(L::view_height, k.height);
+    this->put(L::drawing_x_shift, k.shift);
+    this->t.c.eax = static_cast<u16>(k.x0), this->t.c.ebx = static_cast<u16>(k.y0);
+    this->t.c.ecx = static_cast<u16>(k.x1), this->t.c.edx = static_cast<u16>(k.y1);
+    this->t.c.ebp = 0x2D;
+    this->run(L::draw_clipped_line);
+    const auto calls = this->slot_calls(slot::draw_unclipped_line);
+    ASSERT_EQ(calls.size(), k.drawn ? 1u : 0u) << k.x0 << "," << k.y0 << " - " << k.x1 << "," << k.y1;
+    if (!k.drawn) continue;
+    EXPECT_EQ((std::vector<i16>{static_cast<i16>(calls[0].eax), static_cast<i16>(calls[0].ebx),
+                                static_cast<i16>(calls[0].ecx), static_cast<i16>(calls[0].edx)}),
+              (std::vector<i16>{k.ax, k.bx, k.cx, k.dx}))
+        << k.x0 << "," << k.y0 << " - " << k.x1 << "," << k.y1;
+    EXPECT_EQ(calls[0].ebp, 0x2Du);
+  }
+}
+
 // The DOS word fill: whole 8-pixel words from the shifted left edge's byte.
 class WordFillTest : public ::testing::Test, public DriverMachine<Dos> {
  protected:
