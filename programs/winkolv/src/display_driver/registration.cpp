@@ -2,6 +2,7 @@
 #include "core_services/empty_routine.h"
 #include "display_driver/clipped_drawing.h"
 #include "display_driver/display_modes.h"
+#include "display_driver/map_circles.h"
 #include "display_driver/palette.h"
 #include "display_driver/pictures.h"
 #include "display_driver/planar.h"
@@ -90,13 +91,16 @@ static constexpr recomp::FunctionEntry pointer_functions[] = {
     {L::flip_svga_pages_and_wait.address, &flip_svga_pages_and_wait<L>},
 };
 
-// Dots, rectangles and lines clipped to the clip rectangle.
+// Dots, rectangles and lines clipped to the clip rectangle; map circles.
 template <class L>
 static constexpr recomp::FunctionEntry clipped_functions[] = {
     {L::plot_clipped_dot.address, &plot_clipped_dot<L>},
     {L::plot_clipped_dot_keep_registers.address, &plot_clipped_dot_keep_registers<L>},
     {L::fill_clipped_rectangle.address, &fill_clipped_rectangle<L>},
     {L::draw_clipped_line.address, &draw_clipped_line<L>},
+    {L::draw_circle.address, &draw_circle<L>},
+    {L::draw_dotted_circle.address, &draw_dotted_circle<L>},
+    {L::plot_map_circle_octants.address, &plot_map_circle_octants<L>},
 };
 
 static constexpr recomp::FunctionEntry dos_only_functions[] = {
