@@ -13,7 +13,7 @@ namespace {
 
 GuestHarness* active_harness = nullptr;
 
-constexpr std::size_t max_stubs = 256;
+constexpr std::size_t max_stubs = 512;
 
 template <std::size_t N>
 void stub_trampoline(CpuState& c) {
@@ -73,13 +73,6 @@ void GuestHarness::script_port(u16 port, std::vector<u32> answers) {
   queue.insert(queue.end(), answers.begin(), answers.end());
 }
 
-u32 GuestHarness::import_slot(u32 slot, std::string name, HostFunction handler) {
-  const u32 thunk = import_thunk_base + static_cast<u32>(c.imports.size());
-  c.imports.push_back({std::move(name), handler});
-  wr32(c, slot, thunk);
-  return thunk;
-}
-
 u32 GuestHarness::bind_import(Import import, HostFunction handler) {
   const u32 thunk = import_thunk_base + static_cast<u32>(c.imports.size());
   char unnamed[32];
@@ -94,12 +87,6 @@ u32 GuestHarness::stub_import(Import import, StubOptions options) {
   const u32 thunk = bind_import(import, trampolines[stubs_.size()]);
   stubs_.push_back({thunk, std::move(options)});
   return thunk;
-}
-
-u32 GuestHarness::com_object(u32 object, u32 methods, std::initializer_list<std::pair<u32, u32>> entries) {
-  wr32(c, object, methods);
-  for (const auto& [offset, routine] : entries) wr32(c, methods + offset, routine);
-  return object;
 }
 
 bool GuestHarness::run(u32 address) { return call_guest(c, address, sentinel_return_address); }

@@ -11,10 +11,8 @@
 
 #include <deque>
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "cpu/calls.h"
@@ -90,17 +88,13 @@ class GuestHarness {
   // Answers the next INs of `port` with `answers`, in order; once they are
   // used up the port's INs reach the machine again.
   void script_port(u16 port, std::vector<u32> answers);
-  // Appends an import entry and writes its thunk address into `slot`.
-  u32 import_slot(u32 slot, std::string name, HostFunction handler);
-  // Binds an import the way translated code calls it: through its slot when
-  // it has one, by its entry name otherwise.
+  // Appends an import entry for `import` and writes its thunk address into
+  // the import's slot when it has one: translated code then reaches it
+  // through the slot or by the entry's name. Returns the thunk address.
   u32 bind_import(Import import, HostFunction handler);
   // Binds an import to a recording stub (recorded under the import's thunk
   // address, which it returns); `popped_bytes` removes its stdcall arguments.
   u32 stub_import(Import import, StubOptions options = {});
-  // Lays out a COM object at `object` whose method table at `methods` holds
-  // the given (offset, routine address) pairs; returns `object`.
-  u32 com_object(u32 object, u32 methods, std::initializer_list<std::pair<u32, u32>> entries);
 
   // A guest CALL of `address` with the sentinel return address; returns
   // whether the routine came back to its caller.

@@ -23,6 +23,10 @@ extern const SubsystemFunctions shell_table;
 extern const SubsystemFunctions display_win_table;
 extern const SubsystemFunctions core_services_table;
 extern const SubsystemFunctions display_driver_table;
+extern const SubsystemFunctions session_win_table;
+extern const SubsystemFunctions data_files_table;
+extern const SubsystemFunctions orders_table;
+extern const SubsystemFunctions state_handlers_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

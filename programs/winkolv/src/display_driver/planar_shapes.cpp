@@ -27,10 +27,6 @@ struct DrawPage {
   void store(CpuState& c, u32 address, u8 value) const {
     if (address - base < planar_page_bytes) recomp::wr8(c, address, value);
   }
-  // `rows` bytes down a column from EDI; EDI ends below the last.
-  void column(CpuState& c, u32 rows, u8 value) const {
-    for (u32 row = 0; row < rows; ++row, c.edi += planar_row_bytes) store(c, c.edi, value);
-  }
 };
 
 DrawPage draw_page(CpuState& c) { return {segment_address(get(c, D::draw_page_segment))}; }
@@ -70,8 +66,60 @@ u32 left_planes(u16 left) { return (0xFFu << (left & 3)) & 0x0F; }
 
 }  // namespace
 
+namespace {
+
+// The colours of a rectangle's rows: one colour, or one byte per row from a
+// table at EBP.
+struct RowColours {
+  u32 table;
+  u8 solid;
+  bool per_row;
+  // Row `row`'s colour; the left column steps only BP (16 bits).
+  u8 at(CpuState& c, u32 row, bool sixteen_bit_step = false) const {
+    if (!per_row) return solid;
+    return recomp::rd8(c, sixteen_bit_step ? (table & 0xFFFF0000u) | static_cast<u16>(table + row) : table + row);
+  }
+};
+
+// The masked left column when AX lies inside a 4-pixel group, in `planes`;
+// EDI and AX then stand on the next group. Whether the rectangle goes on
+// past it.
+bool fill_left_column(CpuState& c, const DrawPage& page, u32 rows, const RowColours& colours, u32 planes) {
+  const u32 edi = c.edi;
+  write_map_mask(c, planes);
+  for (u32 row = 0; row < rows; ++row, c.edi += planar_row_bytes) page.store(c, c.edi, colours.at(c, row, true));
+  c.edi = edi + 1;
+  recomp::set_ax(c, (recomp::ax(c) + 4) & 0xFFFC);
+  return signed16(recomp::ax(c)) < signed16(recomp::cx(c));
+}
+
+// The whole bytes from EDI (x = AX) and the masked right column up to CX.
+// After a right column DX is 0x3C4 and a table's EBP has passed its rows.
+void fill_middle_and_right(CpuState& c, const DrawPage& page, u32 rows, const RowColours& colours) {
+  const i32 bytes = signed16(recomp::cx(c) - recomp::ax(c)) >> 2;
+  if (bytes > 0) {
+    write_map_mask(c, 0x0F);
+    for (u32 row = 0; row < rows; ++row) {
+      c.esi = c.edi + row * planar_row_bytes;
+      const u8 colour = colours.at(c, row);
+      for (i32 b = 0; b < bytes; ++b) page.store(c, c.esi + b, colour);
+    }
+  }
+  if (recomp::cx(c) & 3) {
+    c.edi += static_cast<u32>(bytes);
+    write_map_mask(c, 15u >> (4 - (recomp::cx(c) & 3)));
+    recomp::set_dx(c, vga::sequencer_index);
+    for (u32 row = 0; row < rows; ++row, c.edi += planar_row_bytes) page.store(c, c.edi, colours.at(c, row));
+    if (colours.per_row) c.ebp += rows;
+  }
+  c.ecx = 0;
+}
+
+}  // namespace
+
 // [AX, CX) x [BX, DX) in colour BP. EBX and EBP kept; after a right column
-// DX is 0x3C4.
+// DX is 0x3C4. A rectangle narrower than its left group ends with that
+// group.
 void fill_exact_rectangle_planar(CpuState& c) {
   constexpr recomp::Routine self = D::fill_exact_rectangle_planar;
   recomp::function_entry(c, self);
@@ -79,37 +127,17 @@ void fill_exact_rectangle_planar(CpuState& c) {
   const u32 rows = rectangle_rows(c);
   if (rows == 0 || signed16(recomp::cx(c)) <= signed16(recomp::ax(c))) return recomp::guest_return(c);
   const DrawPage page = draw_page(c);
-  const u8 colour = static_cast<u8>(c.ebp);
-  if (recomp::ax(c) & 3) {
-    const u32 edi = c.edi;
-    write_map_mask(c, left_planes(recomp::ax(c)));
-    page.column(c, rows, colour);
-    c.edi = edi + 1;
-    recomp::set_ax(c, (recomp::ax(c) + 4) & 0xFFFC);
-    // A rectangle narrower than its left group ends with that group.
-    if (signed16(recomp::ax(c)) >= signed16(recomp::cx(c))) return recomp::guest_return(c);
-  }
-  const i32 bytes = signed16(recomp::cx(c) - recomp::ax(c)) >> 2;
-  if (bytes > 0) {
-    write_map_mask(c, 0x0F);
-    for (u32 row = 0; row < rows; ++row) {
-      c.esi = c.edi + row * planar_row_bytes;
-      for (i32 b = 0; b < bytes; ++b) page.store(c, c.esi + b, colour);
-    }
-  }
-  if (recomp::cx(c) & 3) {
-    c.edi += static_cast<u32>(bytes);
-    write_map_mask(c, 15u >> (4 - (recomp::cx(c) & 3)));
-    recomp::set_dx(c, vga::sequencer_index);
-    page.column(c, rows, colour);
-  }
-  c.ecx = 0;
-  recomp::set_al(c, colour);
+  const RowColours colours{0, static_cast<u8>(c.ebp), false};
+  if ((recomp::ax(c) & 3) && !fill_left_column(c, page, rows, colours, left_planes(recomp::ax(c))))
+    return recomp::guest_return(c);
+  fill_middle_and_right(c, page, rows, colours);
+  recomp::set_al(c, colours.solid);
   recomp::guest_return(c);
 }
 
 // [AX, CX) x [BX, DX), row i in the colour at EBP + i. EBX kept; EBP
-// advanced by the rows when the right column was drawn.
+// advanced by the rows when the right column was drawn. A narrow left
+// column covers its width + 1 pixels, cut at the end of its group.
 void fill_row_coloured_rectangle_planar(CpuState& c) {
   constexpr recomp::Routine self = D::fill_row_coloured_rectangle_planar;
   recomp::function_entry(c, self);
@@ -117,38 +145,13 @@ void fill_row_coloured_rectangle_planar(CpuState& c) {
   const u32 rows = rectangle_rows(c);
   if (rows == 0 || signed16(recomp::cx(c)) <= signed16(recomp::ax(c))) return recomp::guest_return(c);
   const DrawPage page = draw_page(c);
-  const u32 colours = c.ebp;
+  const RowColours colours{c.ebp, 0, true};
   if (recomp::ax(c) & 3) {
-    const u32 edi = c.edi;
     const i32 width = signed16(recomp::cx(c) - recomp::ax(c));
-    const u32 shift = recomp::ax(c) & 3;
-    write_map_mask(c, width > 3 ? left_planes(recomp::ax(c)) : ((15u >> (3 - width)) << shift) & 0x0F);
-    for (u32 row = 0; row < rows; ++row, c.edi += planar_row_bytes) {
-      page.store(c, c.edi, recomp::rd8(c, c.ebp));
-      recomp::set_bp(c, recomp::bp(c) + 1);
-    }
-    c.ebp = colours;
-    c.edi = edi + 1;
-    recomp::set_ax(c, (recomp::ax(c) + 4) & 0xFFFC);
-    if (signed16(recomp::ax(c)) >= signed16(recomp::cx(c))) return recomp::guest_return(c);
+    const u32 planes = width > 3 ? left_planes(recomp::ax(c)) : ((15u >> (3 - width)) << (recomp::ax(c) & 3)) & 0x0F;
+    if (!fill_left_column(c, page, rows, colours, planes)) return recomp::guest_return(c);
   }
-  const i32 bytes = signed16(recomp::cx(c) - recomp::ax(c)) >> 2;
-  if (bytes > 0) {
-    write_map_mask(c, 0x0F);
-    for (u32 row = 0; row < rows; ++row) {
-      c.esi = c.edi + row * planar_row_bytes;
-      const u8 colour = recomp::rd8(c, colours + row);
-      for (i32 b = 0; b < bytes; ++b) page.store(c, c.esi + b, colour);
-    }
-  }
-  if (recomp::cx(c) & 3) {
-    c.edi += static_cast<u32>(bytes);
-    write_map_mask(c, 15u >> (4 - (recomp::cx(c) & 3)));
-    recomp::set_dx(c, vga::sequencer_index);
-    for (u32 row = 0; row < rows; ++row, c.edi += planar_row_bytes, ++c.ebp)
-      page.store(c, c.edi, recomp::rd8(c, c.ebp));
-  }
-  c.ecx = 0;
+  fill_middle_and_right(c, page, rows, colours);
   recomp::guest_return(c);
 }
 

@@ -95,7 +95,7 @@ void prepare_pointer_image(CpuState& c) {
   GUEST_CALL(c, L::save_remap_entries_16_31, return_point(self, 1));
   recomp::push_all_registers(c);
   c.ebx = get(c, L::local_player_type) & 3;
-  GUEST_CALL_INDIRECT(c, rd32(c, L::player_type_routine_table + 4 * c.ebx), return_point(self, 2));
+  GUEST_CALL_INDIRECT(c, rd32(c, L::player_routine_table + 4 * c.ebx), return_point(self, 2));
   recomp::pop_all_registers(c);
   const u16 shape = get(c, L::pointer_image);
   const u32 frame = get(c, L::pointer_animation_counter) >> 1;

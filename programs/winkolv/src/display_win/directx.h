@@ -22,6 +22,7 @@ inline constexpr u32 release = 0x08;
 
 namespace direct_draw_method {
 inline constexpr u32 create_clipper = 0x10;
+inline constexpr u32 create_palette = 0x14;
 inline constexpr u32 create_surface = 0x18;
 inline constexpr u32 enum_display_modes = 0x20;
 inline constexpr u32 flip_to_gdi_surface = 0x28;
@@ -38,8 +39,10 @@ inline constexpr u32 flip = 0x2c;
 inline constexpr u32 get_attached_surface = 0x30;
 inline constexpr u32 get_pixel_format = 0x54;
 inline constexpr u32 lock = 0x64;
+inline constexpr u32 restore = 0x6c;
 inline constexpr u32 set_clipper = 0x70;
 inline constexpr u32 set_color_key = 0x74;
+inline constexpr u32 set_palette = 0x7c;
 inline constexpr u32 unlock = 0x80;
 }  // namespace surface_method
 

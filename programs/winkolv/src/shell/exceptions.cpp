@@ -1,5 +1,6 @@
 // The level session's exception filter and the report that its handler
 // shows.
+#include "display_win/directx.h"
 #include "shell/shell.h"
 
 namespace kolv {
@@ -41,7 +42,7 @@ void report_exception(CpuState& c) {
   recomp::function_entry(c, self);
   GUEST_CALL(c, L::suspend_directx_devices, return_point(self, 1));
   if (const u32 direct_draw = get(c, L::direct_draw_object); direct_draw != 0)
-    GUEST_COM_CALL(c, direct_draw, 0x28, return_point(self, 2));
+    GUEST_COM_CALL(c, direct_draw, direct_draw_method::flip_to_gdi_surface, return_point(self, 2));
   const u32 exception = rd32(c, L::saved_exception + code);
   u32 text = 0;
   if (exception == 0xC0000005u) {

@@ -1,6 +1,7 @@
 // Key tests on the DirectInput key state, the key-and-character read, the
 // seek service, the debug sinks; suspending and resuming the application;
 // the music and movie-mode settings.
+#include "display_win/directx.h"
 #include "shell/shell.h"
 
 namespace kolv {
@@ -65,7 +66,7 @@ void is_f4_down(CpuState& c) {
 
 void read_key_and_char(CpuState& c) {
   recomp::function_entry(c, L::read_key_and_char);
-  put(c, L::last_key_char, 0);
+  put(c, L::last_key_character, 0);
   GUEST_CALL(c, L::read_key, return_point(L::read_key_and_char, 1));
   const u32 key = c.eax;
   if (key == 0xFFFFFFFFu) {
@@ -74,7 +75,7 @@ void read_key_and_char(CpuState& c) {
   }
   const u32 character =
       static_cast<u32>(static_cast<recomp::i32>(static_cast<recomp::i8>(rd8(c, L::key_char_table + (key & 0xFF)))));
-  put(c, L::last_key_char, character);
+  put(c, L::last_key_character, character);
   c.ecx = character;
   const u32 shifted = key << 8;
   const u32 sum = shifted + character;
@@ -155,10 +156,10 @@ void resume_application(CpuState& c) {
   } else {
     GUEST_CALL(c, L::clear_display_suspension, return_point(self, 4));
     if (const u32 direct_draw = get(c, L::direct_draw_object); direct_draw != 0)
-      GUEST_COM_CALL(c, direct_draw, 0x28, return_point(self, 5));
+      GUEST_COM_CALL(c, direct_draw, direct_draw_method::flip_to_gdi_surface, return_point(self, 5));
     if (const u32 palette = get(c, L::saved_palette); palette != 0) {
-      GUEST_COM_CALL(c, get(c, L::primary_surface), 0x7c, return_point(self, 6), palette);
-      GUEST_COM_CALL(c, get(c, L::screen_surface), 0x7c, return_point(self, 7), palette);
+      GUEST_COM_CALL(c, get(c, L::primary_surface), surface_method::set_palette, return_point(self, 6), palette);
+      GUEST_COM_CALL(c, get(c, L::screen_surface), surface_method::set_palette, return_point(self, 7), palette);
     }
     GUEST_CALL_IMPORT(c, L::import_SendMessageA, return_point(self, 8), get(c, L::main_window), wm_paint, 0, 0);
     GUEST_CALL_IMPORT(c, L::import_SetMenu, return_point(self, 9), get(c, L::main_window), get(c, L::main_menu));
@@ -172,7 +173,6 @@ void resume_application(CpuState& c) {
 
 void restore_surfaces(CpuState& c) {
   constexpr recomp::Routine self = L::restore_surfaces;
-  constexpr u32 restore = 0x6c;
   recomp::function_entry(c, self);
   const auto fail = [&](u32 text, u32 n) {
     GUEST_CALL_CDECL(c, L::empty_hook, return_point(self, n), text);
@@ -181,11 +181,11 @@ void restore_surfaces(CpuState& c) {
   };
   const u32 primary = get(c, L::primary_surface);
   if (primary == 0) return fail(L::primary_not_restored_text, 1);
-  GUEST_COM_CALL(c, primary, restore, return_point(self, 2));
+  GUEST_COM_CALL(c, primary, surface_method::restore, return_point(self, 2));
   if (c.eax != 0) return fail(L::primary_not_restored_text, 1);
   const u32 screen = get(c, L::screen_surface);
   if (screen == 0) return fail(L::screen_not_restored_text, 3);
-  GUEST_COM_CALL(c, screen, restore, return_point(self, 4));
+  GUEST_COM_CALL(c, screen, surface_method::restore, return_point(self, 4));
   if (c.eax != 0) return fail(L::screen_not_restored_text, 3);
   c.eax = 1;
   recomp::guest_return(c);

@@ -3,6 +3,7 @@
 // fallback; the full-screen picture presentation.
 #include <algorithm>
 
+#include "display_win/directx.h"
 #include "shell/guest_text.h"
 #include "shell/shell.h"
 
@@ -131,12 +132,12 @@ void draw_rotated_image(CpuState& c) {
   put(c, L::span_u_step, u_step);
   put(c, L::span_v_step, v_step);
 
-  constexpr u32 lock = 0x64, unlock = 0x80;
   const u32 description = frame + 88;
-  wr32(c, description, 108);
-  GUEST_COM_CALL(c, surface, lock, return_point(self, 7), 0, description, 1, 0);
+  wr32(c, description, surface_description::size);
+  GUEST_COM_CALL(c, surface, surface_method::lock, return_point(self, 7), 0, description, wait_flag, 0);
   if (c.eax != 0) return leave();
-  const u32 pitch = rd32(c, description + 16), pixels = rd32(c, description + 36);
+  const u32 pitch = rd32(c, description + surface_description::pitch),
+            pixels = rd32(c, description + surface_description::pixels);
   put(c, L::span_row_address,
       pixels + (static_cast<u32>(first) + get(c, L::draw_offset_y)) * pitch + get(c, L::draw_offset_x));
 
@@ -169,7 +170,7 @@ void draw_rotated_image(CpuState& c) {
       recomp::service_check(c);
     }
   }
-  GUEST_COM_CALL(c, surface, unlock, return_point(self, 9), 0);
+  GUEST_COM_CALL(c, surface, surface_method::unlock, return_point(self, 9), 0);
   leave();
 }
 

@@ -2,6 +2,7 @@
 // sessions that the menu commands start, with the settings transfer, the
 // dialog launchers and the small display routines they share; the processor
 // family probe.
+#include "display_win/directx.h"
 #include "shell/guest_text.h"
 #include "shell/shell.h"
 
@@ -19,11 +20,10 @@ constexpr u32 wm_paint = 15;
 constexpr u32 wm_close = 16;
 constexpr u32 music_on = 0x100;
 
-// COM method offsets.
-constexpr u32 create_palette = 0x14;
-constexpr u32 flip_to_gdi_surface = 0x28;
-constexpr u32 get_caps = 0x2c;
-constexpr u32 set_palette = 0x7c;
+using direct_draw_method::create_palette;
+using direct_draw_method::flip_to_gdi_surface;
+using direct_draw_method::get_caps;
+using surface_method::set_palette;
 
 constexpr u32 palette_bytes = 1024;
 

@@ -159,18 +159,10 @@ TYPED_TEST(ClippedTest, ALineReachesSlot26CutAtTheEdges) {
 }
 
 // The DOS word fill: whole 8-pixel words from the shifted left edge's byte.
-class WordFillTest : public ::testing::Test, public DriverMachine<Dos> {
+class WordFillTest : public ::testing::Test, public PlanarPageMachine {
  protected:
-  static constexpr u32 page = 0xA4020;
   static constexpr u8 background = 0x11, colour = 0x56;
-  WordFillTest() {
-    unchain_vga();
-    stub_all_slots();
-    put(Dos::draw_page_segment, 0xA402);
-    for (u32 y = 0; y < 200; ++y) set_dword(Dos::planar_row_offsets + 4 * y, y * planar_row_bytes);
-    for (u32 i = 0; i < planar_page_bytes + 2 * planar_row_bytes; ++i)
-      for (u32 p = 0; p < 4; ++p) set_plane_byte(page - planar_row_bytes + i, p, background);
-  }
+  WordFillTest() : PlanarPageMachine(background) {}
   void fill(u32 left, u32 top, u32 right, u32 bottom) {
     t.c.eax = left, t.c.ebx = top, t.c.ecx = right, t.c.edx = bottom;
     t.c.ebp = 0x12340000u | colour;
@@ -191,13 +183,6 @@ class WordFillTest : public ::testing::Test, public DriverMachine<Dos> {
     u32 n = 0;
     for (u32 y = 0; y < 200; ++y) n += span(y).first <= span(y).second;
     return n;
-  }
-  void expect_page_kept_in() {
-    for (u32 i = 0; i < planar_row_bytes; ++i)
-      for (u32 p = 0; p < 4; ++p) {
-        ASSERT_EQ(plane_byte(page - planar_row_bytes + i, p), background) << i;
-        ASSERT_EQ(plane_byte(page + planar_page_bytes + i, p), background) << i;
-      }
   }
 };
 

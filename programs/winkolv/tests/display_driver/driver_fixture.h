@@ -116,6 +116,33 @@ class DriverMachine {
   GuestHarness t;
 };
 
+// The DOS draw page at 0xA4020 (segment 0xA402) over the machine's VGA in
+// its unchained mode, rows 82 bytes apart, every slot a stub; the page and
+// one row either side of it hold `background`.
+class PlanarPageMachine : public DriverMachine<Dos> {
+ public:
+  static constexpr u32 page = 0xA4020;
+  explicit PlanarPageMachine(u8 background) : background_(background) {
+    unchain_vga();
+    stub_all_slots();
+    put(Dos::draw_page_segment, 0xA402);
+    for (u32 y = 0; y < 200; ++y) set_dword(Dos::planar_row_offsets + 4 * y, y * planar_row_bytes);
+    for (u32 i = 0; i < planar_page_bytes + 2 * planar_row_bytes; ++i)
+      for (u32 p = 0; p < 4; ++p) set_plane_byte(page - planar_row_bytes + i, p, background);
+  }
+  // Nothing was written in the rows either side of the page.
+  void expect_page_kept_in() {
+    for (u32 i = 0; i < planar_row_bytes; ++i)
+      for (u32 p = 0; p < 4; ++p) {
+        ASSERT_EQ(plane_byte(page - planar_row_bytes + i, p), background_) << i;
+        ASSERT_EQ(plane_byte(page + planar_page_bytes + i, p), background_) << i;
+      }
+  }
+
+ private:
+  u8 background_;
+};
+
 // The fixture of typed tests.
 template <class L>
 class DriverTest : public ::testing::Test, public DriverMachine<L> {};

@@ -10,20 +10,12 @@
 namespace kolv::testing {
 namespace {
 
-constexpr u32 page = 0xA4020;
 constexpr u8 background = 0x11, colour = 0x2C;
 using Pixels = std::set<std::pair<u32, u32>>;  // (x, y)
 
-class PlanarShapeTest : public ::testing::Test, public DriverMachine<Dos> {
+class PlanarShapeTest : public ::testing::Test, public PlanarPageMachine {
  protected:
-  PlanarShapeTest() {
-    unchain_vga();
-    stub_all_slots();
-    put(Dos::draw_page_segment, 0xA402);
-    for (u32 y = 0; y < 200; ++y) set_dword(Dos::planar_row_offsets + 4 * y, y * planar_row_bytes);
-    for (u32 i = 0; i < planar_page_bytes + 2 * planar_row_bytes; ++i)
-      for (u32 p = 0; p < 4; ++p) set_plane_byte(page - planar_row_bytes + i, p, background);
-  }
+  PlanarShapeTest() : PlanarPageMachine(background) {}
   void set_registers(u32 ax, u32 bx, u32 cx, u32 dx) {
     t.c.eax = 0xAAAA0000u | (ax & 0xFFFF), t.c.ebx = 0xBBBB0000u | (bx & 0xFFFF);
     t.c.ecx = 0xCCCC0000u | (cx & 0xFFFF), t.c.edx = 0xDDDD0000u | (dx & 0xFFFF);
@@ -41,14 +33,6 @@ class PlanarShapeTest : public ::testing::Test, public DriverMachine<Dos> {
     Pixels out;
     for (const auto& [p, v] : coloured()) out.insert(p);
     return out;
-  }
-  // Nothing changed outside the page.
-  void expect_page_kept_in() {
-    for (u32 i = 0; i < planar_row_bytes; ++i)
-      for (u32 p = 0; p < 4; ++p) {
-        ASSERT_EQ(plane_byte(page - planar_row_bytes + i, p), background) << i;
-        ASSERT_EQ(plane_byte(page + planar_page_bytes + i, p), background) << i;
-      }
   }
 };
 

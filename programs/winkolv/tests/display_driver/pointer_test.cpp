@@ -19,7 +19,7 @@ class PointerMachine : public DriverMachine<L> {
  public:
   PointerMachine() {
     for (u32 k = 0; k < 4; ++k) {
-      this->set_dword(L::player_type_routine_table + 4 * k, player_routine_address(k));
+      this->set_dword(L::player_routine_table + 4 * k, player_routine_address(k));
       this->t.stub(player_routine_address(k), {.body = {}, .kept = kept_registers::none});
     }
     this->stub(L::save_remap_entries_16_31);

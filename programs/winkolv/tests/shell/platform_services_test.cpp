@@ -52,12 +52,12 @@ TEST_F(KeyReadTest, KeyAndCharacterCombine) {
   for (const Case& k : cases) {
     pending = {k.key};
     EXPECT_EQ(call(L::read_key_and_char), k.result) << std::hex << k.key;
-    EXPECT_EQ(get(t.c, L::last_key_char), k.character);
+    EXPECT_EQ(get(t.c, L::last_key_character), k.character);
     EXPECT_EQ(t.c.ecx, k.character);
   }
-  put(t.c, L::last_key_char, 5);
+  put(t.c, L::last_key_character, 5);
   EXPECT_EQ(call(L::read_key_and_char), 0u);
-  EXPECT_EQ(get(t.c, L::last_key_char), 0u);
+  EXPECT_EQ(get(t.c, L::last_key_character), 0u);
   EXPECT_EQ(t.c.zf, 1);
 }
 

@@ -7,11 +7,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cpu/guest_strings.h"
 #include "function_tables.h"
+#include "guest_com_stub.h"
 #include "guest_harness.h"
 #include "layout/layout.h"
 
@@ -60,7 +62,7 @@ class ShellTest : public ::testing::Test {
     return stub_import(i, name, arguments, [result](CpuState& c) { c.eax = result; });
   }
   // A COM object whose methods are stubs: (offset, name, argument count
-  // without the object, result).
+  // without the object, result). Its method table lies 0x100 bytes above it.
   struct Method {
     u32 offset;
     std::string name;
@@ -68,16 +70,19 @@ class ShellTest : public ::testing::Test {
     u32 result = 0;
   };
   u32 com_object(u32 object, std::initializer_list<Method> methods) {
-    const u32 table = object + 0x100;
-    wr32(t.c, object, table);
+    recomp::testing::GuestComInterface& interface = *interfaces_.emplace_back(
+        std::make_unique<recomp::testing::GuestComInterface>(t, recomp::testing::ComInterfaceLayout{
+                                                                    .table = object + 0x100,
+                                                                    .code = next_method_address_,
+                                                                    .slots = com_slots,
+                                                                }));
+    next_method_address_ += 4 * com_slots;
     for (const Method& m : methods) {
-      const u32 address = next_method_address_;
-      next_method_address_ += 0x10;
-      wr32(t.c, table + m.offset, address);
-      stub_stdcall(recomp::Routine{address}, m.name, m.arguments + 1,
-                   [result = m.result](CpuState& c) { c.eax = result; });
+      interface.method(m.offset, m.arguments + 1,
+                       [result = m.result](CpuState&, const recomp::testing::ComCall&) { return result; });
+      names_[interface.method_address(m.offset)] = m.name;
     }
-    return object;
+    return interface.object(object);
   }
 
   // The names of the stubs called, in order.
@@ -123,7 +128,9 @@ class ShellTest : public ::testing::Test {
   GuestHarness t;
 
  private:
+  static constexpr u32 com_slots = 64;
   std::map<u32, std::string> names_;
+  std::vector<std::unique_ptr<recomp::testing::GuestComInterface>> interfaces_;
   u32 next_method_address_ = 0x00380000;
 };
 
