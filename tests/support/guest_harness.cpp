@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/panic.h"
+#include "host/ports/ports.h"
 
 namespace recomp::testing {
 namespace {
@@ -27,6 +28,10 @@ constexpr auto make_trampolines(std::index_sequence<N...>) {
 constexpr auto trampolines = make_trampolines(std::make_index_sequence<max_stubs>{});
 
 bool interrupt_trampoline(CpuState& c, u8 vector) { return active_harness->serve_interrupt(c, vector); }
+u32 port_read_trampoline(CpuState& c, u16 port, unsigned width) { return active_harness->read_port(c, port, width); }
+void port_write_trampoline(CpuState&, u16 port, unsigned width, u32 value) {
+  active_harness->watch_port_write(port, width, value);
+}
 
 }  // namespace
 
@@ -35,6 +40,8 @@ GuestHarness::GuestHarness() {
   if (!c.memory) throw std::runtime_error("couldn't reserve a guest address space");
   c.machine = &machine;
   machine.interrupt_stand_in = &interrupt_trampoline;
+  machine.port_read_stand_in = &port_read_trampoline;
+  machine.port_write_watcher = &port_write_trampoline;
   c.esp = initial_stack_pointer;
   active_harness = this;
 }
@@ -59,6 +66,11 @@ void GuestHarness::interrupt(u8 vector, StubOptions options) {
       return;
     }
   interrupts_.push_back({vector, std::move(options)});
+}
+
+void GuestHarness::script_port(u16 port, std::vector<u32> answers) {
+  std::deque<u32>& queue = port_scripts_[port];
+  queue.insert(queue.end(), answers.begin(), answers.end());
 }
 
 u32 GuestHarness::bind_import(Import import, HostFunction handler) {
@@ -120,5 +132,19 @@ bool GuestHarness::serve_interrupt(CpuState& cpu, u8 vector) {
     }
   return false;
 }
+
+u32 GuestHarness::read_port(CpuState& cpu, u16 port, unsigned width) {
+  u32 value;
+  if (auto it = port_scripts_.find(port); it != port_scripts_.end() && !it->second.empty()) {
+    value = it->second.front();
+    it->second.pop_front();
+  } else {
+    value = recomp::read_port(cpu, port, width);
+  }
+  ports_.push_back({port, width, false, value});
+  return value;
+}
+
+void GuestHarness::watch_port_write(u16 port, unsigned width, u32 value) { ports_.push_back({port, width, true, value}); }
 
 }  // namespace recomp::testing

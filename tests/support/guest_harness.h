@@ -4,11 +4,14 @@
 //   t.install(0x401000, &my_routine);           // the routine under test
 //   t.stub(0x402000, {.kept = kept_registers::all_but_eax});  // a callee
 //   t.interrupt(0x21, {.body = …});             // a DOS service the routine reaches by INT
+//   t.script_port(0x3DA, {8, 0, 1});            // the next answers of an IN
 //   t.run(0x401000);                            // a guest CALL with a sentinel return
 //   EXPECT_EQ(t.calls().size(), 1u);
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -50,6 +53,16 @@ struct StubCall {
   u32 arguments[12];
 };
 
+// One IN or OUT of translated code: the port, the width in bytes, the value
+// written or the value the IN got.
+struct PortAccess {
+  u16 port;
+  unsigned width;
+  bool write;
+  u32 value;
+  bool operator==(const PortAccess&) const = default;
+};
+
 inline constexpr u32 initial_stack_pointer = 0x6FFFFF00u;
 inline constexpr u32 sentinel_return_address = 0x7EADBEEFu;
 
@@ -72,6 +85,9 @@ class GuestHarness {
   // return address is popped). Vectors without a stand-in reach the
   // runtime's interrupt services.
   void interrupt(u8 vector, StubOptions options = {});
+  // Answers the next INs of `port` with `answers`, in order; once they are
+  // used up the port's INs reach the machine again.
+  void script_port(u16 port, std::vector<u32> answers);
   // Appends an import entry for `import` and writes its thunk address into
   // the import's slot when it has one: translated code then reaches it
   // through the slot or by the entry's name. Returns the thunk address.
@@ -88,6 +104,10 @@ class GuestHarness {
   const std::vector<StubCall>& calls() const { return calls_; }
   std::vector<u32> called_addresses() const;
   void forget_calls() { calls_.clear(); }
+  // Every IN and OUT of translated code in order; OUTs still reach the
+  // machine, and so do INs that no script answers.
+  const std::vector<PortAccess>& ports() const { return ports_; }
+  void forget_ports() { ports_.clear(); }
 
   // Sets EAX..EDI to distinct marker values (0x11110000 + register number),
   // so a routine that reads a register it shouldn't gets a recognisable value.
@@ -97,6 +117,9 @@ class GuestHarness {
   void run_stub(std::size_t index, CpuState& c);
   // Serves INT `vector` when a stand-in was given for it.
   bool serve_interrupt(CpuState& c, u8 vector);
+  // Records a port access; answers an IN from its script or the machine.
+  u32 read_port(CpuState& c, u16 port, unsigned width);
+  void watch_port_write(u16 port, unsigned width, u32 value);
 
  private:
   struct StubEntry {
@@ -106,6 +129,8 @@ class GuestHarness {
   std::vector<StubEntry> stubs_;
   std::vector<StubEntry> interrupts_;  // address = the vector
   std::vector<StubCall> calls_;
+  std::vector<PortAccess> ports_;
+  std::map<u16, std::deque<u32>> port_scripts_;
   // Records the call and clobbers the registers a stub doesn't keep.
   void enter_stub(const StubEntry& stub, CpuState& c, u32 return_address, u32 marker);
 };

@@ -22,6 +22,7 @@ extern const SubsystemFunctions game_library_table;
 extern const SubsystemFunctions shell_table;
 extern const SubsystemFunctions display_win_table;
 extern const SubsystemFunctions core_services_table;
+extern const SubsystemFunctions display_driver_table;
 extern const SubsystemFunctions session_win_table;
 extern const SubsystemFunctions data_files_table;
 extern const SubsystemFunctions text_table;

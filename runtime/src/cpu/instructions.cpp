@@ -20,9 +20,15 @@ void raise_guest_fault(CpuState&, u32 address, std::string_view instruction) {
   panic(std::string(instruction) + where + " isn't translated yet");
 }
 
-u32 read_io_port(CpuState& c, u16 port, unsigned width) { return read_port(c, port, width); }
+u32 read_io_port(CpuState& c, u16 port, unsigned width) {
+  if (c.machine->port_read_stand_in) [[unlikely]]
+    return c.machine->port_read_stand_in(c, port, width);
+  return read_port(c, port, width);
+}
 
 void write_io_port(CpuState& c, u16 port, unsigned width, u32 value) {
+  if (c.machine->port_write_watcher) [[unlikely]]
+    c.machine->port_write_watcher(c, port, width, value);
   if (pc_port_write(c, port, static_cast<u8>(value))) return;
   if (vga_port_write(c, port, width, value)) return;
   report_unserved_port(port, "written");

@@ -51,6 +51,12 @@ struct MachineState {
   TimerList timers;
   bool timers_running = false;
   bool dos_release_running = false;
+  // Where set, every IN of translated code is answered here instead of by
+  // the ports, and every OUT is shown here before the ports take it. Tests
+  // record the ports and script their answers with them
+  // (GuestHarness::ports, GuestHarness::script_port).
+  u32 (*port_read_stand_in)(CpuState& c, u16 port, unsigned width) = nullptr;
+  void (*port_write_watcher)(CpuState& c, u16 port, unsigned width, u32 value) = nullptr;
 
   // The DOS machine: its own record, the PC devices, the mouse driver and the
   // VGA adapter; the time spent waiting for the VGA's retrace, which the

@@ -269,7 +269,7 @@ u32 start_level_in_session(CpuState& c) {
     CALL(52, init_view_row_tables);
     CALL(53, build_map_overview_image);
     CALL(54, reset_render_state);
-    c.esi = L::fade_target_palette;
+    c.esi = L::game_screen_palette;
     recomp::set_ax(c, 256);
     CALL(55, fade_in_palette);
     c.esi = L::working_palette;
@@ -365,14 +365,14 @@ u32 start_level_in_session(CpuState& c) {
   }
 
   GUEST_GO_ON_OR(recomp::call_guest_indirect(c, rd32(c, L::render_driver_table + 4 * 18), at(77)), recomp::body_leave);
-  for (u32 i = 0; i < 192; ++i) wr32(c, L::fade_target_palette + 4 * i, rd32(c, L::working_palette + 4 * i));
+  for (u32 i = 0; i < 192; ++i) wr32(c, L::game_screen_palette + 4 * i, rd32(c, L::working_palette + 4 * i));
   CALL(78, set_black_palette);
-  c.esi = L::fade_target_palette;
+  c.esi = L::game_screen_palette;
   c.eax = 512;
   CALL(79, fade_in_palette);
   CALL(80, control_setup_42e65d);
   put(c, L::level_byte_59d9dc, 0xFF);
-  c.esi = L::fade_target_palette;
+  c.esi = L::game_screen_palette;
   CALL(81, build_palette_shade_tables);
   CALL(82, build_shade_table);
 

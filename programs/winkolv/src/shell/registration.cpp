@@ -112,10 +112,6 @@ static constexpr recomp::FunctionEntry shell_windows[] = {
     {Win::level_at_list_index.address, &level_at_list_index},
     {Win::select_level_record.address, &select_level_record},
     {Win::add_level_name_to_list.address, &add_level_name_to_list},
-    {Win::clear_palette_fade.address, &clear_palette_fade},
-    {Win::set_fade_palette.address, &set_fade_palette},
-    {Win::start_palette_fade.address, &start_palette_fade},
-    {Win::step_palette_fade.address, &step_palette_fade},
     {Win::apply_brightness_table.address, &apply_brightness_table},
     {Win::build_brightness_table.address, &build_brightness_table},
 };

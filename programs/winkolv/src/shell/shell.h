@@ -133,11 +133,7 @@ void level_at_list_index(CpuState& c);
 void select_level_record(CpuState& c);
 void add_level_name_to_list(CpuState& c);
 
-// Palette fades and the brightness table.
-void clear_palette_fade(CpuState& c);
-void set_fade_palette(CpuState& c);
-void start_palette_fade(CpuState& c);
-void step_palette_fade(CpuState& c);
+// The brightness table.
 void apply_brightness_table(CpuState& c);
 void build_brightness_table(CpuState& c);
 

@@ -1,0 +1,89 @@
+// Feeds arbitrary bytes to the game's IFF picture decoder as a loaded picture
+// file, in both releases (the DOS copy drawing into the unchained VGA page,
+// the Windows copy into its screen buffer), and checks what it promises: it
+// comes back, it writes nothing past the palette, the row buffer or the
+// screen buffer, and it decodes only when every chunk it needs lies inside
+// the file (the memory behind the file holds all five ids to tempt a scan).
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "cpu/translated.h"
+#include "display_driver/driver.h"
+#include "function_tables.h"
+#include "host/machine_state.h"
+#include "host/vga/video_bios.h"
+
+namespace {
+
+using namespace kolv;
+using recomp::u32;
+using recomp::u8;
+
+constexpr u32 file_address = 0x01200000, palette_address = 0x01300000, screen_buffer = 0x01400000;
+constexpr u32 stack_top = 0x6FFFFF00, return_address = 0x7EADBEEF;
+constexpr u32 stub_address = 0x0DD00000;
+constexpr std::size_t max_input = 256 * 1024;
+constexpr u8 canary = 0x5A;
+constexpr std::string_view tempting = "FORMxxxxPBM BMHDxxxxCMAPxxxxBODYxxxx";
+
+void return_at_once(recomp::CpuState& c) { recomp::guest_return(c); }
+
+template <class L>
+struct FuzzMachine {
+  recomp::MachineState machine;
+  recomp::CpuState c;
+  FuzzMachine() {
+    c.memory = recomp::reserve_guest_space();
+    if (!c.memory) std::abort();
+    c.machine = &machine;
+    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
+      recomp::insert_function(c.function_table, static_cast<u32>(e.address), e.function);
+    recomp::insert_function(c.function_table, stub_address, &return_at_once);
+    if constexpr (L::is_dos) {
+      recomp::set_video_mode(c, 0x13);
+      recomp::write_io_port(c, vga::sequencer_index, 2, 0x0604);
+      recomp::wr32(c, L::render_driver_table + 4 * slot::begin_direct_drawing, stub_address);
+      recomp::put(c, L::draw_page_segment, 0xA402);
+    } else {
+      recomp::insert_function(c.function_table, L::blit_picture_doubled.address, &return_at_once);
+      recomp::put(c, L::draw_page_buffer, screen_buffer);
+    }
+  }
+
+  // The bytes just past each area the decoder may write.
+  static constexpr u32 guarded[] = {palette_address + 768, L::picture_row_buffer + 320,
+                                    L::is_dos ? 0u : screen_buffer + 64000};
+
+  void decode(const std::uint8_t* data, std::size_t size) {
+    std::memcpy(c.memory + file_address, data, size);
+    std::memcpy(c.memory + file_address + size, tempting.data(), tempting.size());
+    for (const u32 at : guarded)
+      if (at) std::memset(c.memory + at, canary, 16);
+    recomp::put(c, L::last_read_byte_count, static_cast<u32>(size));
+    c.esp = stack_top;
+    c.esi = file_address;
+    c.edi = palette_address;
+    if (!recomp::call_guest(c, L::decode_ilbm_picture, return_address)) std::abort();
+    for (const u32 at : guarded)
+      for (u32 i = 0; at && i < 16; ++i)
+        if (c.memory[at + i] != canary) std::abort();
+    const std::string_view file(reinterpret_cast<const char*>(data), size);
+    if (c.cf == 0)
+      for (const std::string_view id : {"FORM", "BMHD", "CMAP", "BODY"})
+        if (file.find(id) == std::string_view::npos) std::abort();
+    std::memset(c.memory + file_address, 0, size + tempting.size());
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static FuzzMachine<Dos> dos;
+  static FuzzMachine<Win> windows;
+  if (size > max_input) return 0;
+  dos.decode(data, size);
+  windows.decode(data, size);
+  return 0;
+}
