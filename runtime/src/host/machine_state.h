@@ -10,6 +10,7 @@
 
 #include "host/audio/audio_services.h"
 #include "host/dos/dos.h"
+#include "host/glide/glide_state.h"
 #include "host/kernel32/kernel32_state.h"
 #include "host/kernel32/files/dos_paths.h"
 #include "host/kernel32/files/file_search.h"
@@ -85,6 +86,10 @@ struct MachineState {
   // The still picture that DrawDibDraw put on the screen (640 x 480 pixels of
   // 5-6-5 bits, rows top first) until a DirectDraw Flip removes it.
   std::optional<std::vector<u16>> dib_picture;
+
+  // Glide: absent until the game first opens it, then open for the rest of
+  // the run.
+  std::optional<GlideState> glide;
 
   // The winmm MIDI stream (closed at start) and midiOutSetVolume's gains.
   MidiStreamState midi_stream;

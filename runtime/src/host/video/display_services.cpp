@@ -15,7 +15,7 @@ std::optional<u32> run_menu_overlay(CpuState&, std::string_view, const std::vect
 
 bool window_drawn_with_opengl(const MachineState&) { return false; }
 
-bool glide_output_open(const MachineState&) { return false; }
+bool glide_output_open(const MachineState& m) { return m.glide.has_value(); }
 
 void dump_menu_overlay(CpuState& c, std::string_view, const std::vector<MenuItem>&) {
   if (!c.machine->video) return;
