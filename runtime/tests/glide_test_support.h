@@ -14,7 +14,7 @@
 #include "host/glide/glide_names.h"
 #include "host/machine_state.h"
 #include "scoped_environment.h"
-#include "winmm_test_support.h" // call_handler
+#include "winmm_test_support.h"  // call_handler
 
 namespace recomp::testing {
 
@@ -26,7 +26,7 @@ struct GlideMachine {
 
   // Calls the entry point `name` with its stdcall arguments and checks the
   // calling rule; gives EAX.
-  u32 call(std::string_view name, const std::vector<u32> &arguments = {}) {
+  u32 call(std::string_view name, const std::vector<u32>& arguments = {}) {
     return call_handler(t, match_glide_name(name), arguments, name);
   }
 
@@ -40,18 +40,15 @@ struct GlideMachine {
     return ::testing::internal::GetCapturedStdout();
   }
 
-  GlideState &glide() { return *t.machine.glide; }
+  GlideState& glide() { return *t.machine.glide; }
 
   // Writes a 60-byte guest vertex.
-  void vertex(u32 at, float x, float y, float oow = 1.0f, float red = 0,
-              float green = 0, float blue = 0, float alpha = 255, float sow = 0,
-              float tow = 0) {
-    const float fields[][2] = {{0, x},      {4, y},     {12, red},
-                               {16, green}, {20, blue}, {28, alpha},
-                               {32, oow},   {36, sow},  {40, tow}};
-    for (const auto &f : fields)
-      wr32(t.c, at + static_cast<u32>(f[0]), float_bits(f[1]));
+  void vertex(u32 at, float x, float y, float oow = 1.0f, float red = 0, float green = 0, float blue = 0,
+              float alpha = 255, float sow = 0, float tow = 0) {
+    const float fields[][2] = {{0, x},      {4, y},    {12, red}, {16, green}, {20, blue},
+                               {28, alpha}, {32, oow}, {36, sow}, {40, tow}};
+    for (const auto& f : fields) wr32(t.c, at + static_cast<u32>(f[0]), float_bits(f[1]));
   }
 };
 
-} // namespace recomp::testing
+}  // namespace recomp::testing

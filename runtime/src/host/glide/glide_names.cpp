@@ -71,28 +71,23 @@ constexpr auto names = names_of(table);
 
 // Stub k removes k argument dwords and returns 0.
 template <unsigned... K>
-constexpr std::array<HostFunction, sizeof...(K)>
-make_fallback_stubs(std::integer_sequence<unsigned, K...>) {
+constexpr std::array<HostFunction, sizeof...(K)> make_fallback_stubs(std::integer_sequence<unsigned, K...>) {
   return {constant_stub<0, K>...};
 }
-constexpr auto fallback_stubs =
-    make_fallback_stubs(std::make_integer_sequence<unsigned, 17>());
+constexpr auto fallback_stubs = make_fallback_stubs(std::make_integer_sequence<unsigned, 17>());
 
-} // namespace
+}  // namespace
 
 HostFunction match_glide_name(std::string_view name) {
-  for (const NameTableEntry &entry : table)
-    if (entry.name == name)
-      return entry.handler;
+  for (const NameTableEntry& entry : table)
+    if (entry.name == name) return entry.handler;
   const std::size_t at = name.rfind('@');
-  if (at == std::string_view::npos)
-    return nullptr;
+  if (at == std::string_view::npos) return nullptr;
   const std::optional<u32> bytes = parse_whole_number(name.substr(at + 1));
-  if (!bytes || *bytes % 4 != 0 || *bytes / 4 >= fallback_stubs.size())
-    return nullptr;
+  if (!bytes || *bytes % 4 != 0 || *bytes / 4 >= fallback_stubs.size()) return nullptr;
   return fallback_stubs[*bytes / 4];
 }
 
 std::span<const std::string_view> glide_function_names() { return names; }
 
-} // namespace recomp
+}  // namespace recomp

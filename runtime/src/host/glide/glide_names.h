@@ -19,4 +19,4 @@ HostFunction match_glide_name(std::string_view name);
 // The names with handlers of their own, in table order.
 std::span<const std::string_view> glide_function_names();
 
-} // namespace recomp
+}  // namespace recomp

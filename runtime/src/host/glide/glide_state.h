@@ -42,9 +42,9 @@ struct GlideState {
 
   // Texture memory.
   std::vector<MipmapRecord> mipmap_table;
-  std::optional<u32> texture_source; // key of the current texture
+  std::optional<u32> texture_source;  // key of the current texture
   std::unordered_map<u32, std::shared_ptr<const TextureLevels>> texture_cache;
-  std::array<u32, 256> palette{}; // 0x00RRGGBB
+  std::array<u32, 256> palette{};  // 0x00RRGGBB
 
   RenderState render;
   DrawQueue queue;
@@ -54,11 +54,11 @@ struct GlideState {
   u32 lfb_address = 0;
 
   std::chrono::steady_clock::time_point last_swap;
-  u64 frame_count = 0;   // swaps since opening
-  u64 shown_count = 0;   // swaps and changes of the shown buffer: a new picture
-                         // whenever it changes
-  bool drawn_3d = false; // triangles flushed or the colour buffer cleared since
-                         // the last swap
+  u64 frame_count = 0;    // swaps since opening
+  u64 shown_count = 0;    // swaps and changes of the shown buffer: a new picture
+                          // whenever it changes
+  bool drawn_3d = false;  // triangles flushed or the colour buffer cleared since
+                          // the last swap
 };
 
-} // namespace recomp
+}  // namespace recomp

@@ -23,19 +23,17 @@ std::size_t texture_level_height(u32 lod, u32 aspect);
 
 // The bytes a texture needs from its large to its small LOD, rounded up to a
 // multiple of 8; 0 when the small LOD is below the large one.
-u32 texture_memory_required(u32 small_lod, u32 large_lod, u32 aspect,
-                            u32 format);
+u32 texture_memory_required(u32 small_lod, u32 large_lod, u32 aspect, u32 format);
 
 // One texel of a format (0 to 15 and above) as 0xAARRGGBB; formats that are
 // not decoded give opaque magenta 0xFFFF00FF.
-u32 decode_texel(u32 format, u32 value, const std::array<u32, 256> &palette);
+u32 decode_texel(u32 format, u32 value, const std::array<u32, 256>& palette);
 
 // Reads a texture from guest memory, decodes every level from the large LOD
 // to the small one and stores it in the cache under `key`, replacing what
 // was there. A texture whose data would pass the end of the guest space is
 // stored without levels, as is one whose small LOD is below its large LOD.
-void decode_texture_levels(CpuState &c, GlideState &g, u32 key, u32 small_lod,
-                           u32 large_lod, u32 aspect, u32 format,
+void decode_texture_levels(CpuState& c, GlideState& g, u32 key, u32 small_lod, u32 large_lod, u32 aspect, u32 format,
                            u32 data_address);
 
-} // namespace recomp
+}  // namespace recomp

@@ -25,51 +25,44 @@ constexpr u32 lfb_bytes = 640 * 480 * 2;
 // scan-line interleave.
 constexpr u32 hardware_description[8] = {1, 0, 4, 2, 1, 0, 1, 4};
 
-} // namespace
+}  // namespace
 
-u32 glide_scale_setting(const char *text) {
-  if (!text)
-    return 3;
+u32 glide_scale_setting(const char* text) {
+  if (!text) return 3;
   const std::optional<u64> number = parse_whole_number_64(text);
-  if (!number)
-    return 3;
-  if (*number == 0)
-    return 1;
+  if (!number) return 3;
+  if (*number == 0) return 1;
   return *number > 6 ? 6 : static_cast<u32>(*number);
 }
 
-std::size_t glide_thread_setting(const char *text) {
+std::size_t glide_thread_setting(const char* text) {
   if (text)
-    if (const std::optional<u64> number = parse_whole_number_64(text))
-      return static_cast<std::size_t>(*number);
+    if (const std::optional<u64> number = parse_whole_number_64(text)) return static_cast<std::size_t>(*number);
   const unsigned processors = std::thread::hardware_concurrency();
   return processors == 0 ? 1 : processors;
 }
 
-std::optional<GlideFrame> glide_front_frame(const MachineState &m) {
-  if (!m.glide)
-    return std::nullopt;
-  const GlideState &g = *m.glide;
-  return GlideFrame{g.colour[1 - g.back_index], g.width, g.height,
-                    g.shown_count};
+std::optional<GlideFrame> glide_front_frame(const MachineState& m) {
+  if (!m.glide) return std::nullopt;
+  const GlideState& g = *m.glide;
+  return GlideFrame{g.colour[1 - g.back_index], g.width, g.height, g.shown_count};
 }
 
-void gr_sst_query_hardware(CpuState &c) {
+void gr_sst_query_hardware(CpuState& c) {
   const u32 record = stdcall_argument(c, 1);
-  for (u32 i = 0; i < 8; ++i)
-    wr32(c, record + 4 * i, hardware_description[i]);
+  for (u32 i = 0; i < 8; ++i) wr32(c, record + 4 * i, hardware_description[i]);
   finish_import(c, 1, 1);
 }
 
-void gr_sst_query_boards(CpuState &c) {
+void gr_sst_query_boards(CpuState& c) {
   wr32(c, stdcall_argument(c, 1), 1);
   finish_import(c, 1, 1);
 }
 
 // Every argument is ignored: the picture is always 640 x 480, colours are
 // 0xAARRGGBB, the origin is the upper left.
-void gr_sst_win_open(CpuState &c) {
-  MachineState &m = *c.machine;
+void gr_sst_win_open(CpuState& c) {
+  MachineState& m = *c.machine;
   GlideState g;
   g.scale = glide_scale_setting(std::getenv("RECOMP_SCALE"));
   g.width = 640 * std::size_t{g.scale};
@@ -84,9 +77,10 @@ void gr_sst_win_open(CpuState &c) {
   // The processor draws; a window drawn with OpenGL would ask for Glide on
   // the graphics card, which this build doesn't have.
   if (m.video && window_drawn_with_opengl(m)) {
-    std::fputs("Glide is drawn by the processor: this build has no OpenGL "
-               "renderer for Glide\n",
-               stderr);
+    std::fputs(
+        "Glide is drawn by the processor: this build has no OpenGL "
+        "renderer for Glide\n",
+        stderr);
     std::fflush(stderr);
   }
   std::printf("Glide at %zux%zu, drawn by the processor\n", g.width, g.height);
@@ -97,8 +91,7 @@ void gr_sst_win_open(CpuState &c) {
   g.colour[1].assign(pixels, 0);
   g.depth.assign(pixels, 0.0f);
 
-  const std::size_t threads =
-      glide_thread_setting(std::getenv("RECOMP_THREADS"));
+  const std::size_t threads = glide_thread_setting(std::getenv("RECOMP_THREADS"));
   const std::size_t workers = threads > 1 ? threads - 1 : 0;
   if (old && old->pool && worker_count(old->pool) == workers)
     g.pool = std::move(old->pool);
@@ -112,28 +105,27 @@ void gr_sst_win_open(CpuState &c) {
 }
 
 // Colour 0xAARRGGBB (alpha ignored), alpha (ignored), depth (low 16 bits).
-void gr_buffer_clear(CpuState &c) {
+void gr_buffer_clear(CpuState& c) {
   const u32 colour = stdcall_argument(c, 1);
   const u32 depth = stdcall_argument(c, 3) & 0xFFFF;
   if (c.machine->glide) {
-    GlideState &g = *c.machine->glide;
+    GlideState& g = *c.machine->glide;
     flush_glide_queue(*c.machine, g);
     g.drawn_3d = g.drawn_3d || g.render.colour_mask;
     if (g.render.depth_mask)
-      std::fill(g.depth.begin(), g.depth.end(),
-                depth == 0xFFFF ? INFINITY : static_cast<float>(depth));
+      std::fill(g.depth.begin(), g.depth.end(), depth == 0xFFFF ? INFINITY : static_cast<float>(depth));
     if (g.render.colour_mask) {
-      std::vector<u32> &back = g.colour[g.back_index];
+      std::vector<u32>& back = g.colour[g.back_index];
       std::fill(back.begin(), back.end(), colour & 0x00FFFFFFu);
     }
   }
   finish_import(c, 3, 0);
 }
 
-void gr_buffer_swap(CpuState &c) {
-  MachineState &m = *c.machine;
+void gr_buffer_swap(CpuState& c) {
+  MachineState& m = *c.machine;
   if (m.glide) {
-    GlideState &g = *m.glide;
+    GlideState& g = *m.glide;
     flush_glide_queue(m, g);
     g.back_index = 1 - g.back_index;
     g.drawn_3d = false;
@@ -141,15 +133,13 @@ void gr_buffer_swap(CpuState &c) {
     ++g.shown_count;
     ++m.presentation.glide_swaps;
     const auto now = std::chrono::steady_clock::now();
-    const double interval =
-        std::chrono::duration<double>(now - g.last_swap).count();
+    const double interval = std::chrono::duration<double>(now - g.last_swap).count();
     g.last_swap = now;
-    double &longest = m.presentation.longest_frame_seconds;
-    if (std::isnan(longest) || interval > longest)
-      longest = interval;
+    double& longest = m.presentation.longest_frame_seconds;
+    if (std::isnan(longest) || interval > longest) longest = interval;
   }
   present_and_pump_events(c);
   finish_import(c, 1, 0);
 }
 
-} // namespace recomp
+}  // namespace recomp

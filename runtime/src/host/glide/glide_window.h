@@ -21,14 +21,14 @@ struct GlideFrame {
 };
 
 // None while Glide is closed.
-std::optional<GlideFrame> glide_front_frame(const MachineState &m);
+std::optional<GlideFrame> glide_front_frame(const MachineState& m);
 
 // The buffer scale of a `RECOMP_SCALE` text: 1 to 6 for a number (0 counts
 // as 1, above 6 as 6), 3 when unset or not a number.
-u32 glide_scale_setting(const char *text);
+u32 glide_scale_setting(const char* text);
 
 // The threads the worker pool gets in all: a `RECOMP_THREADS` number (0
 // included), else the processor count, else 1.
-std::size_t glide_thread_setting(const char *text);
+std::size_t glide_thread_setting(const char* text);
 
-} // namespace recomp
+}  // namespace recomp

@@ -36,12 +36,12 @@ struct TextureLevels {
 
 // A combine unit: function, factor, local source, other source, invert.
 struct CombineUnit {
-  u32 function = 1; // local
+  u32 function = 1;  // local
   u32 factor = 0;
-  u32 local = 0; // iterated
-  u32 other = 0; // iterated
+  u32 local = 0;  // iterated
+  u32 other = 0;  // iterated
   bool invert = false;
-  bool operator==(const CombineUnit &) const = default;
+  bool operator==(const CombineUnit&) const = default;
 };
 
 // The drawing state but the texture, with Glide's values as the game passes
@@ -49,18 +49,18 @@ struct CombineUnit {
 struct RenderState {
   std::array<u8, 64> fog_table{};
   i32 clip_min_x = 0, clip_min_y = 0, clip_max_x = 640,
-      clip_max_y = 480;      // max exclusive
-  u32 blend_source = 4;      // one
-  u32 blend_destination = 0; // zero
+      clip_max_y = 480;       // max exclusive
+  u32 blend_source = 4;       // one
+  u32 blend_destination = 0;  // zero
   u32 constant_colour = 0xFFFFFFFFu;
   u32 cull_mode = 0;
   u32 depth_mode = 0;
-  u32 depth_function = 1;      // less
-  u32 alpha_test_function = 7; // always
+  u32 depth_function = 1;       // less
+  u32 alpha_test_function = 7;  // always
   float alpha_reference = 0.0f;
-  u32 chroma_key = 0; // low 24 bits
-  u32 fog_mode = 0;   // low two bits
-  u32 fog_colour = 0; // low 24 bits
+  u32 chroma_key = 0;  // low 24 bits
+  u32 fog_mode = 0;    // low two bits
+  u32 fog_colour = 0;  // low 24 bits
   CombineUnit colour_combine;
   CombineUnit alpha_combine;
   bool clamp_s = false, clamp_t = false;
@@ -68,18 +68,18 @@ struct RenderState {
   bool colour_mask = true;
   bool chroma_key_on = false;
   bool bilinear = true;
-  bool operator==(const RenderState &) const = default;
+  bool operator==(const RenderState&) const = default;
 };
 
 // The state a queued triangle is drawn with: a snapshot of the render state
 // and the texture current when it was queued.
 struct RasterState {
-  std::shared_ptr<const TextureLevels> texture; // none: untextured
+  std::shared_ptr<const TextureLevels> texture;  // none: untextured
   RenderState render;
 };
 
 struct QueuedTriangle {
-  u32 state = 0; // index into the queue's states
+  u32 state = 0;  // index into the queue's states
   RasterVertex vertices[3];
 };
 
@@ -89,4 +89,4 @@ struct DrawQueue {
   std::vector<QueuedTriangle> triangles;
 };
 
-} // namespace recomp
+}  // namespace recomp

@@ -22,34 +22,30 @@ struct SpanAttributes {
 // chosen for it, with the factors that turn the game's 0 to 256 texture
 // coordinates into texels of that level.
 struct TriangleDraw {
-  const RenderState *render = nullptr;
-  const TextureLevel *level = nullptr; // none: untextured
+  const RenderState* render = nullptr;
+  const TextureLevel* level = nullptr;  // none: untextured
   float sx = 0.0f, ty = 0.0f;
 };
 
 // Draws `count` pixels from `colour` and `depth` on (one row, left to right):
 // the attributes are `first` at the first pixel and advance by `step`.
-void draw_span(const TriangleDraw &triangle, u32 *colour, float *depth,
-               std::size_t count, const SpanAttributes &first,
-               const SpanAttributes &step);
+void draw_span(const TriangleDraw& triangle, u32* colour, float* depth, std::size_t count, const SpanAttributes& first,
+               const SpanAttributes& step);
 
 // The shortcut's condition: blending one/zero, a texture, colour combine
 // "other times one" with other = texture and no invert, alpha test always,
 // chroma key off, no fog.
-bool plain_opaque_texturing(const TriangleDraw &triangle);
+bool plain_opaque_texturing(const TriangleDraw& triangle);
 
-// Forces the general path even where the shortcut applies (for comparing
-// the two); true draws every pixel the general way.
-void draw_span_general(const TriangleDraw &triangle, u32 *colour, float *depth,
-                       std::size_t count, const SpanAttributes &first,
-                       const SpanAttributes &step);
+// Draws every pixel the general way, also where the shortcut applies.
+void draw_span_general(const TriangleDraw& triangle, u32* colour, float* depth, std::size_t count,
+                       const SpanAttributes& first, const SpanAttributes& step);
 
 // The texel that nearest or bilinear sampling fetches at texel coordinates
 // (s, t) of a level.
-u32 fetch_texel(const TextureLevel &level, float s, float t, bool bilinear,
-                bool clamp_s, bool clamp_t);
+u32 fetch_texel(const TextureLevel& level, float s, float t, bool bilinear, bool clamp_s, bool clamp_t);
 
 // The fog table's w of index k (0 to 63): 2^((k >> 2) + 3) / (8 - (k & 3)).
 float fog_table_w(unsigned k);
 
-} // namespace recomp
+}  // namespace recomp

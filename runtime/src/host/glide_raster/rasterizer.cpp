@@ -11,73 +11,58 @@ namespace {
 
 // Saturating conversions of set-up values; not-a-number gives 0.
 i64 saturating_i64(double v) {
-  if (!(v == v))
-    return 0;
-  if (v >= 9.2e18)
-    return static_cast<i64>(9200000000000000000LL);
-  if (v <= -9.2e18)
-    return -static_cast<i64>(9200000000000000000LL);
+  if (!(v == v)) return 0;
+  if (v >= 9.2e18) return static_cast<i64>(9200000000000000000LL);
+  if (v <= -9.2e18) return -static_cast<i64>(9200000000000000000LL);
   return static_cast<i64>(v);
 }
 i32 saturating_i32(double v) {
-  if (!(v == v))
-    return 0;
-  if (v >= 2147483647.0)
-    return 0x7FFFFFFF;
-  if (v <= -2147483648.0)
-    return static_cast<i32>(0x80000000u);
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 0x7FFFFFFF;
+  if (v <= -2147483648.0) return static_cast<i32>(0x80000000u);
   return static_cast<i32>(v);
 }
 
 // The level of the triangle's texture and the texel factors; no level for
 // an untextured triangle or a texture without levels.
-TriangleDraw choose_texture_level(const RasterState &state,
-                                  const QueuedTriangle &triangle, double area) {
+TriangleDraw choose_texture_level(const RasterState& state, const QueuedTriangle& triangle, double area) {
   TriangleDraw draw;
   draw.render = &state.render;
-  const TextureLevels *texture = state.texture.get();
-  if (!texture || texture->levels.empty())
-    return draw;
+  const TextureLevels* texture = state.texture.get();
+  if (!texture || texture->levels.empty()) return draw;
 
   float s[3], t[3];
   for (int i = 0; i < 3; ++i) {
-    const RasterVertex &v = triangle.vertices[i];
+    const RasterVertex& v = triangle.vertices[i];
     s[i] = v.sow / v.oow;
     t[i] = v.tow / v.oow;
   }
-  const float ratio =
-      std::fabs((s[1] - s[0]) * (t[2] - t[0]) - (s[2] - s[0]) * (t[1] - t[0])) *
-      texture->s_scale * texture->t_scale / static_cast<float>(std::fabs(area));
+  const float ratio = std::fabs((s[1] - s[0]) * (t[2] - t[0]) - (s[2] - s[0]) * (t[1] - t[0])) * texture->s_scale *
+                      texture->t_scale / static_cast<float>(std::fabs(area));
   const std::size_t last = texture->levels.size() - 1;
   std::size_t index = 0;
-  if (ratio > 1.0f) { // not-a-number stays at the largest level
+  if (ratio > 1.0f) {  // not-a-number stays at the largest level
     const float lod = 0.5f * std::log2(ratio);
-    index =
-        lod >= static_cast<float>(last) ? last : static_cast<std::size_t>(lod);
+    index = lod >= static_cast<float>(last) ? last : static_cast<std::size_t>(lod);
   }
-  const TextureLevel &largest = texture->levels[0];
-  const TextureLevel &level = texture->levels[index];
-  const float longer =
-      static_cast<float>(std::max(largest.width, largest.height)) / 256.0f;
+  const TextureLevel& largest = texture->levels[0];
+  const TextureLevel& level = texture->levels[index];
+  const float longer = static_cast<float>(std::max(largest.width, largest.height)) / 256.0f;
   draw.level = &level;
-  draw.sx = longer * static_cast<float>(level.width) /
-            static_cast<float>(largest.width);
-  draw.ty = longer * static_cast<float>(level.height) /
-            static_cast<float>(largest.height);
+  draw.sx = longer * static_cast<float>(level.width) / static_cast<float>(largest.width);
+  draw.ty = longer * static_cast<float>(level.height) / static_cast<float>(largest.height);
   return draw;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<BandJob> split_bands(std::span<u32> colour, std::span<float> depth,
-                                 std::size_t width, std::size_t height,
+std::vector<BandJob> split_bands(std::span<u32> colour, std::span<float> depth, std::size_t width, std::size_t height,
                                  std::size_t band_rows, float scale) {
   std::vector<BandJob> bands;
-  if (width == 0 || band_rows == 0)
-    return bands;
+  if (width == 0 || band_rows == 0) return bands;
   const std::size_t per_band = width * band_rows;
-  const std::size_t count = std::min((colour.size() + per_band - 1) / per_band,
-                                     (depth.size() + per_band - 1) / per_band);
+  const std::size_t count =
+      std::min((colour.size() + per_band - 1) / per_band, (depth.size() + per_band - 1) / per_band);
   for (std::size_t i = 0; i < count && i * band_rows < height; ++i) {
     BandJob band;
     band.width = width;
@@ -89,54 +74,41 @@ std::vector<BandJob> split_bands(std::span<u32> colour, std::span<float> depth,
     band.depth = depth.data() + start;
     band.depth_count = std::min(rows * width, depth.size() - start);
     // Only whole rows that both slices hold are drawn.
-    band.rows =
-        std::min({rows, band.colour_count / width, band.depth_count / width});
+    band.rows = std::min({rows, band.colour_count / width, band.depth_count / width});
     band.scale = scale;
     bands.push_back(band);
   }
   return bands;
 }
 
-void draw_triangle_in_band(const BandJob &band, const RasterState &state,
-                           const QueuedTriangle &triangle) {
+void draw_triangle_in_band(const BandJob& band, const RasterState& state, const QueuedTriangle& triangle,
+                           SpanDrawer span) {
   const double scale = band.scale;
   const double band_top = static_cast<double>(band.first_row);
   const double band_end = static_cast<double>(band.first_row + band.rows);
-  const RasterVertex *v = triangle.vertices;
+  const RasterVertex* v = triangle.vertices;
 
   const double min_y = std::min({v[0].y, v[1].y, v[2].y});
   const double max_y = std::max({v[0].y, v[1].y, v[2].y});
-  if (min_y * scale >= band_end || max_y * scale < band_top)
-    return;
+  if (min_y * scale >= band_end || max_y * scale < band_top) return;
 
   const double x[3] = {v[0].x * scale, v[1].x * scale, v[2].x * scale};
   const double y[3] = {v[0].y * scale, v[1].y * scale, v[2].y * scale};
-  const double area =
-      (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
-  if (area == 0.0 || !std::isfinite(area))
-    return;
-  const RenderState &render = state.render;
-  if (render.cull_mode == 1 && !(area > 0.0))
-    return;
-  if (render.cull_mode == 2 && !(area < 0.0))
-    return;
+  const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+  if (area == 0.0 || !std::isfinite(area)) return;
+  const RenderState& render = state.render;
+  if (render.cull_mode == 1 && !(area > 0.0)) return;
+  if (render.cull_mode == 2 && !(area < 0.0)) return;
 
   // The candidate pixels.
-  const double left_edge = std::max({std::floor(std::min({x[0], x[1], x[2]})),
-                                     render.clip_min_x * scale, 0.0});
-  const double top_edge = std::max({std::floor(std::min({y[0], y[1], y[2]})),
-                                    render.clip_min_y * scale, band_top});
+  const double left_edge = std::max({std::floor(std::min({x[0], x[1], x[2]})), render.clip_min_x * scale, 0.0});
+  const double top_edge = std::max({std::floor(std::min({y[0], y[1], y[2]})), render.clip_min_y * scale, band_top});
   const double right_edge =
-      std::min({std::ceil(std::max({x[0], x[1], x[2]})),
-                render.clip_max_x * scale, static_cast<double>(band.width)});
-  const double bottom_edge = std::min({std::ceil(std::max({y[0], y[1], y[2]})),
-                                       render.clip_max_y * scale, band_end});
-  const i32 left = saturating_i32(left_edge),
-            right = saturating_i32(right_edge);
-  const i32 top = saturating_i32(top_edge),
-            bottom = saturating_i32(bottom_edge);
-  if (!(left < right && top < bottom))
-    return;
+      std::min({std::ceil(std::max({x[0], x[1], x[2]})), render.clip_max_x * scale, static_cast<double>(band.width)});
+  const double bottom_edge = std::min({std::ceil(std::max({y[0], y[1], y[2]})), render.clip_max_y * scale, band_end});
+  const i32 left = saturating_i32(left_edge), right = saturating_i32(right_edge);
+  const i32 top = saturating_i32(top_edge), bottom = saturating_i32(bottom_edge);
+  if (!(left < right && top < bottom)) return;
 
   const TriangleDraw draw = choose_texture_level(state, triangle, area);
 
@@ -148,26 +120,21 @@ void draw_triangle_in_band(const BandJob &band, const RasterState &state,
     const int a = (i + 1) % 3, b = (i + 2) % 3;
     return (x[a] - px) * (y[b] - py) - (x[b] - px) * (y[a] - py);
   };
-  double slope[3]; // d(edge)/dx
-  for (int i = 0; i < 3; ++i)
-    slope[i] = y[(i + 1) % 3] - y[(i + 2) % 3];
+  double slope[3];  // d(edge)/dx
+  for (int i = 0; i < 3; ++i) slope[i] = y[(i + 1) % 3] - y[(i + 2) % 3];
 
   const auto mix = [&](const double weight[3]) {
     SpanAttributes s;
     s.red = weight[0] * v[0].red + weight[1] * v[1].red + weight[2] * v[2].red;
-    s.green = weight[0] * v[0].green + weight[1] * v[1].green +
-              weight[2] * v[2].green;
-    s.blue =
-        weight[0] * v[0].blue + weight[1] * v[1].blue + weight[2] * v[2].blue;
-    s.alpha = weight[0] * v[0].alpha + weight[1] * v[1].alpha +
-              weight[2] * v[2].alpha;
+    s.green = weight[0] * v[0].green + weight[1] * v[1].green + weight[2] * v[2].green;
+    s.blue = weight[0] * v[0].blue + weight[1] * v[1].blue + weight[2] * v[2].blue;
+    s.alpha = weight[0] * v[0].alpha + weight[1] * v[1].alpha + weight[2] * v[2].alpha;
     s.oow = weight[0] * v[0].oow + weight[1] * v[1].oow + weight[2] * v[2].oow;
     s.sow = weight[0] * v[0].sow + weight[1] * v[1].sow + weight[2] * v[2].sow;
     s.tow = weight[0] * v[0].tow + weight[1] * v[1].tow + weight[2] * v[2].tow;
     return s;
   };
-  const double gradient[3] = {slope[0] / area, slope[1] / area,
-                              slope[2] / area};
+  const double gradient[3] = {slope[0] / area, slope[1] / area, slope[2] / area};
   const SpanAttributes step = mix(gradient);
 
   const double left_centre = left + 0.5;
@@ -184,67 +151,56 @@ void draw_triangle_in_band(const BandJob &band, const RasterState &state,
       else if (!(value >= 0.0))
         first = last + 1;
     }
-    if (first > last)
-      continue;
+    if (first > last) continue;
 
     const double px = first + 0.5;
     double weight[3];
-    for (int i = 0; i < 3; ++i)
-      weight[i] = std::max(edge(i, px, py) / area, 0.0);
+    for (int i = 0; i < 3; ++i) weight[i] = std::max(edge(i, px, py) / area, 0.0);
     const std::size_t offset =
-        (static_cast<std::size_t>(row) - band.first_row) * band.width +
-        static_cast<std::size_t>(first);
+        (static_cast<std::size_t>(row) - band.first_row) * band.width + static_cast<std::size_t>(first);
     const std::size_t count = static_cast<std::size_t>(last - first + 1);
     if (offset + count > band.colour_count || offset + count > band.depth_count)
       panic("a span passes the end of its band");
-    draw_span(draw, band.colour + offset, band.depth + offset, count,
-              mix(weight), step);
+    span(draw, band.colour + offset, band.depth + offset, count, mix(weight), step);
   }
 }
 
-void raster_band_jobs(BandList &list) {
-  const DrawQueue &queue = *list.queue;
+void raster_band_jobs(BandList& list) {
+  const DrawQueue& queue = *list.queue;
   for (;;) {
     std::size_t remaining = list.remaining.load(std::memory_order_relaxed);
     do {
-      if (remaining == 0)
-        return;
-    } while (!list.remaining.compare_exchange_weak(remaining, remaining - 1,
-                                                   std::memory_order_relaxed));
-    const BandJob &band = list.bands[remaining - 1];
-    for (const QueuedTriangle &triangle : queue.triangles) {
-      if (triangle.state >= queue.states.size())
-        panic("a queued triangle refers to a state the queue doesn't have");
+      if (remaining == 0) return;
+    } while (!list.remaining.compare_exchange_weak(remaining, remaining - 1, std::memory_order_relaxed));
+    const BandJob& band = list.bands[remaining - 1];
+    for (const QueuedTriangle& triangle : queue.triangles) {
+      if (triangle.state >= queue.states.size()) panic("a queued triangle refers to a state the queue doesn't have");
       draw_triangle_in_band(band, queue.states[triangle.state], triangle);
     }
   }
 }
 
-void flush_triangles(DrawQueue &queue, std::span<u32> colour,
-                     std::span<float> depth, std::size_t width,
-                     std::size_t height, u32 scale, WorkerPool &pool) {
-  const bool parallel = queue.triangles.size() >= pool_triangle_threshold;
-  const std::size_t threads = parallel ? worker_count(pool) + 1 : 1;
-  const std::size_t band_rows =
-      std::max<std::size_t>(1, height / (4 * threads));
+std::size_t flush_thread_count(std::size_t triangles, const WorkerPool& pool) {
+  return triangles >= pool_triangle_threshold ? worker_count(pool) + 1 : 1;
+}
+
+void flush_triangles(DrawQueue& queue, std::span<u32> colour, std::span<float> depth, std::size_t width,
+                     std::size_t height, u32 scale, WorkerPool& pool) {
+  const std::size_t threads = flush_thread_count(queue.triangles.size(), pool);
+  const std::size_t band_rows = std::max<std::size_t>(1, height / (4 * threads));
 
   BandList list;
-  list.bands = split_bands(colour, depth, width, height, band_rows,
-                           static_cast<float>(scale));
+  list.bands = split_bands(colour, depth, width, height, band_rows, static_cast<float>(scale));
   list.remaining = list.bands.size();
   list.queue = &queue;
   if (threads == 1)
     raster_band_jobs(list);
   else
     run_on_pool(
-        pool,
-        [](void *argument) {
-          raster_band_jobs(*static_cast<BandList *>(argument));
-        },
-        &list);
+        pool, [](void* argument) { raster_band_jobs(*static_cast<BandList*>(argument)); }, &list);
 
   queue.states.clear();
   queue.triangles.clear();
 }
 
-} // namespace recomp
+}  // namespace recomp

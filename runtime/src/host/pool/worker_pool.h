@@ -17,14 +17,14 @@
 
 namespace recomp {
 
-using PoolJob = void (*)(void *argument);
+using PoolJob = void (*)(void* argument);
 
 struct WorkerPoolRecord;
 
 // Ends the workers when the pool goes away: each finishes the posting it is
 // in (there is none, since the poster waits) and the threads are joined.
 struct WorkerPoolRelease {
-  void operator()(WorkerPoolRecord *record) const;
+  void operator()(WorkerPoolRecord* record) const;
 };
 
 // The pool's handle: empty before the pool exists.
@@ -37,12 +37,12 @@ WorkerPool spawn_worker_pool(std::size_t thread_count);
 
 // The number of worker threads (the posting thread not counted); 0 for an
 // empty handle.
-std::size_t worker_count(const WorkerPool &pool);
+std::size_t worker_count(const WorkerPool& pool);
 
 // Runs `job(argument)` on every worker and on the calling thread, and returns
 // when all have returned. Without workers the job runs on the caller alone.
 // A job that failed on a worker stops the game here with the worker's
 // message; so does any later posting to that pool.
-void run_on_pool(WorkerPool &pool, PoolJob job, void *argument);
+void run_on_pool(WorkerPool& pool, PoolJob job, void* argument);
 
-} // namespace recomp
+}  // namespace recomp
