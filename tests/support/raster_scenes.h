@@ -98,14 +98,14 @@ inline QueuedTriangle random_triangle(std::mt19937& rng, u32 state, float extent
 
 // A mesh of cols x rows quads covering the 640 x 480 screen, `layers` times
 // over, each quad two triangles with the texture tiled four times across the
-// screen and 1/w falling towards the top, like a view of the ground.
+// screen and 1/w falling towards the top, like a view of the ground; each layer a little nearer than the last.
 inline DrawQueue screen_mesh(const RasterState& state, std::size_t cols, std::size_t rows, std::size_t layers) {
   DrawQueue q;
   q.states.push_back(state);
   const auto vertex = [&](std::size_t i, std::size_t j, std::size_t layer) {
     const float x = 640.0f * static_cast<float>(i) / static_cast<float>(cols);
     const float y = 480.0f * static_cast<float>(j) / static_cast<float>(rows);
-    const float oow = (0.25f + 0.75f * y / 480.0f) * (1.0f - 0.1f * static_cast<float>(layer));
+    const float oow = (0.25f + 0.75f * y / 480.0f) * (1.0f + 0.1f * static_cast<float>(layer));
     const float s = 4.0f * 256.0f * x / 640.0f, t = 3.0f * 256.0f * y / 480.0f;
     return raster_vertex(x, y, 255.0f - 0.3f * y, 200.0f, 128.0f + 0.2f * x, 96.0f + 0.3f * y, oow, s * oow, t * oow);
   };

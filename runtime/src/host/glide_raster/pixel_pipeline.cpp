@@ -1,23 +1,23 @@
 #include "host/glide_raster/pixel_pipeline.h"
 
+#include <emmintrin.h>
+
 #include <array>
 #include <bit>
-#include <cstring>
 
 namespace recomp {
 namespace {
 
 // Glide's compare functions.
 enum : u32 { cmp_never = 0, cmp_less, cmp_equal, cmp_lequal, cmp_greater, cmp_notequal, cmp_gequal };
-// Combine sources and factors.
+// Combine sources.
 enum : u32 { local_constant = 1 };
 enum : u32 { other_texture = 1, other_constant = 2 };
 // Blend factors.
 enum : u32 {
   blend_zero = 0,
   blend_src_alpha = 1,
-  blend_colour = 2,  // destination colour as a source factor, source colour as a
-                     // destination factor
+  blend_colour = 2,  // destination colour as a source factor, source colour as a destination factor
   blend_one = 4,
   blend_one_minus_src_alpha = 5,
   blend_one_minus_colour = 6,
@@ -25,108 +25,97 @@ enum : u32 {
   blend_prefog_colour = 15,
 };
 
-// v limited to 0 ... 255; not-a-number gives 0.
+// Colours are worked on four channels at a time, in the order of their bytes
+// in memory: blue, green, red, alpha.
+using Vec = __m128;
+
+inline Vec splat(float v) { return _mm_set1_ps(v); }
+
+inline Vec unpack(u32 colour) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(colour));
+  return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+// Each channel limited to 0 ... 255 (not-a-number gives 0).
+inline Vec clamp255(Vec v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), splat(255.0f)); }
 inline float clamp255(float v) { return v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f; }
+
+// Blue, green and red truncated to bytes, as 0x00RRGGBB; the channels lie in
+// 0 ... 255.
+inline u32 pack(Vec v) {
+  const __m128i words = _mm_cvttps_epi32(v);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(words, words), words);
+  return static_cast<u32>(_mm_cvtsi128_si32(bytes)) & 0x00FFFFFFu;
+}
+
+inline float alpha_of(Vec v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
 
 // Truncation toward zero that saturates; not-a-number gives 0.
 inline i32 saturating_i32(float v) {
+  const i32 t = _mm_cvttss_si32(_mm_set_ss(v));
+  if (t != static_cast<i32>(0x80000000u)) [[likely]]
+    return t;
   if (!(v == v)) return 0;
-  if (v >= 2147483648.0f) return 0x7FFFFFFF;
-  if (v < -2147483648.0f) return static_cast<i32>(0x80000000u);
-  return static_cast<i32>(v);
+  return v > 0.0f ? 0x7FFFFFFF : t;
 }
 
 inline bool compare(u32 function, float a, float b) {
   switch (function) {
-    case cmp_never:
-      return false;
-    case cmp_less:
-      return a < b;
-    case cmp_equal:
-      return a == b;
-    case cmp_lequal:
-      return a <= b;
-    case cmp_greater:
-      return a > b;
-    case cmp_notequal:
-      return !(a == b);
-    case cmp_gequal:
-      return a >= b;
-    default:
-      return true;
+    case cmp_never: return false;
+    case cmp_less: return a < b;
+    case cmp_equal: return a == b;
+    case cmp_lequal: return a <= b;
+    case cmp_greater: return a > b;
+    case cmp_notequal: return !(a == b);
+    case cmp_gequal: return a >= b;
+    default: return true;
   }
 }
 
-inline float channel(u32 colour, unsigned shift) { return static_cast<float>((colour >> shift) & 0xFF); }
-
-// A colour's red, green, blue and alpha as floats.
-struct Rgba {
-  float c[3];  // red, green, blue
-  float a;
-};
-inline Rgba unpack(u32 colour) {
-  return {{channel(colour, 16), channel(colour, 8), channel(colour, 0)}, channel(colour, 24)};
+inline bool depth_passes(const RenderState& r, float w, float stored) {
+  return r.depth_mode == 0 || compare(r.depth_function, w, stored);
 }
 
-inline float combine(u32 function, float local, float other, float local_alpha, float f) {
+// The combine functions, on one channel or four.
+template <class T>
+inline T combine(u32 function, T local, T other, T local_alpha, T f, T zero) {
   switch (function) {
-    case 0:
-      return 0.0f;
-    case 1:
-      return local;
-    case 2:
-      return local_alpha;
-    case 3:
-      return other * f;
-    case 4:
-      return local + other * f;
-    case 5:
-      return other * f + local_alpha;
-    case 6:
-      return (other - local) * f;
-    case 7:
-      return local + (other - local) * f;
-    case 8:
-      return (other - local) * f + local_alpha;
-    case 9:
-      return -local * f;
-    case 16:
-      return local - f * local;
-    case 17:
-      return local_alpha - f * local;
-    default:
-      return local;
+    case 0: return zero;
+    case 1: return local;
+    case 2: return local_alpha;
+    case 3: return other * f;
+    case 4: return local + other * f;
+    case 5: return other * f + local_alpha;
+    case 6: return (other - local) * f;
+    case 7: return local + (other - local) * f;
+    case 8: return (other - local) * f + local_alpha;
+    case 9: return (zero - local) * f;
+    case 16: return local - f * local;
+    case 17: return local_alpha - f * local;
+    default: return local;
   }
 }
 
 // A combine factor (0 to 1) from the local value, the other source's alpha,
-// the local alpha and the texel's alpha.
-inline float combine_factor(u32 factor, float local, float other_alpha, float local_alpha, float texture_alpha) {
+// the local alpha and the texel's alpha, on one channel or four.
+template <class T>
+inline T combine_factor(u32 factor, T local, T other_alpha, T local_alpha, T texture_alpha, T zero, T full) {
   switch (factor) {
-    case 0:
-      return 0.0f;
-    case 1:
-      return local / 255.0f;
-    case 2:
-      return other_alpha / 255.0f;
-    case 3:
-      return local_alpha / 255.0f;
-    case 4:
-      return texture_alpha / 255.0f;
-    case 9:
-      return (255.0f - local) / 255.0f;
-    case 10:
-      return (255.0f - other_alpha) / 255.0f;
-    case 11:
-      return (255.0f - local_alpha) / 255.0f;
-    case 12:
-      return (255.0f - texture_alpha) / 255.0f;
-    default:
-      return 1.0f;
+    case 0: return zero;
+    case 1: return local / full;
+    case 2: return other_alpha / full;
+    case 3: return local_alpha / full;
+    case 4: return texture_alpha / full;
+    case 9: return (full - local) / full;
+    case 10: return (full - other_alpha) / full;
+    case 11: return (full - local_alpha) / full;
+    case 12: return (full - texture_alpha) / full;
+    default: return full / full;
   }
 }
 
-// The fog table's w for each index, and the index a w falls in.
+// The fog table's w for each index.
 const std::array<float, 64>& fog_w_table() {
   static const std::array<float, 64> table = [] {
     std::array<float, 64> t{};
@@ -151,200 +140,192 @@ float table_fog(const std::array<u8, 64>& table, float w) {
   return (a + (b - a) * q) / 255.0f;
 }
 
-u32 fetch_nearest(const TextureLevel& level, float s, float t, bool clamp_s, bool clamp_t) {
-  const i32 w = static_cast<i32>(level.width), h = static_cast<i32>(level.height);
-  i32 i = saturating_i32(s * 256.0f) >> 8;
-  i32 j = saturating_i32(t * 256.0f) >> 8;
-  i = clamp_s ? (i < 0 ? 0 : i > w - 1 ? w - 1 : i) : (i & (w - 1));
-  j = clamp_t ? (j < 0 ? 0 : j > h - 1 ? h - 1 : j) : (j & (h - 1));
+inline i32 limit(i32 x, i32 size, bool clamp) {
+  return clamp ? (x < 0 ? 0 : x > size - 1 ? size - 1 : x) : (x & (size - 1));
+}
+
+inline u32 fetch_nearest(const TextureLevel& level, float s, float t, bool clamp_s, bool clamp_t) {
+  const i32 i = limit(saturating_i32(s * 256.0f) >> 8, static_cast<i32>(level.width), clamp_s);
+  const i32 j = limit(saturating_i32(t * 256.0f) >> 8, static_cast<i32>(level.height), clamp_t);
   return level.texels[static_cast<std::size_t>(i) + level.width * static_cast<std::size_t>(j)];
 }
 
-// a x (256 - f) + b x f, >> 8, two channels at a time.
-inline u32 lerp_texels(u32 a, u32 b, u32 f) {
-  const u32 g = 256 - f;
-  const u32 rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-  const u32 ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
-  return rb | ag;
+// (a x (256 - f) + b x f) >> 8 per 8-bit channel, for two pairs of texels
+// at once: the low four 16-bit lanes of the result come from the low lanes
+// of a and b, the high four from the high lanes.
+inline __m128i lerp_channels(__m128i a, __m128i b, __m128i f) {
+  const __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
+  // Each product and their sum stay below 65536: the weights add up to 256.
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
 }
 
-u32 fetch_bilinear(const TextureLevel& level, float s, float t, bool clamp_s, bool clamp_t) {
+[[gnu::always_inline]] inline u32 fetch_bilinear(const TextureLevel& level, float s, float t, bool clamp_s,
+                                                 bool clamp_t) {
   const i32 w = static_cast<i32>(level.width), h = static_cast<i32>(level.height);
   const i32 u = saturating_i32((s - 0.5f) * 256.0f);
   const i32 v = saturating_i32((t - 0.5f) * 256.0f);
-  i32 i0 = u >> 8, j0 = v >> 8;
-  // i0 + 1 where i0 is the largest int32 wraps, like the game's arithmetic.
-  i32 i1 = static_cast<i32>(static_cast<u32>(i0) + 1), j1 = static_cast<i32>(static_cast<u32>(j0) + 1);
-  const u32 fu = static_cast<u32>(u) & 255, fv = static_cast<u32>(v) & 255;
-  const auto limit = [](i32 x, i32 size, bool clamp) {
-    return clamp ? (x < 0 ? 0 : x > size - 1 ? size - 1 : x) : (x & (size - 1));
-  };
-  i0 = limit(i0, w, clamp_s);
-  i1 = limit(i1, w, clamp_s);
-  j0 = limit(j0, h, clamp_t);
-  j1 = limit(j1, h, clamp_t);
-  const u32* row0 = level.texels.data() + level.width * static_cast<std::size_t>(j0);
-  const u32* row1 = level.texels.data() + level.width * static_cast<std::size_t>(j1);
-  const u32 top = lerp_texels(row0[i0], row0[i1], fu);
-  const u32 bottom = lerp_texels(row1[i0], row1[i1], fu);
-  return lerp_texels(top, bottom, fv);
+  const i32 i0 = u >> 8, j0 = v >> 8;
+  // One past the largest int32 wraps, as the game's arithmetic would.
+  const i32 i1 = static_cast<i32>(static_cast<u32>(i0) + 1), j1 = static_cast<i32>(static_cast<u32>(j0) + 1);
+  const int fu = u & 255, fv = v & 255;
+  const u32* row0 = level.texels.data() + level.width * static_cast<std::size_t>(limit(j0, h, clamp_t));
+  const u32* row1 = level.texels.data() + level.width * static_cast<std::size_t>(limit(j1, h, clamp_t));
+  const i32 c0 = limit(i0, w, clamp_s), c1 = limit(i1, w, clamp_s);
+
+  const __m128i zero = _mm_setzero_si128();
+  // Left texels of both rows against the right ones: top and bottom rows
+  // blended across in one go.
+  const __m128i left = _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(row0[c0]), static_cast<int>(row1[c0]), 0, 0), zero);
+  const __m128i right =
+      _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(row0[c1]), static_cast<int>(row1[c1]), 0, 0), zero);
+  const __m128i rows = lerp_channels(left, right, _mm_set1_epi16(static_cast<short>(fu)));
+  const __m128i blended = lerp_channels(rows, _mm_unpackhi_epi64(rows, rows), _mm_set1_epi16(static_cast<short>(fv)));
+  return static_cast<u32>(_mm_cvtsi128_si32(_mm_packus_epi16(blended, blended)));
 }
 
-inline bool depth_passes(const RenderState& r, float w, float stored) {
-  return r.depth_mode == 0 || compare(r.depth_function, w, stored);
-}
+// What every pixel of a triangle shares, unpacked once.
+struct GeneralSetup {
+  const RenderState* r;
+  const TextureLevel* level;
+  float sx, ty;
+  Vec constant;
+  float constant_alpha;
+  Vec fog_colour;
+  u32 chroma_key;
+  bool blending;
+};
 
-// One pixel the general way; a discarded pixel writes nothing.
-inline void general_pixel(const TriangleDraw& tri, u32* colour, float* depth, const SpanAttributes& at) {
+GeneralSetup general_setup(const TriangleDraw& tri) {
   const RenderState& r = *tri.render;
-  const float w = static_cast<float>(1.0 / at.oow);
+  return {&r,
+          tri.level,
+          tri.sx,
+          tri.ty,
+          unpack(r.constant_colour),
+          static_cast<float>(r.constant_colour >> 24),
+          unpack(r.fog_colour & 0x00FFFFFFu),
+          r.chroma_key & 0x00FFFFFFu,
+          !(r.blend_source == blend_one && r.blend_destination == blend_zero)};
+}
+
+// One pixel the general way; a discarded pixel writes nothing. `iterated`
+// holds blue, green, red and alpha.
+inline void general_pixel(const GeneralSetup& g, u32* colour, float* depth, Vec iterated, double oow, double sow,
+                          double tow) {
+  const RenderState& r = *g.r;
+  const float w = static_cast<float>(1.0 / oow);
   if (!depth_passes(r, w, *depth)) return;
 
   u32 texel = 0xFFFFFFFFu;
-  if (tri.level) {
-    const float s = static_cast<float>(at.sow) * w * tri.sx;
-    const float t = static_cast<float>(at.tow) * w * tri.ty;
-    texel = fetch_texel(*tri.level, s, t, r.bilinear, r.clamp_s, r.clamp_t);
+  if (g.level) {
+    const float s = static_cast<float>(sow) * w * g.sx;
+    const float t = static_cast<float>(tow) * w * g.ty;
+    texel = r.bilinear ? fetch_bilinear(*g.level, s, t, r.clamp_s, r.clamp_t)
+                       : fetch_nearest(*g.level, s, t, r.clamp_s, r.clamp_t);
   }
-  if (r.chroma_key_on && (texel & 0xFFFFFFu) == (r.chroma_key & 0xFFFFFFu)) return;
+  if (r.chroma_key_on && (texel & 0x00FFFFFFu) == g.chroma_key) return;
 
-  const Rgba tex = unpack(texel);
-  const Rgba k = unpack(r.constant_colour);
-  const Rgba it{{static_cast<float>(at.red), static_cast<float>(at.green), static_cast<float>(at.blue)},
-                static_cast<float>(at.alpha)};
+  const Vec tex = unpack(texel);
+  const float tex_alpha = static_cast<float>(texel >> 24);
+  const float it_alpha = alpha_of(iterated);
 
   // Alpha combine.
   const CombineUnit& ac = r.alpha_combine;
-  const float la = ac.local == local_constant ? k.a : it.a;
-  const float oa = ac.other == other_constant ? k.a : ac.other == other_texture ? tex.a : it.a;
-  const float af = combine_factor(ac.factor, la, oa, la, tex.a);
-  float alpha = clamp255(combine(ac.function, la, oa, la, af));
+  const float la = ac.local == local_constant ? g.constant_alpha : it_alpha;
+  const float oa = ac.other == other_constant ? g.constant_alpha : ac.other == other_texture ? tex_alpha : it_alpha;
+  const float af = combine_factor(ac.factor, la, oa, la, tex_alpha, 0.0f, 255.0f);
+  float alpha = clamp255(combine(ac.function, la, oa, la, af, 0.0f));
   if (ac.invert) alpha = 255.0f - alpha;
 
   if (!compare(r.alpha_test_function, alpha, r.alpha_reference)) return;
 
   // Colour combine.
   const CombineUnit& cc = r.colour_combine;
-  const Rgba& local = cc.local == local_constant ? k : it;
-  const Rgba& other = cc.other == other_constant ? k : cc.other == other_texture ? tex : it;
-  float source[3];
-  for (int ch = 0; ch < 3; ++ch) {
-    const float f = combine_factor(cc.factor, local.c[ch], other.a, local.a, tex.a);
-    float v = clamp255(combine(cc.function, local.c[ch], other.c[ch], local.a, f));
-    if (cc.invert) v = 255.0f - v;
-    source[ch] = v;
-  }
+  const bool local_is_constant = cc.local == local_constant;
+  const Vec local = local_is_constant ? g.constant : iterated;
+  const Vec local_alpha = splat(local_is_constant ? g.constant_alpha : it_alpha);
+  const Vec other = cc.other == other_constant ? g.constant : cc.other == other_texture ? tex : iterated;
+  const Vec other_alpha =
+      splat(cc.other == other_constant ? g.constant_alpha : cc.other == other_texture ? tex_alpha : it_alpha);
+  const Vec zero = _mm_setzero_ps(), full = splat(255.0f);
+  const Vec f = combine_factor(cc.factor, local, other_alpha, local_alpha, splat(tex_alpha), zero, full);
+  Vec source = clamp255(combine(cc.function, local, other, local_alpha, f, zero));
+  if (cc.invert) source = full - source;
 
   // Fog.
   float fog = 0.0f;
   switch (r.fog_mode & 3) {
-    case 1:
-      fog = it.a / 255.0f;
-      break;
-    case 2:
-      fog = table_fog(r.fog_table, w);
-      break;
-    default:
-      break;
+    case 1: fog = it_alpha / 255.0f; break;
+    case 2: fog = table_fog(r.fog_table, w); break;
+    default: break;
   }
-  if (fog > 0.0f) {
-    const Rgba fc = unpack(r.fog_colour);
-    for (int ch = 0; ch < 3; ++ch) source[ch] = source[ch] + (fc.c[ch] - source[ch]) * fog;
-  }
+  if (fog > 0.0f) source = source + (g.fog_colour - source) * splat(fog);
 
   // Blending and the writes.
   if (r.colour_mask) {
-    float out[3];
-    if (r.blend_source == blend_one && r.blend_destination == blend_zero) {
-      for (int ch = 0; ch < 3; ++ch) out[ch] = source[ch];
-    } else {
-      const Rgba d = unpack(*colour);
+    Vec out = source;
+    if (g.blending) {
+      const Vec d = unpack(*colour);
       const float a = alpha / 255.0f;
-      for (int ch = 0; ch < 3; ++ch) {
-        const float s = source[ch], dc = d.c[ch];
-        float fs, fd;
-        switch (r.blend_source) {
-          case blend_zero:
-          case blend_one_minus_dst_alpha:
-            fs = 0.0f;
-            break;
-          case blend_src_alpha:
-            fs = a;
-            break;
-          case blend_colour:
-            fs = dc / 255.0f;
-            break;
-          case blend_one_minus_src_alpha:
-            fs = 1.0f - a;
-            break;
-          case blend_one_minus_colour:
-            fs = 1.0f - dc / 255.0f;
-            break;
-          default:
-            fs = 1.0f;
-            break;
-        }
-        switch (r.blend_destination) {
-          case blend_zero:
-          case blend_one_minus_dst_alpha:
-            fd = 0.0f;
-            break;
-          case blend_src_alpha:
-            fd = a;
-            break;
-          case blend_colour:
-          case blend_prefog_colour:
-            fd = s / 255.0f;
-            break;
-          case blend_one_minus_src_alpha:
-            fd = 1.0f - a;
-            break;
-          case blend_one_minus_colour:
-            fd = 1.0f - s / 255.0f;
-            break;
-          default:
-            fd = 1.0f;
-            break;
-        }
-        out[ch] = dc * fd + s * fs;
+      const Vec one = splat(1.0f);
+      Vec fs, fd;
+      switch (r.blend_source) {
+        case blend_zero:
+        case blend_one_minus_dst_alpha: fs = zero; break;
+        case blend_src_alpha: fs = splat(a); break;
+        case blend_colour: fs = d / full; break;
+        case blend_one_minus_src_alpha: fs = splat(1.0f - a); break;
+        case blend_one_minus_colour: fs = one - d / full; break;
+        default: fs = one; break;
       }
+      switch (r.blend_destination) {
+        case blend_zero:
+        case blend_one_minus_dst_alpha: fd = zero; break;
+        case blend_src_alpha: fd = splat(a); break;
+        case blend_colour:
+        case blend_prefog_colour: fd = source / full; break;
+        case blend_one_minus_src_alpha: fd = splat(1.0f - a); break;
+        case blend_one_minus_colour: fd = one - source / full; break;
+        default: fd = one; break;
+      }
+      out = d * fd + source * fs;
     }
-    const auto byte = [](float v) { return static_cast<u32>(clamp255(v)); };
-    *colour = byte(out[0]) << 16 | byte(out[1]) << 8 | byte(out[2]);
+    *colour = pack(clamp255(out));
   }
   if (r.depth_mask) *depth = w;
 }
 
-inline void advance(SpanAttributes& at, const SpanAttributes& step) {
-  at.red += step.red;
-  at.green += step.green;
-  at.blue += step.blue;
-  at.alpha += step.alpha;
-  at.oow += step.oow;
-  at.sow += step.sow;
-  at.tow += step.tow;
+// The iterated colour as blue, green, red, alpha.
+inline Vec iterated_colour(const SpanAttributes& a) {
+  return _mm_setr_ps(static_cast<float>(a.blue), static_cast<float>(a.green), static_cast<float>(a.red),
+                     static_cast<float>(a.alpha));
 }
 
-template <bool Bilinear>
-void shortcut_span(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count, SpanAttributes at,
+template <bool Bilinear, bool DepthTest>
+void shortcut_span(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count, const SpanAttributes& first,
                    const SpanAttributes& step) {
   const RenderState& r = *tri.render;
   const TextureLevel& level = *tri.level;
-  for (std::size_t x = 0; x < count; ++x, advance(at, step)) {
-    const float w = static_cast<float>(1.0 / at.oow);
-    if (!depth_passes(r, w, depth[x])) continue;
-    const float s = static_cast<float>(at.sow) * w * tri.sx;
-    const float t = static_cast<float>(at.tow) * w * tri.ty;
+  const bool clamp_s = r.clamp_s, clamp_t = r.clamp_t, colour_mask = r.colour_mask, depth_mask = r.depth_mask;
+  const u32 depth_function = r.depth_function;
+  double oow = first.oow, sow = first.sow, tow = first.tow;
+  for (std::size_t x = 0; x < count; ++x, oow += step.oow, sow += step.sow, tow += step.tow) {
+    const float w = static_cast<float>(1.0 / oow);
+    if (DepthTest && !compare(depth_function, w, depth[x])) continue;
+    const float s = static_cast<float>(sow) * w * tri.sx;
+    const float t = static_cast<float>(tow) * w * tri.ty;
     const u32 texel =
-        Bilinear ? fetch_bilinear(level, s, t, r.clamp_s, r.clamp_t) : fetch_nearest(level, s, t, r.clamp_s, r.clamp_t);
-    if (r.colour_mask) colour[x] = texel & 0xFFFFFFu;
-    if (r.depth_mask) depth[x] = w;
+        Bilinear ? fetch_bilinear(level, s, t, clamp_s, clamp_t) : fetch_nearest(level, s, t, clamp_s, clamp_t);
+    if (colour_mask) colour[x] = texel & 0x00FFFFFFu;
+    if (depth_mask) depth[x] = w;
   }
 }
 
 }  // namespace
 
-float fog_table_w(unsigned k) { return static_cast<float>(1u << ((k >> 2) + 3)) / static_cast<float>(8 - (k & 3)); }
+float fog_table_w(unsigned k) {
+  return static_cast<float>(1u << ((k >> 2) + 3)) / static_cast<float>(8 - (k & 3));
+}
 
 u32 fetch_texel(const TextureLevel& level, float s, float t, bool bilinear, bool clamp_s, bool clamp_t) {
   return bilinear ? fetch_bilinear(level, s, t, clamp_s, clamp_t) : fetch_nearest(level, s, t, clamp_s, clamp_t);
@@ -360,20 +341,29 @@ bool plain_opaque_texturing(const TriangleDraw& tri) {
 
 void draw_span_general(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count,
                        const SpanAttributes& first, const SpanAttributes& step) {
-  SpanAttributes at = first;
-  for (std::size_t x = 0; x < count; ++x, advance(at, step)) general_pixel(tri, colour + x, depth + x, at);
+  const GeneralSetup g = general_setup(tri);
+  Vec iterated = iterated_colour(first);
+  const Vec iterated_step = iterated_colour(step);
+  double oow = first.oow, sow = first.sow, tow = first.tow;
+  for (std::size_t x = 0; x < count; ++x) {
+    general_pixel(g, colour + x, depth + x, iterated, oow, sow, tow);
+    iterated = iterated + iterated_step;
+    oow += step.oow;
+    sow += step.sow;
+    tow += step.tow;
+  }
 }
 
 void draw_span(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count, const SpanAttributes& first,
                const SpanAttributes& step) {
-  if (plain_opaque_texturing(tri)) {
-    if (tri.render->bilinear)
-      shortcut_span<true>(tri, colour, depth, count, first, step);
-    else
-      shortcut_span<false>(tri, colour, depth, count, first, step);
-    return;
-  }
-  draw_span_general(tri, colour, depth, count, first, step);
+  if (!plain_opaque_texturing(tri)) return draw_span_general(tri, colour, depth, count, first, step);
+  const bool depth_test = tri.render->depth_mode != 0;
+  if (tri.render->bilinear)
+    depth_test ? shortcut_span<true, true>(tri, colour, depth, count, first, step)
+               : shortcut_span<true, false>(tri, colour, depth, count, first, step);
+  else
+    depth_test ? shortcut_span<false, true>(tri, colour, depth, count, first, step)
+               : shortcut_span<false, false>(tri, colour, depth, count, first, step);
 }
 
 }  // namespace recomp
