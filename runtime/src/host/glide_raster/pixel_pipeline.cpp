@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -27,7 +28,7 @@ enum : u32 {
 
 // Colours are worked on four channels at a time, in the order of their bytes
 // in memory: blue, green, red, alpha.
-using Vec = __m128;
+typedef float Vec __attribute__((vector_size(16)));
 
 inline Vec splat(float v) { return _mm_set1_ps(v); }
 
@@ -62,56 +63,22 @@ inline i32 saturating_i32(float v) {
 
 inline bool compare(u32 function, float a, float b) {
   switch (function) {
-    case cmp_never: return false;
-    case cmp_less: return a < b;
-    case cmp_equal: return a == b;
-    case cmp_lequal: return a <= b;
-    case cmp_greater: return a > b;
-    case cmp_notequal: return !(a == b);
-    case cmp_gequal: return a >= b;
-    default: return true;
-  }
-}
-
-inline bool depth_passes(const RenderState& r, float w, float stored) {
-  return r.depth_mode == 0 || compare(r.depth_function, w, stored);
-}
-
-// The combine functions, on one channel or four.
-template <class T>
-inline T combine(u32 function, T local, T other, T local_alpha, T f, T zero) {
-  switch (function) {
-    case 0: return zero;
-    case 1: return local;
-    case 2: return local_alpha;
-    case 3: return other * f;
-    case 4: return local + other * f;
-    case 5: return other * f + local_alpha;
-    case 6: return (other - local) * f;
-    case 7: return local + (other - local) * f;
-    case 8: return (other - local) * f + local_alpha;
-    case 9: return (zero - local) * f;
-    case 16: return local - f * local;
-    case 17: return local_alpha - f * local;
-    default: return local;
-  }
-}
-
-// A combine factor (0 to 1) from the local value, the other source's alpha,
-// the local alpha and the texel's alpha, on one channel or four.
-template <class T>
-inline T combine_factor(u32 factor, T local, T other_alpha, T local_alpha, T texture_alpha, T zero, T full) {
-  switch (factor) {
-    case 0: return zero;
-    case 1: return local / full;
-    case 2: return other_alpha / full;
-    case 3: return local_alpha / full;
-    case 4: return texture_alpha / full;
-    case 9: return (full - local) / full;
-    case 10: return (full - other_alpha) / full;
-    case 11: return (full - local_alpha) / full;
-    case 12: return (full - texture_alpha) / full;
-    default: return full / full;
+    case cmp_never:
+      return false;
+    case cmp_less:
+      return a < b;
+    case cmp_equal:
+      return a == b;
+    case cmp_lequal:
+      return a <= b;
+    case cmp_greater:
+      return a > b;
+    case cmp_notequal:
+      return !(a == b);
+    case cmp_gequal:
+      return a >= b;
+    default:
+      return true;
   }
 }
 
@@ -175,7 +142,8 @@ inline __m128i lerp_channels(__m128i a, __m128i b, __m128i f) {
   const __m128i zero = _mm_setzero_si128();
   // Left texels of both rows against the right ones: top and bottom rows
   // blended across in one go.
-  const __m128i left = _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(row0[c0]), static_cast<int>(row1[c0]), 0, 0), zero);
+  const __m128i left =
+      _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(row0[c0]), static_cast<int>(row1[c0]), 0, 0), zero);
   const __m128i right =
       _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(row0[c1]), static_cast<int>(row1[c1]), 0, 0), zero);
   const __m128i rows = lerp_channels(left, right, _mm_set1_epi16(static_cast<short>(fu)));
@@ -208,91 +176,301 @@ GeneralSetup general_setup(const TriangleDraw& tri) {
           !(r.blend_source == blend_one && r.blend_destination == blend_zero)};
 }
 
-// One pixel the general way; a discarded pixel writes nothing. `iterated`
-// holds blue, green, red and alpha.
-inline void general_pixel(const GeneralSetup& g, u32* colour, float* depth, Vec iterated, double oow, double sow,
-                          double tow) {
-  const RenderState& r = *g.r;
-  const float w = static_cast<float>(1.0 / oow);
-  if (!depth_passes(r, w, *depth)) return;
+// The general path works on runs of up to `lanes` pixels, stage by stage:
+// each stage chooses its formula once for the run and applies it to every
+// pixel still alive, so the choices are made once per run rather than once
+// per pixel. Each pixel gets the same operations in the same order as it
+// would alone.
+constexpr std::size_t lanes = 8;
 
-  u32 texel = 0xFFFFFFFFu;
-  if (g.level) {
-    const float s = static_cast<float>(sow) * w * g.sx;
-    const float t = static_cast<float>(tow) * w * g.ty;
-    texel = r.bilinear ? fetch_bilinear(*g.level, s, t, r.clamp_s, r.clamp_t)
-                       : fetch_nearest(*g.level, s, t, r.clamp_s, r.clamp_t);
+template <class T>
+using Run = std::array<T, lanes>;
+
+// The combine functions over a run, on one channel (float) or four (Vec).
+template <class T>
+void combine_run(u32 function, std::size_t n, const Run<T>& local, const Run<T>& other, const Run<T>& local_alpha,
+                 const Run<T>& f, Run<T>& out) {
+  const auto each = [&](auto formula) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = formula(k);
+  };
+  switch (function) {
+    case 0:
+      each([&](std::size_t) { return T{}; });
+      break;
+    case 1:
+      each([&](std::size_t k) { return local[k]; });
+      break;
+    case 2:
+      each([&](std::size_t k) { return local_alpha[k]; });
+      break;
+    case 3:
+      each([&](std::size_t k) { return other[k] * f[k]; });
+      break;
+    case 4:
+      each([&](std::size_t k) { return local[k] + other[k] * f[k]; });
+      break;
+    case 5:
+      each([&](std::size_t k) { return other[k] * f[k] + local_alpha[k]; });
+      break;
+    case 6:
+      each([&](std::size_t k) { return (other[k] - local[k]) * f[k]; });
+      break;
+    case 7:
+      each([&](std::size_t k) { return local[k] + (other[k] - local[k]) * f[k]; });
+      break;
+    case 8:
+      each([&](std::size_t k) { return (other[k] - local[k]) * f[k] + local_alpha[k]; });
+      break;
+    case 9:
+      each([&](std::size_t k) { return (T{} - local[k]) * f[k]; });
+      break;
+    case 16:
+      each([&](std::size_t k) { return local[k] - f[k] * local[k]; });
+      break;
+    case 17:
+      each([&](std::size_t k) { return local_alpha[k] - f[k] * local[k]; });
+      break;
+    default:
+      each([&](std::size_t k) { return local[k]; });
+      break;
   }
-  if (r.chroma_key_on && (texel & 0x00FFFFFFu) == g.chroma_key) return;
+}
 
-  const Vec tex = unpack(texel);
-  const float tex_alpha = static_cast<float>(texel >> 24);
-  const float it_alpha = alpha_of(iterated);
+// The combine factors (0 to 1) over a run, from the local value, the other
+// source's alpha, the local alpha and the texel's alpha.
+template <class T>
+void factor_run(u32 factor, std::size_t n, const Run<T>& local, const Run<T>& other_alpha, const Run<T>& local_alpha,
+                const Run<T>& texture_alpha, T full, Run<T>& out) {
+  const auto each = [&](auto formula) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = formula(k);
+  };
+  switch (factor) {
+    case 0:
+      each([&](std::size_t) { return T{}; });
+      break;
+    case 1:
+      each([&](std::size_t k) { return local[k] / full; });
+      break;
+    case 2:
+      each([&](std::size_t k) { return other_alpha[k] / full; });
+      break;
+    case 3:
+      each([&](std::size_t k) { return local_alpha[k] / full; });
+      break;
+    case 4:
+      each([&](std::size_t k) { return texture_alpha[k] / full; });
+      break;
+    case 9:
+      each([&](std::size_t k) { return (full - local[k]) / full; });
+      break;
+    case 10:
+      each([&](std::size_t k) { return (full - other_alpha[k]) / full; });
+      break;
+    case 11:
+      each([&](std::size_t k) { return (full - local_alpha[k]) / full; });
+      break;
+    case 12:
+      each([&](std::size_t k) { return (full - texture_alpha[k]) / full; });
+      break;
+    default:
+      each([&](std::size_t) { return full / full; });
+      break;
+  }
+}
+
+// Keeps the pixels of a run whose value passes the comparison with `b`.
+template <class B>
+void compare_run(u32 function, std::size_t n, const Run<float>& a, B b, Run<bool>& alive) {
+  const auto each = [&](auto test) {
+    for (std::size_t k = 0; k < n; ++k) alive[k] = alive[k] && test(a[k], b(k));
+  };
+  switch (function) {
+    case cmp_never:
+      each([](float, float) { return false; });
+      break;
+    case cmp_less:
+      each([](float x, float y) { return x < y; });
+      break;
+    case cmp_equal:
+      each([](float x, float y) { return x == y; });
+      break;
+    case cmp_lequal:
+      each([](float x, float y) { return x <= y; });
+      break;
+    case cmp_greater:
+      each([](float x, float y) { return x > y; });
+      break;
+    case cmp_notequal:
+      each([](float x, float y) { return !(x == y); });
+      break;
+    case cmp_gequal:
+      each([](float x, float y) { return x >= y; });
+      break;
+    default:
+      break;
+  }
+}
+
+// A blend factor over a run, from the source alpha (0 to 1), the source
+// colour and the destination colour.
+void blend_factor_run(u32 factor, bool source_side, std::size_t n, const Run<float>& a, const Run<Vec>& source,
+                      const Run<Vec>& destination, Run<Vec>& out) {
+  const Vec one = splat(1.0f), full = splat(255.0f);
+  const Run<Vec>& colour = source_side ? destination : source;  // the "colour" factors use the other side
+  const auto each = [&](auto formula) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = formula(k);
+  };
+  switch (factor) {
+    case blend_zero:
+    case blend_one_minus_dst_alpha:
+      each([&](std::size_t) { return _mm_setzero_ps(); });
+      break;
+    case blend_src_alpha:
+      each([&](std::size_t k) { return splat(a[k]); });
+      break;
+    case blend_colour:
+      each([&](std::size_t k) { return colour[k] / full; });
+      break;
+    case blend_one_minus_src_alpha:
+      each([&](std::size_t k) { return splat(1.0f - a[k]); });
+      break;
+    case blend_one_minus_colour:
+      each([&](std::size_t k) { return one - colour[k] / full; });
+      break;
+    case blend_prefog_colour:
+      if (!source_side) {
+        each([&](std::size_t k) { return colour[k] / full; });
+        break;
+      }
+      [[fallthrough]];
+    default:
+      each([&](std::size_t) { return one; });
+      break;
+  }
+}
+
+// One run of up to `lanes` pixels the general way; discarded pixels write
+// nothing. `iterated` and the 1/w attributes advance past the run.
+void general_run(const GeneralSetup& g, u32* colour, float* depth, std::size_t n, Vec& iterated,
+                 const Vec& iterated_step, SpanAttributes& at, const SpanAttributes& step) {
+  const RenderState& r = *g.r;
+  Run<float> w, it_alpha;
+  Run<Vec> it;
+  Run<bool> alive;
+  Run<float> s, t;
+  for (std::size_t k = 0; k < n; ++k) {
+    w[k] = static_cast<float>(1.0 / at.oow);
+    if (g.level) {
+      s[k] = static_cast<float>(at.sow) * w[k] * g.sx;
+      t[k] = static_cast<float>(at.tow) * w[k] * g.ty;
+    }
+    it[k] = iterated;
+    it_alpha[k] = alpha_of(iterated);
+    alive[k] = true;
+    iterated = iterated + iterated_step;
+    at.oow += step.oow;
+    at.sow += step.sow;
+    at.tow += step.tow;
+  }
+  if (r.depth_mode != 0)
+    compare_run(
+        r.depth_function, n, w, [&](std::size_t k) { return depth[k]; }, alive);
+
+  Run<u32> texel;
+  texel.fill(0xFFFFFFFFu);
+  if (g.level) {
+    for (std::size_t k = 0; k < n; ++k)
+      if (alive[k])
+        texel[k] = r.bilinear ? fetch_bilinear(*g.level, s[k], t[k], r.clamp_s, r.clamp_t)
+                              : fetch_nearest(*g.level, s[k], t[k], r.clamp_s, r.clamp_t);
+  }
+  if (r.chroma_key_on)
+    for (std::size_t k = 0; k < n; ++k) alive[k] = alive[k] && (texel[k] & 0x00FFFFFFu) != g.chroma_key;
+
+  Run<Vec> tex;
+  Run<float> tex_alpha;
+  for (std::size_t k = 0; k < n; ++k) {
+    tex[k] = unpack(texel[k]);
+    tex_alpha[k] = static_cast<float>(texel[k] >> 24);
+  }
+  Run<float> constant_alpha;
+  constant_alpha.fill(g.constant_alpha);
 
   // Alpha combine.
   const CombineUnit& ac = r.alpha_combine;
-  const float la = ac.local == local_constant ? g.constant_alpha : it_alpha;
-  const float oa = ac.other == other_constant ? g.constant_alpha : ac.other == other_texture ? tex_alpha : it_alpha;
-  const float af = combine_factor(ac.factor, la, oa, la, tex_alpha, 0.0f, 255.0f);
-  float alpha = clamp255(combine(ac.function, la, oa, la, af, 0.0f));
-  if (ac.invert) alpha = 255.0f - alpha;
-
-  if (!compare(r.alpha_test_function, alpha, r.alpha_reference)) return;
+  const Run<float>& la = ac.local == local_constant ? constant_alpha : it_alpha;
+  const Run<float>& oa = ac.other == other_constant ? constant_alpha : ac.other == other_texture ? tex_alpha : it_alpha;
+  Run<float> af, alpha;
+  factor_run(ac.factor, n, la, oa, la, tex_alpha, 255.0f, af);
+  combine_run(ac.function, n, la, oa, la, af, alpha);
+  for (std::size_t k = 0; k < n; ++k) {
+    alpha[k] = clamp255(alpha[k]);
+    if (ac.invert) alpha[k] = 255.0f - alpha[k];
+  }
+  compare_run(
+      r.alpha_test_function, n, alpha, [&](std::size_t) { return r.alpha_reference; }, alive);
 
   // Colour combine.
   const CombineUnit& cc = r.colour_combine;
+  Run<Vec> constant, local_alpha, other_alpha, texture_alpha, f, source;
+  constant.fill(g.constant);
   const bool local_is_constant = cc.local == local_constant;
-  const Vec local = local_is_constant ? g.constant : iterated;
-  const Vec local_alpha = splat(local_is_constant ? g.constant_alpha : it_alpha);
-  const Vec other = cc.other == other_constant ? g.constant : cc.other == other_texture ? tex : iterated;
-  const Vec other_alpha =
-      splat(cc.other == other_constant ? g.constant_alpha : cc.other == other_texture ? tex_alpha : it_alpha);
-  const Vec zero = _mm_setzero_ps(), full = splat(255.0f);
-  const Vec f = combine_factor(cc.factor, local, other_alpha, local_alpha, splat(tex_alpha), zero, full);
-  Vec source = clamp255(combine(cc.function, local, other, local_alpha, f, zero));
-  if (cc.invert) source = full - source;
+  const Run<Vec>& local = local_is_constant ? constant : it;
+  const Run<Vec>& other = cc.other == other_constant ? constant : cc.other == other_texture ? tex : it;
+  const Run<float>& other_alpha_source = cc.other == other_constant  ? constant_alpha
+                                         : cc.other == other_texture ? tex_alpha
+                                                                     : it_alpha;
+  for (std::size_t k = 0; k < n; ++k) {
+    local_alpha[k] = splat(local_is_constant ? g.constant_alpha : it_alpha[k]);
+    other_alpha[k] = splat(other_alpha_source[k]);
+    texture_alpha[k] = splat(tex_alpha[k]);
+  }
+  factor_run(cc.factor, n, local, other_alpha, local_alpha, texture_alpha, splat(255.0f), f);
+  combine_run(cc.function, n, local, other, local_alpha, f, source);
+  for (std::size_t k = 0; k < n; ++k) {
+    source[k] = clamp255(source[k]);
+    if (cc.invert) source[k] = splat(255.0f) - source[k];
+  }
 
   // Fog.
-  float fog = 0.0f;
   switch (r.fog_mode & 3) {
-    case 1: fog = it_alpha / 255.0f; break;
-    case 2: fog = table_fog(r.fog_table, w); break;
-    default: break;
+    case 1:
+      for (std::size_t k = 0; k < n; ++k) {
+        const float fog = it_alpha[k] / 255.0f;
+        if (fog > 0.0f) source[k] = source[k] + (g.fog_colour - source[k]) * splat(fog);
+      }
+      break;
+    case 2:
+      for (std::size_t k = 0; k < n; ++k) {
+        const float fog = table_fog(r.fog_table, w[k]);
+        if (fog > 0.0f) source[k] = source[k] + (g.fog_colour - source[k]) * splat(fog);
+      }
+      break;
+    default:
+      break;
   }
-  if (fog > 0.0f) source = source + (g.fog_colour - source) * splat(fog);
 
   // Blending and the writes.
   if (r.colour_mask) {
-    Vec out = source;
-    if (g.blending) {
-      const Vec d = unpack(*colour);
-      const float a = alpha / 255.0f;
-      const Vec one = splat(1.0f);
-      Vec fs, fd;
-      switch (r.blend_source) {
-        case blend_zero:
-        case blend_one_minus_dst_alpha: fs = zero; break;
-        case blend_src_alpha: fs = splat(a); break;
-        case blend_colour: fs = d / full; break;
-        case blend_one_minus_src_alpha: fs = splat(1.0f - a); break;
-        case blend_one_minus_colour: fs = one - d / full; break;
-        default: fs = one; break;
+    if (!g.blending) {
+      for (std::size_t k = 0; k < n; ++k)
+        if (alive[k]) colour[k] = pack(clamp255(source[k]));
+    } else {
+      Run<Vec> destination, fs, fd;
+      Run<float> a;
+      for (std::size_t k = 0; k < n; ++k) {
+        destination[k] = unpack(colour[k]);
+        a[k] = alpha[k] / 255.0f;
       }
-      switch (r.blend_destination) {
-        case blend_zero:
-        case blend_one_minus_dst_alpha: fd = zero; break;
-        case blend_src_alpha: fd = splat(a); break;
-        case blend_colour:
-        case blend_prefog_colour: fd = source / full; break;
-        case blend_one_minus_src_alpha: fd = splat(1.0f - a); break;
-        case blend_one_minus_colour: fd = one - source / full; break;
-        default: fd = one; break;
-      }
-      out = d * fd + source * fs;
+      blend_factor_run(r.blend_source, true, n, a, source, destination, fs);
+      blend_factor_run(r.blend_destination, false, n, a, source, destination, fd);
+      for (std::size_t k = 0; k < n; ++k)
+        if (alive[k]) colour[k] = pack(clamp255(destination[k] * fd[k] + source[k] * fs[k]));
     }
-    *colour = pack(clamp255(out));
   }
-  if (r.depth_mask) *depth = w;
+  if (r.depth_mask)
+    for (std::size_t k = 0; k < n; ++k)
+      if (alive[k]) depth[k] = w[k];
 }
 
 // The iterated colour as blue, green, red, alpha.
@@ -323,9 +501,7 @@ void shortcut_span(const TriangleDraw& tri, u32* colour, float* depth, std::size
 
 }  // namespace
 
-float fog_table_w(unsigned k) {
-  return static_cast<float>(1u << ((k >> 2) + 3)) / static_cast<float>(8 - (k & 3));
-}
+float fog_table_w(unsigned k) { return static_cast<float>(1u << ((k >> 2) + 3)) / static_cast<float>(8 - (k & 3)); }
 
 u32 fetch_texel(const TextureLevel& level, float s, float t, bool bilinear, bool clamp_s, bool clamp_t) {
   return bilinear ? fetch_bilinear(level, s, t, clamp_s, clamp_t) : fetch_nearest(level, s, t, clamp_s, clamp_t);
@@ -344,14 +520,9 @@ void draw_span_general(const TriangleDraw& tri, u32* colour, float* depth, std::
   const GeneralSetup g = general_setup(tri);
   Vec iterated = iterated_colour(first);
   const Vec iterated_step = iterated_colour(step);
-  double oow = first.oow, sow = first.sow, tow = first.tow;
-  for (std::size_t x = 0; x < count; ++x) {
-    general_pixel(g, colour + x, depth + x, iterated, oow, sow, tow);
-    iterated = iterated + iterated_step;
-    oow += step.oow;
-    sow += step.sow;
-    tow += step.tow;
-  }
+  SpanAttributes at = first;
+  for (std::size_t x = 0; x < count; x += lanes)
+    general_run(g, colour + x, depth + x, std::min(lanes, count - x), iterated, iterated_step, at, step);
 }
 
 void draw_span(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count, const SpanAttributes& first,
