@@ -351,8 +351,12 @@ void blend_factor_run(u32 factor, bool source_side, std::size_t n, const Run<flo
 
 // One run of up to `lanes` pixels the general way; discarded pixels write
 // nothing. `iterated` and the 1/w attributes advance past the run.
-void general_run(const GeneralSetup& g, u32* colour, float* depth, std::size_t n, Vec& iterated,
+void general_run(const GeneralSetup& g, u32* colour, float* depth, std::size_t count, Vec& iterated,
                  const Vec& iterated_step, SpanAttributes& at, const SpanAttributes& step) {
+  // Every stage runs over the whole run, so that its loops have a fixed
+  // length; pixels past `count` are never alive and their memory is not
+  // touched.
+  constexpr std::size_t n = lanes;
   const RenderState& r = *g.r;
   Run<float> w, it_alpha;
   Run<Vec> it;
@@ -366,7 +370,7 @@ void general_run(const GeneralSetup& g, u32* colour, float* depth, std::size_t n
     }
     it[k] = iterated;
     it_alpha[k] = alpha_of(iterated);
-    alive[k] = true;
+    alive[k] = k < count;
     iterated = iterated + iterated_step;
     at.oow += step.oow;
     at.sow += step.sow;
@@ -374,7 +378,7 @@ void general_run(const GeneralSetup& g, u32* colour, float* depth, std::size_t n
   }
   if (r.depth_mode != 0)
     compare_run(
-        r.depth_function, n, w, [&](std::size_t k) { return depth[k]; }, alive);
+        r.depth_function, n, w, [&](std::size_t k) { return k < count ? depth[k] : 0.0f; }, alive);
 
   Run<u32> texel;
   texel.fill(0xFFFFFFFFu);
@@ -459,7 +463,7 @@ void general_run(const GeneralSetup& g, u32* colour, float* depth, std::size_t n
       Run<Vec> destination, fs, fd;
       Run<float> a;
       for (std::size_t k = 0; k < n; ++k) {
-        destination[k] = unpack(colour[k]);
+        destination[k] = unpack(k < count ? colour[k] : 0);
         a[k] = alpha[k] / 255.0f;
       }
       blend_factor_run(r.blend_source, true, n, a, source, destination, fs);
