@@ -351,12 +351,12 @@ void blend_factor_run(u32 factor, bool source_side, std::size_t n, const Run<flo
 
 // One run of up to `lanes` pixels the general way; discarded pixels write
 // nothing. `iterated` and the 1/w attributes advance past the run.
+template <bool Whole>
 void general_run(const GeneralSetup& g, u32* colour, float* depth, std::size_t count, Vec& iterated,
                  const Vec& iterated_step, SpanAttributes& at, const SpanAttributes& step) {
-  // Every stage runs over the whole run, so that its loops have a fixed
-  // length; pixels past `count` are never alive and their memory is not
-  // touched.
-  constexpr std::size_t n = lanes;
+  // A whole run has loops of a fixed length; the last run of a span only
+  // goes as far as the span.
+  const std::size_t n = Whole ? lanes : count;
   const RenderState& r = *g.r;
   Run<float> w, it_alpha;
   Run<Vec> it;
@@ -525,8 +525,10 @@ void draw_span_general(const TriangleDraw& tri, u32* colour, float* depth, std::
   Vec iterated = iterated_colour(first);
   const Vec iterated_step = iterated_colour(step);
   SpanAttributes at = first;
-  for (std::size_t x = 0; x < count; x += lanes)
-    general_run(g, colour + x, depth + x, std::min(lanes, count - x), iterated, iterated_step, at, step);
+  std::size_t x = 0;
+  for (; x + lanes <= count; x += lanes)
+    general_run<true>(g, colour + x, depth + x, lanes, iterated, iterated_step, at, step);
+  if (x < count) general_run<false>(g, colour + x, depth + x, count - x, iterated, iterated_step, at, step);
 }
 
 void draw_span(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count, const SpanAttributes& first,
