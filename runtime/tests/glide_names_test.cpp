@@ -75,7 +75,7 @@ TEST(GlideNames, FixedAnswers) {
 // closed and open. Pointer arguments point at zeroed scratch memory.
 TEST(GlideNames, EveryHandlerFollowsTheCallingRule) {
   GlideMachine g;
-  constexpr u32 scratch = 0x100000;
+  constexpr u32 scratch = 0x400;  // also the counts of the polygon calls
   const auto call_all = [&](bool skip_open) {
     for (std::string_view name : glide_function_names()) {
       if (!match_glide_name(name) || (skip_open && name == "_grSstWinOpen@28")) continue;
