@@ -2,7 +2,10 @@
 # Installs what building and testing need, from Debian's or Ubuntu's packages.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev)
+packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+          # Mesa's OpenGL without a window (EGL's surfaceless platform), for the
+          # tests of the OpenGL presenter.
+          libgl1-mesa-dri libegl1 libegl-dev)
 # The fuzzing and sanitizer runtimes of clang; the package's name differs
 # between releases, and only the corpus replay needs them.
 optional=(libclang-rt-dev)

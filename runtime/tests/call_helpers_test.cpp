@@ -87,6 +87,36 @@ TEST(CallHelpers, ACalleeThatReturnsElsewhereEndsTheCallerWithoutPopping) {
   EXPECT_EQ(t.c.esp, initial_stack_pointer);
 }
 
+// A helper that makes a cdecl call for its routine and reports whether the
+// routine goes on.
+[[nodiscard]] bool cdecl_helper(CpuState& c) {
+  GUEST_GO_ON_OR(call_guest_cdecl(c, callee, {5}, 0x401003), false);
+  c.eax += 1;
+  return true;
+}
+
+void helper_caller(CpuState& c) {
+  if (!cdecl_helper(c)) return;
+  c.eax += 10;
+  guest_return(c);
+}
+
+TEST(CallHelpers, AHelperHandsOnACallThatReturnedElsewhere) {
+  GuestHarness t;
+  t.install(0x401000, &helper_caller);
+  t.stub(callee.address, {.body = [](CpuState& c) { c.esp += 8; }});  // drops its return address and argument
+  t.c.eax = 0;
+  EXPECT_TRUE(t.run(0x401000));
+  EXPECT_EQ(t.c.eax, 0u) << "the helper or its routine went on after the call";
+  EXPECT_EQ(t.c.esp, initial_stack_pointer);
+
+  t.stub(callee.address);
+  t.c.eax = 0;
+  EXPECT_TRUE(t.run(0x401000));
+  EXPECT_EQ(t.c.eax, 11u);
+  EXPECT_EQ(t.c.esp, initial_stack_pointer);
+}
+
 TEST(GuestComInterface, RecordsEachCallWithTheObjectFirstAndKeepsTheOrder) {
   GuestHarness t;
   testing::GuestComInterface surface(t, {.table = method_table, .code = 0x600000, .slots = 40});

@@ -83,6 +83,40 @@ TEST(Dispatch, ReturnPastTheCallerUnwindsToTheGrandCaller) {
   EXPECT_EQ(t.c.call_depth, 0u);
 }
 
+// A routine written as steps: a step's call that doesn't come back hands
+// `unwound` up, and the routine returns without its own RET.
+enum class Next { go_on, unwound };
+
+Next calling_step(CpuState& c) {
+  GUEST_CALL_OR(c, Routine{0x403000u}, 0x402005u, Next::unwound);
+  trail.push_back("step went on");
+  return Next::go_on;
+}
+
+void stepped_caller(CpuState& c) {
+  push32(c, 0xB0B0B0B0u);
+  if (calling_step(c) == Next::unwound) return;
+  trail.push_back("caller went on");
+  c.esp += 4;
+  guest_return(c);
+}
+
+TEST(Dispatch, AStepsCallThatReturnsElsewhereUnwindsThroughTheStep) {
+  GuestHarness t;
+  t.install(0x401000, &grand_caller);
+  t.install(0x402000, &stepped_caller);
+  t.install(0x403000, &frame_remover);
+  trail.clear();
+  EXPECT_TRUE(t.run(0x401000));
+  EXPECT_EQ(trail, std::vector<std::string>{"grand-caller went on"});
+  EXPECT_EQ(t.c.esp, initial_stack_pointer);
+
+  t.install(0x403000, &returns_plainly);
+  trail.clear();
+  EXPECT_TRUE(t.run(0x401000));
+  EXPECT_EQ(trail, (std::vector<std::string>{"step went on", "caller went on", "grand-caller went on"}));
+}
+
 // Two routines that call each other for ever, as bad game data can make them.
 void ping(CpuState& c) {
   GUEST_CALL(c, 0x402000u, 0x401005u);

@@ -11,7 +11,10 @@
 #include "child_process.h"
 #include "dialog_template_writer.h"
 #include "host/launcher/game_files.h"
+#include "host/script/png_writer.h"
+#include "host/video/screen_capture.h"
 #include "le_writer.h"
+#include "png_test_decoder.h"
 #include "pe_writer.h"
 #include "resource_writer.h"
 
@@ -36,6 +39,7 @@ enum Scenario : u32 {
   print_stack_size = 3,
   message_loop = 4,
   open_dialog = 5,
+  draw_with_directdraw = 6,
 };
 
 const std::string log_header = "Kolv 0.0-test, on linux x86_64\n";
@@ -65,14 +69,16 @@ std::vector<u8> windows_executable(Scenario scenario, std::vector<testing::PeImp
                              .raw = std::move(section),
                              .characteristics = testing::section_data});
   }
-  const std::size_t slots = imports.empty() ? 0 : imports[0].functions.size();
   spec.imports = std::move(imports);
   testing::PeLayout layout;
   write_pe_image(spec, &layout);
   testing::put32(spec.sections[1].raw, 0, scenario);
-  for (std::size_t i = 0; i < slots; ++i) {
-    const u32 slot = 0x400000 + layout.import_address_tables[0] + 4 * static_cast<u32>(i);
-    testing::put32(spec.sections[1].raw, 4 + 4 * i, slot);
+  std::size_t dword = 1;
+  for (std::size_t library = 0; library < spec.imports.size(); ++library) {
+    for (std::size_t i = 0; i < spec.imports[library].functions.size(); ++i, ++dword) {
+      const u32 slot = 0x400000 + layout.import_address_tables[library] + 4 * static_cast<u32>(i);
+      testing::put32(spec.sections[1].raw, 4 * dword, slot);
+    }
   }
   return write_pe_image(spec);
 }
@@ -93,6 +99,27 @@ std::vector<u8> dialog_executable(bool message_loop) {
   if (message_loop) user32.functions.push_back({.name = "GetMessageA"});
   const testing::ResourceSpec resource{.type = 5u, .name = 0x65u, .data = write_dialog_template(dialog)};  // RT_DIALOG
   return windows_executable(open_dialog, {user32}, {resource});
+}
+
+// The DOS executable of the test program's tour (scenario 1 in the first
+// dword of its second page): two pages at 0x1000000, the stack at their end.
+std::vector<u8> dos_tour_executable() {
+  testing::LeFile f;
+  f.objects = {{.virtual_size = 0x2000,
+                .relocation_base = 0x10000,
+                .flags = testing::le_big | testing::le_executable,
+                .pages = {{.number = 1}, {.number = 2}}}};
+  f.data_pages = {{0xC3}, {1, 0, 0, 0}};
+  f.esp = 0x2000;
+  return testing::write_le_file(f);
+}
+
+// The PNG file that a shot of 640 x 480 pixels of 5-6-5 bits gives.
+std::string expected_shot(const fs::path& folder, const std::vector<u16>& pixels) {
+  const RgbFrame frame = rgb_frame_from_565(pixels, 640, 480);
+  const fs::path path = folder / "expected.png";
+  write_png_file(path.string(), 640, 480, frame.pixels);
+  return read_file(path);
 }
 
 class EndToEnd : public ::testing::Test {
@@ -134,7 +161,7 @@ TEST_F(EndToEnd, TheGameRunsFromTheGameFolderAndReturns) {
   const ChildResult result = run({});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 3 functions, 0 imports for the runtime\n"
+            "1 modules loaded, 5 functions, 0 imports for the runtime\n"
             "the game's entry point returned, to 0x0, with esp 0x6fffff00 and eax 0x600df00d\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(read_file(run_log_path()),
@@ -168,7 +195,7 @@ TEST_F(EndToEnd, AnImportWithoutHandlerStopsTheGameWithACrashReport) {
   const ChildResult result = run({}, {{"RECOMP_IMPORTS", "unbound.txt"}, {"RECOMP_TRACE", "NoSuch"}});
   EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 3 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 5 functions, 1 imports for the runtime\n"
             "kernel32.dll!NoSuchFunction [0, 0, 0] from 0x401001\n");
   EXPECT_EQ(read_file(work.path / "unbound.txt"), "kernel32.dll!NoSuchFunction");
 
@@ -193,7 +220,7 @@ TEST_F(EndToEnd, AScriptDrivesTheGamesMessageLoop) {
                                  "click:1,2 jump wait:0.05 quit"}});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 3 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 5 functions, 1 imports for the runtime\n"
             "peek 402000 = 0x4\n"
             "expect 402000 = 0x4: ok\n"
             "message 0x200 0x0 0x140010\n"
@@ -209,7 +236,7 @@ TEST_F(EndToEnd, AScriptDrivesTheGamesMessageLoop) {
   const ChildResult failed = run({}, {{"RECOMP_SCRIPT", "expect:402000,5 quit"}});
   EXPECT_EQ(failed.exit_code, 3) << failed.err;
   EXPECT_EQ(failed.out,
-            "1 modules loaded, 3 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 5 functions, 1 imports for the runtime\n"
             "expect failed: 402000 holds 0x4, not 0x5\n");
   EXPECT_FALSE(fs::exists(work.path / "recomp-crash.log"));
 }
@@ -233,7 +260,7 @@ TEST_F(EndToEnd, AScriptAnswersTheGamesDialog) {
       run({}, {{"RECOMP_SCRIPT", "dialog:65 press:3 wait:0.05 press:1"}, {"RECOMP_OUT", out.path.string()}});
   EXPECT_EQ(answered.exit_code, 0) << answered.err;
   EXPECT_EQ(answered.out,
-            "1 modules loaded, 3 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
+            "1 modules loaded, 5 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
                 "dialog 0x65 \"Start a campaign\" 200x100 style 0x80c80000\n"
                 "  0xffff Static \"Ready to march?\" at 10,10 100x10 style 0x50000000\n"
                 "  0x3 Button \"&Music\" at 10,30 100x12 style 0x50010003\n"
@@ -246,7 +273,7 @@ TEST_F(EndToEnd, AScriptAnswersTheGamesDialog) {
   // script runs out: the runtime answers Cancel for it.
   const ChildResult cancelled = run({}, {{"RECOMP_SCRIPT", "press:9 press:2"}, {"RECOMP_OUT", out.path.string()}});
   EXPECT_EQ(cancelled.exit_code, 0) << cancelled.err;
-  EXPECT_EQ(cancelled.out, "1 modules loaded, 3 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
+  EXPECT_EQ(cancelled.out, "1 modules loaded, 5 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
                                "the dialog has no control 0x9\n"
                                "the script ended with dialog 0x65 open, which answers Cancel\n"
                                "dialog 0x65 closed with 2\ndialog result 2\n" + returned);
@@ -254,7 +281,7 @@ TEST_F(EndToEnd, AScriptAnswersTheGamesDialog) {
   // The steps after the wait run at the game's message checks after the
   // dialog, where the result is in guest memory.
   put("game/Kolv/WINKOLV.EXE", dialog_executable(true));
-  const std::string opened = "1 modules loaded, 3 functions, 3 imports for the runtime\n" + dialog_text("[ ]") +
+  const std::string opened = "1 modules loaded, 5 functions, 3 imports for the runtime\n" + dialog_text("[ ]") +
                              "dialog 0x65 closed with 42\ndialog result 42\n";
   const ChildResult checked = run({}, {{"RECOMP_SCRIPT", "press:1 wait:0.05 expect:402010,2a quit"},
                                        {"RECOMP_OUT", out.path.string()}});
@@ -273,12 +300,71 @@ TEST_F(EndToEnd, TheDosReleaseGetsItsCommandLine) {
   put("game/DRAV.EXE", testing::sample_dos_executable());
   put("game/Kolv/MAIN.PAC", {});  // a complete copy, not one installed to a hard disk
   const ChildResult result = run({"game"});
-  EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_EQ(result.out, "1 modules loaded, 3 functions, 0 imports for the runtime\n");
-  EXPECT_THAT(result.err, HasSubstr("\nthe runtime doesn't have the DOS release's program start yet\n"));
-  EXPECT_THAT(read_file(run_log_path()),
-              StartsWith(log_header + checked_line("DRAV.EXE", "game/DRAV.EXE", testing::sample_dos_executable()) +
-                         "game folder: game\ncommand: C:\\DRAV.EXE /CD:E /eng\n\nKolv stopped"));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, StartsWith("1 modules loaded, "));
+  EXPECT_THAT(result.out, HasSubstr("\nthe game's entry point returned"));
+  EXPECT_EQ(read_file(run_log_path()),
+            log_header + checked_line("DRAV.EXE", "game/DRAV.EXE", testing::sample_dos_executable()) +
+                "game folder: game\ncommand: C:\\DRAV.EXE /CD:E /eng\n");
+}
+
+// The DOS program runs to its exit: files, folders, timer and keyboard
+// interrupts, mode 13h and a VBE mode whose pictures the script takes.
+TEST_F(EndToEnd, TheDosProgramToursItsMachineAndExits) {
+  TempFolder out;
+  put("game/DRAV.EXE", dos_tour_executable());
+  put("game/Kolv/MAIN.PAC", {});
+  const std::string input = "from the test";
+  put("game/data/Input.dat", std::vector<u8>(input.begin(), input.end()));
+  put("game/data/second.dat", {1, 2});
+  const ChildResult result = run({"game"}, {{"RECOMP_SCRIPT", "wait:1 shot:mode13 key:32 wait:1 shot:vbe key:32"},
+                                            {"RECOMP_OUT", out.path.string()}});
+  EXPECT_EQ(result.exit_code, 7) << result.err;
+  EXPECT_THAT(result.out, StartsWith("1 modules loaded, 5 functions, 0 imports for the runtime\n"
+                                     "read back olv\r\n"
+                                     "input from the test\r\n"
+                                     "listed INPUT.DAT SECOND.DAT\r\n"
+                                     "ten timer interrupts\r\n"
+                                     "mode 13h\r\n"));
+  EXPECT_THAT(result.out, HasSubstr("mode 0x13 320x200, planar false"));
+  EXPECT_THAT(result.out, HasSubstr("saved as mode13.png, 4 colours\nvbe 640x480\r\n"));
+  EXPECT_THAT(result.out, HasSubstr("mode 0x101 640x480"));
+  EXPECT_THAT(result.out, EndsWith("saved as vbe.png, 4 colours\na mouse\r\nthe game exited with code 7\n"));
+  EXPECT_EQ(read_file(work.path / "game/OUT/RESULT.TXT"), "kolv");
+
+  // The colours in RGB565: red, green, blue and white.
+  const u16 colours[] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+  std::vector<u16> stripes(640 * 480), tiles(640 * 480);
+  for (u32 y = 0; y < 480; ++y)
+    for (u32 x = 0; x < 640; ++x) {
+      stripes[y * 640 + x] = colours[x / 160];  // 80 columns of 320, doubled
+      tiles[y * 640 + x] = colours[(x / 160 + y / 120) & 3];
+    }
+  EXPECT_TRUE(read_file(out.path / "mode13.png") == expected_shot(out.path, stripes));
+  EXPECT_TRUE(read_file(out.path / "vbe.png") == expected_shot(out.path, tiles));
+}
+
+// With SDL3 beside the program, the DOS program's start opens the game window
+// and the device tick shows the program's screens in it.
+TEST_F(EndToEnd, TheDosProgramShowsItsScreensInTheGameWindow) {
+  TempFolder out;
+  put("game/DRAV.EXE", dos_tour_executable());
+  put("game/Kolv/MAIN.PAC", {});
+  put("game/data/Input.dat", {'x'});
+  put("game/data/second.dat", {1, 2});
+  fs::create_directories(program_folder());
+  fs::copy_file(KOLV_SDL3_STANDIN, program_folder() / "libSDL3.so.0");
+  const fs::path calls = home.path / "sdl-calls.txt";
+  const ChildResult result = run({"game"}, {{"RECOMP_HEADLESS", std::nullopt},
+                                            {"RECOMP_GLIDE", "cpu"},
+                                            {"SDL_STANDIN_CALLS", calls.string()},
+                                            {"RECOMP_SCRIPT", "wait:1 shot:mode13 key:32 wait:1 shot:vbe key:32"},
+                                            {"RECOMP_OUT", out.path.string()}});
+  EXPECT_EQ(result.exit_code, 7) << result.err;
+  EXPECT_THAT(result.out, EndsWith("saved as vbe.png, 4 colours\na mouse\r\nthe game exited with code 7\n"));
+  const std::string recorded = fs::exists(calls) ? read_file(calls) : "";
+  EXPECT_THAT(recorded, HasSubstr("SDL_CreateWindow Kolv 1280x960"));
+  EXPECT_THAT(recorded, HasSubstr("SDL_RenderPresent"));
 }
 
 TEST_F(EndToEnd, WithoutGameFilesTheReportNamesTheMissingFile) {
@@ -356,6 +442,41 @@ TEST_F(EndToEnd, InXdgModeTheLogGoesToTheDataFolder) {
                 "game folder: " + folder.string() + "\ncommand: Kolv\\WINKOLV.EXE\n");
   EXPECT_TRUE(fs::exists(home.path / "config" / "kolv-nimbel" / "kolv_test_program.settings.ini"));
   EXPECT_FALSE(fs::exists(run_log_path()));
+}
+
+// The game draws into a DirectDraw back buffer and flips; a headless
+// scripted run saves the screen, which shows the primary through the game's
+// palette.
+TEST_F(EndToEnd, AScriptSavesTheScreenThatDirectDrawShows) {
+  const TempFolder out;
+  put("game/Kolv/WINKOLV.EXE",
+      windows_executable(draw_with_directdraw, {{.dll = "DDRAW.dll", .functions = {{.name = "DirectDrawCreate"}}},
+                                                {.dll = "USER32.dll", .functions = {{.name = "GetMessageA"}}}}));
+  const ChildResult result = run({}, {{"RECOMP_SCRIPT", "shot:screen quit"}, {"RECOMP_OUT", out.path.string()}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "1 modules loaded, 5 functions, 2 imports for the runtime\n"
+            "frame 1 saved as screen.png, 12 colours\n"
+            "the script ended the run\n");
+  EXPECT_EQ(result.err, "");
+
+  const std::string file = read_file(out.path / "screen.png");
+  const test_png::DecodedPng png = test_png::decode_png(std::vector<u8>(file.begin(), file.end()));
+  ASSERT_EQ(png.error, "");
+  ASSERT_EQ(png.width, 640u);
+  ASSERT_EQ(png.height, 480u);
+  const auto colour = [](u32 i) {
+    return std::vector<u8>{static_cast<u8>(16 * i), static_cast<u8>(255 - 16 * i), static_cast<u8>(64 * (i & 3))};
+  };
+  int wrong = 0;
+  for (u32 y = 0; y < 480; ++y) {
+    for (u32 x = 0; x < 640; ++x) {
+      const bool filled = x >= 100 && x < 200 && y >= 100 && y < 150;
+      const std::vector<u8> expected = colour(filled ? 5 : y / 40);
+      wrong += !std::equal(expected.begin(), expected.end(), png.pixels.begin() + (y * 640 + x) * 3);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

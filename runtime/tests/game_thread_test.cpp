@@ -54,8 +54,11 @@ void library_entry(CpuState& c) {
   guest_return(c, 12);
 }
 
+// Prints the command tail that the program segment prefix hands it.
 void dos_entry(CpuState& c) {
-  std::printf("the DOS entry point ran\n");
+  std::string tail;
+  for (u32 i = 0; i < rd8(c, 0x5080); ++i) tail += static_cast<char>(rd8(c, 0x5081 + i));
+  std::printf("the DOS entry point ran with \"%s\"\n", tail.c_str());
   guest_return(c);
 }
 
@@ -361,10 +364,11 @@ TEST_F(GameThread, DosReleaseArguments) {
     if (!c.disc_files.empty()) in.disc_folder = "disc";
 
     const ChildResult result = run(in, {{"RECOMP_DOS_ARGUMENTS", c.dos_arguments}});
-    EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
-    EXPECT_EQ(result.out,
-              "1 modules loaded, 3 functions, 0 imports for the runtime\n"
-              "stopped: the runtime doesn't have the DOS release's program start yet\n");
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    const std::string tail = *c.expected ? std::string(" ") + c.expected : "";
+    EXPECT_EQ(result.out, "1 modules loaded, 3 functions, 0 imports for the runtime\n"
+                          "the DOS entry point ran with \"" + tail + "\"\n"
+                          "the game's entry point returned, to 0x0, with esp 0x1000f00 and eax 0x0\n");
     EXPECT_EQ(run_log(), std::string("Kolv test, on linux x86_64\ncommand: C:\\DRAV.EXE ") + c.expected + "\n");
     work.path.swap(folder.path);
   }

@@ -190,7 +190,7 @@ TEST(Ports, UnhandledPortsWarnOncePerPortAndDirection) {
 TEST(Segments, LoadSetsSelectorAndItsBase) {
   GuestHarness t;
   CpuState& c = t.c;
-  t.machine.dos_selectors.bases[0x97] = 0x12340;
+  t.machine.dos.selectors[0x97] = 0x12340;
   c.segment_bases[seg_ds] = 0x999;
   load_segment_register(c, seg_ds, 0x97);
   EXPECT_EQ(c.selectors[seg_ds], 0x97);

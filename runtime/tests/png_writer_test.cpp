@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "png_test_decoder.h"
+
 namespace recomp {
 namespace {
 
@@ -41,88 +43,9 @@ std::vector<u8> random_bytes(std::size_t count, unsigned seed) {
   return bytes;
 }
 
-u32 be32(const u8* p) { return u32{p[0]} << 24 | u32{p[1]} << 16 | u32{p[2]} << 8 | p[3]; }
-
-struct StoredBlock {
-  bool final;
-  u32 length;
-  bool operator==(const StoredBlock&) const = default;
-};
-
-// A PNG file as an independent reader sees it: every chunk's CRC checked with
-// zlib's, the image data inflated by zlib (which checks the Adler-32 trailer),
-// the filter bytes taken off. `blocks` walks the deflate stream's stored blocks.
-struct DecodedPng {
-  std::string error;
-  u32 width = 0;
-  u32 height = 0;
-  std::vector<u8> pixels;
-  std::vector<StoredBlock> blocks;
-};
-
-DecodedPng failed(std::string why) {
-  DecodedPng png;
-  png.error = std::move(why);
-  return png;
-}
-
-DecodedPng decode_png(const std::vector<u8>& file) {
-  DecodedPng png;
-  static constexpr u8 signature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) return failed("no PNG signature");
-  std::vector<std::string> types;
-  std::vector<u8> header;
-  std::vector<u8> data;
-  std::size_t at = 8;
-  while (at < file.size()) {
-    if (file.size() - at < 12) return failed("a chunk is cut off");
-    const u32 length = be32(&file[at]);
-    if (file.size() - at - 12 < length) return failed("a chunk's data is cut off");
-    const std::string type(file.begin() + at + 4, file.begin() + at + 8);
-    const u8* body = &file[at + 8];
-    if (crc32(crc32(0, &file[at + 4], 4), body, length) != be32(body + length))
-      return failed(type + " has a wrong CRC");
-    if (type == "IHDR") header.assign(body, body + length);
-    if (type == "IDAT") data.insert(data.end(), body, body + length);
-    types.push_back(type);
-    at += 12 + length;
-  }
-  if (types != std::vector<std::string>{"IHDR", "IDAT", "IEND"}) return failed("unexpected chunks");
-  if (header.size() != 13) return failed("IHDR isn't 13 bytes");
-  png.width = be32(&header[0]);
-  png.height = be32(&header[4]);
-  if (header[8] != 8 || header[9] != 2 || header[10] != 0 || header[11] != 0 || header[12] != 0)
-    return failed("not an 8-bit RGB picture without interlace");
-
-  const std::size_t row = std::size_t{png.width} * 3 + 1;
-  std::vector<u8> filtered(row * png.height + 1);  // one byte more shows excess data
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return failed("inflateInit failed");
-  z.next_in = data.data();
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = filtered.data();
-  z.avail_out = static_cast<uInt>(filtered.size());
-  const int result = inflate(&z, Z_FINISH);
-  const std::size_t produced = z.total_out;
-  inflateEnd(&z);
-  if (result != Z_STREAM_END || z.avail_in != 0) return failed("the image data doesn't inflate to one whole stream");
-  if (produced != filtered.size() - 1) return failed("the image data has the wrong length");
-
-  for (std::size_t r = 0; r < png.height; ++r) {
-    if (filtered[r * row] != 0) return failed("a row has a filter other than None");
-    png.pixels.insert(png.pixels.end(), filtered.begin() + r * row + 1, filtered.begin() + (r + 1) * row);
-  }
-
-  for (std::size_t p = 2; p + 5 <= data.size();) {
-    const u32 length = data[p + 1] | data[p + 2] << 8;
-    const u32 complement = data[p + 3] | data[p + 4] << 8;
-    if ((data[p] >> 1) != 0 || complement != (~length & 0xFFFF)) return failed("not a stored block");
-    png.blocks.push_back({(data[p] & 1) != 0, length});
-    if (data[p] & 1) break;
-    p += 5 + length;
-  }
-  return png;
-}
+using test_png::decode_png;
+using test_png::DecodedPng;
+using test_png::StoredBlock;
 
 TEST(PngChecksums, MatchZlibOnKnownAndRandomData) {
   const std::string digits = "123456789";

@@ -20,6 +20,7 @@
 #include "host/script/script_player.h"
 #include "host/script/script_services.h"
 #include "host/script/script_state.h"
+#include "host/video/host_input.h"
 #include "host/video/screen_capture.h"
 #include "panic_message.h"
 #include "scoped_environment.h"
@@ -337,20 +338,24 @@ TEST(ScriptInput, ARightClickLetsGoAfterATenthOfASecond) {
   t.clock += 1ms;
   EXPECT_EQ(t.poll(), "peek 0 = 0x0\n");
   EXPECT_EQ(t.queue().back(), (QueuedMessage{window_message::right_button_up, 0, 0x80007}));
-  EXPECT_FALSE(t.machine.input.right_button);
+  // No reader has seen the press yet, so its release waits for one.
+  EXPECT_TRUE(t.machine.input.down(right_button_code));
+  EXPECT_THAT(t.machine.input.release_pending, ElementsAre(right_button_code));
 }
 
 TEST(ScriptInput, EventsReachTheSharedKeyAndButtonState) {
   ScriptHarness t;
   t.play("keydown:65 keydown:38 move:1,1");
-  EXPECT_TRUE(t.machine.input.keys_down[0x1E]);
-  EXPECT_TRUE(t.machine.input.keys_down[0xC8]);  // Up is an extended key
+  EXPECT_TRUE(t.machine.input.down(0x1E));
+  EXPECT_TRUE(t.machine.input.down(0xC8));  // Up is an extended key
+  t.machine.input.pressed.fill(0);          // a reader has seen both presses
   t.machine.script.steps = {"keyup:65", "click:1,1"};
-  t.machine.input.left_button = true;
   t.poll();
-  EXPECT_FALSE(t.machine.input.keys_down[0x1E]);
-  EXPECT_TRUE(t.machine.input.keys_down[0xC8]);
-  EXPECT_FALSE(t.machine.input.left_button);
+  EXPECT_FALSE(t.machine.input.down(0x1E));
+  EXPECT_TRUE(t.machine.input.down(0xC8));
+  // The click's release waits until a reader has seen its press.
+  EXPECT_TRUE(t.machine.input.down(left_button_code));
+  EXPECT_THAT(t.machine.input.release_pending, ElementsAre(left_button_code));
 }
 
 TEST(ScriptInput, TheDosReleaseGetsInputThroughTheSharedStateAndTheKeyboard) {
@@ -358,22 +363,22 @@ TEST(ScriptInput, TheDosReleaseGetsInputThroughTheSharedStateAndTheKeyboard) {
   t.machine.dos_release_running = true;
   t.play("click:100,50 peek:0");
   EXPECT_TRUE(t.queue().empty());
-  EXPECT_TRUE(t.machine.input.left_button);
+  EXPECT_TRUE(t.machine.input.down(left_button_code));
   EXPECT_EQ(t.pointer(), (std::pair<u32, u32>{100, 50}));
   EXPECT_THAT(t.steps(), ElementsAre("release:100,50", "peek:0"));
   t.clock += 119ms;
   t.poll();
-  EXPECT_TRUE(t.machine.input.left_button);
+  EXPECT_TRUE(t.machine.input.release_pending.empty());
   t.clock += 1ms;
   EXPECT_EQ(t.poll(), "peek 0 = 0x0\n");
-  EXPECT_FALSE(t.machine.input.left_button);
+  EXPECT_THAT(t.machine.input.release_pending, ElementsAre(left_button_code));
   EXPECT_TRUE(t.queue().empty());
 
   t.play("key:65 key:38 key:200 keydown:13 type:a");
   EXPECT_THAT(t.events, ElementsAre("scan 1e down now", "scan 1e up at +120 ms", "scan c8 down now",
                                     "scan c8 up at +120 ms"));
   EXPECT_TRUE(t.queue().empty());
-  EXPECT_TRUE(t.machine.input.keys_down[28]);
+  EXPECT_TRUE(t.machine.input.down(28));
 }
 
 TEST(ScriptInput, GamePadSticksTriggersAndButtons) {
@@ -389,7 +394,10 @@ TEST(ScriptInput, GamePadSticksTriggersAndButtons) {
   t.play("move:10,20");
   t.machine.window.message_queue.clear();
   EXPECT_EQ(t.play("trigger:lt trigger:rt"), "trigger lt at (10, 20)\ntrigger rt at (10, 20)\n");
-  EXPECT_EQ(t.queue(), (Messages{{wm::right_button_down, 2, 0x14000A}, {wm::right_button_up, 0, 0x14000A}}));
+  EXPECT_EQ(t.queue(), (Messages{{wm::right_button_down, 2, 0x14000A},
+                                 {wm::right_button_up, 0, 0x14000A},
+                                 {wm::left_button_down, 1, 0x14000A},
+                                 {wm::left_button_up, 0, 0x14000A}}));
   EXPECT_FALSE(t.machine.gamepad.trigger_on[0]);
   EXPECT_FALSE(t.machine.gamepad.trigger_on[1]);
 
@@ -411,12 +419,19 @@ TEST(GamePad, TriggersSwitchWithHysteresisAndButtonsCarryTheHeldMask) {
   apply_gamepad_axis(t.c, 4, 0.5f);
   apply_gamepad_axis(t.c, 4, 0.31f);  // still on
   apply_gamepad_button(t.c, gamepad_button::south, true);
-  apply_gamepad_axis(t.c, 4, 0.3f);
+  apply_gamepad_axis(t.c, 4, 0.3f);  // still on: it lets go below 0.3
+  apply_gamepad_axis(t.c, 4, 0.29f);
   apply_gamepad_button(t.c, gamepad_button::south, false);
+  apply_gamepad_axis(t.c, 5, 0.4f);  // the right trigger, from rest: stays released
+  apply_gamepad_axis(t.c, 5, 0.9f);  // the left button
+  apply_gamepad_axis(t.c, 5, 0.4f);  // pressed: stays pressed
+  apply_gamepad_axis(t.c, 5, 0.0f);
   const u32 at = 240 << 16 | 320;
   EXPECT_EQ(t.queue(), (Messages{{wm::right_button_down, 2, at},
                                  {wm::left_button_down, 3, at},
                                  {wm::right_button_up, 1, at},
+                                 {wm::left_button_up, 0, at},
+                                 {wm::left_button_down, 1, at},
                                  {wm::left_button_up, 0, at}}));
   apply_gamepad_axis(t.c, 9, 1.0f);  // no such axis
 
@@ -429,7 +444,7 @@ TEST(GamePad, TriggersSwitchWithHysteresisAndButtonsCarryTheHeldMask) {
   t.machine.dos_release_running = true;
   apply_gamepad_button(t.c, gamepad_button::dpad_left, true);
   EXPECT_TRUE(t.queue().empty());
-  EXPECT_TRUE(t.machine.input.keys_down[0xCB]);
+  EXPECT_TRUE(t.machine.input.down(0xCB));
 }
 
 TEST(VirtualKeys, ScanCodesOfTheKeysThatHaveThem) {
@@ -447,7 +462,7 @@ TEST(VirtualKeys, ScanCodesOfTheKeysThatHaveThem) {
 
 TEST(ScriptPictures, ShotsAreWrittenCountedAndRemembered) {
   ScriptHarness t;
-  t.machine.presentation.frames_shown = 7;
+  t.machine.directdraw.flip_counter = 7;
   RgbFrame many{20, 15, {}};
   for (u32 i = 0; i < 300; ++i) many.pixels.insert(many.pixels.end(), {static_cast<u8>(i), static_cast<u8>(i >> 8), 9});
   t.game_frame = many;
@@ -572,20 +587,21 @@ TEST(ScriptFigures, ProfileAndHits) {
 
 TEST(ScriptFigures, StatsTogglesTheOverlayOfAnOpenGLWindowOnly) {
   ScriptHarness t;
+  t.machine.video.emplace();
   t.play("stats");
-  EXPECT_FALSE(t.machine.presentation.frame_counter_overlay);
+  EXPECT_FALSE(t.machine.video->stats_visible);
   t.opengl = true;
   t.play("stats");
-  EXPECT_TRUE(t.machine.presentation.frame_counter_overlay);
+  EXPECT_TRUE(t.machine.video->stats_visible);
   t.play("stats");
-  EXPECT_FALSE(t.machine.presentation.frame_counter_overlay);
+  EXPECT_FALSE(t.machine.video->stats_visible);
 }
 
 TEST(ScriptFigures, FpsReportsTheTimeSinceTheLastFpsStep) {
   ScriptHarness t;
   PresentationStatistics& p = t.machine.presentation;
   t.clock += 2s;
-  p.frames_shown = 120;
+  t.machine.directdraw.flip_counter = 120;
   p.glide_swaps = 99;  // not counted while Glide output is closed
   t.machine.idle_seconds = 0.5;
   p.presenting_seconds = 0.2;
@@ -604,7 +620,7 @@ TEST(ScriptFigures, FpsReportsTheTimeSinceTheLastFpsStep) {
 
   t.glide = true;
   t.clock += 2s;
-  p.frames_shown = 150;
+  t.machine.directdraw.flip_counter = 150;
   p.glide_swaps = 120;  // 150 frames in all since the last step
   p.drawing_seconds = 1.0;
   p.two_d_seconds = 0.3;
@@ -785,11 +801,7 @@ TEST(ScriptServices, StepsThatNeedMissingServicesStopTheGameWithAMessage) {
     t.machine.script.steps = split_script_steps(script);
     return testing::panic_message([&] { step_automation_script(t.c); });
   };
-  EXPECT_EQ(run("shot:a"), "the runtime can't capture the game's DirectDraw or Glide frames yet");
   EXPECT_EQ(run("record:a"), "the runtime can't record sound yet: it has no sound output");
-  t.machine.dos_release_running = true;
-  EXPECT_EQ(run("shot:a"), "the runtime can't show the DOS release's VGA screen yet");
-  EXPECT_EQ(run("key:65"), "the runtime doesn't have the DOS machine's keyboard controller yet");
 }
 
 TEST(ScriptServices, WhatTheRealServicesCanAnswerAlready) {
@@ -799,7 +811,11 @@ TEST(ScriptServices, WhatTheRealServicesCanAnswerAlready) {
   std::vector<u16> still(640 * 480, 0);
   still[0] = 0xFFFF;
   still[1] = 0x0841;
-  t.machine.dib_picture = still;
+  t.machine.script.steps = split_script_steps("shot:none");
+  CaptureStdout();
+  step_automation_script(t.c);
+  EXPECT_EQ(GetCapturedStdout(), "no frame yet for none\n");
+  t.machine.directdraw.video_frame = still;
   t.machine.script.steps = split_script_steps("shot:still wide:w window:g press:1 pick:0");
   CaptureStdout();
   step_automation_script(t.c);
@@ -807,6 +823,16 @@ TEST(ScriptServices, WhatTheRealServicesCanAnswerAlready) {
             "frame 0 saved as still.png, 3 colours\nno wide frame for w\nno window drawn with OpenGL for g\n"
             "no dialog is open for press:1\nnothing to pick at 0\n");
   EXPECT_EQ(fs::file_size(out.path / "still.png"), 922218u);
+
+  // The DOS release's screen in text mode is no picture, and neither is
+  // anything the Windows release's side holds.
+  testing::GuestHarness dos;
+  dos.machine.script.output_folder = out.path.string();
+  dos.machine.dos_release_running = true;
+  dos.machine.script.steps = split_script_steps("shot:text");
+  CaptureStdout();
+  step_automation_script(dos.c);
+  EXPECT_EQ(GetCapturedStdout(), "no frame yet for text\n");
 }
 
 TEST(ScreenCapture, SixteenBitPixelsAreWidenedByTruncatingDivision) {

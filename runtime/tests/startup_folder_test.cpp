@@ -160,7 +160,7 @@ TEST_F(StartUpFolder, AnInstalledDosCopyGetsItsDiscFromAnEarlierUnpack) {
                                      (base() / "game-drav").string() + "\n"));
 
   result = run({"installed"});
-  EXPECT_THAT(result.err, HasSubstr("the runtime doesn't have the DOS release's program start yet"));
+  EXPECT_THAT(result.out, HasSubstr("the game's entry point returned"));
   EXPECT_THAT(run_log(), HasSubstr("\ngame folder: installed\ndisc folder: " + (base() / "game-drav").string() + "\n"));
 
   // A disc image chosen with --disc= is unpacked, or found unpacked.

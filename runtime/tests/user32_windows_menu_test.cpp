@@ -152,7 +152,7 @@ TEST(LoadMenu, MissingResourceGivesAnEmptyHandleThatOpensNothing) {
   EXPECT_FALSE(t.machine.menu.menus.contains(menu));
   EXPECT_EQ(call_user32(t, "SetMenu", {0x104, menu}), 1u);
   t.machine.video = VideoState{};
-  t.machine.dib_picture.emplace();
+  t.machine.directdraw.video_frame.emplace();
   t.machine.window.menu_request_flag = true;
   EXPECT_EQ(check_messages(t.c, scratch, 1), 0u);
   EXPECT_TRUE(t.menus_shown.empty());

@@ -149,7 +149,7 @@ TEST(MessageCheck, MenuOfAStillPictureOpensBeforeTheQueueAndComesBackAfterInput)
   WindowFixture t;
   t.create_window();
   t.machine.menu.menus[0x600] = {{.label = "Next", .command_id = 7}};
-  t.machine.dib_picture.emplace();
+  t.machine.directdraw.video_frame.emplace();
   EXPECT_EQ(call_user32(t, "SetMenu", {t.machine.window.main_window, 0x600}), 1u);
   EXPECT_TRUE(t.machine.window.menu_pending_flag);
 

@@ -9,7 +9,8 @@
 #include "host/misc/comctl32.h"
 #include "host/misc/dplayx.h"
 #include "host/misc/msvfw32.h"
-#include "host/video/dib.h"
+#include "host/machine_state.h"
+#include "host/video/frame_building.h"
 #include "panic_message.h"
 #include "winmm_test_support.h"
 
@@ -57,7 +58,7 @@ u32 draw_dib_draw(GuestHarness& t, u32 header, u32 bits) {
                                                              200, 0});
 }
 
-u16 pixel(const GuestHarness& t, u32 x, u32 y) { return (*t.machine.dib_picture)[y * 640 + x]; }
+u16 pixel(const GuestHarness& t, u32 x, u32 y) { return (*t.machine.directdraw.video_frame)[y * 640 + x]; }
 
 TEST(DrawDib, AnEightBitBottomUpPictureFillsTheTopLeft) {
   GuestHarness t;
@@ -68,8 +69,8 @@ TEST(DrawDib, AnEightBitBottomUpPictureFillsTheTopLeft) {
 
   EXPECT_EQ(draw_dib_draw(t, header_address, bits_address), 1u);
   EXPECT_TRUE(t.machine.window.menu_pending_flag);
-  ASSERT_TRUE(t.machine.dib_picture);
-  ASSERT_EQ(t.machine.dib_picture->size(), 640u * 480u);
+  ASSERT_TRUE(t.machine.directdraw.video_frame);
+  ASSERT_EQ(t.machine.directdraw.video_frame->size(), 640u * 480u);
   for (u32 y = 0; y < 480; ++y)
     for (u32 x = 0; x < 640; ++x) {
       const u16 expected = (x < 320 && y < 200) ? table_colour(index(x, 199 - y)) : 0;
@@ -84,7 +85,7 @@ TEST(DrawDib, ATwentyFourBitPictureIsCutToTheScreen) {
   const auto byte = [](u32 n, u32 row) { return static_cast<u8>(n * 7 + row * 13); };
   write_bits(t, bits_address, stride, 600, byte);
 
-  EXPECT_EQ(draw_dib_picture(t.c, header_address, bits_address), 1u);
+  EXPECT_TRUE(draw_dib_frame(t.c, header_address, bits_address));
   for (u32 y = 0; y < 480; ++y)
     for (u32 x = 0; x < 640; ++x)
       ASSERT_EQ(pixel(t, x, y), rgb565(byte(3 * x + 2, y), byte(3 * x + 1, y), byte(3 * x, y))) << x << ", " << y;
@@ -92,33 +93,33 @@ TEST(DrawDib, ATwentyFourBitPictureIsCutToTheScreen) {
 
 TEST(DrawDib, BitsFollowTheColourTableWhenNotGiven) {
   GuestHarness t;
-  // 3 x 2, two colours; rows padded to 4 bytes; indices past the table are
-  // black.
+  // 3 x 2, two colours; rows padded to 4 bytes. Indices past the two
+  // entries read on into what follows the table (the bits, then zeros).
   write_dib_header(t, 3, 2, 8, 2, 44);
   write_colour_table(t, header_address + 44, 2);
   write_bits(t, header_address + 44 + 8, 4, 2, [](u32 n, u32 row) { return static_cast<u8>(row == 0 ? n : 5); });
   wr8(t.c, header_address + 44 + 8 + 4, 1);  // row 1, column 0
 
-  EXPECT_EQ(draw_dib_picture(t.c, header_address, 0), 1u);
+  EXPECT_TRUE(draw_dib_frame(t.c, header_address, 0));
   EXPECT_EQ(pixel(t, 0, 0), table_colour(1));  // from the last row: bottom-up
-  EXPECT_EQ(pixel(t, 1, 0), 0);
+  EXPECT_EQ(pixel(t, 1, 0), 0);  // index 5: the zeros after the bits
   EXPECT_EQ(pixel(t, 0, 1), table_colour(0));
   EXPECT_EQ(pixel(t, 1, 1), table_colour(1));
-  EXPECT_EQ(pixel(t, 2, 1), 0);  // index 2: past the two entries
+  EXPECT_EQ(pixel(t, 2, 1), rgb565(2, 1, 0));  // index 2: the first bytes of the bits
   EXPECT_EQ(pixel(t, 3, 1), 0);
 
   // A 24-bit DIB has no table: its bits follow the header.
   write_dib_header(t, 1, 1, 24, 2);
   write_bits(t, header_address + 40, 4, 1, [](u32 n, u32) { return static_cast<u8>(0x40 * (n + 1)); });
-  EXPECT_EQ(draw_dib_picture(t.c, header_address, 0), 1u);
+  EXPECT_TRUE(draw_dib_frame(t.c, header_address, 0));
   EXPECT_EQ(pixel(t, 0, 0), rgb565(0xC0, 0x80, 0x40));
 }
 
 TEST(DrawDib, UnsupportedPicturesChangeNothing) {
   GuestHarness t;
   write_dib_header(t, 2, 2, 24);
-  ASSERT_EQ(draw_dib_picture(t.c, header_address, bits_address), 1u);
-  const std::vector<u16> before = *t.machine.dib_picture;
+  ASSERT_TRUE(draw_dib_frame(t.c, header_address, bits_address));
+  const std::vector<u16> before = *t.machine.directdraw.video_frame;
   wr16(t.c, bits_address, 0xFFFF);
 
   struct Case {
@@ -132,16 +133,16 @@ TEST(DrawDib, UnsupportedPicturesChangeNothing) {
     write_dib_header(t, k.width, k.height, k.bit_count);
     t.machine.window.menu_pending_flag = false;
     EXPECT_EQ(draw_dib_draw(t, header_address, bits_address), 0u);
-    EXPECT_EQ(*t.machine.dib_picture, before);
+    EXPECT_EQ(*t.machine.directdraw.video_frame, before);
     EXPECT_TRUE(t.machine.window.menu_pending_flag);  // asked for all the same
   }
 
   // The largest picture, and bits that would pass the end of the guest space.
   write_dib_header(t, 4096, -4096, 8);
-  EXPECT_EQ(draw_dib_picture(t.c, header_address, bits_address), 1u);
-  EXPECT_EQ(draw_dib_picture(t.c, header_address, 0xFFFF0000u), 0u);
+  EXPECT_TRUE(draw_dib_frame(t.c, header_address, bits_address));
+  EXPECT_FALSE(draw_dib_frame(t.c, header_address, 0xFFFF0000u));
   write_dib_header(t, 4, 4, 8, 0, 0xFFFFFFF0u);  // the colour table would wrap
-  EXPECT_EQ(draw_dib_picture(t.c, header_address, bits_address), 0u);
+  EXPECT_FALSE(draw_dib_frame(t.c, header_address, bits_address));
 }
 
 TEST(DirectPlay, NoNetworkPlayAndNoLobby) {

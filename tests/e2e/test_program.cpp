@@ -24,12 +24,30 @@
 //      from the OK button (id 1) by calling EndDialog(hDlg, 42) through the
 //      slot whose address the third dword (0x402008) holds; it gives FALSE
 //      for everything else.
+//   6  draws with DirectDraw: DirectDrawCreate through the slot whose address
+//      the second dword holds, a 640 x 480 x 8 display, a primary with a back
+//      buffer and a palette of 16 colours (colour i is red 16 i, green
+//      255 - 16 i, blue 64 (i & 3)); into the locked back buffer it draws
+//      twelve bands of 40 rows in colours 0 to 11, fills the rectangle
+//      (100, 100)-(200, 150) with colour 5 by Blt, flips, and then runs the
+//      message loop of scenario 4 through the slot whose address the third
+//      dword holds (GetMessageA's).
+//
+// The DOS executable carries its scenario in the first dword of its second
+// page (0x1001000); the routine at its entry point (0x1000000) acts on it:
+//   0  returns;
+//   1  tours the DOS machine and exits through int 21h with code 7 (see
+//      `dos_tour`).
 #include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "cpu/translated.h"
+#include "host/dos/dos_state.h"
 #include "start/program_description.h"
 #include "start/startup.h"
 
@@ -56,7 +74,61 @@ enum Scenario : u32 {
   print_stack_size = 3,
   message_loop = 4,
   open_dialog = 5,
+  draw_with_directdraw = 6,
 };
+
+// A method of a guest COM object through its vtable; false when the guest
+// stack didn't come back to the call.
+bool call_method(CpuState& c, u32 object, u32 offset, std::initializer_list<u32> arguments, u32 call_site) {
+  return call_com_method(c, object, offset, arguments, return_point(entry_point, call_site));
+}
+
+// Scenario 6: DirectDraw's objects, a drawing and a flip. False when the
+// guest stack didn't come back to a call.
+bool draw_with_ddraw(CpuState& c) {
+  constexpr u32 scratch_size = 0x600;
+  c.esp -= scratch_size;
+  const u32 scratch = c.esp;
+  const u32 out = scratch, desc = scratch + 0x10, palette_table = scratch + 0x80, rect = scratch + 0x480,
+            fx = scratch + 0x490;
+  for (u32 i = 0; i < scratch_size; i += 4) wr32(c, scratch + i, 0);
+
+  for (const u32 argument : {0u, out, 0u}) push32(c, argument);  // pushed last first: NULL, &dd, NULL
+  if (!call_guest_indirect(c, rd32(c, get(c, import_slot)), return_point(entry_point, 5))) return false;
+  const u32 dd = rd32(c, out);
+  if (!call_method(c, dd, 0x54, {640, 480, 8}, 6)) return false;  // SetDisplayMode
+
+  wr32(c, desc, 108);
+  wr32(c, desc + 4, 0x21);      // DDSD_CAPS | DDSD_BACKBUFFERCOUNT
+  wr32(c, desc + 20, 1);        // one back buffer
+  wr32(c, desc + 104, 0x218);   // primary, flipping, complex
+  if (!call_method(c, dd, 0x18, {desc, out, 0}, 7)) return false;  // CreateSurface
+  const u32 primary = rd32(c, out);
+
+  for (u32 i = 0; i < 256; ++i)
+    wr32(c, palette_table + 4 * i, (16 * i & 0xFF) | ((255 - 16 * i) & 0xFF) << 8 | (64 * (i & 3)) << 16);
+  if (!call_method(c, dd, 0x14, {0x44, palette_table, out, 0}, 8)) return false;  // CreatePalette
+  const u32 palette = rd32(c, out);
+  if (!call_method(c, primary, 0x7C, {palette}, 9)) return false;  // SetPalette
+
+  wr32(c, scratch + 0x470, 4);  // DDSCAPS: the back buffer
+  if (!call_method(c, primary, 0x30, {scratch + 0x470, out}, 10)) return false;  // GetAttachedSurface
+  const u32 back = rd32(c, out);
+  if (!call_method(c, back, 0x64, {0, desc, 1, 0}, 11)) return false;  // Lock
+  const u32 pixels = rd32(c, desc + 36), pitch = rd32(c, desc + 16);
+  for (u32 y = 0; y < 480; ++y)
+    for (u32 x = 0; x < 640; ++x) wr8(c, pixels + y * pitch + x, y / 40);
+  if (!call_method(c, back, 0x80, {0}, 12)) return false;  // Unlock
+
+  const u32 fill_rect[] = {100, 100, 200, 150};  // left, top, right, bottom
+  for (u32 i = 0; i < 4; ++i) wr32(c, rect + 4 * i, fill_rect[i]);
+  wr32(c, fx, 100);
+  wr32(c, fx + 80, 5);  // dwFillColor
+  if (!call_method(c, back, 0x14, {rect, 0, 0, 0x400, fx}, 13)) return false;  // Blt with DDBLT_COLORFILL
+  if (!call_method(c, primary, 0x2C, {0, 0}, 14)) return false;  // Flip
+  c.esp += scratch_size;
+  return true;
+}
 
 void print_variable(const char* name) {
   const char* value = std::getenv(name);
@@ -133,6 +205,10 @@ void windows_entry(CpuState& c) {
       if (get(c, message_slot) != 0 && !run_message_loop(c, get(c, message_slot), 4)) return;
       break;
     }
+    case draw_with_directdraw:
+      if (!draw_with_ddraw(c)) return;
+      if (!run_message_loop(c, get(c, end_dialog_slot), 15)) return;
+      break;
     default:
       break;
   }
@@ -140,14 +216,171 @@ void windows_entry(CpuState& c) {
   guest_return(c);
 }
 
-// Never reached: the DOS program's start stops the game first.
+// ---- The DOS program ----
+
+constexpr Routine dos_entry_point{0x1000000};
+constexpr Routine dos_timer_handler{0x1000100};
+constexpr Routine dos_keyboard_handler{0x1000200};
+constexpr Global<u32> dos_scenario{0x1001000};
+constexpr Global<u32> timer_count{0x1001004};
+constexpr Global<u8> last_scan_code{0x1001008};
+constexpr u32 dos_scratch = 0x1100000;  // texts and buffers
+constexpr u32 dos_text = 0x1108000;     // the "$" texts printed
+
+// int 8: counts, acknowledges, returns.
+void dos_timer_routine(CpuState& c) {
+  function_entry(c, dos_timer_handler);
+  put(c, timer_count, get(c, timer_count) + 1);
+  write_io_port(c, 0x20, 1, 0x20);
+  interrupt_return(c);
+}
+
+// int 9: keeps the scan code, acknowledges, returns.
+void dos_keyboard_routine(CpuState& c) {
+  function_entry(c, dos_keyboard_handler);
+  put(c, last_scan_code, read_io_port(c, 0x60, 1));
+  write_io_port(c, 0x20, 1, 0x20);
+  interrupt_return(c);
+}
+
+void put_text(CpuState& c, u32 address, std::string_view text) {
+  for (const char ch : text) wr8(c, address++, static_cast<u8>(ch));
+  wr8(c, address, 0);
+}
+
+// int 21h with DS:EDX at a text of its own.
+void dos_call(CpuState& c, u32 eax, std::string_view text = {}) {
+  if (!text.empty()) {
+    put_text(c, dos_scratch, text);
+    c.edx = dos_scratch;
+  }
+  c.eax = eax;
+  raise_software_interrupt(c, 0x21);
+}
+
+void print(CpuState& c, std::string_view text) {
+  put_text(c, dos_text, text);
+  wr8(c, dos_text + static_cast<u32>(text.size()), '$');
+  c.edx = dos_text;
+  dos_call(c, 0x0900);
+}
+
+std::string guest_text(CpuState& c, u32 address, u32 count) {
+  std::string text;
+  for (u32 i = 0; i < count; ++i) text += static_cast<char>(rd8(c, address + i));
+  return text;
+}
+
+// Spins, as the game does, until the keyboard handler saw the space bar.
+void wait_for_space(CpuState& c) {
+  put(c, last_scan_code, 0);
+  while (get(c, last_scan_code) != 0x39) service_check(c);
+}
+
+void set_colour(CpuState& c, u8 index, u8 red, u8 green, u8 blue) {
+  write_io_port(c, 0x3C8, 1, index);
+  for (const u8 component : {red, green, blue}) write_io_port(c, 0x3C9, 1, component);
+}
+
+// The files: a folder, a file written, sought and read back, a file the
+// test wrote, and a folder listed.
+void dos_files(CpuState& c) {
+  dos_call(c, 0x3900, "OUT");
+  dos_call(c, 0x3C00, "OUT\\RESULT.TXT");
+  const u32 out = c.eax & 0xFFFF;
+  put_text(c, dos_scratch + 0x100, "kolv");
+  c.ebx = out, c.ecx = 4, c.edx = dos_scratch + 0x100;
+  dos_call(c, 0x4000);
+  c.ebx = out, c.ecx = 0, c.edx = 1;
+  dos_call(c, 0x4200);
+  c.ebx = out, c.ecx = 3, c.edx = dos_scratch + 0x200;
+  dos_call(c, 0x3F00);
+  print(c, "read back " + guest_text(c, dos_scratch + 0x200, c.eax) + "\r\n");
+  c.ebx = out;
+  dos_call(c, 0x3E00);
+
+  dos_call(c, 0x3D00, "c:\\data\\..\\DATA\\input.dat");
+  const u32 input = c.eax & 0xFFFF;
+  c.ebx = input, c.ecx = 100, c.edx = dos_scratch + 0x200;
+  dos_call(c, 0x3F00);
+  print(c, "input " + guest_text(c, dos_scratch + 0x200, c.eax) + "\r\n");
+  c.ebx = input;
+  dos_call(c, 0x3E00);
+
+  c.edx = dos_scratch + 0x400;
+  dos_call(c, 0x1A00);
+  std::string names;
+  c.ecx = 0x10;
+  for (dos_call(c, 0x4E00, "DATA\\*.*"); !c.cf; dos_call(c, 0x4F00)) {
+    names += " ";
+    names += guest_text(c, dos_scratch + 0x400 + 0x1E, 13).c_str();  // up to its zero
+  }
+  print(c, "listed" + names + "\r\n");
+}
+
+// Mode 13h: four colours in vertical stripes of 80 columns.
+void dos_mode_13h(CpuState& c) {
+  c.eax = 0x0013;
+  raise_software_interrupt(c, 0x10);
+  set_colour(c, 1, 63, 0, 0);
+  set_colour(c, 2, 0, 63, 0);
+  set_colour(c, 3, 0, 0, 63);
+  set_colour(c, 4, 63, 63, 63);
+  for (u32 y = 0; y < 200; ++y)
+    for (u32 x = 0; x < 320; ++x) wr8(c, 0xA0000 + y * 320 + x, static_cast<u8>(1 + x / 80));
+  print(c, "mode 13h\r\n");
+}
+
+// VBE 101h through its linear buffer: the four colours in 160 x 120 tiles.
+void dos_vbe_mode(CpuState& c) {
+  c.eax = 0x4F02, c.ebx = 0x4101;
+  raise_software_interrupt(c, 0x10);
+  c.eax = 0x4F01, c.ecx = 0x0101, c.edi = dos_scratch + 0x800;
+  raise_software_interrupt(c, 0x10);
+  const u32 physical = rd32(c, dos_scratch + 0x800 + 40);
+  c.eax = 0x0800, c.ebx = physical >> 16, c.ecx = physical & 0xFFFF;
+  raise_software_interrupt(c, 0x31);
+  const u32 frame = (c.ebx & 0xFFFF) << 16 | (c.ecx & 0xFFFF);
+  for (u32 y = 0; y < 480; ++y)
+    for (u32 x = 0; x < 640; ++x) wr8(c, frame + y * 640 + x, static_cast<u8>(1 + ((x / 160 + y / 120) & 3)));
+  print(c, "vbe 640x480\r\n");
+}
+
+void dos_tour(CpuState& c) {
+  c.segment_bases[seg_es] = 0;  // flat, as the game's start-up code leaves it
+  c.selectors[seg_es] = flat_selector;
+  c.edx = dos_timer_handler.address;
+  dos_call(c, 0x2508);
+  c.edx = dos_keyboard_handler.address;
+  dos_call(c, 0x2509);
+  write_io_port(c, 0x43, 1, 0x36);  // 100 Hz
+  write_io_port(c, 0x40, 1, 0x9C);
+  write_io_port(c, 0x40, 1, 0x2E);
+
+  dos_files(c);
+  while (get(c, timer_count) < 10) service_check(c);
+  print(c, "ten timer interrupts\r\n");
+
+  dos_mode_13h(c);
+  wait_for_space(c);
+  dos_vbe_mode(c);
+  wait_for_space(c);
+
+  c.eax = 0;
+  raise_software_interrupt(c, 0x33);
+  print(c, (c.eax & 0xFFFF) == 0xFFFF ? "a mouse\r\n" : "no mouse\r\n");
+  dos_call(c, 0x4C07);
+}
+
 void dos_entry(CpuState& c) {
-  function_entry(c, Routine{0x1000000});
+  function_entry(c, dos_entry_point);
+  if (get(c, dos_scenario) == 1) dos_tour(c);
   guest_return(c);
 }
 
 constexpr FunctionEntry windows_table[] = {{0x401000, windows_entry}, {0x401100, dialog_procedure_routine}};
-constexpr FunctionEntry dos_table[] = {{0x1000000, dos_entry}};
+constexpr FunctionEntry dos_table[] = {
+    {0x1000000, dos_entry}, {0x1000100, dos_timer_routine}, {0x1000200, dos_keyboard_routine}};
 constexpr std::span<const FunctionEntry> function_tables[] = {windows_table, dos_table};
 
 constexpr BuildDescriptor builds[] = {

@@ -1,7 +1,22 @@
-/* A stand-in for SDL3 in tests: the few functions the runtime looks up,
- * each answering as SDL3 documents and appending one line per call to the
- * file named by SDL_STANDIN_CALLS. Built without SDL_ShowSimpleMessageBox
- * when STANDIN_WITHOUT_MESSAGE_BOX is defined. */
+/* A stand-in for SDL3 in tests: the functions the runtime looks up, each
+ * answering as SDL3 documents.
+ *
+ * Calls are recorded one line each: in memory (standin_calls) and, when
+ * SDL_STANDIN_CALLS names a file, appended to it. The queries that run at
+ * every presentation (event polling, sizes, the display mode, entry-point
+ * lookups) are not recorded.
+ *
+ * Windows have a memory framebuffer; the 2D renderer draws into it (or into
+ * a surface) with nearest-pixel sampling, SDL's letterbox presentation and
+ * render scale, and SDL_RenderPresent makes the drawn picture the shown one,
+ * which tests read back. Events come from a queue that tests fill. OpenGL
+ * contexts are real ones from EGL's surfaceless platform with a pbuffer of
+ * the window's size, when the stand-in is built with EGL.
+ *
+ * Built without SDL_ShowSimpleMessageBox when STANDIN_WITHOUT_MESSAGE_BOX is
+ * defined. */
+#include <math.h>
+#include <stdarg.h>
 #include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -10,59 +25,786 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef STANDIN_WITH_EGL
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#endif
+
 #define EXPORTED __attribute__((visibility("default")))
 
-typedef struct SDL_Window SDL_Window;
+typedef void (*SDL_FunctionPointer)(void);
 
-/* Writes the text with "\\" and line feeds escaped, so each call stays one line. */
-static void put_escaped(FILE* file, const char* text) {
-  if (text == NULL) {
-    fputs("(null)", file);
-    return;
+typedef struct SDL_Surface {
+  uint32_t flags;
+  uint32_t format;
+  int w;
+  int h;
+  int pitch;
+  void* pixels;
+  int refcount;
+  void* reserved;
+} SDL_Surface;
+
+typedef struct SDL_DisplayMode {
+  uint32_t display_id;
+  uint32_t format;
+  int w;
+  int h;
+  float pixel_density;
+  float refresh_rate;
+  int refresh_rate_numerator;
+  int refresh_rate_denominator;
+  void* internal;
+} SDL_DisplayMode;
+
+typedef struct SDL_FRect {
+  float x, y, w, h;
+} SDL_FRect;
+
+typedef struct SDL_Rect {
+  int x, y, w, h;
+} SDL_Rect;
+
+#define PIXELFORMAT_RGB565 0x15151002u
+#define PIXELFORMAT_ABGR8888 0x16762004u
+#define LOGICAL_LETTERBOX 2
+#define BLEND_NONE 0u
+#define BLEND_BLEND 1u
+#define EVENT_MOUSE_MOTION 0x400u
+#define EVENT_MOUSE_BUTTON_DOWN 0x401u
+#define EVENT_MOUSE_BUTTON_UP 0x402u
+
+typedef struct SDL_Window {
+  int w, h;
+  uint64_t flags;
+  uint32_t* back;   /* 0xAARRGGBB, drawn into */
+  uint32_t* shown;  /* what the last SDL_RenderPresent showed */
+#ifdef STANDIN_WITH_EGL
+  EGLSurface gl_surface;
+#endif
+} SDL_Window;
+
+typedef struct SDL_Renderer {
+  SDL_Window* window;    /* a window's renderer, or */
+  SDL_Surface* surface;  /* a software renderer's surface (bytes R, G, B, A) */
+  int logical_w, logical_h, logical_mode;
+  float scale_x, scale_y;
+  uint8_t r, g, b, a;
+  uint32_t blend;
+} SDL_Renderer;
+
+typedef struct SDL_Texture {
+  uint32_t format;
+  int w, h;
+  uint8_t* pixels;
+  int bytes_per_pixel;
+  uint32_t blend;
+} SDL_Texture;
+
+typedef struct SDL_Gamepad {
+  uint32_t id;
+} SDL_Gamepad;
+
+/* ---- Objects ----
+ * Nothing the runtime makes is ever destroyed (the game window lives as long
+ * as the process), so every object stays listed here for the leak checker. */
+
+static void** objects;
+static size_t object_count, object_capacity;
+
+static void* kept(void* object) {
+  if (object == NULL) return NULL;
+  if (object_count == object_capacity) {
+    const size_t capacity = object_capacity ? 2 * object_capacity : 64;
+    void** grown = realloc(objects, capacity * sizeof *grown);
+    if (grown == NULL) return object;
+    objects = grown;
+    object_capacity = capacity;
   }
-  for (; *text != '\0'; ++text) {
-    if (*text == '\n') {
-      fputs("\\n", file);
-    } else if (*text == '\\') {
-      fputs("\\\\", file);
-    } else {
-      fputc(*text, file);
+  objects[object_count++] = object;
+  return object;
+}
+
+/* ---- Recording ---- */
+
+static char* calls;
+static size_t calls_length, calls_capacity;
+
+static void append(const char* text, size_t length) {
+  if (calls_length + length + 1 > calls_capacity) {
+    size_t capacity = calls_capacity ? calls_capacity : 4096;
+    while (calls_length + length + 1 > capacity) capacity *= 2;
+    char* grown = realloc(calls, capacity);
+    if (grown == NULL) return;
+    calls = grown;
+    calls_capacity = capacity;
+  }
+  memcpy(calls + calls_length, text, length);
+  calls_length += length;
+  calls[calls_length] = '\0';
+}
+
+/* One recorded line, printf-style. */
+static void record(const char* format, ...) {
+  char line[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  int length = vsnprintf(line, sizeof line - 1, format, arguments);
+  va_end(arguments);
+  if (length < 0) return;
+  if (length > (int)sizeof line - 2) length = (int)sizeof line - 2;
+  line[length++] = '\n';
+  append(line, (size_t)length);
+  const char* path = getenv("SDL_STANDIN_CALLS");
+  if (path != NULL) {
+    FILE* file = fopen(path, "a");
+    if (file != NULL) {
+      fwrite(line, 1, (size_t)length, file);
+      fclose(file);
     }
   }
 }
 
-static FILE* open_call_record(void) {
-  const char* path = getenv("SDL_STANDIN_CALLS");
-  return path == NULL ? NULL : fopen(path, "a");
+/* The text with "\\" and line feeds escaped, so each call stays one line. */
+static const char* escaped(const char* text, char* buffer, size_t size) {
+  if (text == NULL) return "(null)";
+  size_t out = 0;
+  for (; *text != '\0' && out + 3 < size; ++text) {
+    if (*text == '\n') {
+      buffer[out++] = '\\';
+      buffer[out++] = 'n';
+    } else if (*text == '\\') {
+      buffer[out++] = '\\';
+      buffer[out++] = '\\';
+    } else {
+      buffer[out++] = *text;
+    }
+  }
+  buffer[out] = '\0';
+  return buffer;
 }
+
+/* ---- What tests control ---- */
+
+#define MAX_FAILING 16
+static char failing_names[MAX_FAILING][64];
+static int failing_count;
+
+static bool failing(const char* name) {
+  for (int i = 0; i < failing_count; ++i)
+    if (strcmp(failing_names[i], name) == 0) return true;
+  return false;
+}
+
+#define EVENT_QUEUE 256
+static uint8_t events[EVENT_QUEUE][128];
+static int event_first, event_count;
+
+static SDL_Window* last_window;
+static float refresh_rate = 60.0f;
+
+EXPORTED void standin_reset(void) {
+  calls_length = 0;
+  if (calls != NULL) calls[0] = '\0';
+  failing_count = 0;
+  event_first = event_count = 0;
+  refresh_rate = 60.0f;
+}
+
+EXPORTED const char* standin_calls(void) { return calls != NULL ? calls : ""; }
+
+EXPORTED void standin_clear_calls(void) {
+  calls_length = 0;
+  if (calls != NULL) calls[0] = '\0';
+}
+
+/* Makes the named function fail from now on. */
+EXPORTED void standin_fail(const char* name) {
+  if (failing_count < MAX_FAILING) {
+    snprintf(failing_names[failing_count], sizeof failing_names[0], "%s", name);
+    ++failing_count;
+  }
+}
+
+EXPORTED void standin_push_event(const void* event) {
+  if (event_count == EVENT_QUEUE) return;
+  memcpy(events[(event_first + event_count) % EVENT_QUEUE], event, 128);
+  ++event_count;
+}
+
+EXPORTED void standin_set_refresh_rate(float hz) { refresh_rate = hz; }
+
+/* The picture the last window showed: 0xAARRGGBB pixels, rows top first. */
+EXPORTED const uint32_t* standin_window_pixels(int* w, int* h) {
+  if (last_window == NULL) return NULL;
+  *w = last_window->w;
+  *h = last_window->h;
+  return last_window->shown;
+}
+
+/* ---- OpenGL through EGL ---- */
+
+static int gl_major = 2, gl_minor = 1, gl_profile;
+
+#ifdef STANDIN_WITH_EGL
+static EGLDisplay gl_display = EGL_NO_DISPLAY;
+static EGLConfig gl_config;
+static EGLContext gl_context = EGL_NO_CONTEXT;
+
+static bool open_gl_display(void) {
+  if (gl_display != EGL_NO_DISPLAY) return true;
+  PFNEGLGETPLATFORMDISPLAYEXTPROC get_display =
+      (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+  if (get_display == NULL) return false;
+  EGLDisplay display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, NULL);
+  if (display == EGL_NO_DISPLAY || !eglInitialize(display, NULL, NULL)) return false;
+  const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                               EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+  EGLint found = 0;
+  if (!eglBindAPI(EGL_OPENGL_API) || !eglChooseConfig(display, attributes, &gl_config, 1, &found) || found < 1) {
+    eglTerminate(display);
+    return false;
+  }
+  gl_display = display;
+  return true;
+}
+
+/* A pbuffer of the window's size (at least 1 x 1), made current. */
+static void make_window_surface(SDL_Window* window) {
+  if (window->gl_surface != EGL_NO_SURFACE) eglDestroySurface(gl_display, window->gl_surface);
+  const EGLint attributes[] = {EGL_WIDTH, window->w > 0 ? window->w : 1, EGL_HEIGHT, window->h > 0 ? window->h : 1,
+                               EGL_NONE};
+  window->gl_surface = eglCreatePbufferSurface(gl_display, gl_config, attributes);
+  eglMakeCurrent(gl_display, window->gl_surface, window->gl_surface, gl_context);
+}
+#endif
+
+EXPORTED bool SDL_GL_SetAttribute(int attribute, int value) {
+  record("SDL_GL_SetAttribute %d %d", attribute, value);
+  if (attribute == 17) gl_major = value;
+  if (attribute == 18) gl_minor = value;
+  if (attribute == 20) gl_profile = value;
+  return !failing("SDL_GL_SetAttribute");
+}
+
+EXPORTED void* SDL_GL_CreateContext(SDL_Window* window) {
+  record("SDL_GL_CreateContext");
+  if (failing("SDL_GL_CreateContext")) return NULL;
+#ifdef STANDIN_WITH_EGL
+  if (!open_gl_display()) return NULL;
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, gl_major, EGL_CONTEXT_MINOR_VERSION, gl_minor,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                               gl_profile == 1 ? EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT
+                                               : EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                               EGL_NONE};
+  gl_context = eglCreateContext(gl_display, gl_config, EGL_NO_CONTEXT, attributes);
+  if (gl_context == EGL_NO_CONTEXT) return NULL;
+  make_window_surface(window);
+  return gl_context;
+#else
+  (void)window;
+  return NULL;
+#endif
+}
+
+EXPORTED bool SDL_GL_DestroyContext(void* context) {
+  record("SDL_GL_DestroyContext");
+#ifdef STANDIN_WITH_EGL
+  eglMakeCurrent(gl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(gl_display, (EGLContext)context);
+  if (gl_context == context) gl_context = EGL_NO_CONTEXT;
+#else
+  (void)context;
+#endif
+  return true;
+}
+
+EXPORTED SDL_FunctionPointer SDL_GL_GetProcAddress(const char* name) {
+#ifdef STANDIN_WITH_EGL
+  char failing_name[96];
+  snprintf(failing_name, sizeof failing_name, "gl:%s", name);
+  if (failing(failing_name)) return NULL;
+  return (SDL_FunctionPointer)eglGetProcAddress(name);
+#else
+  (void)name;
+  return NULL;
+#endif
+}
+
+EXPORTED bool SDL_GL_SetSwapInterval(int interval) {
+  record("SDL_GL_SetSwapInterval %d", interval);
+  return !failing("SDL_GL_SetSwapInterval");
+}
+
+EXPORTED bool SDL_GL_SwapWindow(SDL_Window* window) {
+  (void)window;
+  record("SDL_GL_SwapWindow");
+  return true;
+}
+
+/* ---- Windows ---- */
+
+static void size_window(SDL_Window* window, int w, int h) {
+  window->w = w;
+  window->h = h;
+  free(window->back);
+  free(window->shown);
+  const size_t count = (size_t)(w > 0 ? w : 0) * (size_t)(h > 0 ? h : 0);
+  window->back = kept(calloc(count ? count : 1, sizeof(uint32_t)));
+  window->shown = kept(calloc(count ? count : 1, sizeof(uint32_t)));
+}
+
+/* Resizes the last window; its OpenGL pbuffer follows. */
+EXPORTED void standin_set_window_size(int w, int h) {
+  if (last_window == NULL) return;
+  size_window(last_window, w, h);
+#ifdef STANDIN_WITH_EGL
+  if (last_window->gl_surface != EGL_NO_SURFACE && w > 0 && h > 0) make_window_surface(last_window);
+#endif
+}
+
+EXPORTED bool SDL_Init(uint32_t flags) {
+  record("SDL_Init 0x%x", (unsigned)flags);
+  return !failing("SDL_Init");
+}
+
+EXPORTED bool SDL_SetHint(const char* name, const char* value) {
+  record("SDL_SetHint %s %s", name, value);
+  return true;
+}
+
+EXPORTED SDL_Window* SDL_CreateWindow(const char* title, int w, int h, uint64_t flags) {
+  char buffer[256];
+  record("SDL_CreateWindow %s %dx%d 0x%llx", escaped(title, buffer, sizeof buffer), w, h, (unsigned long long)flags);
+  if (failing("SDL_CreateWindow")) return NULL;
+  SDL_Window* window = kept(calloc(1, sizeof *window));
+  window->flags = flags;
+  size_window(window, w, h);
+#ifdef STANDIN_WITH_EGL
+  window->gl_surface = EGL_NO_SURFACE;
+#endif
+  last_window = window;
+  return window;
+}
+
+EXPORTED void SDL_DestroyWindow(SDL_Window* window) {
+  record("SDL_DestroyWindow");
+#ifdef STANDIN_WITH_EGL
+  if (window->gl_surface != EGL_NO_SURFACE) eglDestroySurface(gl_display, window->gl_surface);
+#endif
+  if (last_window == window) last_window = NULL;
+  free(window->back);
+  free(window->shown);
+  free(window);
+}
+
+EXPORTED bool SDL_GetWindowSize(SDL_Window* window, int* w, int* h) {
+  *w = window->w;
+  *h = window->h;
+  return true;
+}
+
+EXPORTED bool SDL_GetWindowSizeInPixels(SDL_Window* window, int* w, int* h) {
+  *w = window->w;
+  *h = window->h;
+  return true;
+}
+
+EXPORTED bool SDL_SetWindowIcon(SDL_Window* window, SDL_Surface* icon) {
+  (void)window;
+  const uint8_t* pixels = icon->pixels;
+  record("SDL_SetWindowIcon %dx%d first pixel %02x%02x%02x%02x", icon->w, icon->h, pixels[0], pixels[1], pixels[2],
+         pixels[3]);
+  return true;
+}
+
+EXPORTED bool SDL_SetWindowFullscreen(SDL_Window* window, bool fullscreen) {
+  (void)window;
+  record("SDL_SetWindowFullscreen %d", fullscreen);
+  return !failing("SDL_SetWindowFullscreen");
+}
+
+EXPORTED bool SDL_SetWindowRelativeMouseMode(SDL_Window* window, bool enabled) {
+  (void)window;
+  record("SDL_SetWindowRelativeMouseMode %d", enabled);
+  return true;
+}
+
+EXPORTED void SDL_WarpMouseInWindow(SDL_Window* window, float x, float y) {
+  (void)window;
+  record("SDL_WarpMouseInWindow %g %g", x, y);
+}
+
+EXPORTED uint32_t SDL_GetDisplayForWindow(SDL_Window* window) {
+  (void)window;
+  return 1;
+}
+
+EXPORTED const SDL_DisplayMode* SDL_GetCurrentDisplayMode(uint32_t display) {
+  static SDL_DisplayMode mode;
+  if (display != 1 || failing("SDL_GetCurrentDisplayMode")) return NULL;
+  mode.display_id = 1;
+  mode.w = 1920;
+  mode.h = 1080;
+  mode.pixel_density = 1.0f;
+  mode.refresh_rate = refresh_rate;
+  return &mode;
+}
+
+EXPORTED bool SDL_ShowCursor(void) {
+  record("SDL_ShowCursor");
+  return true;
+}
+
+EXPORTED bool SDL_HideCursor(void) {
+  record("SDL_HideCursor");
+  return true;
+}
+
+EXPORTED SDL_Gamepad* SDL_OpenGamepad(uint32_t id) {
+  record("SDL_OpenGamepad %u", (unsigned)id);
+  SDL_Gamepad* pad = kept(calloc(1, sizeof *pad));
+  pad->id = id;
+  return pad;
+}
+
+/* ---- Surfaces ---- */
+
+EXPORTED SDL_Surface* SDL_CreateSurface(int w, int h, uint32_t format) {
+  record("SDL_CreateSurface %dx%d 0x%x", w, h, (unsigned)format);
+  if (failing("SDL_CreateSurface")) return NULL;
+  SDL_Surface* surface = kept(calloc(1, sizeof *surface));
+  surface->format = format;
+  surface->w = w;
+  surface->h = h;
+  surface->pitch = w * 4;
+  surface->pixels = kept(calloc((size_t)w * (size_t)h, 4));
+  surface->refcount = 1;
+  return surface;
+}
+
+EXPORTED SDL_Surface* SDL_CreateSurfaceFrom(int w, int h, uint32_t format, void* pixels, int pitch) {
+  record("SDL_CreateSurfaceFrom %dx%d 0x%x pitch %d", w, h, (unsigned)format, pitch);
+  SDL_Surface* surface = kept(calloc(1, sizeof *surface));
+  surface->format = format;
+  surface->w = w;
+  surface->h = h;
+  surface->pitch = pitch;
+  surface->pixels = pixels;
+  surface->refcount = 1;
+  return surface;
+}
+
+/* ---- The 2D renderer ---- */
+
+static int target_width(const SDL_Renderer* r) { return r->window ? r->window->w : r->surface->w; }
+static int target_height(const SDL_Renderer* r) { return r->window ? r->window->h : r->surface->h; }
+
+static void put_pixel(SDL_Renderer* r, int x, int y, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha,
+                      uint32_t blend) {
+  if (x < 0 || y < 0 || x >= target_width(r) || y >= target_height(r)) return;
+  uint8_t* bytes;
+  uint32_t* argb = NULL;
+  uint8_t old[4];
+  if (r->window) {
+    argb = &r->window->back[(size_t)y * (size_t)r->window->w + (size_t)x];
+    old[0] = (uint8_t)(*argb >> 16);
+    old[1] = (uint8_t)(*argb >> 8);
+    old[2] = (uint8_t)*argb;
+    old[3] = (uint8_t)(*argb >> 24);
+    bytes = old;
+  } else {
+    bytes = (uint8_t*)r->surface->pixels + (size_t)y * (size_t)r->surface->pitch + 4 * (size_t)x;
+  }
+  uint8_t out[4] = {red, green, blue, alpha};
+  if (blend == BLEND_BLEND) {
+    for (int i = 0; i < 3; ++i) out[i] = (uint8_t)((out[i] * alpha + bytes[i] * (255 - alpha) + 127) / 255);
+    out[3] = (uint8_t)(alpha + (bytes[3] * (255 - alpha) + 127) / 255);
+  }
+  if (argb) {
+    *argb = (uint32_t)out[3] << 24 | (uint32_t)out[0] << 16 | (uint32_t)out[1] << 8 | out[2];
+  } else {
+    memcpy(bytes, out, 4);
+  }
+}
+
+/* Where the renderer's coordinates land on its target: the letterbox area
+ * of a logical presentation, or the render scale. */
+static void view(const SDL_Renderer* r, float* x0, float* y0, float* sx, float* sy) {
+  if (r->logical_mode == LOGICAL_LETTERBOX && r->logical_w > 0 && r->logical_h > 0) {
+    const long long w = target_width(r) > 0 ? target_width(r) : 1, h = target_height(r) > 0 ? target_height(r) : 1;
+    long long area_w, area_h;
+    if (w * r->logical_h >= h * r->logical_w) {
+      area_w = h * r->logical_w / r->logical_h;
+      area_h = h;
+    } else {
+      area_w = w;
+      area_h = w * r->logical_h / r->logical_w;
+    }
+    *x0 = (float)((target_width(r) - area_w) / 2);
+    *y0 = (float)((target_height(r) - area_h) / 2);
+    *sx = (float)area_w / (float)r->logical_w;
+    *sy = (float)area_h / (float)r->logical_h;
+  } else {
+    *x0 = *y0 = 0.0f;
+    *sx = r->scale_x;
+    *sy = r->scale_y;
+  }
+}
+
+static SDL_Renderer* new_renderer(SDL_Window* window, SDL_Surface* surface) {
+  SDL_Renderer* r = kept(calloc(1, sizeof *r));
+  r->window = window;
+  r->surface = surface;
+  r->scale_x = r->scale_y = 1.0f;
+  r->a = 255;
+  return r;
+}
+
+EXPORTED SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, const char* name) {
+  record("SDL_CreateRenderer %s", name ? name : "(default)");
+  if (failing("SDL_CreateRenderer")) return NULL;
+  return new_renderer(window, NULL);
+}
+
+EXPORTED SDL_Renderer* SDL_CreateSoftwareRenderer(SDL_Surface* surface) {
+  record("SDL_CreateSoftwareRenderer %dx%d", surface->w, surface->h);
+  if (failing("SDL_CreateSoftwareRenderer")) return NULL;
+  return new_renderer(NULL, surface);
+}
+
+EXPORTED bool SDL_SetRenderVSync(SDL_Renderer* r, int vsync) {
+  (void)r;
+  record("SDL_SetRenderVSync %d", vsync);
+  return !failing("SDL_SetRenderVSync");
+}
+
+EXPORTED bool SDL_SetRenderLogicalPresentation(SDL_Renderer* r, int w, int h, int mode) {
+  record("SDL_SetRenderLogicalPresentation %dx%d %d", w, h, mode);
+  r->logical_w = w;
+  r->logical_h = h;
+  r->logical_mode = mode;
+  return true;
+}
+
+EXPORTED bool SDL_SetRenderScale(SDL_Renderer* r, float sx, float sy) {
+  record("SDL_SetRenderScale %g %g", sx, sy);
+  r->scale_x = sx;
+  r->scale_y = sy;
+  return true;
+}
+
+EXPORTED bool SDL_SetRenderDrawColor(SDL_Renderer* r, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
+  r->r = red;
+  r->g = green;
+  r->b = blue;
+  r->a = alpha;
+  return true;
+}
+
+EXPORTED bool SDL_GetRenderDrawColor(SDL_Renderer* r, uint8_t* red, uint8_t* green, uint8_t* blue, uint8_t* alpha) {
+  *red = r->r;
+  *green = r->g;
+  *blue = r->b;
+  *alpha = r->a;
+  return true;
+}
+
+EXPORTED bool SDL_SetRenderDrawBlendMode(SDL_Renderer* r, uint32_t mode) {
+  r->blend = mode;
+  return true;
+}
+
+EXPORTED bool SDL_RenderClear(SDL_Renderer* r) {
+  record("SDL_RenderClear %u %u %u %u", r->r, r->g, r->b, r->a);
+  for (int y = 0; y < target_height(r); ++y)
+    for (int x = 0; x < target_width(r); ++x) put_pixel(r, x, y, r->r, r->g, r->b, r->a, BLEND_NONE);
+  return true;
+}
+
+static void fill(SDL_Renderer* r, float left, float top, float right, float bottom) {
+  for (int y = (int)floorf(top); y < (int)floorf(bottom); ++y)
+    for (int x = (int)floorf(left); x < (int)floorf(right); ++x) put_pixel(r, x, y, r->r, r->g, r->b, r->a, r->blend);
+}
+
+EXPORTED bool SDL_RenderFillRect(SDL_Renderer* r, const SDL_FRect* rect) {
+  float x0, y0, sx, sy;
+  view(r, &x0, &y0, &sx, &sy);
+  if (rect == NULL) {
+    fill(r, 0, 0, (float)target_width(r), (float)target_height(r));
+  } else {
+    record("SDL_RenderFillRect %g %g %g %g", rect->x, rect->y, rect->w, rect->h);
+    fill(r, x0 + rect->x * sx, y0 + rect->y * sy, x0 + (rect->x + rect->w) * sx, y0 + (rect->y + rect->h) * sy);
+  }
+  return true;
+}
+
+EXPORTED bool SDL_RenderLine(SDL_Renderer* r, float x1, float y1, float x2, float y2) {
+  float x0, y0, sx, sy;
+  view(r, &x0, &y0, &sx, &sy);
+  const float ax = x0 + x1 * sx, ay = y0 + y1 * sy, bx = x0 + x2 * sx, by = y0 + y2 * sy;
+  const float dx = bx - ax, dy = by - ay;
+  const int steps = (int)fmaxf(fabsf(dx), fabsf(dy)) + 1;
+  for (int i = 0; i <= steps; ++i) {
+    const float t = (float)i / (float)steps;
+    put_pixel(r, (int)floorf(ax + dx * t), (int)floorf(ay + dy * t), r->r, r->g, r->b, r->a, r->blend);
+  }
+  return true;
+}
+
+EXPORTED bool SDL_RenderDebugText(SDL_Renderer* r, float x, float y, const char* text) {
+  (void)r;
+  char buffer[256];
+  record("SDL_RenderDebugText %g %g %s", x, y, escaped(text, buffer, sizeof buffer));
+  return true;
+}
+
+EXPORTED bool SDL_FlushRenderer(SDL_Renderer* r) {
+  (void)r;
+  return true;
+}
+
+EXPORTED bool SDL_RenderPresent(SDL_Renderer* r) {
+  record("SDL_RenderPresent");
+  if (r->window != NULL) {
+    const size_t count = (size_t)(r->window->w > 0 ? r->window->w : 0) * (size_t)(r->window->h > 0 ? r->window->h : 0);
+    memcpy(r->window->shown, r->window->back, count * sizeof(uint32_t));
+  }
+  return true;
+}
+
+EXPORTED SDL_Texture* SDL_CreateTexture(SDL_Renderer* r, uint32_t format, int access, int w, int h) {
+  (void)r;
+  record("SDL_CreateTexture 0x%x %d %dx%d", (unsigned)format, access, w, h);
+  if (failing("SDL_CreateTexture")) return NULL;
+  SDL_Texture* texture = kept(calloc(1, sizeof *texture));
+  texture->format = format;
+  texture->w = w;
+  texture->h = h;
+  texture->bytes_per_pixel = format == PIXELFORMAT_RGB565 ? 2 : 4;
+  texture->pixels = kept(calloc((size_t)w * (size_t)h, (size_t)texture->bytes_per_pixel));
+  return texture;
+}
+
+EXPORTED bool SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
+  const int x = rect ? rect->x : 0, y = rect ? rect->y : 0;
+  const int w = rect ? rect->w : texture->w, h = rect ? rect->h : texture->h;
+  const size_t row = (size_t)w * (size_t)texture->bytes_per_pixel;
+  for (int i = 0; i < h; ++i)
+    memcpy(texture->pixels + ((size_t)(y + i) * (size_t)texture->w + (size_t)x) * (size_t)texture->bytes_per_pixel,
+           (const uint8_t*)pixels + (size_t)i * (size_t)pitch, row);
+  return true;
+}
+
+EXPORTED bool SDL_SetTextureBlendMode(SDL_Texture* texture, uint32_t mode) {
+  texture->blend = mode;
+  return true;
+}
+
+EXPORTED bool SDL_SetTextureColorMod(SDL_Texture* texture, uint8_t red, uint8_t green, uint8_t blue) {
+  (void)texture;
+  (void)red;
+  (void)green;
+  (void)blue;
+  return true;
+}
+
+EXPORTED bool SDL_SetTextureScaleMode(SDL_Texture* texture, int mode) {
+  (void)texture;
+  (void)mode;
+  return true;
+}
+
+/* A 5-6-5 pixel widened as graphics hardware does, rounding to nearest. */
+static void texel(const SDL_Texture* texture, int x, int y, uint8_t out[4]) {
+  const uint8_t* at = texture->pixels + ((size_t)y * (size_t)texture->w + (size_t)x) * (size_t)texture->bytes_per_pixel;
+  if (texture->format == PIXELFORMAT_RGB565) {
+    const unsigned p = (unsigned)at[0] | (unsigned)at[1] << 8;
+    out[0] = (uint8_t)(((p >> 11) * 255 + 15) / 31);
+    out[1] = (uint8_t)((((p >> 5) & 0x3F) * 255 + 31) / 63);
+    out[2] = (uint8_t)(((p & 0x1F) * 255 + 15) / 31);
+    out[3] = 255;
+  } else {
+    memcpy(out, at, 4);
+  }
+}
+
+EXPORTED bool SDL_RenderTexture(SDL_Renderer* r, SDL_Texture* texture, const SDL_FRect* source,
+                                const SDL_FRect* destination) {
+  record("SDL_RenderTexture");
+  float x0, y0, sx, sy;
+  view(r, &x0, &y0, &sx, &sy);
+  const SDL_FRect whole_texture = {0, 0, (float)texture->w, (float)texture->h};
+  const SDL_FRect whole_view = {0, 0, r->logical_mode ? (float)r->logical_w : (float)target_width(r) / sx,
+                                r->logical_mode ? (float)r->logical_h : (float)target_height(r) / sy};
+  const SDL_FRect* from = source ? source : &whole_texture;
+  const SDL_FRect* to = destination ? destination : &whole_view;
+  const float left = x0 + to->x * sx, top = y0 + to->y * sy;
+  const float width = to->w * sx, height = to->h * sy;
+  for (int y = (int)floorf(top); y < (int)floorf(top + height); ++y) {
+    for (int x = (int)floorf(left); x < (int)floorf(left + width); ++x) {
+      const int u = (int)floorf(from->x + ((float)x + 0.5f - left) / width * from->w);
+      const int v = (int)floorf(from->y + ((float)y + 0.5f - top) / height * from->h);
+      if (u < 0 || v < 0 || u >= texture->w || v >= texture->h) continue;
+      uint8_t colour[4];
+      texel(texture, u, v, colour);
+      put_pixel(r, x, y, colour[0], colour[1], colour[2], colour[3], texture->blend);
+    }
+  }
+  return true;
+}
+
+EXPORTED bool SDL_RenderCoordinatesToWindow(SDL_Renderer* r, float x, float y, float* window_x, float* window_y) {
+  float x0, y0, sx, sy;
+  view(r, &x0, &y0, &sx, &sy);
+  *window_x = x0 + x * sx;
+  *window_y = y0 + y * sy;
+  return true;
+}
+
+/* ---- Events ---- */
+
+EXPORTED bool SDL_PollEvent(void* event) {
+  if (event_count == 0) return false;
+  memcpy(event, events[event_first], 128);
+  event_first = (event_first + 1) % EVENT_QUEUE;
+  --event_count;
+  return true;
+}
+
+EXPORTED bool SDL_ConvertEventToRenderCoordinates(SDL_Renderer* r, void* event) {
+  uint32_t type;
+  memcpy(&type, event, 4);
+  if (type != EVENT_MOUSE_MOTION && type != EVENT_MOUSE_BUTTON_DOWN && type != EVENT_MOUSE_BUTTON_UP) return true;
+  float x0, y0, sx, sy;
+  view(r, &x0, &y0, &sx, &sy);
+  float values[4];
+  memcpy(values, (uint8_t*)event + 28, sizeof values);  /* x, y, and for motion xrel, yrel */
+  values[0] = (values[0] - x0) / sx;
+  values[1] = (values[1] - y0) / sy;
+  values[2] /= sx;
+  values[3] /= sy;
+  memcpy((uint8_t*)event + 28, values, type == EVENT_MOUSE_MOTION ? 16 : 8);
+  return true;
+}
+
+/* ---- Message boxes and the preference folder ---- */
 
 #ifndef STANDIN_WITHOUT_MESSAGE_BOX
 EXPORTED bool SDL_ShowSimpleMessageBox(uint32_t flags, const char* title, const char* message, SDL_Window* window) {
-  FILE* record = open_call_record();
-  if (record != NULL) {
-    fprintf(record, "SDL_ShowSimpleMessageBox flags=0x%x window=%s title=", (unsigned)flags,
-            window == NULL ? "none" : "some");
-    put_escaped(record, title);
-    fputs(" message=", record);
-    put_escaped(record, message);
-    fputc('\n', record);
-    fclose(record);
-  }
+  char title_text[512], message_text[4096];
+  record("SDL_ShowSimpleMessageBox flags=0x%x window=%s title=%s message=%s", (unsigned)flags,
+         window == NULL ? "none" : "some", escaped(title, title_text, sizeof title_text),
+         escaped(message, message_text, sizeof message_text));
   return true;
 }
 #endif
 
 /* "<working folder>/pref/<org>/<app>/", created as needed, ending with "/". */
 EXPORTED char* SDL_GetPrefPath(const char* org, const char* app) {
-  FILE* record = open_call_record();
-  if (record != NULL) {
-    fputs("SDL_GetPrefPath org=", record);
-    put_escaped(record, org);
-    fputs(" app=", record);
-    put_escaped(record, app);
-    fputc('\n', record);
-    fclose(record);
-  }
+  char org_text[256], app_text[256];
+  record("SDL_GetPrefPath org=%s app=%s", escaped(org, org_text, sizeof org_text),
+         escaped(app, app_text, sizeof app_text));
   if (org == NULL || app == NULL) return NULL;
   char here[4096];
   if (getcwd(here, sizeof here) == NULL) return NULL;
@@ -82,10 +824,6 @@ EXPORTED char* SDL_GetPrefPath(const char* org, const char* app) {
 }
 
 EXPORTED void SDL_free(void* mem) {
-  FILE* record = open_call_record();
-  if (record != NULL) {
-    fputs(mem == NULL ? "SDL_free null\n" : "SDL_free pointer\n", record);
-    fclose(record);
-  }
+  record(mem == NULL ? "SDL_free null" : "SDL_free pointer");
   free(mem);
 }

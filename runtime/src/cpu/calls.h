@@ -28,6 +28,21 @@ void call_guest_address(CpuState& c, u32 target);
 // kept; ESP is not restored.
 u32 call_guest_function(CpuState& c, u32 target, std::initializer_list<u32> arguments);
 
+// What the host keeps across guest code that it runs in the middle of other
+// guest code (timer callbacks, hardware interrupts, the mouse handler): the
+// general registers, the flags with the interrupt-disable flag, and the x87
+// registers, top and control word.
+struct SavedGuestState {
+  u32 regs[8];
+  u8 cf, zf, sf, of, df, last_result, interrupts_disabled;
+  double fpu_stack[8];
+  unsigned fpu_top;
+  u8 c0, c1, c2, c3;
+  u16 fpu_control;
+};
+SavedGuestState save_guest_state(const CpuState& c);
+void restore_guest_state(CpuState& c, const SavedGuestState& saved);
+
 // The service point that translated loops visit when `service_due` is set.
 void run_service_point(CpuState& c);
 

@@ -87,32 +87,6 @@ void call_traced(CpuState& c, const std::string& name, HostFunction f) {
   }
 }
 
-// What a service point keeps across the timer callbacks it runs.
-struct SavedState {
-  u32 regs[8];
-  u8 cf, zf, sf, of, df, last_result;
-  double fpu_stack[8];
-  unsigned fpu_top;
-  u8 c0, c1, c2, c3;
-  u16 fpu_control;
-};
-
-SavedState save_state(const CpuState& c) {
-  SavedState s{{c.eax, c.ecx, c.edx, c.ebx, c.esp, c.ebp, c.esi, c.edi},
-               c.cf, c.zf, c.sf, c.of, c.df, c.last_result, {}, c.fpu_top, c.c0, c.c1, c.c2, c.c3,
-               c.fpu_control};
-  std::memcpy(s.fpu_stack, c.fpu_stack, sizeof s.fpu_stack);
-  return s;
-}
-
-void restore_state(CpuState& c, const SavedState& s) {
-  c.eax = s.regs[0], c.ecx = s.regs[1], c.edx = s.regs[2], c.ebx = s.regs[3];
-  c.esp = s.regs[4], c.ebp = s.regs[5], c.esi = s.regs[6], c.edi = s.regs[7];
-  c.cf = s.cf, c.zf = s.zf, c.sf = s.sf, c.of = s.of, c.df = s.df, c.last_result = s.last_result;
-  std::memcpy(c.fpu_stack, s.fpu_stack, sizeof c.fpu_stack);
-  c.fpu_top = s.fpu_top, c.c0 = s.c0, c.c1 = s.c1, c.c2 = s.c2, c.c3 = s.c3, c.fpu_control = s.fpu_control;
-}
-
 // A call of a function named in `call_trace_names`: traced on its first
 // three calls, plain after that.
 [[gnu::noinline]] void call_watched(CpuState& c, u32 target, HostFunction f) {
@@ -123,6 +97,23 @@ void restore_state(CpuState& c, const SavedState& s) {
 }
 
 }  // namespace
+
+SavedGuestState save_guest_state(const CpuState& c) {
+  SavedGuestState s{{c.eax, c.ecx, c.edx, c.ebx, c.esp, c.ebp, c.esi, c.edi},
+                    c.cf, c.zf, c.sf, c.of, c.df, c.last_result, c.interrupts_disabled, {}, c.fpu_top,
+                    c.c0, c.c1, c.c2, c.c3, c.fpu_control};
+  std::memcpy(s.fpu_stack, c.fpu_stack, sizeof s.fpu_stack);
+  return s;
+}
+
+void restore_guest_state(CpuState& c, const SavedGuestState& s) {
+  c.eax = s.regs[0], c.ecx = s.regs[1], c.edx = s.regs[2], c.ebx = s.regs[3];
+  c.esp = s.regs[4], c.ebp = s.regs[5], c.esi = s.regs[6], c.edi = s.regs[7];
+  c.cf = s.cf, c.zf = s.zf, c.sf = s.sf, c.of = s.of, c.df = s.df, c.last_result = s.last_result;
+  c.interrupts_disabled = s.interrupts_disabled;
+  std::memcpy(c.fpu_stack, s.fpu_stack, sizeof c.fpu_stack);
+  c.fpu_top = s.fpu_top, c.c0 = s.c0, c.c1 = s.c1, c.c2 = s.c2, c.c3 = s.c3, c.fpu_control = s.fpu_control;
+}
 
 void call_guest_address(CpuState& c, u32 target) {
   if (target >= import_thunk_base) {
@@ -176,7 +167,7 @@ void run_service_point(CpuState& c) {
   service_due.store(0, std::memory_order_relaxed);
   m.timers_running = true;
 
-  const SavedState saved = save_state(c);
+  const SavedGuestState saved = save_guest_state(c);
 
   // Callbacks slower than their period would keep a timer due for ever; past
   // this budget the rest waits for the next service point.
@@ -200,7 +191,7 @@ void run_service_point(CpuState& c) {
     now = MonotonicClock::now();
   }
 
-  restore_state(c, saved);
+  restore_guest_state(c, saved);
 
   check_script_stall(c);
   if (m.dos_release_running) dos_pc_tick(c);

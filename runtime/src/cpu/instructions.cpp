@@ -7,6 +7,7 @@
 
 #include "cpu/guest_memory.h"
 #include "host/dos/dos.h"
+#include "host/pc/pc_devices.h"
 #include "host/ports/ports.h"
 #include "host/vga/vga.h"
 #include "base/panic.h"
@@ -19,17 +20,17 @@ void raise_guest_fault(CpuState&, u32 address, std::string_view instruction) {
   panic(std::string(instruction) + where + " isn't translated yet");
 }
 
-u32 read_io_port(CpuState& c, u16 port, unsigned width) { return dispatch_port_read(c, port, width); }
+u32 read_io_port(CpuState& c, u16 port, unsigned width) { return read_port(c, port, width); }
 
 void write_io_port(CpuState& c, u16 port, unsigned width, u32 value) {
-  if (write_pc_device_port(c, port, value)) return;
-  if (write_vga_port(c, port, width, value)) return;
-  warn_unhandled_port(port, "written");
+  if (pc_port_write(c, port, static_cast<u8>(value))) return;
+  if (vga_port_write(c, port, width, value)) return;
+  report_unserved_port(port, "written");
 }
 
 void load_segment_register(CpuState& c, unsigned index, u16 selector) {
   c.selectors[index] = selector;
-  c.segment_bases[index] = lookup_selector_base(c, selector);
+  c.segment_bases[index] = selector_base(c, selector);
 }
 
 void raise_software_interrupt(CpuState& c, u8 vector) { dos_interrupt_dispatch(c, vector); }
@@ -71,6 +72,12 @@ void unpack_eflags(CpuState& c, u32 value) {
   c.df = (value & flag_df) != 0;
   c.of = (value & flag_of) != 0;
   c.eflags_extra = value & kept_extra_flags;
+}
+
+void interrupt_return(CpuState& c) {
+  c.return_check = pop32(c);
+  c.esp += 4;  // CS: the guest space is flat
+  unpack_eflags(c, pop32(c));
 }
 
 void push_all_registers(CpuState& c) {

@@ -35,6 +35,9 @@ void divide_i8(CpuState& c, u32 divisor);
 u32 pack_eflags(const CpuState& c);
 void unpack_eflags(CpuState& c, u32 value);
 
+// IRETD: pops EIP (into `return_check`), CS (dropped) and EFLAGS.
+void interrupt_return(CpuState& c);
+
 // PUSHAD and POPAD.
 void push_all_registers(CpuState& c);
 void pop_all_registers(CpuState& c);

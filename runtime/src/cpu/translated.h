@@ -85,3 +85,21 @@ inline void function_entry(CpuState& c, Routine self) {
   do {                                                                                                       \
     if (!::recomp::call_com_method((c), (object), (method_offset), {__VA_ARGS__}, (return_address))) return; \
   } while (0)
+
+// Helpers that make guest calls for a routine (a part of its body, a step of
+// a routine written as steps) return whether the routine goes on: a
+// `[[nodiscard]] bool`, or for a step the step that follows, with a value of
+// its own for "the guest stack went elsewhere". Inside such a helper, a call
+// that does not come back makes the helper return `unwound` at once; its
+// caller passes that on the same way until the routine returns.
+//   GUEST_CALL_OR(c, L::set_mouse_position, return_address, false);
+//   GUEST_GO_ON_OR(call_guest_cdecl(c, L::empty_hook, {text}, return_address), false);
+//   GUEST_GO_ON_OR(load_map_position<L>(f, site), Step::unwound);
+#define GUEST_GO_ON_OR(goes_on, unwound) \
+  do {                                   \
+    if (!(goes_on)) return (unwound);    \
+  } while (0)
+
+// A guest CALL by name inside such a helper.
+#define GUEST_CALL_OR(c, callee, return_address, unwound) \
+  GUEST_GO_ON_OR(::recomp::call_guest((c), (callee), (return_address)), unwound)

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "cpu/function_table.h"
+#include "host/ddraw/directdraw.h"
+#include "host/dinput/directinput.h"
 #include "host/gdi32/gdi32_names.h"
 #include "host/glide/glide_names.h"
 #include "host/kernel32/kernel32_names.h"

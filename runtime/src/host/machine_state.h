@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "host/audio/audio_services.h"
+#include "host/ddraw/directdraw_state.h"
+#include "host/dinput/directinput_state.h"
 #include "host/dos/dos.h"
+#include "host/dos/dos_state.h"
+#include "host/dos/mouse.h"
 #include "host/glide/glide_state.h"
 #include "host/kernel32/kernel32_state.h"
 #include "host/kernel32/files/dos_paths.h"
 #include "host/kernel32/files/file_search.h"
 #include "host/kernel32/files/host_file.h"
+#include "host/pc/pc_devices.h"
 #include "host/registry/registry_store.h"
 #include "host/script/script_state.h"
 #include "host/timers/timers.h"
@@ -22,6 +27,7 @@
 #include "host/user32/windows/open_dialogs.h"
 #include "host/user32/windows/window_state.h"
 #include "host/vga/vga.h"
+#include "host/video/display_clock.h"
 #include "host/video/display_services.h"
 #include "host/video/input_state.h"
 #include "host/winmm/midi_stream.h"
@@ -31,6 +37,10 @@
 namespace recomp {
 
 struct MachineState {
+  // When the machine was built: the PC timer and the BIOS tick start here,
+  // and the VGA's retrace is timed from it.
+  MonotonicClock::time_point machine_start = MonotonicClock::now();
+
   std::filesystem::path game_folder;
   std::vector<GuestModule> modules;  // in load order
 
@@ -39,8 +49,14 @@ struct MachineState {
   bool timers_running = false;
   bool dos_release_running = false;
 
-  DosSelectorTable dos_selectors;
+  // The DOS machine: its own record, the PC devices, the mouse driver and the
+  // VGA adapter; the time spent waiting for the VGA's retrace, which the
+  // script reads and clears.
+  DosState dos;
+  PcDevices pc = new_pc_devices(machine_start);
+  MouseDriver mouse;
   VgaState vga = new_vga_state();
+  double retrace_wait_seconds = 0.0;
 
   // Seconds the game thread spent sleeping; the script player reads and
   // clears it.
@@ -74,18 +90,22 @@ struct MachineState {
   WindowState window;
   MenuState menu;
   std::vector<OpenDialog> open_dialogs;  // in order of opening
-  // The game window's display state; none until the game window exists, and
-  // none in a headless run.
-  std::optional<VideoState> video;
+  // The game window; none until the game window exists, and none in a
+  // headless run.
+  std::optional<HostVideo> video;
   // The shared key and button state, the game pad, the presentation's
   // figures and the sound peaks.
   InputState input;
   GamepadState gamepad;
   PresentationStatistics presentation;
   SoundPeaks sound_peaks;
-  // The still picture that DrawDibDraw put on the screen (640 x 480 pixels of
-  // 5-6-5 bits, rows top first) until a DirectDraw Flip removes it.
-  std::optional<std::vector<u16>> dib_picture;
+  // DirectDraw's surfaces and palettes, the frames built for the window
+  // (with DrawDibDraw's still picture) and the pacing instants; the display
+  // mode that SetDisplayMode sets.
+  DirectDrawState directdraw = new_directdraw_state(display_clock.now());
+  u32 display_width = 640;
+  u32 display_height = 480;
+  DirectInputState directinput;
 
   // Glide: absent until the game first opens it, then open for the rest of
   // the run.

@@ -45,10 +45,10 @@ HostFunction bind_import(std::string_view dll, std::string_view function) {
   if (dll == "msvfw32.dll") return match_msvfw32_name(function);
   if (dll == "dplayx.dll") return match_dplayx_name(function);
   if (dll == "glide2x.dll") return match_glide_name(function);
-  // ddraw.dll serves exactly DirectDrawCreate and DirectDrawCreateClipper,
-  // dsound.dll exactly DirectSoundCreate and dinput.dll exactly
-  // DirectInputCreateA. Their handlers come with the display, sound and input
-  // hosts; until then these names bind without a handler, like any other.
+  if (dll == "ddraw.dll") return match_ddraw_name(function);
+  if (dll == "dinput.dll") return match_dinput_name(function);
+  // dsound.dll serves exactly DirectSoundCreate. Its handler comes with the
+  // sound host; until then the name binds without a handler, like any other.
   return nullptr;
 }
 

@@ -142,15 +142,10 @@ void write_object_trace_entry(CpuState& c) {
   recomp::guest_return(c);
 }
 
-template void random_next<Dos>(CpuState&);
-template void random_next<Win>(CpuState&);
-template void random_second_stream<Dos>(CpuState&);
-template void random_second_stream<Win>(CpuState&);
-template void random_between<Dos>(CpuState&);
-template void random_between<Win>(CpuState&);
-template void random_range<Dos>(CpuState&);
-template void random_range<Win>(CpuState&);
-template void random_range_second_stream<Dos>(CpuState&);
-template void random_range_second_stream<Win>(CpuState&);
+KOLV_FOR_BOTH_RELEASES(random_next)
+KOLV_FOR_BOTH_RELEASES(random_second_stream)
+KOLV_FOR_BOTH_RELEASES(random_between)
+KOLV_FOR_BOTH_RELEASES(random_range)
+KOLV_FOR_BOTH_RELEASES(random_range_second_stream)
 
 }  // namespace kolv

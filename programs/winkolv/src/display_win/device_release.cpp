@@ -16,7 +16,7 @@ using recomp::return_point;
 
 bool call_each(CpuState& c, Routine self, u32 first_site, std::initializer_list<Routine> routines) {
   u32 site = first_site;
-  for (const Routine r : routines) KOLV_GO_ON(call_guest(c, r, return_point(self, site++)));
+  for (const Routine r : routines) GUEST_CALL_OR(c, r, return_point(self, site++), false);
   return true;
 }
 
@@ -33,28 +33,28 @@ struct ReleaseTexts {
 
 // The steps of close_directx_devices (`closing`) and release_directx_devices.
 bool release_devices(CpuState& c, Routine self, bool closing, ReleaseTexts texts) {
-  KOLV_GO_ON(hook_trace(c, return_point(self, 1), {texts.first}));
-  KOLV_GO_ON(call_guest(c, L::clear_display_surfaces, return_point(self, 2)));
-  KOLV_GO_ON(call_guest(c, L::report_video_memory, return_point(self, 3)));
+  GUEST_GO_ON_OR(hook_trace(c, return_point(self, 1), {texts.first}), false);
+  GUEST_CALL_OR(c, L::clear_display_surfaces, return_point(self, 2), false);
+  GUEST_CALL_OR(c, L::report_video_memory, return_point(self, 3), false);
   put(c, L::surfaces_released, 1);
-  if (closing) KOLV_GO_ON(call_guest(c, L::stop_game_timer, return_point(self, 4)));
-  KOLV_GO_ON(release_surfaces_and_input(c, self, 5));
+  if (closing) GUEST_CALL_OR(c, L::stop_game_timer, return_point(self, 4), false);
+  GUEST_GO_ON_OR(release_surfaces_and_input(c, self, 5), false);
   if (const u32 palette = get(c, L::display_palette); palette != 0) {
-    KOLV_GO_ON(call_com_method(c, palette, com::release, {}, return_point(self, 11)));
+    GUEST_GO_ON_OR(call_com_method(c, palette, com::release, {}, return_point(self, 11)), false);
     put(c, L::display_palette, 0);
   }
-  KOLV_GO_ON(hook_trace(c, return_point(self, 12), {texts.objects}));
+  GUEST_GO_ON_OR(hook_trace(c, return_point(self, 12), {texts.objects}), false);
   if (closing)
-    KOLV_GO_ON(call_guest(c, L::release_directx_objects, return_point(self, 13)));
+    GUEST_CALL_OR(c, L::release_directx_objects, return_point(self, 13), false);
   else
-    KOLV_GO_ON(call_each(c, self, 13, {L::release_direct_sound, L::release_direct_input}));
+    GUEST_GO_ON_OR(call_each(c, self, 13, {L::release_direct_sound, L::release_direct_input}), false);
   if (const u32 block = get(c, L::frame_buffer); block != 0) {
-    KOLV_GO_ON(call_guest_cdecl(c, L::global_unlock_and_free, {block}, return_point(self, 15)));
+    GUEST_GO_ON_OR(call_guest_cdecl(c, L::global_unlock_and_free, {block}, return_point(self, 15)), false);
     put(c, L::frame_buffer_copy, 0);
     put(c, L::frame_buffer, 0);
   }
   if (const u32 block = get(c, L::saved_screen_buffer); block != 0) {
-    KOLV_GO_ON(call_guest_cdecl(c, L::global_unlock_and_free, {block}, return_point(self, 16)));
+    GUEST_GO_ON_OR(call_guest_cdecl(c, L::global_unlock_and_free, {block}, return_point(self, 16)), false);
     put(c, L::saved_screen_buffer, 0);
   }
   put(c, L::display_layer_ready, 0);

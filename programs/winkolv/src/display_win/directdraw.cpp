@@ -66,24 +66,25 @@ struct SetUpLocals {
 bool evaluate_capabilities(CpuState& c, u32 capabilities) {
   const Routine self = L::set_up_directdraw;
   const u32 flags = rd32(c, capabilities + caps::flags);
-  if (flags & caps::no_hardware) KOLV_GO_ON(hook_trace(c, return_point(self, 8), {L::text_no_hardware}));
+  if (flags & caps::no_hardware) GUEST_GO_ON_OR(hook_trace(c, return_point(self, 8), {L::text_no_hardware}), false);
   if (flags & caps::blt_colour_fill) {
     put(c, L::display_can_colour_fill, 1);
-    KOLV_GO_ON(hook_trace(c, return_point(self, 9), {L::text_colour_fill_present}));
+    GUEST_GO_ON_OR(hook_trace(c, return_point(self, 9), {L::text_colour_fill_present}), false);
   } else {
     put(c, L::display_can_colour_fill, 0);
-    KOLV_GO_ON(hook_trace(c, return_point(self, 10), {L::text_colour_fill_absent}));
+    GUEST_GO_ON_OR(hook_trace(c, return_point(self, 10), {L::text_colour_fill_absent}), false);
   }
   put(c, L::display_buffer_count, 2);
   if (!(flags & caps::colour_key)) return hook_trace(c, return_point(self, 11), {L::text_no_colour_key});
   const u32 key_flags = rd32(c, capabilities + caps::colour_key_flags);
-  if (key_flags & caps::key_source_blt) KOLV_GO_ON(hook_trace(c, return_point(self, 12), {L::text_source_colour_key}));
+  if (key_flags & caps::key_source_blt)
+    GUEST_GO_ON_OR(hook_trace(c, return_point(self, 12), {L::text_source_colour_key}), false);
   if (!(key_flags & caps::key_destination_blt)) return true;
-  KOLV_GO_ON(hook_trace(c, return_point(self, 13), {L::text_destination_colour_key}));
+  GUEST_GO_ON_OR(hook_trace(c, return_point(self, 13), {L::text_destination_colour_key}), false);
   const u32 needed = (get(c, L::display_bits_per_pixel) >> 3) << 21;
   if (!(key_flags & caps::key_source_blt) && rd32(c, capabilities + caps::video_memory_total) >= needed) {
     put(c, L::use_destination_colour_key, 1);
-    KOLV_GO_ON(hook_trace(c, return_point(self, 14), {L::text_destination_key_chosen}));
+    GUEST_GO_ON_OR(hook_trace(c, return_point(self, 14), {L::text_destination_key_chosen}), false);
   }
   return true;
 }
@@ -98,13 +99,13 @@ bool set_up_directdraw_body(CpuState& c, const SetUpLocals& at) {
   u32 result = 0;
   if (create) {
     recomp::push_arguments(c, {0, at.object_pointer, 0});
-    KOLV_GO_ON(recomp::call_guest(c, L::direct_draw_create_thunk, return_point(self, 1)));
+    GUEST_CALL_OR(c, L::direct_draw_create_thunk, return_point(self, 1), false);
     result = c.eax;
   } else {
     wr32(c, at.object_pointer, get(c, L::direct_draw_object));
   }
   const auto fail = [&](u32 return_address, u32 text, u32 hresult) {
-    if (!hook_trace(c, return_address, {text, hresult})) return false;
+    GUEST_GO_ON_OR(hook_trace(c, return_address, {text, hresult}), false);
     c.eax = 0;
     return true;
   };
@@ -113,29 +114,33 @@ bool set_up_directdraw_body(CpuState& c, const SetUpLocals& at) {
 
   if (create) {
     put(c, L::display_mode_count, 0);
-    KOLV_GO_ON(call_com_method(c, object, direct_draw_method::set_cooperative_level,
-                               {get(c, L::main_window), exclusive_full_screen}, return_point(self, 3)));
+    GUEST_GO_ON_OR(call_com_method(c, object, direct_draw_method::set_cooperative_level,
+                                   {get(c, L::main_window), exclusive_full_screen}, return_point(self, 3)),
+                   false);
     const u32 cooperative = c.eax;
-    KOLV_GO_ON(call_com_method(c, object, direct_draw_method::enum_display_modes,
-                               {0, 0, 0, L::record_display_mode.address}, return_point(self, 4)));
+    GUEST_GO_ON_OR(call_com_method(c, object, direct_draw_method::enum_display_modes,
+                                   {0, 0, 0, L::record_display_mode.address}, return_point(self, 4)),
+                   false);
     if (cooperative != 0) return fail(return_point(self, 5), L::text_cooperative_level_failed, cooperative);
   }
 
   const u32 width = get(c, L::display_width);
   const u32 height = get(c, L::display_height);
   const u32 bits = get(c, L::display_bits_per_pixel);
-  KOLV_GO_ON(hook_trace(c, return_point(self, 6), {L::text_setting_display_mode, width, height, bits}));
-  KOLV_GO_ON(
-      call_com_method(c, object, direct_draw_method::set_display_mode, {width, height, bits}, return_point(self, 7)));
+  GUEST_GO_ON_OR(hook_trace(c, return_point(self, 6), {L::text_setting_display_mode, width, height, bits}), false);
+  GUEST_GO_ON_OR(
+      call_com_method(c, object, direct_draw_method::set_display_mode, {width, height, bits}, return_point(self, 7)),
+      false);
   result = c.eax;
-  KOLV_GO_ON(hook_trace(c, return_point(self, 15), {L::text_display_mode_set}));
+  GUEST_GO_ON_OR(hook_trace(c, return_point(self, 15), {L::text_display_mode_set}), false);
   if (result != 0) return fail(return_point(self, 16), L::text_display_mode_failed, result);
 
   wr32(c, at.capabilities, caps::size);
-  KOLV_GO_ON(call_com_method(c, object, direct_draw_method::get_caps, {at.capabilities, 0}, return_point(self, 17)));
+  GUEST_GO_ON_OR(call_com_method(c, object, direct_draw_method::get_caps, {at.capabilities, 0}, return_point(self, 17)),
+                 false);
   if (c.eax != 0) return fail(return_point(self, 18), L::text_get_caps_failed, c.eax);
 
-  KOLV_GO_ON(evaluate_capabilities(c, at.capabilities));
+  GUEST_GO_ON_OR(evaluate_capabilities(c, at.capabilities), false);
   put(c, L::direct_draw_object, object);
   c.eax = 1;
   return true;
@@ -155,13 +160,14 @@ bool create_display_surfaces_body(CpuState& c, const SurfaceLocals& at) {
   const Routine self = L::create_display_surfaces;
   const u32 object = get(c, L::direct_draw_object);
   const auto fail = [&](u32 return_address, std::initializer_list<u32> report) {
-    if (!hook_trace(c, return_address, report)) return false;
+    GUEST_GO_ON_OR(hook_trace(c, return_address, report), false);
     c.eax = 0;
     return true;
   };
 
   wr32(c, at.capabilities, caps::size);
-  KOLV_GO_ON(call_com_method(c, object, direct_draw_method::get_caps, {at.capabilities, 0}, return_point(self, 1)));
+  GUEST_GO_ON_OR(call_com_method(c, object, direct_draw_method::get_caps, {at.capabilities, 0}, return_point(self, 1)),
+                 false);
   if (c.eax != 0) {
     c.eax = 0;
     return true;
@@ -174,53 +180,63 @@ bool create_display_surfaces_body(CpuState& c, const SurfaceLocals& at) {
     wr32(c, at.description + surface_description::flags, caps_and_back_buffers);
     wr32(c, at.description + surface_description::back_buffer_count, static_cast<u32>(count - 1));
     wr32(c, at.description + surface_description::caps, flipping_primary);
-    KOLV_GO_ON(call_com_method(c, object, direct_draw_method::create_surface, {at.description, primary_pointer, 0},
-                               return_point(self, 2)));
+    GUEST_GO_ON_OR(call_com_method(c, object, direct_draw_method::create_surface, {at.description, primary_pointer, 0},
+                                   return_point(self, 2)),
+                   false);
     if (c.eax != 0) return fail(return_point(self, 3), {L::text_primary_surface_failed, c.eax});
     wr32(c, at.back_caps, back_buffer_caps);
-    KOLV_GO_ON(call_com_method(c, get(c, L::primary_surface), surface_method::get_attached_surface,
-                               {at.back_caps, L::screen_surface.address}, return_point(self, 4)));
+    GUEST_GO_ON_OR(call_com_method(c, get(c, L::primary_surface), surface_method::get_attached_surface,
+                                   {at.back_caps, L::screen_surface.address}, return_point(self, 4)),
+                   false);
     if (c.eax != 0) return fail(return_point(self, 5), {L::text_back_buffer_failed, c.eax});
   } else {
     wr32(c, at.description + surface_description::flags, caps_only);
     wr32(c, at.description + surface_description::caps, primary_alone);
     if (count == 1) {
       recomp::push_arguments(c, {L::text_single_buffer});
-      KOLV_GO_ON(call_guest_indirect(c, rd32(c, L::import_output_debug_string), return_point(self, 6)));
+      GUEST_GO_ON_OR(call_guest_indirect(c, rd32(c, L::import_output_debug_string), return_point(self, 6)), false);
     }
-    KOLV_GO_ON(call_com_method(c, object, direct_draw_method::create_surface, {at.description, primary_pointer, 0},
-                               return_point(self, 7)));
+    GUEST_GO_ON_OR(call_com_method(c, object, direct_draw_method::create_surface, {at.description, primary_pointer, 0},
+                                   return_point(self, 7)),
+                   false);
     if (c.eax != 0) return fail(return_point(self, 8), {L::text_primary_surface_failed, c.eax});
     if (count == 1) {
-      KOLV_GO_ON(call_com_method(c, get(c, L::primary_surface), com::add_ref, {}, return_point(self, 9)));
+      GUEST_GO_ON_OR(call_com_method(c, get(c, L::primary_surface), com::add_ref, {}, return_point(self, 9)), false);
       put(c, L::screen_surface, get(c, L::primary_surface));
     } else {
-      KOLV_GO_ON(call_guest_cdecl(c, L::create_offscreen_surface,
-                                  {get(c, L::picture_width), get(c, L::picture_height), 0, 0}, return_point(self, 10)));
+      GUEST_GO_ON_OR(
+          call_guest_cdecl(c, L::create_offscreen_surface, {get(c, L::picture_width), get(c, L::picture_height), 0, 0},
+                           return_point(self, 10)),
+          false);
       put(c, L::screen_surface, c.eax);
       if (c.eax == 0) return fail(return_point(self, 11), {L::text_drawing_surface_missing});
-      KOLV_GO_ON(call_com_method(c, object, direct_draw_method::create_clipper, {0, L::display_clipper.address, 0},
-                                 return_point(self, 12)));
+      GUEST_GO_ON_OR(call_com_method(c, object, direct_draw_method::create_clipper, {0, L::display_clipper.address, 0},
+                                     return_point(self, 12)),
+                     false);
       if (c.eax != 0) return fail(return_point(self, 13), {L::text_clipper_failed});
-      KOLV_GO_ON(call_com_method(c, get(c, L::display_clipper), clipper_method::set_hwnd, {0, get(c, L::main_window)},
-                                 return_point(self, 14)));
+      GUEST_GO_ON_OR(call_com_method(c, get(c, L::display_clipper), clipper_method::set_hwnd,
+                                     {0, get(c, L::main_window)}, return_point(self, 14)),
+                     false);
       if (c.eax != 0) return fail(return_point(self, 15), {L::text_clipper_window_failed});
-      KOLV_GO_ON(call_com_method(c, get(c, L::primary_surface), surface_method::set_clipper,
-                                 {get(c, L::display_clipper)}, return_point(self, 16)));
+      GUEST_GO_ON_OR(call_com_method(c, get(c, L::primary_surface), surface_method::set_clipper,
+                                     {get(c, L::display_clipper)}, return_point(self, 16)),
+                     false);
       if (c.eax != 0) return fail(return_point(self, 17), {L::text_set_clipper_failed});
     }
   }
 
   wr32(c, at.pixel_format, pixel_format_size);
-  KOLV_GO_ON(call_com_method(c, get(c, L::primary_surface), surface_method::get_pixel_format, {at.pixel_format},
-                             return_point(self, 18)));
+  GUEST_GO_ON_OR(call_com_method(c, get(c, L::primary_surface), surface_method::get_pixel_format, {at.pixel_format},
+                                 return_point(self, 18)),
+                 false);
   put(c, L::colour_key_value, 0);
-  KOLV_GO_ON(hook_trace(c, return_point(self, 19), {L::text_pixel_format_read, 0}));
+  GUEST_GO_ON_OR(hook_trace(c, return_point(self, 19), {L::text_pixel_format_read, 0}), false);
   if (get(c, L::use_destination_colour_key) != 0) {
     wr32(c, at.colour_key, get(c, L::colour_key_value));
     wr32(c, at.colour_key + 4, get(c, L::colour_key_value));
-    KOLV_GO_ON(call_com_method(c, get(c, L::screen_surface), surface_method::set_color_key,
-                               {destination_blt_key, at.colour_key}, return_point(self, 20)));
+    GUEST_GO_ON_OR(call_com_method(c, get(c, L::screen_surface), surface_method::set_color_key,
+                                   {destination_blt_key, at.colour_key}, return_point(self, 20)),
+                   false);
   }
   c.eax = 1;
   return true;
@@ -237,11 +253,12 @@ bool create_offscreen_surface_body(CpuState& c, u32 locals, u32 width, u32 heigh
   wr32(c, description + surface_description::caps, in_system ? offscreen_plain | in_system_memory : offscreen_plain);
   wr32(c, description + surface_description::width, width);
   wr32(c, description + surface_description::height, height);
-  KOLV_GO_ON(call_com_method(c, get(c, L::direct_draw_object), direct_draw_method::create_surface,
-                             {description, surface_pointer, 0}, return_point(self, 1)));
+  GUEST_GO_ON_OR(call_com_method(c, get(c, L::direct_draw_object), direct_draw_method::create_surface,
+                                 {description, surface_pointer, 0}, return_point(self, 1)),
+                 false);
   if (c.eax != 0) {
     const u32 error = static_cast<u32>(static_cast<i32>(static_cast<recomp::i16>(c.eax)));
-    KOLV_GO_ON(hook_trace(c, return_point(self, 2), {L::text_offscreen_surface_failed, error}));
+    GUEST_GO_ON_OR(hook_trace(c, return_point(self, 2), {L::text_offscreen_surface_failed, error}), false);
     c.eax = 0;
     return true;
   }
@@ -249,8 +266,9 @@ bool create_offscreen_surface_body(CpuState& c, u32 locals, u32 width, u32 heigh
   if (want_key != 0 && get(c, L::use_destination_colour_key) == 0) {
     wr32(c, colour_key, get(c, L::colour_key_value));
     wr32(c, colour_key + 4, get(c, L::colour_key_value));
-    KOLV_GO_ON(call_com_method(c, surface, surface_method::set_color_key, {source_blt_key, colour_key},
-                               return_point(self, 3)));
+    GUEST_GO_ON_OR(
+        call_com_method(c, surface, surface_method::set_color_key, {source_blt_key, colour_key}, return_point(self, 3)),
+        false);
   }
   c.eax = surface;
   return true;
@@ -259,21 +277,23 @@ bool create_offscreen_surface_body(CpuState& c, u32 locals, u32 width, u32 heigh
 bool clear_display_surfaces_body(CpuState& c, u32 effects) {
   const Routine self = L::clear_display_surfaces;
   recomp::push_arguments(c, {get(c, L::main_window)});
-  KOLV_GO_ON(call_guest_indirect(c, rd32(c, L::import_update_window), return_point(self, 1)));
+  GUEST_GO_ON_OR(call_guest_indirect(c, rd32(c, L::import_update_window), return_point(self, 1)), false);
   wr32(c, effects, blt_effects_size);
   wr32(c, effects + fill_colour_offset, 0);
   for (u32 pass = 0; pass < 4; ++pass) {
-    KOLV_GO_ON(call_com_method(c, get(c, L::screen_surface), surface_method::blt,
-                               {0, 0, 0, colour_fill_and_wait, effects}, return_point(self, 2)));
+    GUEST_GO_ON_OR(call_com_method(c, get(c, L::screen_surface), surface_method::blt,
+                                   {0, 0, 0, colour_fill_and_wait, effects}, return_point(self, 2)),
+                   false);
     if (c.eax != 0) {
-      KOLV_GO_ON(hook_trace(c, return_point(self, 3), {L::text_clear_fill_failed, c.eax}));
+      GUEST_GO_ON_OR(hook_trace(c, return_point(self, 3), {L::text_clear_fill_failed, c.eax}), false);
       c.eax = 0;
       return true;
     }
-    KOLV_GO_ON(
-        call_com_method(c, get(c, L::primary_surface), surface_method::flip, {0, wait_flag}, return_point(self, 4)));
+    GUEST_GO_ON_OR(
+        call_com_method(c, get(c, L::primary_surface), surface_method::flip, {0, wait_flag}, return_point(self, 4)),
+        false);
     if (c.eax != 0) {
-      KOLV_GO_ON(hook_trace(c, return_point(self, 5), {L::text_clear_flip_failed, c.eax}));
+      GUEST_GO_ON_OR(hook_trace(c, return_point(self, 5), {L::text_clear_flip_failed, c.eax}), false);
       c.eax = 0;
       return true;
     }

@@ -98,14 +98,6 @@ inline constexpr i32 low_resolution_top = 40;
 inline constexpr u32 image_slot_count = 7556;  // the scratch slot follows them
 inline constexpr u32 tile_slot_count = 480;
 
-// Helpers that make guest calls report whether the caller goes on: false
-// means the guest stack unwound past the call, and the routine must return
-// at once. This ends such a helper the same way.
-#define KOLV_GO_ON(call)       \
-  do {                         \
-    if (!(call)) return false; \
-  } while (0)
-
 // Runs `body(locals)` with `size` bytes of locals reserved below ESP, then
 // releases them and performs the routine's return (`popped_bytes` for a
 // stdcall routine); when `body` returns false (a call unwound) it returns at
@@ -137,16 +129,16 @@ inline u32 stack_argument(CpuState& c, unsigned n) { return recomp::rd32(c, c.es
   using recomp::return_point;
   created = false;
   c.eax = 0;
-  if (get(c, Win::direct_input) == 0)
-    KOLV_GO_ON(recomp::call_guest(c, Win::create_direct_input, return_point(self, site)));
+  if (get(c, Win::direct_input) == 0) GUEST_CALL_OR(c, Win::create_direct_input, return_point(self, site), false);
   if (get(c, Win::direct_input) == 0) {
     c.eax = 0;
     return true;
   }
-  KOLV_GO_ON(recomp::call_com_method(c, get(c, Win::direct_input), direct_input_method::create_device,
-                                     {guid, device.address, 0}, return_point(self, site + 1)));
+  GUEST_GO_ON_OR(recomp::call_com_method(c, get(c, Win::direct_input), direct_input_method::create_device,
+                                         {guid, device.address, 0}, return_point(self, site + 1)),
+                 false);
   if (failed(c.eax)) {
-    KOLV_GO_ON(hook_trace(c, return_point(self, site + 2), {failure_text}));
+    GUEST_GO_ON_OR(hook_trace(c, return_point(self, site + 2), {failure_text}), false);
     c.eax = 0;
     return true;
   }
@@ -163,11 +155,11 @@ inline u32 stack_argument(CpuState& c, unsigned n) { return recomp::rd32(c, c.es
                                              u32 method, std::initializer_list<u32> arguments, u32 failure_text,
                                              bool& succeeded) {
   using recomp::return_point;
-  KOLV_GO_ON(recomp::call_com_method(c, get(c, device), method, arguments, return_point(self, site)));
+  GUEST_GO_ON_OR(recomp::call_com_method(c, get(c, device), method, arguments, return_point(self, site)), false);
   succeeded = !failed(c.eax);
   if (succeeded) return true;
-  KOLV_GO_ON(hook_trace(c, return_point(self, site + 1), {failure_text}));
-  KOLV_GO_ON(recomp::call_com_method(c, get(c, device), com::release, {}, return_point(self, site + 2)));
+  GUEST_GO_ON_OR(hook_trace(c, return_point(self, site + 1), {failure_text}), false);
+  GUEST_GO_ON_OR(recomp::call_com_method(c, get(c, device), com::release, {}, return_point(self, site + 2)), false);
   put(c, device, 0);
   return true;
 }
@@ -226,8 +218,8 @@ inline LockedSurface locked_surface(CpuState& c, u32 description) {
 // `result` receives the lock's result. Returns whether the caller goes on.
 [[nodiscard]] inline bool lock_surface(CpuState& c, u32 surface, u32 description, u32 return_address, u32& result) {
   recomp::wr32(c, description, surface_description::size);
-  if (!recomp::call_com_method(c, surface, surface_method::lock, {0, description, wait_flag, 0}, return_address))
-    return false;
+  GUEST_GO_ON_OR(
+      recomp::call_com_method(c, surface, surface_method::lock, {0, description, wait_flag, 0}, return_address), false);
   result = c.eax;
   return true;
 }

@@ -21,15 +21,15 @@ inline constexpr u32 block_end = 4;    // DDWAITVB_BLOCKEND
 // Alt+F4 the game is left through quit_game, which does not come back.
 bool pump_and_check_quit(CpuState& c, u32 first_site) {
   const Routine self = L::service_frame;
-  KOLV_GO_ON(call_guest(c, L::pump_one_message, return_point(self, first_site)));
+  GUEST_CALL_OR(c, L::pump_one_message, return_point(self, first_site), false);
   bool quit = c.eax != 0;
   if (!quit) {
-    KOLV_GO_ON(call_guest(c, L::is_alt_f4_down, return_point(self, first_site + 1)));
+    GUEST_CALL_OR(c, L::is_alt_f4_down, return_point(self, first_site + 1), false);
     quit = c.eax == 1;
   }
   if (quit) {
     put(c, L::quit_requested, 1);
-    KOLV_GO_ON(call_guest(c, L::quit_game, return_point(self, first_site + 2)));
+    GUEST_CALL_OR(c, L::quit_game, return_point(self, first_site + 2), false);
   }
   return true;
 }

@@ -29,8 +29,9 @@ void draw_image_opaque_at(CpuState& c, u32 slot) {
   const u32 x = stack_argument(c, 1), y = stack_argument(c, 2);
   with_guest_locals(c, clipped_blit_locals, [&](u32 locals) {
     bool blitted;
-    KOLV_GO_ON(blit_record_clipped(c, self, locals, image_record(c, slot), x, y, blt_fast_wait, blitted));
-    if (blitted && c.eax != 0) KOLV_GO_ON(hook_trace(c, return_point(self, 3), {L::text_opaque_blit_failed}));
+    GUEST_GO_ON_OR(blit_record_clipped(c, self, locals, image_record(c, slot), x, y, blt_fast_wait, blitted), false);
+    if (blitted && c.eax != 0)
+      GUEST_GO_ON_OR(hook_trace(c, return_point(self, 3), {L::text_opaque_blit_failed}), false);
     return true;
   });
 }
@@ -58,16 +59,17 @@ bool blit_record_clipped(CpuState& c, Routine self, u32 locals, u32 record, u32 
   wr32(c, rect + 8, rd32(c, record + image_surface::width));
   wr32(c, rect + 12, rd32(c, record + image_surface::height));
   blitted = false;
-  KOLV_GO_ON(call_guest_cdecl(c, L::clip_blit_rect, {point, rect}, return_point(self, 1)));
+  GUEST_GO_ON_OR(call_guest_cdecl(c, L::clip_blit_rect, {point, rect}, return_point(self, 1)), false);
   const u32 target = get(c, L::draw_surface);
   if (c.eax == 0 || target == 0) {
     c.eax = 0;
     return true;
   }
-  KOLV_GO_ON(
+  GUEST_GO_ON_OR(
       call_com_method(c, target, surface_method::blt_fast,
                       {rd32(c, point), rd32(c, point + 4), rd32(c, record + image_surface::surface), rect, flags},
-                      return_point(self, 2)));
+                      return_point(self, 2)),
+      false);
   blitted = true;
   return true;
 }

@@ -90,13 +90,13 @@ bool build_surface(CpuState& c, const Builder& b, u32 description, u32 image, u3
   c.eax = 0;
   if (b.number_test && static_cast<i32>(image) > highest_image_number) return true;
   if (get(c, L::surfaces_released) != 0) return true;
-  KOLV_GO_ON(call_guest_cdecl(c, L::global_alloc_and_lock, {image_surface::size}, return_point(b.self, 1)));
+  GUEST_GO_ON_OR(call_guest_cdecl(c, L::global_alloc_and_lock, {image_surface::size}, return_point(b.self, 1)), false);
   const u32 record = c.eax;
   if (record == 0) return true;
   const u32 address = image_address(c, image);
   if (address == not_loaded) {
-    KOLV_GO_ON(hook_trace(c, return_point(b.self, 2), {L::text_image_not_loaded, image}));
-    KOLV_GO_ON(call_guest_cdecl(c, L::global_unlock_and_free, {record}, return_point(b.self, 3)));
+    GUEST_GO_ON_OR(hook_trace(c, return_point(b.self, 2), {L::text_image_not_loaded, image}), false);
+    GUEST_GO_ON_OR(call_guest_cdecl(c, L::global_unlock_and_free, {record}, return_point(b.self, 3)), false);
     c.eax = 0;
     return true;
   }
@@ -105,21 +105,22 @@ bool build_surface(CpuState& c, const Builder& b, u32 description, u32 image, u3
   const u32 width = scale * planar.width, height = scale * planar.height;
   wr32(c, record + image_surface::width, width);
   wr32(c, record + image_surface::height, height);
-  KOLV_GO_ON(call_guest_cdecl(c, L::create_offscreen_surface, {width, height, 0, 1}, return_point(b.self, 4)));
+  GUEST_GO_ON_OR(call_guest_cdecl(c, L::create_offscreen_surface, {width, height, 0, 1}, return_point(b.self, 4)),
+                 false);
   const u32 surface = c.eax;
   wr32(c, record + image_surface::surface, surface);
   if (surface == 0) {
-    KOLV_GO_ON(call_guest_cdecl(c, L::global_unlock_and_free, {record}, return_point(b.self, 5)));
+    GUEST_GO_ON_OR(call_guest_cdecl(c, L::global_unlock_and_free, {record}, return_point(b.self, 5)), false);
     c.eax = 0;
     return true;
   }
   u32 result;
-  KOLV_GO_ON(lock_surface(c, surface, description, return_point(b.self, 6), result));
+  GUEST_GO_ON_OR(lock_surface(c, surface, description, return_point(b.self, 6), result), false);
   if (b.pixels == Pixels::colour) wr32(c, record + image_surface::colour_set, no_colour_set);
   if (result == 0) {
     walk_pixels(c, locked_surface(c, description), planar, b.size, b.pixels, colour_set,
                 b.pixels == Pixels::colour ? record : 0);
-    KOLV_GO_ON(call_com_method(c, surface, surface_method::unlock, {0}, return_point(b.self, 7)));
+    GUEST_GO_ON_OR(call_com_method(c, surface, surface_method::unlock, {0}, return_point(b.self, 7)), false);
   }
   c.eax = record;
   return true;
@@ -135,17 +136,17 @@ bool recolour_surface(CpuState& c, Routine self, Size size, bool number_test, u3
   const u32 address = image_address(c, image);
   const u32 record = cached_record(c, image);
   if (address == not_loaded) {
-    KOLV_GO_ON(hook_trace(c, return_point(self, 1), {L::text_image_not_loaded, image}));
+    GUEST_GO_ON_OR(hook_trace(c, return_point(self, 1), {L::text_image_not_loaded, image}), false);
     c.eax = 0;
     return true;
   }
   wr32(c, record + image_surface::colour_set, colour_set);
   const u32 surface = rd32(c, record + image_surface::surface);
   u32 result;
-  KOLV_GO_ON(lock_surface(c, surface, description, return_point(self, 2), result));
+  GUEST_GO_ON_OR(lock_surface(c, surface, description, return_point(self, 2), result), false);
   if (result == 0) {
     walk_pixels(c, locked_surface(c, description), planar_image(c, address), size, Pixels::colour, colour_set, 0);
-    KOLV_GO_ON(call_com_method(c, surface, surface_method::unlock, {0}, return_point(self, 3)));
+    GUEST_GO_ON_OR(call_com_method(c, surface, surface_method::unlock, {0}, return_point(self, 3)), false);
   }
   c.eax = record;
   return true;
@@ -177,8 +178,8 @@ void draw_tile(CpuState& c, Routine self, bool doubled) {
   if (doubled) x = low_x(x), y = low_y(y);
   with_guest_locals(c, clipped_blit_locals, [&](u32 locals) {
     bool blitted;
-    KOLV_GO_ON(blit_record_clipped(c, self, locals, record, x, y, blt_fast_wait, blitted));
-    if (blitted && c.eax != 0) KOLV_GO_ON(hook_trace(c, return_point(self, 3), {L::text_tile_blit_failed}));
+    GUEST_GO_ON_OR(blit_record_clipped(c, self, locals, record, x, y, blt_fast_wait, blitted), false);
+    if (blitted && c.eax != 0) GUEST_GO_ON_OR(hook_trace(c, return_point(self, 3), {L::text_tile_blit_failed}), false);
     return true;
   });
 }
@@ -193,13 +194,13 @@ struct Sites {
 // A surface built for one draw: blitted from the scratch slot, then
 // released and freed.
 bool one_draw_blit(CpuState& c, Sites& site, Routine builder, std::initializer_list<u32> arguments, u32 x, u32 y) {
-  KOLV_GO_ON(call_guest_cdecl(c, builder, arguments, site()));
+  GUEST_GO_ON_OR(call_guest_cdecl(c, builder, arguments, site()), false);
   put(c, L::scratch_image_slot, c.eax);
   if (c.eax == 0) return true;
-  KOLV_GO_ON(call_guest_cdecl(c, L::blit_cached_image, {x, y, scratch_slot}, site()));
+  GUEST_GO_ON_OR(call_guest_cdecl(c, L::blit_cached_image, {x, y, scratch_slot}, site()), false);
   const u32 record = get(c, L::scratch_image_slot);
-  KOLV_GO_ON(call_com_method(c, rd32(c, record + image_surface::surface), com::release, {}, site()));
-  KOLV_GO_ON(call_guest_cdecl(c, L::global_unlock_and_free, {record}, site()));
+  GUEST_GO_ON_OR(call_com_method(c, rd32(c, record + image_surface::surface), com::release, {}, site()), false);
+  GUEST_GO_ON_OR(call_guest_cdecl(c, L::global_unlock_and_free, {record}, site()), false);
   put(c, L::scratch_image_slot, 0);
   return true;
 }
@@ -217,7 +218,7 @@ DrawArguments draw_arguments(CpuState& c) {
 bool fill_slot(CpuState& c, Sites& site, Routine builder, u32 image, u32 colour_set) {
   c.eax = cached_record(c, image);
   if (c.eax != 0) return true;
-  KOLV_GO_ON(call_guest_cdecl(c, builder, {image, colour_set}, site()));
+  GUEST_GO_ON_OR(call_guest_cdecl(c, builder, {image, colour_set}, site()), false);
   wr32(c, L::image_surface_table + 4 * image, c.eax);
   return true;
 }
@@ -227,11 +228,12 @@ bool draw_image_high_res_body(CpuState& c, const DrawArguments& a) {
   if (static_cast<i32>(a.image) > highest_image_number) return true;
   if (a.silhouette != 0) return one_draw_blit(c, site, L::build_silhouette_surface_high_res, {a.image}, a.x, a.y);
   const bool cached = cached_record(c, a.image) != 0;
-  KOLV_GO_ON(fill_slot(c, site, L::build_image_surface_high_res, a.image, get(c, L::current_colour_set)));
+  GUEST_GO_ON_OR(fill_slot(c, site, L::build_image_surface_high_res, a.image, get(c, L::current_colour_set)), false);
   if (c.eax == 0) return true;
   if (cached && (a.image == 42 || a.image == 184))
-    KOLV_GO_ON(
-        call_guest_cdecl(c, L::recolour_image_surface_high_res, {a.image, get(c, L::current_colour_set)}, site()));
+    GUEST_GO_ON_OR(
+        call_guest_cdecl(c, L::recolour_image_surface_high_res, {a.image, get(c, L::current_colour_set)}, site()),
+        false);
   return call_guest_cdecl(c, L::blit_cached_image, {a.x, a.y, a.image}, site());
 }
 
@@ -248,17 +250,17 @@ bool draw_recoloured(CpuState& c, const RecolourMode& m, const DrawArguments& a,
   if (record == 0 || record_colour_set(c, record) == no_colour_set)
     return call_guest_cdecl(c, m.plain, {a.x, a.y, a.image, a.silhouette}, site());
   if (m.special_images && (a.image == 42 || a.image == 184))
-    KOLV_GO_ON(call_guest_cdecl(c, m.recolour, {a.image, get(c, L::current_colour_set)}, site()));
+    GUEST_GO_ON_OR(call_guest_cdecl(c, m.recolour, {a.image, get(c, L::current_colour_set)}, site()), false);
   if (get(c, L::colour_set_zero_flag) != 0) {
     if (record_colour_set(c, record) == 0)
       return call_guest_cdecl(c, m.plain, {a.x, a.y, a.image, a.silhouette}, site());
-    KOLV_GO_ON(call_guest_cdecl(c, m.recolour, {a.image, 0}, site()));
+    GUEST_GO_ON_OR(call_guest_cdecl(c, m.recolour, {a.image, 0}, site()), false);
     return call_guest_cdecl(c, L::blit_cached_image, {x, y, a.image}, site());
   }
   if (a.silhouette != 0) return one_draw_blit(c, site, m.silhouette_builder, {a.image}, x, y);
   if (record_colour_set(c, record) == get(c, L::current_colour_set))
     return call_guest_cdecl(c, m.plain, {a.x, a.y, a.image, 0}, site());
-  KOLV_GO_ON(call_guest_cdecl(c, m.recolour, {a.image, get(c, L::current_colour_set)}, site()));
+  GUEST_GO_ON_OR(call_guest_cdecl(c, m.recolour, {a.image, get(c, L::current_colour_set)}, site()), false);
   return call_guest_cdecl(c, L::blit_cached_image, {x, y, a.image}, site());
 }
 
@@ -268,7 +270,7 @@ bool draw_image_low_res_body(CpuState& c, const DrawArguments& a) {
   if (a.silhouette != 0) return one_draw_blit(c, site, L::build_silhouette_surface_low_res, {a.image}, x, y);
   if (a.image == 184)
     return one_draw_blit(c, site, L::build_image_surface_low_res, {184, get(c, L::current_colour_set)}, x, y);
-  KOLV_GO_ON(fill_slot(c, site, L::build_image_surface_low_res, a.image, get(c, L::current_colour_set)));
+  GUEST_GO_ON_OR(fill_slot(c, site, L::build_image_surface_low_res, a.image, get(c, L::current_colour_set)), false);
   if (c.eax == 0) return true;
   return call_guest_cdecl(c, L::blit_cached_image, {x, y, a.image}, site());
 }
@@ -279,7 +281,7 @@ bool draw_opaque_low_res(CpuState& c, Routine self, bool strip) {
   Sites site{self};
   const u32 x = stack_argument(c, 1), y = stack_argument(c, 2), image = stack_argument(c, 3);
   const bool cached = cached_record(c, image) != 0;
-  KOLV_GO_ON(fill_slot(c, site, L::build_image_surface_low_res, image, 0));
+  GUEST_GO_ON_OR(fill_slot(c, site, L::build_image_surface_low_res, image, 0), false);
   if (c.eax == 0) return true;
   if (strip && !cached) wr32(c, c.eax + image_surface::width, 8);
   return call_guest_cdecl(c, L::blit_cached_image_opaque, {low_x(x), low_y(y), image}, site());

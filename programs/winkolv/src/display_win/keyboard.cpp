@@ -45,19 +45,22 @@ void compare_key_states(CpuState& c) {
 bool create_keyboard_device_body(CpuState& c, u32 guid) {
   const Routine self = L::create_keyboard_device;
   recomp::move_within_guest(c, guid, L::keyboard_device_guid, guid_size);
-  KOLV_GO_ON(hook_trace(c, return_point(self, 1), {L::text_creating_keyboard}));
+  GUEST_GO_ON_OR(hook_trace(c, return_point(self, 1), {L::text_creating_keyboard}), false);
   bool ok;
-  KOLV_GO_ON(create_input_device(c, self, 2, guid, L::keyboard_device, L::text_keyboard_device_failed, ok));
+  GUEST_GO_ON_OR(create_input_device(c, self, 2, guid, L::keyboard_device, L::text_keyboard_device_failed, ok), false);
   if (!ok) return true;
-  KOLV_GO_ON(device_set_up_step(c, self, 5, L::keyboard_device, input_device_method::set_data_format,
-                                {L::keyboard_data_format}, L::text_keyboard_format_failed, ok));
+  GUEST_GO_ON_OR(device_set_up_step(c, self, 5, L::keyboard_device, input_device_method::set_data_format,
+                                    {L::keyboard_data_format}, L::text_keyboard_format_failed, ok),
+                 false);
   if (ok)
-    KOLV_GO_ON(device_set_up_step(c, self, 8, L::keyboard_device, input_device_method::set_cooperative_level,
-                                  {get(c, L::main_window), non_exclusive_foreground}, L::text_keyboard_level_failed,
-                                  ok));
+    GUEST_GO_ON_OR(
+        device_set_up_step(c, self, 8, L::keyboard_device, input_device_method::set_cooperative_level,
+                           {get(c, L::main_window), non_exclusive_foreground}, L::text_keyboard_level_failed, ok),
+        false);
   if (ok)
-    KOLV_GO_ON(device_set_up_step(c, self, 11, L::keyboard_device, input_device_method::acquire, {},
-                                  L::text_keyboard_acquire_failed, ok));
+    GUEST_GO_ON_OR(device_set_up_step(c, self, 11, L::keyboard_device, input_device_method::acquire, {},
+                                      L::text_keyboard_acquire_failed, ok),
+                   false);
   c.eax = ok ? 1 : 0;
   return true;
 }

@@ -31,24 +31,28 @@ bool create_mouse_device_body(CpuState& c, u32 guid) {
   const u32 capabilities = guid + guid_size;
   recomp::move_within_guest(c, guid, L::mouse_device_guid, guid_size);
   bool ok;
-  KOLV_GO_ON(create_input_device(c, self, 1, guid, L::mouse_device, L::text_mouse_device_failed, ok));
+  GUEST_GO_ON_OR(create_input_device(c, self, 1, guid, L::mouse_device, L::text_mouse_device_failed, ok), false);
   if (!ok) return true;
-  KOLV_GO_ON(device_set_up_step(c, self, 4, L::mouse_device, input_device_method::set_data_format,
-                                {L::mouse_data_format}, L::text_mouse_format_failed, ok));
+  GUEST_GO_ON_OR(device_set_up_step(c, self, 4, L::mouse_device, input_device_method::set_data_format,
+                                    {L::mouse_data_format}, L::text_mouse_format_failed, ok),
+                 false);
   if (ok)
-    KOLV_GO_ON(device_set_up_step(c, self, 7, L::mouse_device, input_device_method::set_cooperative_level,
-                                  {get(c, L::main_window), exclusive_foreground}, L::text_mouse_level_failed, ok));
+    GUEST_GO_ON_OR(device_set_up_step(c, self, 7, L::mouse_device, input_device_method::set_cooperative_level,
+                                      {get(c, L::main_window), exclusive_foreground}, L::text_mouse_level_failed, ok),
+                   false);
   if (ok)
-    KOLV_GO_ON(device_set_up_step(c, self, 10, L::mouse_device, input_device_method::acquire, {},
-                                  L::text_mouse_acquire_failed, ok));
+    GUEST_GO_ON_OR(device_set_up_step(c, self, 10, L::mouse_device, input_device_method::acquire, {},
+                                      L::text_mouse_acquire_failed, ok),
+                   false);
   if (!ok) {
     c.eax = 0;
     return true;
   }
   put(c, L::mouse_button_count, 2);
   wr32(c, capabilities, device_caps_size);
-  KOLV_GO_ON(call_com_method(c, get(c, L::mouse_device), input_device_method::get_capabilities, {capabilities},
-                             return_point(self, 13)));
+  GUEST_GO_ON_OR(call_com_method(c, get(c, L::mouse_device), input_device_method::get_capabilities, {capabilities},
+                                 return_point(self, 13)),
+                 false);
   if (c.eax == 0 && rd32(c, capabilities + device_caps_buttons) == 3) put(c, L::mouse_button_count, 3);
   c.eax = 1;
   return true;
@@ -61,12 +65,12 @@ bool run_driver_block(CpuState& c, u32 block, u32 cx, u32 dx) {
   switch (block) {
     case L::mouse_driver_hide_block: return call_guest(c, L::clear_mouse_flag, return_point(self, 1));
     case L::mouse_driver_query_block:
-      KOLV_GO_ON(call_guest_cdecl(c, L::query_mouse, {0}, return_point(self, 2)));
-      KOLV_GO_ON(call_guest_cdecl(c, L::query_mouse, {3}, return_point(self, 3)));
+      GUEST_GO_ON_OR(call_guest_cdecl(c, L::query_mouse, {0}, return_point(self, 2)), false);
+      GUEST_GO_ON_OR(call_guest_cdecl(c, L::query_mouse, {3}, return_point(self, 3)), false);
       wr32(c, registers + 4, c.eax);
-      KOLV_GO_ON(call_guest_cdecl(c, L::query_mouse, {1}, return_point(self, 4)));
+      GUEST_GO_ON_OR(call_guest_cdecl(c, L::query_mouse, {1}, return_point(self, 4)), false);
       wr32(c, registers + 8, c.eax);
-      KOLV_GO_ON(call_guest_cdecl(c, L::query_mouse, {2}, return_point(self, 5)));
+      GUEST_GO_ON_OR(call_guest_cdecl(c, L::query_mouse, {2}, return_point(self, 5)), false);
       wr32(c, registers + 12, c.eax);
       return true;
     case L::mouse_driver_position_block:
@@ -77,11 +81,11 @@ bool run_driver_block(CpuState& c, u32 block, u32 cx, u32 dx) {
       return call_guest_cdecl(c, L::store_mouse_limits, {0, 0, cx, dx}, return_point(self, 8));
     case L::mouse_driver_show_block: return call_guest(c, L::set_mouse_flag, return_point(self, 9));
     case L::mouse_driver_disable_block:
-      KOLV_GO_ON(call_guest(c, L::clear_mouse_flag, return_point(self, 10)));
+      GUEST_CALL_OR(c, L::clear_mouse_flag, return_point(self, 10), false);
       wr32(c, registers, 31);
       return true;
     case L::mouse_driver_enable_block:
-      KOLV_GO_ON(call_guest(c, L::set_mouse_flag, return_point(self, 11)));
+      GUEST_CALL_OR(c, L::set_mouse_flag, return_point(self, 11), false);
       wr32(c, registers, 32);
       return true;
     default: return true;

@@ -46,7 +46,7 @@ void draw_locked(CpuState& c, Routine self, Draw&& draw) {
   if (surface == 0) return recomp::guest_return(c);
   with_guest_locals(c, surface_description::size, [&](u32 description) {
     u32 result;
-    KOLV_GO_ON(lock_surface(c, surface, description, return_point(self, 1), result));
+    GUEST_GO_ON_OR(lock_surface(c, surface, description, return_point(self, 1), result), false);
     if (result != 0) return true;
     draw(locked_surface(c, description));
     return recomp::call_com_method(c, surface, surface_method::unlock, {0}, return_point(self, 2));

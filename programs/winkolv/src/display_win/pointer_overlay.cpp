@@ -34,7 +34,7 @@ bool draw_pointer_from_record(CpuState& c, u32 record, u32 locals) {
   wr32(c, rect + 12, pointer_size);
   wr32(c, point, x);
   wr32(c, point + 4, y);
-  KOLV_GO_ON(call_guest_cdecl(c, L::clip_pointer_rect, {point, rect}, return_point(self, 2)));
+  GUEST_GO_ON_OR(call_guest_cdecl(c, L::clip_pointer_rect, {point, rect}, return_point(self, 2)), false);
   if (c.eax == 0) return true;
   const u32 left = rd32(c, rect), top = rd32(c, rect + 4), right = rd32(c, rect + 8), bottom = rd32(c, rect + 12);
   wr32(c, record + field::source_left, left);
@@ -47,16 +47,18 @@ bool draw_pointer_from_record(CpuState& c, u32 record, u32 locals) {
     wr32(c, screen_rect + 4, py);
     wr32(c, screen_rect + 8, px + right);
     wr32(c, screen_rect + 12, py + bottom);
-    KOLV_GO_ON(call_com_method(c, rd32(c, record + field::save_surface), surface_method::blt_fast,
-                               {left, top, screen, screen_rect, blt_fast_wait}, return_point(self, 3)));
+    GUEST_GO_ON_OR(call_com_method(c, rd32(c, record + field::save_surface), surface_method::blt_fast,
+                                   {left, top, screen, screen_rect, blt_fast_wait}, return_point(self, 3)),
+                   false);
     if (c.eax != 0) return hook_trace(c, return_point(self, 4), {L::text_pointer_save_failed});
   }
   wr32(c, record + field::saved, 1);
   if (const u32 screen = get(c, L::screen_surface); screen != 0) {
-    KOLV_GO_ON(call_com_method(c, screen, surface_method::blt_fast,
-                               {x, y, get(c, L::pointer_image_surface), rect, blt_fast_keyed_wait},
-                               return_point(self, 5)));
-    if (c.eax != 0) KOLV_GO_ON(hook_trace(c, return_point(self, 6), {L::text_pointer_draw_failed}));
+    GUEST_GO_ON_OR(
+        call_com_method(c, screen, surface_method::blt_fast,
+                        {x, y, get(c, L::pointer_image_surface), rect, blt_fast_keyed_wait}, return_point(self, 5)),
+        false);
+    if (c.eax != 0) GUEST_GO_ON_OR(hook_trace(c, return_point(self, 6), {L::text_pointer_draw_failed}), false);
   }
   return true;
 }
@@ -135,7 +137,7 @@ void set_pointer_image(CpuState& c) {
   u32 source = (image + rd8(c, image) + 5) & ~3u;
   with_guest_locals(c, surface_description::size, [&](u32 description) {
     u32 result;
-    KOLV_GO_ON(lock_surface(c, surface, description, return_point(self, 1), result));
+    GUEST_GO_ON_OR(lock_surface(c, surface, description, return_point(self, 1), result), false);
     if (result != 0) return true;
     const LockedSurface pixels = locked_surface(c, description);
     for (u32 plane = 0; plane < 4; ++plane)
@@ -166,7 +168,7 @@ void draw_pointer(CpuState& c) {
       wr32(c, record + field::screen_y, get(c, L::pointer_override_y) & 0xFFFFu);
       put(c, L::pointer_override_pending, 0);
     } else {
-      KOLV_GO_ON(take_game_position(c, record));
+      GUEST_GO_ON_OR(take_game_position(c, record), false);
       if (c.eax == 0) return true;
     }
     convert_to_display(c, record);
@@ -179,7 +181,7 @@ void draw_pointer_at_game_position(CpuState& c) {
   recomp::function_entry(c, L::draw_pointer_at_game_position);
   const u32 record = c.eax;
   with_guest_locals(c, draw_locals_size, [&](u32 locals) {
-    KOLV_GO_ON(take_game_position(c, record));
+    GUEST_GO_ON_OR(take_game_position(c, record), false);
     if (c.eax == 0) return true;
     convert_to_display(c, record);
     return draw_pointer_from_record(c, record, locals);
@@ -209,11 +211,12 @@ void restore_pointer_background(CpuState& c) {
     wr32(c, rect + 4, rd32(c, record + field::source_top));
     wr32(c, rect + 8, rd32(c, record + field::source_right));
     wr32(c, rect + 12, rd32(c, record + field::source_bottom));
-    KOLV_GO_ON(call_com_method(c, screen, surface_method::blt_fast,
-                               {rd32(c, record + field::screen_x), rd32(c, record + field::screen_y),
-                                rd32(c, record + field::save_surface), rect, blt_fast_wait},
-                               return_point(self, 1)));
-    if (c.eax != 0) KOLV_GO_ON(hook_trace(c, return_point(self, 2), {L::text_pointer_restore_failed}));
+    GUEST_GO_ON_OR(call_com_method(c, screen, surface_method::blt_fast,
+                                   {rd32(c, record + field::screen_x), rd32(c, record + field::screen_y),
+                                    rd32(c, record + field::save_surface), rect, blt_fast_wait},
+                                   return_point(self, 1)),
+                   false);
+    if (c.eax != 0) GUEST_GO_ON_OR(hook_trace(c, return_point(self, 2), {L::text_pointer_restore_failed}), false);
     return true;
   });
 }

@@ -49,7 +49,7 @@ void copy_screen(CpuState& c, Routine self, Direction direction) {
   with_guest_locals(c, 4 + surface_description::size, [&](u32 locals) {
     const u32 description = locals + 4;
     u32 result;
-    KOLV_GO_ON(lock_surface(c, screen, description, return_point(self, 1), result));
+    GUEST_GO_ON_OR(lock_surface(c, screen, description, return_point(self, 1), result), false);
     if (result != 0) return true;
     copy_rows(c, locked_surface(c, description), buffer, direction);
     return call_com_method(c, screen, surface_method::unlock, {0}, return_point(self, 2));

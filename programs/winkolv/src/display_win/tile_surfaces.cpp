@@ -28,8 +28,8 @@ bool release_tiles_from(CpuState& c, Routine self, u32 slot_address, u32 value) 
   for (;;) {
     if (value != 0) {
       if (const u32 surface = rd32(c, value + image_surface::surface); surface != 0)
-        KOLV_GO_ON(call_com_method(c, surface, com::release, {}, return_point(self, 1)));
-      KOLV_GO_ON(call_guest_cdecl(c, L::global_unlock_and_free, {value}, return_point(self, 2)));
+        GUEST_GO_ON_OR(call_com_method(c, surface, com::release, {}, return_point(self, 1)), false);
+      GUEST_GO_ON_OR(call_guest_cdecl(c, L::global_unlock_and_free, {value}, return_point(self, 2)), false);
       wr32(c, slot_address, 0);
     }
     slot_address += 4;
@@ -68,15 +68,17 @@ bool build_tile_surfaces_body(CpuState& c, u32 description, u32 picture, u32 fir
       const u32 slot_address = L::tile_surface_table + 4 * slot;
       u32 block = rd32(c, slot_address);
       if (block == 0) {
-        KOLV_GO_ON(call_guest_cdecl(c, L::global_alloc_and_lock, {image_surface::size}, return_point(self, 1)));
+        GUEST_GO_ON_OR(call_guest_cdecl(c, L::global_alloc_and_lock, {image_surface::size}, return_point(self, 1)),
+                       false);
         block = c.eax;
         if (block == 0) return true;  // EAX is 0
         wr32(c, slot_address, block);
         const u32 size = get(c, L::display_high_resolution) != 0 ? tile_size : 2 * tile_size;
-        KOLV_GO_ON(call_guest_cdecl(c, L::create_offscreen_surface, {size, size, 0, 0}, return_point(self, 2)));
+        GUEST_GO_ON_OR(call_guest_cdecl(c, L::create_offscreen_surface, {size, size, 0, 0}, return_point(self, 2)),
+                       false);
         wr32(c, block + image_surface::surface, c.eax);
         if (c.eax == 0) {
-          KOLV_GO_ON(call_guest_cdecl(c, L::global_unlock_and_free, {block}, return_point(self, 3)));
+          GUEST_GO_ON_OR(call_guest_cdecl(c, L::global_unlock_and_free, {block}, return_point(self, 3)), false);
           wr32(c, slot_address, 0);
           c.eax = 0;
           return true;
@@ -86,10 +88,10 @@ bool build_tile_surfaces_body(CpuState& c, u32 description, u32 picture, u32 fir
       }
       const u32 surface = rd32(c, block + image_surface::surface);
       u32 result;
-      KOLV_GO_ON(lock_surface(c, surface, description, return_point(self, 4), result));
+      GUEST_GO_ON_OR(lock_surface(c, surface, description, return_point(self, 4), result), false);
       if (result == 0) {
         copy_tile(c, locked_surface(c, description), source);
-        KOLV_GO_ON(call_com_method(c, surface, surface_method::unlock, {0}, return_point(self, 5)));
+        GUEST_GO_ON_OR(call_com_method(c, surface, surface_method::unlock, {0}, return_point(self, 5)), false);
       }
       recomp::service_check(c);
     }

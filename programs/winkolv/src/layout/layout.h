@@ -11,6 +11,9 @@
 namespace kolv {
 
 using recomp::CpuState;
+using recomp::i16;
+using recomp::i32;
+using recomp::i8;
 using recomp::u16;
 using recomp::u32;
 using recomp::u8;
@@ -32,3 +35,9 @@ struct Win {
 };
 
 }  // namespace kolv
+
+// The explicit instantiations of a routine template for both releases, at the
+// end of its .cpp: KOLV_FOR_BOTH_RELEASES(current_object_record)
+#define KOLV_FOR_BOTH_RELEASES(routine)            \
+  template void routine<::kolv::Dos>(::recomp::CpuState&); \
+  template void routine<::kolv::Win>(::recomp::CpuState&);

@@ -57,15 +57,6 @@ u64 wall_clock_unix_ticks() {
   return since.count() < 0 ? 0 : static_cast<u64>(since.count()) / 100;
 }
 
-[[noreturn]] void end_process(CpuState& c, const char* line, u32 code) {
-  std::printf("%s%u\n", line, code);
-  flush_guest_files(*c.machine);
-  std::fflush(nullptr);
-  // At once: no destructors, no other thread's work, the code's low 8 bits
-  // as the status.
-  std::_Exit(static_cast<int>(code & 0xFF));
-}
-
 // White space that the game's debug texts end with: tab to carriage return,
 // space, U+0085 and U+00A0.
 std::string_view trim_end(std::string_view text) {
@@ -83,6 +74,15 @@ std::string_view trim_end(std::string_view text) {
 }
 
 }  // namespace
+
+void end_process(CpuState& c, const char* line, u32 code) {
+  std::printf("%s%u\n", line, code);
+  flush_guest_files(*c.machine);
+  std::fflush(nullptr);
+  // At once: no destructors, no other thread's work, the code's low 8 bits
+  // as the status.
+  std::_Exit(static_cast<int>(code & 0xFF));
+}
 
 std::optional<std::size_t> find_guest_module_by_name(const MachineState& m, std::string_view name) {
   const std::size_t slash = name.find_last_of("\\/");

@@ -25,6 +25,11 @@ struct MachineState;
 // no "."; compared with each module's name in load order.
 std::optional<std::size_t> find_guest_module_by_name(const MachineState& m, std::string_view name);
 
+// Prints `line` and the code in decimal on standard output, makes sure
+// everything the game wrote to its files has reached the system, and ends the
+// process at once with the code's low 8 bits as its status.
+[[noreturn]] void end_process(CpuState& c, const char* line, u32 code);
+
 // Builds the guest command line (8-bit and 16-bit) and the empty environment
 // block at their first use.
 void prepare_command_line(CpuState& c);

@@ -1,7 +1,7 @@
 #include "host/misc/msvfw32.h"
 
 #include "cpu/name_table.h"
-#include "host/video/dib.h"
+#include "host/video/frame_building.h"
 #include "host/machine_state.h"
 
 namespace recomp {
@@ -15,8 +15,8 @@ void draw_dib_draw(CpuState& c) {
   // A still picture is where the game waits for the player: the window menu
   // may open over it.
   c.machine->window.menu_pending_flag = true;
-  const u32 result = draw_dib_picture(c, stdcall_argument(c, 7), stdcall_argument(c, 8));
-  finish_import(c, 13, result);
+  const bool drawn = draw_dib_frame(c, stdcall_argument(c, 7), stdcall_argument(c, 8));
+  finish_import(c, 13, drawn ? 1 : 0);
 }
 
 constexpr NameTableEntry table[] = {

@@ -22,6 +22,7 @@
 #include "host/script/script_services.h"
 #include "host/user32/windows/message_queue.h"
 #include "host/user32/windows/resources.h"
+#include "host/video/host_input.h"
 #include "host/video/input_state.h"
 #include "host/video/screen_capture.h"
 #include "host/machine_state.h"
@@ -162,7 +163,7 @@ void shot(Step& s) {
   const unsigned colours = count_colours(*frame);
   remember_shot(s.script, name, *frame);
   report(printed("frame %llu saved as %s.png, %u colours",
-                 static_cast<unsigned long long>(s.m.presentation.frames_shown), name.c_str(), colours));
+                 static_cast<unsigned long long>(s.m.directdraw.flip_counter), name.c_str(), colours));
 }
 
 void wide(Step& s) {
@@ -329,8 +330,7 @@ void hits(Step& s) {
 }
 
 void stats(Step& s) {
-  if (script_host_services.window_drawn_with_opengl(s.m))
-    s.m.presentation.frame_counter_overlay = !s.m.presentation.frame_counter_overlay;
+  if (s.m.video && script_host_services.window_drawn_with_opengl(s.m)) s.m.video->stats_visible = !s.m.video->stats_visible;
 }
 
 // v[i(q)] of the sorted intervals, i(q) the integer part of (n - 1) × q in
@@ -344,7 +344,7 @@ void fps(Step& s) {
   PresentationStatistics& p = s.m.presentation;
   const bool glide = script_host_services.glide_output_open(s.m);
   const double elapsed = std::chrono::duration<double>(s.now - s.script.fps_since).count();
-  const u64 frames = p.frames_shown + (glide ? p.glide_swaps : 0);
+  const u64 frames = s.m.directdraw.flip_counter + (glide ? p.glide_swaps : 0);
   const u64 delta = frames >= s.script.fps_frames ? frames - s.script.fps_frames : 0;
   s.script.fps_frames = frames;
   s.script.fps_since = s.now;

@@ -1,7 +1,7 @@
 #include "host/script/script_services.h"
 
 #include "host/audio/audio_services.h"
-#include "host/ports/ports.h"
+#include "host/pc/pc_devices.h"
 #include "host/vga/vga.h"
 #include "host/video/display_services.h"
 #include "host/video/screen_capture.h"

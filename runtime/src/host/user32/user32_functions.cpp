@@ -10,6 +10,7 @@
 #include "cpu/import_rule.h"
 #include "cpu/guest_strings.h"
 #include "host/machine_state.h"
+#include "host/video/host_input.h"
 
 namespace recomp {
 namespace {
@@ -17,12 +18,6 @@ namespace {
 u32 main_window(const MachineState& m) { return m.window.main_window; }
 u32 pointer_x(const MachineState& m) { return m.window.pointer_x; }
 u32 pointer_y(const MachineState& m) { return m.window.pointer_y; }
-// The DirectInput mouse's last-read position and the host window's relative
-// pointer mode follow the move once the display and input state exist.
-void move_pointer(MachineState& m, u32 x, u32 y) {
-  m.window.pointer_x = x;
-  m.window.pointer_y = y;
-}
 // Sets `disabled` of the first control with the handle among the open
 // dialogs' controls; other windows are left alone.
 void set_dialog_control_disabled(MachineState& m, u32 window, bool disabled) {
@@ -102,10 +97,9 @@ void GetCursorPos(CpuState& c) {
 }
 
 void SetCursorPos(CpuState& c) {
-  // Taken as unsigned, so a negative coordinate lands on the far edge.
-  const u32 x = std::min(stdcall_argument(c, 1), screen_width - 1);
-  const u32 y = std::min(stdcall_argument(c, 2), screen_height - 1);
-  move_pointer(*c.machine, x, y);
+  // Taken as unsigned, so a negative coordinate lands on the far edge. The
+  // DirectInput mouse doesn't report the jump as motion.
+  warp_guest_pointer(*c.machine, stdcall_argument(c, 1), stdcall_argument(c, 2));
   finish_import(c, 2, 1);
 }
 

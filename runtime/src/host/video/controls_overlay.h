@@ -1,9 +1,9 @@
 // The controls overlay: an open dialog's panel drawn over the game picture,
 // with the player's keys, pointer and game pad turned into panel events.
 //
-// There is no display layer in this build yet, so every run behaves as one
-// without a window: the overlay shows nothing and gives no events, and no
-// picture is saved.
+// The overlay isn't drawn yet: without a window it shows nothing and gives no
+// events, and with one showing or saving a panel stops the game with a
+// message that says so.
 #pragma once
 
 #include <string_view>

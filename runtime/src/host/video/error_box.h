@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/sdl/sdl3.h"
+
 namespace recomp {
 
 // Writes "<text>\n" to standard error, then shows SDL3's error message box
@@ -12,6 +14,10 @@ namespace recomp {
 // without SDL_ShowSimpleMessageBox stops with
 // "this SDL3 has no SDL_ShowSimpleMessageBox".
 void show_error_box(const std::string& title, const std::string& text);
+
+// The message box alone, on a loaded SDL3: false when it lacks the function.
+// A title or text with a zero byte inside stops the game.
+bool show_message_box_on(Sdl3Library library, const std::string& title, const std::string& text);
 
 // The same for the panic hook, which must not stop again: an SDL3 without
 // the function gets that message as one more standard-error line instead.

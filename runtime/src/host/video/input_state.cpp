@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "host/user32/windows/message_queue.h"
 #include "host/machine_state.h"
+#include "host/user32/windows/message_queue.h"
 
 namespace recomp {
 namespace {
@@ -20,6 +20,27 @@ struct LetterRow {
 constexpr LetterRow letter_rows[] = {{"QWERTYUIOP", 0x10}, {"ASDFGHJKL", 0x1E}, {"ZXCVBNM", 0x2C}};
 
 }  // namespace
+
+void press_input_code(InputState& input, u32 code) {
+  std::erase(input.release_pending, u64{code});
+  input.state[code] = input_down;
+  input.pressed[code] = 1;
+}
+
+void release_input_code(InputState& input, u32 code) {
+  if (input.pressed[code] != 0)
+    input.release_pending.push_back(code);
+  else
+    input.state[code] = 0;
+}
+
+void release_unpressed_keys(InputState& input) {
+  std::erase_if(input.release_pending, [&](u64 code) {
+    if (input.pressed[code] != 0) return false;
+    input.state[code] = 0;
+    return true;
+  });
+}
 
 std::optional<u8> virtual_key_to_scan_code(u32 virtual_key) {
   switch (virtual_key) {
@@ -62,12 +83,17 @@ void apply_input_message(InputState& input, u32 message, u32 w_param) {
   switch (message) {
     case wm::key_down:
     case wm::key_up:
-      if (const auto scan_code = virtual_key_to_scan_code(w_param)) input.keys_down[*scan_code] = message == wm::key_down;
+      if (const auto code = virtual_key_to_scan_code(w_param)) {
+        if (message == wm::key_down)
+          press_input_code(input, *code);
+        else
+          release_input_code(input, *code);
+      }
       break;
-    case wm::left_button_down: input.left_button = true; break;
-    case wm::left_button_up: input.left_button = false; break;
-    case wm::right_button_down: input.right_button = true; break;
-    case wm::right_button_up: input.right_button = false; break;
+    case wm::left_button_down: press_input_code(input, left_button_code); break;
+    case wm::left_button_up: release_input_code(input, left_button_code); break;
+    case wm::right_button_down: press_input_code(input, right_button_code); break;
+    case wm::right_button_up: release_input_code(input, right_button_code); break;
     default: break;
   }
 }
@@ -75,11 +101,6 @@ void apply_input_message(InputState& input, u32 message, u32 w_param) {
 void push_input_message(MachineState& machine, u32 message, u32 w_param, u32 l_param) {
   apply_input_message(machine.input, message, w_param);
   if (!machine.dos_release_running) post_message(machine, message, w_param, l_param);
-}
-
-void warp_guest_pointer(MachineState& machine, u32 x, u32 y) {
-  machine.window.pointer_x = std::min<u32>(x, 639);
-  machine.window.pointer_y = std::min<u32>(y, 479);
 }
 
 }  // namespace recomp

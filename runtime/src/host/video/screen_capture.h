@@ -1,12 +1,6 @@
 // Pictures of the Windows release's screen for the automation script: the
 // game's current picture, the frame at the window's size and the OpenGL
 // window read back.
-//
-// The display layer doesn't draw DirectDraw or Glide frames in this build
-// yet, so only a DrawDib still picture can be captured; asking for the game
-// picture while there is none stops the game with a message that says so.
-// There is no presentation and no OpenGL window, so there is never a wide
-// frame or a window picture.
 #pragma once
 
 #include <optional>
@@ -14,19 +8,15 @@
 
 #include "cpu/types.h"
 #include "host/script/rgb_frame.h"
+#include "host/video/frame_building.h"
 
 namespace recomp {
 
 struct CpuState;
 
 // The game's current picture: the DrawDib picture while there is one,
-// otherwise the DirectDraw primary surface or the Glide frame; none before
-// anything was drawn.
-std::optional<RgbFrame> capture_game_frame(CpuState& c);
-
-// The frame that the presentation builds at the window's size; none when
-// there is none.
-std::optional<RgbFrame> capture_wide_frame(CpuState& c);
+// otherwise the DirectDraw primary surface; none before anything was drawn.
+inline std::optional<RgbFrame> capture_game_frame(CpuState& c) { return capture_screen_rgb(c); }
 
 // The OpenGL window's pixels, top row first; none when the window is not
 // drawn with OpenGL.
@@ -35,6 +25,8 @@ std::optional<RgbFrame> read_gl_window(CpuState& c);
 // A picture of 16-bit pixels (5 bits red, 6 green, 5 blue; rows top first)
 // widened to 8 bits a component by truncating division: red × 255 / 31,
 // green × 255 / 63, blue × 255 / 31. Pixels that `pixels` lacks are black.
-RgbFrame rgb_frame_from_565(std::span<const u16> pixels, u32 width, u32 height);
+inline RgbFrame rgb_frame_from_565(std::span<const u16> pixels, u32 width, u32 height) {
+  return rgb_frame_from_565(pixels, width, height, width);
+}
 
 }  // namespace recomp

@@ -33,6 +33,11 @@ inline u32 cut_to_guest_space(u32 address, u32 count) {
   return count < guest_room(address) ? count : static_cast<u32>(guest_room(address));
 }
 
+// Text the game writes to a handle that isn't a file (its standard output,
+// for one) goes to the host's standard output as UTF-8, each invalid
+// sequence replaced. The caller has checked the range.
+void write_to_standard_output(CpuState& c, u32 address, u32 count);
+
 // Zeroes a guest record as one plain block; the caller has checked the range.
 inline void clear_guest_bytes(CpuState& c, u32 address, u32 count) { std::memset(c.memory + address, 0, count); }
 

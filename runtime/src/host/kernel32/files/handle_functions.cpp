@@ -39,10 +39,20 @@ u32 win32_write_error(int host_error) {
   }
 }
 
-// Text the game writes to a handle that isn't a file (its standard output,
-// for one) goes to the host's standard output as UTF-8. It is passed on in
-// pieces so a huge count needs no huge buffer; each piece ends before a byte
-// that begins a character, so no sequence is split.
+// The seek of SetFilePointer and _llseek: the distance is signed, methods past
+// 2 count as from the end.
+u32 seek_guest_file(CpuState& c, u32 handle, u32 distance, u32 method) {
+  HostFile* file = find_file(c, handle);
+  if (!file) return 0xFFFFFFFFu;
+  const SeekOrigin origin = method == 0 ? SeekOrigin::start : method == 1 ? SeekOrigin::current : SeekOrigin::end;
+  const std::optional<u64> position = host_file_seek(*file, origin, static_cast<i32>(distance));
+  return position ? static_cast<u32>(*position) : 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+// Passed on in pieces so a huge count needs no huge buffer; each piece ends
+// before a byte that begins a character, so no sequence is split.
 void write_to_standard_output(CpuState& c, u32 address, u32 count) {
   constexpr u32 piece = 64 * 1024;
   u32 done = 0;
@@ -62,18 +72,6 @@ void write_to_standard_output(CpuState& c, u32 address, u32 count) {
   }
   std::fflush(stdout);
 }
-
-// The seek of SetFilePointer and _llseek: the distance is signed, methods past
-// 2 count as from the end.
-u32 seek_guest_file(CpuState& c, u32 handle, u32 distance, u32 method) {
-  HostFile* file = find_file(c, handle);
-  if (!file) return 0xFFFFFFFFu;
-  const SeekOrigin origin = method == 0 ? SeekOrigin::start : method == 1 ? SeekOrigin::current : SeekOrigin::end;
-  const std::optional<u64> position = host_file_seek(*file, origin, static_cast<i32>(distance));
-  return position ? static_cast<u32>(*position) : 0xFFFFFFFFu;
-}
-
-}  // namespace
 
 void CreateFileA(CpuState& c) {
   const std::string name = read_guest_string(c, arg(c, 1));

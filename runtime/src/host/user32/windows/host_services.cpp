@@ -4,6 +4,7 @@
 
 #include "host/audio/audio_services.h"
 #include "host/script/script_player.h"
+#include "host/video/host_input.h"
 
 namespace recomp {
 

@@ -45,7 +45,7 @@ std::optional<QueuedMessage> take_message(CpuState& c, u32 msg, u32 remove_flags
   post_due_main_window_timers(m, host.now());
 
   bool show_after_input = false;
-  if (w.window_menu != 0 && m.dib_picture) {
+  if (w.window_menu != 0 && m.directdraw.video_frame) {
     show_after_input = !w.menu_command_flag;
     if (w.menu_pending_flag && !w.menu_command_flag) {
       w.menu_pending_flag = false;

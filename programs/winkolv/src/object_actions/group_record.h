@@ -1,0 +1,31 @@
+// The layout of a group's record: 240 records of 72 bytes, indexed by an
+// object's group index.
+#pragma once
+
+#include "layout/layout.h"
+
+namespace kolv {
+
+inline constexpr u32 GROUP_COUNT = 240;
+inline constexpr u32 GROUP_RECORD_SIZE = 72;
+inline constexpr u32 GROUP_MEMBER_SLOTS = 21;
+
+namespace GroupRecord {
+inline constexpr u32 flags = 9;          // bit 1: the group is selected
+inline constexpr u32 countdown = 16;
+inline constexpr u32 member_count = 18;  // signed
+inline constexpr u32 first_member = 19;  // 0-based object index, 255 = empty
+inline constexpr u32 busy = 58;
+}  // namespace GroupRecord
+
+inline constexpr u8 group_selected = 2;
+inline constexpr u8 empty_member = 255;
+
+// The group record of group `index` (computed in 32 bits, as the game does,
+// for any index).
+template <class L>
+constexpr u32 group_record(u32 index) {
+  return L::group_table + index * GROUP_RECORD_SIZE;
+}
+
+}  // namespace kolv

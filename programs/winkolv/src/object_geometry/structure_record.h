@@ -1,0 +1,48 @@
+// The layout of a structure's record, of its type's record and of the
+// records a structure and a map area lead to, as far as the pointer handling
+// reads them.
+#pragma once
+
+#include "layout/layout.h"
+
+namespace kolv {
+
+namespace StructureRecord {
+inline constexpr u32 x = 0;
+inline constexpr u32 y = 2;
+inline constexpr u32 type_index = 4;
+inline constexpr u32 flags6 = 6;  // bit 2 cleared when a target link is released
+inline constexpr u32 word26 = 26;
+inline constexpr u32 word28 = 28;
+inline constexpr u32 region = 30;        // pointer to its region record
+inline constexpr u32 panel_follow = 75;  // 255 = the information panel doesn't follow it
+}  // namespace StructureRecord
+
+inline constexpr u32 STRUCTURE_TYPE_RECORD_SIZE = 74;
+
+namespace StructureTypeRecord {
+inline constexpr u32 width = 48;   // tiles
+inline constexpr u32 height = 49;  // tiles
+inline constexpr u32 entrance_x = 52;
+inline constexpr u32 entrance_y = 53;
+}  // namespace StructureTypeRecord
+
+namespace RegionRecord {
+inline constexpr u32 owner = 8;
+}  // namespace RegionRecord
+
+namespace MapAreaRecord {
+inline constexpr u32 x = 0;
+inline constexpr u32 y = 2;
+inline constexpr u32 width = 4;
+inline constexpr u32 height = 6;
+inline constexpr u32 aim = 12;    // 0: aim 8 pixels left and lower
+inline constexpr u32 flags = 15;  // bit 2 cleared when a target link is released
+}  // namespace MapAreaRecord
+
+// The owner side byte of the region a structure stands in.
+inline u8 structure_owner(CpuState& c, u32 structure) {
+  return recomp::rd8(c, recomp::rd32(c, structure + StructureRecord::region) + RegionRecord::owner);
+}
+
+}  // namespace kolv

@@ -1,0 +1,84 @@
+// A guest machine with one release's translated routines installed, for the
+// tests of the core services: typed tests run each case over both releases.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core_services/object_record.h"
+#include "function_tables.h"
+#include "guest_harness.h"
+#include "object_actions/group_record.h"
+
+namespace kolv::testing {
+
+using recomp::testing::GuestHarness;
+using recomp::testing::StubCall;
+using recomp::testing::StubOptions;
+namespace kept_registers = recomp::testing::kept_registers;
+
+using Releases = ::testing::Types<Dos, Win>;
+
+template <class L>
+class ReleaseHarness : public ::testing::Test {
+ public:
+  ReleaseHarness() {
+    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
+      t.install(static_cast<u32>(e.address), e.function);
+  }
+
+  // Runs a routine of this release and expects it back at its caller with
+  // the stack balanced.
+  void run(recomp::Routine r) {
+    ASSERT_TRUE(r.exists());
+    ASSERT_TRUE(t.run(r.address)) << std::hex << r.address;
+    EXPECT_EQ(t.c.esp, recomp::testing::initial_stack_pointer) << std::hex << r.address;
+  }
+  // A recording stub at a routine of this release.
+  void stub(recomp::Routine r, StubOptions options = {}) { t.stub(r.address, std::move(options)); }
+  // A stub that sets (or clears) the carry flag, keeping every register.
+  void stub_carry(recomp::Routine r, bool carry) {
+    t.stub(r.address, {.body = [carry](CpuState& c) { c.cf = carry; }});
+  }
+
+  // The addresses the stubs saw, in order.
+  std::vector<u32> calls() const { return t.called_addresses(); }
+  // The calls that reached routine `r`.
+  std::vector<StubCall> calls_of(recomp::Routine r) const {
+    std::vector<StubCall> out;
+    for (const StubCall& call : t.calls())
+      if (call.address == r.address) out.push_back(call);
+    return out;
+  }
+
+  static constexpr u32 record(u16 id) { return L::object_table + (id - 1u) * OBJECT_RECORD_SIZE; }
+  static constexpr u32 group(u32 index) { return L::group_table + index * GROUP_RECORD_SIZE; }
+
+  u8 byte(u32 address) { return recomp::rd8(t.c, address); }
+  u16 word(u32 address) { return recomp::rd16(t.c, address); }
+  u32 dword(u32 address) { return recomp::rd32(t.c, address); }
+  void set_byte(u32 address, u32 v) { recomp::wr8(t.c, address, v); }
+  void set_word(u32 address, u32 v) { recomp::wr16(t.c, address, v); }
+  void set_dword(u32 address, u32 v) { recomp::wr32(t.c, address, v); }
+
+  template <class T>
+  T get(recomp::Global<T> g) {
+    return recomp::get(t.c, g);
+  }
+  template <class T, class V>
+  void put(recomp::Global<T> g, V v) {
+    recomp::put(t.c, g, v);
+  }
+
+  // An object on the map: present, of `side`, at (x, y).
+  void place_object(u16 id, u8 side, u16 x, u16 y) {
+    set_byte(record(id) + ObjectRecord::side_flags, present_on_map | side);
+    set_word(record(id) + ObjectRecord::x, x);
+    set_word(record(id) + ObjectRecord::y, y);
+  }
+
+  GuestHarness t;
+};
+
+}  // namespace kolv::testing

@@ -1,0 +1,336 @@
+// DOS's own functions (int 21h): files through the file layer's guest handles,
+// folders, drives, the disk transfer area with find first and next, the
+// clock, interrupt vectors, console output and the program's exit.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/text.h"
+#include "cpu/guest_memory.h"
+#include "cpu/guest_strings.h"
+#include "cpu/instructions.h"
+#include "host/dos/dos.h"
+#include "host/dos/find.h"
+#include "host/kernel32/files/file_handler_support.h"
+#include "host/kernel32/files/guest_paths.h"
+#include "host/kernel32/process.h"
+#include "host/machine_state.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// DOS error codes.
+constexpr u16 file_not_found = 2;
+constexpr u16 path_not_found = 3;
+constexpr u16 access_denied = 5;
+constexpr u16 invalid_handle = 6;
+constexpr u16 no_more_files = 0x12;
+
+constexpr u16 standard_devices = 5;  // handles 0-4
+constexpr u32 dta_size = 43;
+
+u32 ds_edx(const CpuState& c) { return c.segment_bases[seg_ds] + c.edx; }
+
+void fail(CpuState& c, u16 code) {
+  set_ax(c, code);
+  c.cf = 1;
+}
+
+void succeed(CpuState& c) { c.cf = 0; }
+
+std::string path_argument(CpuState& c) { return read_guest_string(c, ds_edx(c)); }
+
+u8 drive_of(const CpuState& c, const DosDriveState& drives) {
+  return dl(c) == 0 ? drives.current_drive : static_cast<u8>(dl(c) - 1);
+}
+
+HostFile* dos_file(CpuState& c, u16 handle) {
+  const auto& handles = c.machine->dos.dos_handles;
+  const auto it = handles.find(handle);
+  if (it == handles.end()) return nullptr;
+  const auto file = c.machine->file_table.find(it->second);
+  return file == c.machine->file_table.end() ? nullptr : &file->second;
+}
+
+// ---- Clock ----
+
+SystemTime utc_now() {
+  const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return system_time_from_unix_ticks(since.count() < 0 ? 0 : static_cast<u64>(since.count()) / 100);
+}
+
+// ---- Folders ----
+
+// A failed folder change: access denied where the folder's parent is there
+// (or it has none), path not found where it isn't.
+void fail_folder(CpuState& c, const fs::path& host) {
+  std::error_code error;
+  const fs::path parent = host.parent_path();
+  const bool denied = !host.has_parent_path() || parent == host || fs::is_directory(parent, error);
+  fail(c, denied ? access_denied : path_not_found);
+}
+
+void make_folder(CpuState& c) {
+  const fs::path host = map_guest_path(c, path_argument(c), GuestPathUse::change);
+  if (::mkdir(host.c_str(), 0777) == 0) return succeed(c);
+  fail_folder(c, host);
+}
+
+void remove_folder(CpuState& c) {
+  const fs::path host = map_guest_path(c, path_argument(c), GuestPathUse::change);
+  if (::rmdir(host.c_str()) == 0) return succeed(c);
+  fail_folder(c, host);
+}
+
+void change_folder(CpuState& c) {
+  const std::string guest = path_argument(c);
+  const fs::path host = map_guest_path(c, guest, GuestPathUse::change);
+  std::printf("  changing folder to %s (%s)\n", guest.c_str(), host.c_str());
+  std::fflush(stdout);
+  std::error_code error;
+  if (!fs::is_directory(host, error)) return fail(c, path_not_found);
+  DosDriveState& drives = c.machine->dos_drives;
+  const DosPath dos = map_dos_path(drives, guest);
+  if (dos.drive < drives.current_folders.size()) drives.current_folders[dos.drive] = dos.path;
+  succeed(c);
+}
+
+void current_folder(CpuState& c) {
+  const DosDriveState& drives = c.machine->dos_drives;
+  const u8 drive = drive_of(c, drives);
+  std::string folder = drive < drives.current_folders.size() ? drives.current_folders[drive] : std::string();
+  for (char& ch : folder) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  if (folder.size() > 63) folder.resize(63);
+  const u32 out = c.segment_bases[seg_ds] + c.esi;
+  if (!guest_range_ok(out, folder.size() + 1)) return fail(c, access_denied);
+  for (std::size_t i = 0; i < folder.size(); ++i) wr8(c, out + static_cast<u32>(i), static_cast<u8>(folder[i]));
+  wr8(c, out + static_cast<u32>(folder.size()), 0);
+  succeed(c);
+}
+
+// ---- Files ----
+
+void open_file(CpuState& c, u32 access, u32 disposition) {
+  const u32 guest = open_guest_file(c, path_argument(c), access, disposition);
+  if (guest == invalid_handle_value) return fail(c, file_not_found);
+  auto& handles = c.machine->dos.dos_handles;
+  u16 handle = standard_devices;
+  while (handles.contains(handle)) ++handle;
+  handles.emplace(handle, guest);
+  set_ax(c, handle);
+  succeed(c);
+}
+
+void close_file(CpuState& c) {
+  auto& handles = c.machine->dos.dos_handles;
+  const u16 handle = bx(c);
+  if (const auto it = handles.find(handle); it != handles.end()) {
+    c.machine->file_table.erase(it->second);  // closes the host file
+    handles.erase(it);
+    return succeed(c);
+  }
+  if (handle < standard_devices) return succeed(c);
+  fail(c, invalid_handle);
+}
+
+void read_file(CpuState& c) {
+  const u16 handle = bx(c);
+  if (const auto it = c.machine->dos.dos_handles.find(handle); it != c.machine->dos.dos_handles.end()) {
+    c.eax = read_guest_file(c, it->second, ds_edx(c), c.ecx);
+    return succeed(c);
+  }
+  if (handle < standard_devices) {
+    set_ax(c, 0);  // the end of the file
+    return succeed(c);
+  }
+  fail(c, invalid_handle);
+}
+
+// The bytes of a guest range as the game's code would read them: through
+// the planar window where the range meets it.
+std::vector<u8> guest_bytes(CpuState& c, u32 address, u32 count) {
+  std::vector<u8> bytes(count);
+  if (!c.machine->vga.planar_window_active) {
+    copy_from_guest(c, address, bytes.data(), count);
+  } else {
+    for (u32 i = 0; i < count; ++i) bytes[i] = rd8(c, address + i);
+  }
+  return bytes;
+}
+
+void write_file(CpuState& c) {
+  const u16 handle = bx(c);
+  const u32 buffer = ds_edx(c), count = c.ecx;
+  const bool known = c.machine->dos.dos_handles.contains(handle);
+  if (!known && handle >= standard_devices) return fail(c, invalid_handle);
+  if (!guest_range_ok(buffer, count)) return fail(c, access_denied);
+  if (!known) {
+    file_handlers::write_to_standard_output(c, buffer, count);
+    c.eax = count;
+    return succeed(c);
+  }
+  HostFile* file = dos_file(c, handle);
+  if (!file) return fail(c, invalid_handle);
+  const std::vector<u8> bytes = guest_bytes(c, buffer, count);
+  if (host_file_write(*file, bytes).error != 0) return fail(c, invalid_handle);
+  c.eax = count;
+  succeed(c);
+}
+
+void seek_file(CpuState& c) {
+  HostFile* file = dos_file(c, bx(c));
+  if (!file) return fail(c, invalid_handle);
+  const SeekOrigin origin = al(c) == 0 ? SeekOrigin::start : al(c) == 1 ? SeekOrigin::current : SeekOrigin::end;
+  const i32 offset = static_cast<i32>(u32{cx(c)} << 16 | dx(c));
+  const std::optional<u64> position = host_file_seek(*file, origin, offset);
+  if (!position || *position > 0xFFFFFFFFu) return fail(c, invalid_handle);
+  set_dx(c, static_cast<u32>(*position >> 16));
+  set_ax(c, static_cast<u32>(*position));
+  succeed(c);
+}
+
+void delete_file(CpuState& c) {
+  const fs::path host = map_guest_path(c, path_argument(c), GuestPathUse::change);
+  if (::unlink(host.c_str()) != 0) return fail(c, file_not_found);
+  set_ax(c, 0);
+  succeed(c);
+}
+
+void file_attributes(CpuState& c) {
+  const fs::path host = map_guest_path(c, path_argument(c), GuestPathUse::read);
+  struct stat info;
+  if (::stat(host.c_str(), &info) != 0) return fail(c, file_not_found);
+  set_cx(c, S_ISDIR(info.st_mode) ? 0x10 : 0x20);  // a request to set them changes nothing
+  succeed(c);
+}
+
+// Only getting a handle's device information; false for the other IOCTLs.
+bool device_information(CpuState& c) {
+  if (al(c) != 0) return false;
+  if (bx(c) < standard_devices) {
+    set_dx(c, 0x80D3);  // a character device
+    succeed(c);
+  } else if (c.machine->dos.dos_handles.contains(bx(c))) {
+    set_dx(c, 0x0002);  // a file on drive C
+    succeed(c);
+  } else {
+    fail(c, invalid_handle);
+  }
+  return true;
+}
+
+// ---- Find ----
+
+void find_next(CpuState& c, u16 error_when_none) {
+  auto& results = c.machine->dos.find_results;
+  if (results.empty()) return fail(c, error_when_none);
+  const u32 dta = c.machine->dos.dta;
+  if (!guest_range_ok(dta, dta_size)) return fail(c, access_denied);
+  const DosFindEntry entry = std::move(results.back());
+  results.pop_back();
+  write_find_record(c, dta, entry);
+  set_ax(c, 0);
+  succeed(c);
+}
+
+void find_first(CpuState& c) {
+  std::string pattern = path_argument(c);
+  std::replace(pattern.begin(), pattern.end(), '\\', '/');
+  const std::size_t cut = pattern.rfind('/');
+  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : pattern.substr(0, cut);
+  const std::string name_pattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+  const fs::path host = map_guest_path(c, folder, GuestPathUse::read);
+  c.machine->dos.find_results = find_folder_entries(host, name_pattern, cx(c));
+  find_next(c, file_not_found);
+}
+
+}  // namespace
+
+bool dos_int21(CpuState& c, u8 function) {
+  MachineState& m = *c.machine;
+  DosState& dos = m.dos;
+  DosDriveState& drives = m.dos_drives;
+  switch (function) {
+    case 0x09: {
+      const std::string text = read_dollar_string(c, ds_edx(c), 0, 4096);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+      set_al(c, '$');
+      return true;
+    }
+    case 0x0B: set_al(c, 0); return true;  // nothing waiting
+    case 0x0E:
+      if (dl(c) < 26) drives.current_drive = dl(c);
+      set_al(c, 26);
+      return true;
+    case 0x19: set_al(c, drives.current_drive); return true;
+    case 0x1A: dos.dta = ds_edx(c); return true;
+    case 0x25: dos.vectors[al(c)] = {true, c.selectors[seg_ds], c.edx}; return true;
+    case 0x2A: {
+      const SystemTime t = utc_now();
+      set_cx(c, t.year);
+      set_dh(c, t.month);
+      set_dl(c, t.day);
+      set_al(c, t.day_of_week);
+      return true;
+    }
+    case 0x2C: {
+      const SystemTime t = utc_now();
+      set_ch(c, t.hour);
+      set_cl(c, t.minute);
+      set_dh(c, t.second);
+      set_dl(c, 0);
+      return true;
+    }
+    case 0x2F: c.ebx = dos.dta - c.segment_bases[seg_es]; return true;
+    case 0x35: {
+      const ProtectedModeVector& v = dos.vectors[al(c)];
+      load_segment_register(c, seg_es, v.installed ? v.selector : flat_selector);
+      c.ebx = v.installed ? v.offset : dos.default_vector_offset;
+      return true;
+    }
+    case 0x36: {
+      const u8 drive = drive_of(c, drives);
+      const bool cd = drives.cd_drive && *drives.cd_drive == drive;
+      set_ax(c, cd ? 1 : 64);
+      set_bx(c, cd ? 0 : 0xFFFF);
+      set_cx(c, cd ? 2048 : 512);
+      set_dx(c, 0xFFFF);
+      return true;
+    }
+    case 0x39: make_folder(c); return true;
+    case 0x3A: remove_folder(c); return true;
+    case 0x3B: change_folder(c); return true;
+    case 0x3C: open_file(c, 0xC0000000u, 2); return true;  // a new empty file replaces an old one
+    case 0x3D: open_file(c, (al(c) & 3) ? 0xC0000000u : 0x80000000u, 3); return true;
+    case 0x3E: close_file(c); return true;
+    case 0x3F: read_file(c); return true;
+    case 0x40: write_file(c); return true;
+    case 0x41: delete_file(c); return true;
+    case 0x42: seek_file(c); return true;
+    case 0x43: file_attributes(c); return true;
+    case 0x44: return device_information(c);
+    case 0x47: current_folder(c); return true;
+    case 0x4B:
+      std::printf("  not running %s\n", path_argument(c).c_str());
+      std::fflush(stdout);
+      fail(c, file_not_found);
+      return true;
+    case 0x4C: end_process(c, "the game exited with code ", al(c));
+    case 0x4E: find_first(c); return true;
+    case 0x4F: find_next(c, no_more_files); return true;
+    default: return false;
+  }
+}
+
+}  // namespace recomp
