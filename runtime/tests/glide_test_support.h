@@ -1,6 +1,6 @@
 // Calling Glide's entry points by their decorated names, as the game's code
-// does, on a guest machine of its own; opening Glide quietly at a small scale
-// with a small pool.
+// does, on a guest machine of its own with a display clock that only sleeps
+// move; opening Glide quietly at a small scale with a small pool.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "host/glide/glide_names.h"
 #include "host/machine_state.h"
 #include "scoped_environment.h"
+#include "video_test_support.h"
 #include "winmm_test_support.h"  // call_handler
 
 namespace recomp::testing {
@@ -21,6 +22,7 @@ namespace recomp::testing {
 inline u32 float_bits(float v) { return std::bit_cast<u32>(v); }
 
 struct GlideMachine {
+  FakeDisplayClock clock;  // before the machine, whose instants start at its now
   GuestHarness t;
   ScopedEnvironment environment;
 

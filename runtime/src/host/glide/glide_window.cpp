@@ -14,6 +14,7 @@
 #include "host/guest_heap.h"
 #include "host/machine_state.h"
 #include "host/video/display_services.h"
+#include "host/video/frame_building.h"
 
 namespace recomp {
 namespace {
@@ -24,6 +25,25 @@ constexpr u32 lfb_bytes = 640 * 480 * 2;
 // pixel processor revision 2, one texture unit of revision 1 with 4 MB, no
 // scan-line interleave.
 constexpr u32 hardware_description[8] = {1, 0, 4, 2, 1, 0, 1, 4};
+
+// The window's renderer gets a streaming texture of the buffers' size and
+// format, which the presentation fills with the front buffer as it is; the
+// old texture stays. Without it Glide's frames can't be shown.
+void show_through_streaming_texture(HostVideo& v, std::size_t width, std::size_t height) {
+  if (v.sdl.create_texture == nullptr) return;
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  sdl3::Texture* texture =
+      v.sdl.create_texture(v.renderer, sdl3::pixelformat_xrgb8888, sdl3::textureaccess_streaming, w, h);
+  if (texture == nullptr) {
+    std::fprintf(stderr, "Glide's frames can't be shown: the window gave no %dx%d texture\n", w, h);
+    std::fflush(stderr);
+    return;
+  }
+  v.texture = texture;
+  v.texture_width = static_cast<u32>(width);
+  v.texture_height = static_cast<u32>(height);
+  v.texture_format = sdl3::pixelformat_xrgb8888;
+}
 
 }  // namespace
 
@@ -100,6 +120,7 @@ void gr_sst_win_open(CpuState& c) {
   old.reset();
 
   g.last_swap = std::chrono::steady_clock::now();
+  if (m.video && m.video->mode == PresentMode::processor) show_through_streaming_texture(*m.video, g.width, g.height);
   m.glide.emplace(std::move(g));
   finish_import(c, 7, 1);
 }
@@ -138,6 +159,8 @@ void gr_buffer_swap(CpuState& c) {
     double& longest = m.presentation.longest_frame_seconds;
     if (std::isnan(longest) || interval > longest) longest = interval;
   }
+  // Open or not, a swap ends a frame: held to the display's rate, then shown.
+  pace_frame(c);
   present_and_pump_events(c);
   finish_import(c, 1, 0);
 }
