@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 
 #include "host/glide_raster/pixel_pipeline.h"
 #include "raster_scenes.h"
@@ -211,6 +212,176 @@ TEST(PixelPipeline, TheShortcutEqualsTheGeneralPath) {
   }
   EXPECT_EQ(std::memcmp(shortcut.colour.data(), general.colour.data(), shortcut.colour.size() * 4), 0);
   EXPECT_EQ(std::memcmp(shortcut.depth.data(), general.depth.data(), shortcut.depth.size() * 4), 0);
+}
+
+// ---- Whole pictures of every stage, pinned ----
+
+// Random numbers from the generator's own output, the same with every
+// standard library.
+struct Dice {
+  std::mt19937 rng;
+  u32 below(u32 n) { return static_cast<u32>(rng() % n); }
+  bool coin() { return (rng() & 1) != 0; }
+  float uniform(float low, float high) {
+    return low + (high - low) * static_cast<float>(rng() >> 8) * 0x1p-24f;
+  }
+  u32 pick(std::initializer_list<u32> values) { return values.begin()[below(static_cast<u32>(values.size()))]; }
+};
+
+// Which stages a scene draws with random settings; the others keep the
+// state of a freshly opened Glide (plain opaque texturing for the shortcut).
+enum Stages : u32 {
+  depth_stage = 1,
+  texture_stage = 2,
+  chroma_stage = 4,
+  alpha_stage = 8,  // alpha combine and alpha test
+  colour_stage = 16,
+  fog_stage = 32,
+  blend_stage = 64,
+  shortcut_state = 128,
+  every_stage = 127,
+};
+
+CombineUnit random_combine(Dice& d) {
+  return {d.pick({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 12}), d.below(14), d.below(3), d.below(4), d.coin()};
+}
+
+// A texture of power-of-two sides, not always square, with its levels down
+// to 1 x 1 (or none at all), its texels from a few colours so that a chroma
+// key can meet them.
+std::shared_ptr<TextureLevels> pinned_texture(Dice& d, const u32 (&colours)[4]) {
+  auto t = std::make_shared<TextureLevels>();
+  if (d.below(12) == 0) return t;
+  std::size_t w = std::size_t{1} << d.below(7), h = std::size_t{1} << d.below(7);
+  const float longer = static_cast<float>(std::max(w, h));
+  t->s_scale = static_cast<float>(w) / longer;
+  t->t_scale = static_cast<float>(h) / longer;
+  for (;;) {
+    TextureLevel level{std::vector<u32>(w * h), w, h};
+    for (u32& texel : level.texels) texel = colours[d.below(4)];
+    t->levels.push_back(std::move(level));
+    if (w == 1 && h == 1) break;
+    w = std::max<std::size_t>(w / 2, 1);
+    h = std::max<std::size_t>(h / 2, 1);
+  }
+  return t;
+}
+
+RasterState pinned_state(Dice& d, u32 stages) {
+  RasterState s;
+  RenderState& r = s.render;
+  if (stages & shortcut_state) r = testing::opaque_texturing();
+  u32 colours[4];
+  for (u32& c : colours) c = static_cast<u32>(d.rng());
+  if (stages & (texture_stage | shortcut_state)) {
+    s.texture = pinned_texture(d, colours);
+    r.bilinear = d.coin();
+    r.clamp_s = d.coin();
+    r.clamp_t = d.coin();
+  }
+  if (stages & (depth_stage | shortcut_state)) {
+    r.depth_mode = d.below(3);
+    r.depth_function = d.below(9);
+    r.depth_mask = d.coin();
+    r.colour_mask = d.below(5) != 0;
+  }
+  if (stages & chroma_stage) {
+    r.chroma_key_on = d.coin();
+    r.chroma_key = d.coin() ? colours[d.below(4)] | 0xFF000000u : 0x00FFFFFF;
+  }
+  if (stages & alpha_stage) {
+    r.alpha_combine = random_combine(d);
+    r.alpha_test_function = d.below(9);
+    r.alpha_reference = d.uniform(0.0f, 255.0f);
+  }
+  if (stages & colour_stage) r.colour_combine = random_combine(d);
+  if (stages & (alpha_stage | colour_stage)) r.constant_colour = static_cast<u32>(d.rng());
+  if (stages & fog_stage) {
+    r.fog_mode = d.below(8);
+    r.fog_colour = static_cast<u32>(d.rng());
+    for (u8& entry : r.fog_table) entry = static_cast<u8>(d.rng());
+  }
+  if (stages & blend_stage) {
+    r.blend_source = d.pick({0, 1, 2, 3, 4, 5, 6, 7, 15, 9});
+    r.blend_destination = d.pick({0, 1, 2, 3, 4, 5, 6, 7, 15, 9});
+  }
+  return s;
+}
+
+// Within 90 pixels of a point around the screen (some off it), colours a
+// little outside 0 to 255 (iterated values are not limited before use), w
+// from about 0.8 to 50, texture coordinates beyond the texture.
+QueuedTriangle pinned_triangle(Dice& d, u32 state) {
+  QueuedTriangle t;
+  t.state = state;
+  const float x = d.uniform(-40.0f, 680.0f), y = d.uniform(-30.0f, 510.0f);
+  for (RasterVertex& v : t.vertices) {
+    // One value after another: the order of a call's arguments is the
+    // compiler's choice.
+    v.x = x + d.uniform(-90.0f, 90.0f);
+    v.y = y + d.uniform(-90.0f, 90.0f);
+    v.red = d.uniform(-20.0f, 275.0f);
+    v.green = d.uniform(-20.0f, 275.0f);
+    v.blue = d.uniform(-20.0f, 275.0f);
+    v.alpha = d.uniform(-20.0f, 275.0f);
+    v.oow = d.uniform(0.02f, 1.2f);
+    v.sow = d.uniform(-300.0f, 600.0f) * v.oow;
+    v.tow = d.uniform(-300.0f, 600.0f) * v.oow;
+  }
+  return t;
+}
+
+u64 fnv1a(const void* data, std::size_t size, u64 hash) {
+  const auto* bytes = static_cast<const u8*>(data);
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+  return hash;
+}
+
+// Scenes of 150 random triangles, each with its own random state, over a
+// frame of random colours and depths: the digest of the colours and depths
+// they leave. The digests were taken from the first version of the pipeline,
+// which worked one pixel at a time; any change to what a pixel gets shows.
+TEST(PixelPipeline, PicturesOfEveryStageStayAsPinned) {
+  struct Scene {
+    const char* what;
+    u32 stages;
+    u32 scale;
+    u64 digest;
+  };
+  const Scene scenes[] = {
+      {"every stage", every_stage, 1, 0xe3e183a337594857},
+      {"every stage at scale 2", every_stage, 2, 0x9a03afb5fcebf3df},
+      {"depth", depth_stage, 1, 0x2280c8a5f7cc9b9d},
+      {"texture fetches and chroma key", texture_stage | chroma_stage | colour_stage, 1, 0x30e5cb5dbecf25e0},
+      {"alpha combine and test", alpha_stage | texture_stage, 1, 0xf589437cd037ced3},
+      {"colour combine", colour_stage | texture_stage, 1, 0xaa48b9d3944f8258},
+      {"fog", fog_stage | colour_stage, 1, 0x8b3f5a4d1a335588},
+      {"blending", blend_stage | alpha_stage | texture_stage, 1, 0xd4d6aad44cfa4feb},
+      {"plain opaque texturing", shortcut_state, 1, 0xea9829045a23e5c6},
+  };
+  u32 seed = 1;
+  for (const Scene& scene : scenes) {
+    Dice d{std::mt19937(seed++)};
+    testing::RasterFrame f = testing::make_raster_frame(scene.scale);
+    for (std::size_t i = 0; i < f.colour.size(); ++i) {
+      f.colour[i] = static_cast<u32>(d.rng()) & 0xFFFFFF;
+      f.depth[i] = d.uniform(0.0f, 30.0f);
+    }
+    DrawQueue q;
+    for (u32 i = 0; i < 150; ++i) {
+      q.states.push_back(pinned_state(d, scene.stages));
+      q.triangles.push_back(pinned_triangle(d, i));
+    }
+    const std::vector<u32> before = f.colour;
+    WorkerPool pool = spawn_worker_pool(1);
+    testing::draw_queue(f, q, pool);
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) changed += f.colour[i] != before[i];
+    EXPECT_GT(changed, f.colour.size() / 10) << scene.what;
+    const u64 digest = fnv1a(f.depth.data(), f.depth.size() * 4,
+                             fnv1a(f.colour.data(), f.colour.size() * 4, 0xCBF29CE484222325ull));
+    EXPECT_EQ(digest, scene.digest) << scene.what << std::hex << ": 0x" << digest;
+  }
 }
 
 }  // namespace
