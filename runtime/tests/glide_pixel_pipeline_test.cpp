@@ -384,5 +384,34 @@ TEST(PixelPipeline, PicturesOfEveryStageStayAsPinned) {
   }
 }
 
+// Where the processor has AVX2, the routines that work on eight pixels at a
+// time leave the same bits as the portable pipeline: random states of every
+// stage and of the shortcut, spans of every length.
+TEST(PixelPipeline, EightPixelsAtATimeEqualOneAtATime) {
+  if (!span_drawing_uses_avx2()) GTEST_SKIP() << "this processor has no AVX2";
+  Dice d{std::mt19937(77)};
+  testing::RasterFrame wide = testing::make_raster_frame(1);
+  for (std::size_t i = 0; i < wide.colour.size(); ++i) {
+    wide.colour[i] = static_cast<u32>(d.rng());
+    wide.depth[i] = d.uniform(0.0f, 30.0f);
+  }
+  testing::RasterFrame portable = wide;
+  const auto band = [](testing::RasterFrame& f) {
+    return split_bands(f.colour, f.depth, f.width, f.height, f.height, 1.0f)[0];
+  };
+  const BandJob wide_band = band(wide), portable_band = band(portable);
+  for (int i = 0; i < 600; ++i) {
+    const RasterState s = pinned_state(d, i % 3 == 0 ? shortcut_state : every_stage);
+    const QueuedTriangle t = pinned_triangle(d, 0);
+    draw_triangle_in_band(wide_band, s, t, draw_span);
+    draw_triangle_in_band(portable_band, s, t, draw_span_portable);
+  }
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < wide.colour.size(); ++i)
+    differing += wide.colour[i] != portable.colour[i] ||
+                 std::memcmp(&wide.depth[i], &portable.depth[i], sizeof(float)) != 0;
+  EXPECT_EQ(differing, 0u);
+}
+
 }  // namespace
 }  // namespace recomp

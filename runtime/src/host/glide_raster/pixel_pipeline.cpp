@@ -6,25 +6,11 @@
 #include <array>
 #include <bit>
 
+#include "host/glide_raster/pipeline_values.h"
+#include "host/glide_raster/pixel_pipeline_avx2.h"
+
 namespace recomp {
 namespace {
-
-// Glide's compare functions.
-enum : u32 { cmp_never = 0, cmp_less, cmp_equal, cmp_lequal, cmp_greater, cmp_notequal, cmp_gequal };
-// Combine sources.
-enum : u32 { local_constant = 1 };
-enum : u32 { other_texture = 1, other_constant = 2 };
-// Blend factors.
-enum : u32 {
-  blend_zero = 0,
-  blend_src_alpha = 1,
-  blend_colour = 2,  // destination colour as a source factor, source colour as a destination factor
-  blend_one = 4,
-  blend_one_minus_src_alpha = 5,
-  blend_one_minus_colour = 6,
-  blend_one_minus_dst_alpha = 7,
-  blend_prefog_colour = 15,
-};
 
 // Colours are worked on four channels at a time, in the order of their bytes
 // in memory: blue, green, red, alpha.
@@ -519,8 +505,10 @@ bool plain_opaque_texturing(const TriangleDraw& tri) {
          (r.fog_mode & 3) == 0;
 }
 
-void draw_span_general(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count,
-                       const SpanAttributes& first, const SpanAttributes& step) {
+namespace {
+
+void draw_span_general_portable(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count,
+                                const SpanAttributes& first, const SpanAttributes& step) {
   const GeneralSetup g = general_setup(tri);
   Vec iterated = iterated_colour(first);
   const Vec iterated_step = iterated_colour(step);
@@ -531,9 +519,8 @@ void draw_span_general(const TriangleDraw& tri, u32* colour, float* depth, std::
   if (x < count) general_run<false>(g, colour + x, depth + x, count - x, iterated, iterated_step, at, step);
 }
 
-void draw_span(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count, const SpanAttributes& first,
-               const SpanAttributes& step) {
-  if (!plain_opaque_texturing(tri)) return draw_span_general(tri, colour, depth, count, first, step);
+void draw_span_shortcut_portable(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count,
+                                 const SpanAttributes& first, const SpanAttributes& step) {
   const bool depth_test = tri.render->depth_mode != 0;
   if (tri.render->bilinear)
     depth_test ? shortcut_span<true, true>(tri, colour, depth, count, first, step)
@@ -541,6 +528,39 @@ void draw_span(const TriangleDraw& tri, u32* colour, float* depth, std::size_t c
   else
     depth_test ? shortcut_span<false, true>(tri, colour, depth, count, first, step)
                : shortcut_span<false, false>(tri, colour, depth, count, first, step);
+}
+
+}  // namespace
+
+bool span_drawing_uses_avx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+
+void draw_span_general(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count,
+                       const SpanAttributes& first, const SpanAttributes& step) {
+  if (span_drawing_uses_avx2()) return draw_span_general_avx2(tri, colour, depth, count, first, step);
+  draw_span_general_portable(tri, colour, depth, count, first, step);
+}
+
+void draw_span(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count, const SpanAttributes& first,
+               const SpanAttributes& step) {
+  const bool shortcut = plain_opaque_texturing(tri);
+  if (span_drawing_uses_avx2()) {
+    if (shortcut) return draw_span_shortcut_avx2(tri, colour, depth, count, first, step);
+    return draw_span_general_avx2(tri, colour, depth, count, first, step);
+  }
+  if (shortcut) return draw_span_shortcut_portable(tri, colour, depth, count, first, step);
+  draw_span_general_portable(tri, colour, depth, count, first, step);
+}
+
+void draw_span_portable(const TriangleDraw& tri, u32* colour, float* depth, std::size_t count,
+                        const SpanAttributes& first, const SpanAttributes& step) {
+  if (plain_opaque_texturing(tri)) return draw_span_shortcut_portable(tri, colour, depth, count, first, step);
+  draw_span_general_portable(tri, colour, depth, count, first, step);
 }
 
 }  // namespace recomp

@@ -41,6 +41,13 @@ bool plain_opaque_texturing(const TriangleDraw& triangle);
 void draw_span_general(const TriangleDraw& triangle, u32* colour, float* depth, std::size_t count,
                        const SpanAttributes& first, const SpanAttributes& step);
 
+// The pipeline that every x86-64 processor runs. Where the processor has
+// AVX2, `draw_span` and `draw_span_general` work on eight pixels at a time
+// instead, with the same result to the bit.
+void draw_span_portable(const TriangleDraw& triangle, u32* colour, float* depth, std::size_t count,
+                        const SpanAttributes& first, const SpanAttributes& step);
+bool span_drawing_uses_avx2();
+
 // The texel that nearest or bilinear sampling fetches at texel coordinates
 // (s, t) of a level.
 u32 fetch_texel(const TextureLevel& level, float s, float t, bool bilinear, bool clamp_s, bool clamp_t);

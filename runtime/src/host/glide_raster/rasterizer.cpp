@@ -112,16 +112,20 @@ void draw_triangle_in_band(const BandJob& band, const RasterState& state, const 
 
   const TriangleDraw draw = choose_texture_level(state, triangle, area);
 
-  // Edge i is the one facing vertex i; its value at a point, divided by the
-  // area, is the weight of vertex i there. `sign` makes the inside positive
-  // whatever the winding.
+  // Edge i is the one facing vertex i, from vertex a = i + 1 to b = i + 2
+  // (mod 3); its value at a point (px, py), (x[a] - px)(y[b] - py) -
+  // (x[b] - px)(y[a] - py), divided by the area, is the weight of vertex i
+  // there. `sign` makes the inside positive whatever the winding.
+  constexpr int edge_a[3] = {1, 2, 0}, edge_b[3] = {2, 0, 1};
   const double sign = area > 0.0 ? 1.0 : -1.0;
-  const auto edge = [&](int i, double px, double py) {
-    const int a = (i + 1) % 3, b = (i + 2) % 3;
-    return (x[a] - px) * (y[b] - py) - (x[b] - px) * (y[a] - py);
-  };
-  double slope[3];  // d(edge)/dx
-  for (int i = 0; i < 3; ++i) slope[i] = y[(i + 1) % 3] - y[(i + 2) % 3];
+  double slope[3];  // d(edge)/dx, times the sign
+  double from_left_a[3], from_left_b[3];  // x[a] - px and x[b] - px at the first column's centre
+  const double left_centre = left + 0.5;
+  for (int i = 0; i < 3; ++i) {
+    slope[i] = (y[edge_a[i]] - y[edge_b[i]]) * sign;
+    from_left_a[i] = x[edge_a[i]] - left_centre;
+    from_left_b[i] = x[edge_b[i]] - left_centre;
+  }
 
   const auto mix = [&](const double weight[3]) {
     SpanAttributes s;
@@ -134,16 +138,19 @@ void draw_triangle_in_band(const BandJob& band, const RasterState& state, const 
     s.tow = weight[0] * v[0].tow + weight[1] * v[1].tow + weight[2] * v[2].tow;
     return s;
   };
-  const double gradient[3] = {slope[0] / area, slope[1] / area, slope[2] / area};
+  double gradient[3];
+  for (int i = 0; i < 3; ++i) gradient[i] = (y[edge_a[i]] - y[edge_b[i]]) / area;
   const SpanAttributes step = mix(gradient);
 
-  const double left_centre = left + 0.5;
   for (i32 row = top; row < bottom; ++row) {
     const double py = row + 0.5;
+    double to_a[3], to_b[3];  // y[a] - py and y[b] - py
     i64 first = left, last = static_cast<i64>(right) - 1;
     for (int i = 0; i < 3; ++i) {
-      const double value = edge(i, left_centre, py) * sign;
-      const double a = slope[i] * sign;
+      to_a[i] = y[edge_a[i]] - py;
+      to_b[i] = y[edge_b[i]] - py;
+      const double value = (from_left_a[i] * to_b[i] - from_left_b[i] * to_a[i]) * sign;
+      const double a = slope[i];
       if (a > 0.0)
         first = std::max(first, left + saturating_i64(std::ceil(-value / a)));
       else if (a < 0.0)
@@ -155,7 +162,8 @@ void draw_triangle_in_band(const BandJob& band, const RasterState& state, const 
 
     const double px = first + 0.5;
     double weight[3];
-    for (int i = 0; i < 3; ++i) weight[i] = std::max(edge(i, px, py) / area, 0.0);
+    for (int i = 0; i < 3; ++i)
+      weight[i] = std::max(((x[edge_a[i]] - px) * to_b[i] - (x[edge_b[i]] - px) * to_a[i]) / area, 0.0);
     const std::size_t offset =
         (static_cast<std::size_t>(row) - band.first_row) * band.width + static_cast<std::size_t>(first);
     const std::size_t count = static_cast<std::size_t>(last - first + 1);
