@@ -222,9 +222,7 @@ struct Dice {
   std::mt19937 rng;
   u32 below(u32 n) { return static_cast<u32>(rng() % n); }
   bool coin() { return (rng() & 1) != 0; }
-  float uniform(float low, float high) {
-    return low + (high - low) * static_cast<float>(rng() >> 8) * 0x1p-24f;
-  }
+  float uniform(float low, float high) { return low + (high - low) * static_cast<float>(rng() >> 8) * 0x1p-24f; }
   u32 pick(std::initializer_list<u32> values) { return values.begin()[below(static_cast<u32>(values.size()))]; }
 };
 
@@ -378,8 +376,8 @@ TEST(PixelPipeline, PicturesOfEveryStageStayAsPinned) {
     std::size_t changed = 0;
     for (std::size_t i = 0; i < before.size(); ++i) changed += f.colour[i] != before[i];
     EXPECT_GT(changed, f.colour.size() / 10) << scene.what;
-    const u64 digest = fnv1a(f.depth.data(), f.depth.size() * 4,
-                             fnv1a(f.colour.data(), f.colour.size() * 4, 0xCBF29CE484222325ull));
+    const u64 digest =
+        fnv1a(f.depth.data(), f.depth.size() * 4, fnv1a(f.colour.data(), f.colour.size() * 4, 0xCBF29CE484222325ull));
     EXPECT_EQ(digest, scene.digest) << scene.what << std::hex << ": 0x" << digest;
   }
 }
@@ -408,8 +406,8 @@ TEST(PixelPipeline, EightPixelsAtATimeEqualOneAtATime) {
   }
   std::size_t differing = 0;
   for (std::size_t i = 0; i < wide.colour.size(); ++i)
-    differing += wide.colour[i] != portable.colour[i] ||
-                 std::memcmp(&wide.depth[i], &portable.depth[i], sizeof(float)) != 0;
+    differing +=
+        wide.colour[i] != portable.colour[i] || std::memcmp(&wide.depth[i], &portable.depth[i], sizeof(float)) != 0;
   EXPECT_EQ(differing, 0u);
 }
 

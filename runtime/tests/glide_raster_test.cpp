@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/glide_raster/rasterizer.h"
+#include "panic_message.h"
 #include "raster_scenes.h"
 
 namespace recomp {
@@ -211,6 +212,18 @@ TEST(RasterSetUp, ATextureWithoutLevelsDrawsUntextured) {
   s.texture = std::make_shared<TextureLevels>();
   const RasterFrame f = draw({s}, {triangle(0, 0, 10, 0, 0, 10)});
   EXPECT_EQ(f.colour[640 + 1], 0xFFFFFFu);
+}
+
+// Texels are fetched unchecked: a level that holds fewer than its size
+// stops the game before any is drawn.
+TEST(RasterSetUp, ALevelShortOfTexelsStopsTheGame) {
+  RasterState s;
+  s.render = testing::opaque_texturing();
+  auto short_level = std::make_shared<TextureLevels>();
+  short_level->levels.push_back({std::vector<u32>(63), 8, 8});
+  s.texture = short_level;
+  EXPECT_EQ(testing::panic_message([&] { draw({s}, {triangle(0, 0, 10, 0, 0, 10)}); }),
+            "a texture level holds fewer texels than its size");
 }
 
 // A texture whose level n is filled with the value n + 1.

@@ -24,9 +24,7 @@ constexpr std::chrono::nanoseconds frame_period{16'667'000};
 
 // A picture of 4 x 4 blocks in many colours (0x00RRGGBB), so that a texel
 // fetched a little off its centre still gives the block's colour.
-u32 block_colour(std::size_t x, std::size_t y) {
-  return static_cast<u32>((y / 4 * 997 + x / 4) * 2654435761u) >> 8;
-}
+u32 block_colour(std::size_t x, std::size_t y) { return static_cast<u32>((y / 4 * 997 + x / 4) * 2654435761u) >> 8; }
 
 struct GlideShownTest : ::testing::Test {
   testing::StandinSdl sdl;

@@ -72,21 +72,29 @@ AVX2_INLINE __m256 halves(__m128 low, __m128 high) {
 }
 
 // The stored values of a run's pixels, and the writes of new ones to the
-// live pixels. A whole run of eight reads and writes all eight, keeping the
-// old values where pixels are not drawn (masked stores are slow on some
-// processors); the last, short run of a span touches only the span's pixels.
+// live pixels. A whole run of eight with pixels that are not drawn is read
+// and written whole, keeping their old values (masked stores are slow on
+// some processors); the last, short run of a span touches only the span's
+// pixels.
 template <bool Whole>
 AVX2_INLINE __m256i load_run(const void* at, __m256 in_span) {
   if (Whole) return _mm256_loadu_si256(static_cast<const __m256i*>(at));
   return _mm256_maskload_epi32(static_cast<const int*>(at), _mm256_castps_si256(in_span));
 }
 
+// `stored` holds the old values, if they were read; else they are read when
+// needed.
 template <bool Whole>
-AVX2_INLINE void store_run(void* at, __m256 live, __m256i values, __m256i stored) {
-  if (Whole)
-    _mm256_storeu_si256(static_cast<__m256i*>(at), _mm256_blendv_epi8(stored, values, _mm256_castps_si256(live)));
-  else
+AVX2_INLINE void store_run(void* at, __m256 live, __m256i values, const __m256i* stored = nullptr) {
+  auto* const run = static_cast<__m256i*>(at);
+  if (!Whole) {
     _mm256_maskstore_epi32(static_cast<int*>(at), _mm256_castps_si256(live), values);
+  } else if (_mm256_movemask_ps(live) == 0xFF) {
+    _mm256_storeu_si256(run, values);
+  } else {
+    const __m256i old = stored ? *stored : _mm256_loadu_si256(run);
+    _mm256_storeu_si256(run, _mm256_blendv_epi8(old, values, _mm256_castps_si256(live)));
+  }
 }
 
 // ---- The attributes of a run ----
@@ -206,7 +214,9 @@ AVX2_INLINE void weights(__m256i w, __m256i& f, __m256i& g) {
 
 // Blue and red, or green and alpha, of texels in the halves of each lane.
 AVX2_INLINE __m256i even_channels(__m256i x) { return _mm256_and_si256(x, splat_int(0x00FF00FFu)); }
-AVX2_INLINE __m256i odd_channels(__m256i x) { return _mm256_and_si256(_mm256_srli_epi32(x, 8), splat_int(0x00FF00FFu)); }
+AVX2_INLINE __m256i odd_channels(__m256i x) {
+  return _mm256_and_si256(_mm256_srli_epi32(x, 8), splat_int(0x00FF00FFu));
+}
 
 // Four texels blended in 8-bit fixed point, two channels at a time (blue
 // with red, green with alpha): across each row by fu, then down by fv.
@@ -216,8 +226,10 @@ AVX2_INLINE __m256i fetch_bilinear(const LevelLookup& l, __m256 s, __m256 t) {
   const __m256i v = saturating_i32(_mm256_mul_ps(_mm256_sub_ps(t, half), fixed));
   const __m256i one = splat_int(1), byte = splat_int(255);
   const __m256i i0 = _mm256_srai_epi32(u, 8), j0 = _mm256_srai_epi32(v, 8);
-  const __m256i c0 = limit(i0, l.width_less_one, l.clamp_s), c1 = limit(_mm256_add_epi32(i0, one), l.width_less_one, l.clamp_s);
-  const __m256i r0 = limit(j0, l.height_less_one, l.clamp_t), r1 = limit(_mm256_add_epi32(j0, one), l.height_less_one, l.clamp_t);
+  // One past the largest int32 wraps, as the game's arithmetic would.
+  const __m256i i1 = _mm256_add_epi32(i0, one), j1 = _mm256_add_epi32(j0, one);
+  const __m256i c0 = limit(i0, l.width_less_one, l.clamp_s), c1 = limit(i1, l.width_less_one, l.clamp_s);
+  const __m256i r0 = limit(j0, l.height_less_one, l.clamp_t), r1 = limit(j1, l.height_less_one, l.clamp_t);
   const __m256i t00 = texels_at(l, r0, c0), t10 = texels_at(l, r0, c1);
   const __m256i t01 = texels_at(l, r1, c0), t11 = texels_at(l, r1, c1);
 
@@ -320,12 +332,12 @@ AVX2_INLINE Channels<N> combine(u32 function, const Channels<N>& local, const Ch
       for_each_channel(k, N) out.c[k] = _mm256_mul_ps(_mm256_sub_ps(other.c[k], local.c[k]), f.c[k]);
       return out;
     case 7:
-      for_each_channel(k, N)
-        out.c[k] = _mm256_add_ps(local.c[k], _mm256_mul_ps(_mm256_sub_ps(other.c[k], local.c[k]), f.c[k]));
+      for_each_channel(k, N) out.c[k] =
+          _mm256_add_ps(local.c[k], _mm256_mul_ps(_mm256_sub_ps(other.c[k], local.c[k]), f.c[k]));
       return out;
     case 8:
-      for_each_channel(k, N)
-        out.c[k] = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(other.c[k], local.c[k]), f.c[k]), local_alpha);
+      for_each_channel(k, N) out.c[k] =
+          _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(other.c[k], local.c[k]), f.c[k]), local_alpha);
       return out;
     case 9:
       for_each_channel(k, N) out.c[k] = _mm256_mul_ps(_mm256_sub_ps(zero, local.c[k]), f.c[k]);
@@ -358,7 +370,8 @@ AVX2_INLINE Channels<N> combine_unit(const CombineUnit& unit, const Channels<N>&
 // is exact, as the w of k is 2^((k >> 2) + 3) / (8 - (k AND 3)).
 AVX2_INLINE __m256 fog_w(__m256i k) {
   const __m256 first_four = _mm256_setr_ps(8.0f / 8.0f, 8.0f / 7.0f, 8.0f / 6.0f, 8.0f / 5.0f, 0, 0, 0, 0);
-  const __m256 power = _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(_mm256_srli_epi32(k, 2), splat_int(127)), 23));
+  const __m256 power =
+      _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(_mm256_srli_epi32(k, 2), splat_int(127)), 23));
   return _mm256_mul_ps(_mm256_permutevar8x32_ps(first_four, _mm256_and_si256(k, splat_int(3))), power);
 }
 
@@ -367,8 +380,8 @@ AVX2_INLINE __m256 table_fog(const float* table, __m256 w) {
   const __m256 wp = _mm256_max_ps(w, splat(1.0f));  // not-a-number counts as 1
   const __m256i bits = _mm256_castps_si256(wp);
   const __m256i exponent = _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), splat_int(127));
-  const __m256 m = _mm256_castsi256_ps(
-      _mm256_or_si256(_mm256_and_si256(bits, splat_int(0x007FFFFFu)), splat_int(0x3F800000u)));
+  const __m256 m =
+      _mm256_castsi256_ps(_mm256_or_si256(_mm256_and_si256(bits, splat_int(0x007FFFFFu)), splat_int(0x3F800000u)));
   __m256i i = _mm256_slli_epi32(exponent, 2);
   // Each comparison that holds is all ones: subtracting it adds one.
   for (const float step : {8.0f / 7.0f, 4.0f / 3.0f, 1.6f})
@@ -386,8 +399,8 @@ AVX2_INLINE __m256 table_fog(const float* table, __m256 w) {
 // Where the amount is above 0: v + (fog - v) x amount.
 AVX2_INLINE void fog_colour(Rgb& v, const Rgb& fog, __m256 amount) {
   const __m256 some = _mm256_cmp_ps(amount, _mm256_setzero_ps(), _CMP_GT_OQ);
-  for_each_channel(k, 3)
-    v.c[k] = select(some, _mm256_add_ps(v.c[k], _mm256_mul_ps(_mm256_sub_ps(fog.c[k], v.c[k]), amount)), v.c[k]);
+  for_each_channel(k, 3) v.c[k] =
+      select(some, _mm256_add_ps(v.c[k], _mm256_mul_ps(_mm256_sub_ps(fog.c[k], v.c[k]), amount)), v.c[k]);
 }
 
 // A blend factor from the source alpha (0 to 1) and the colour that the
@@ -424,8 +437,8 @@ AVX2_INLINE Rgb blended(const RenderState& r, __m256 a, const Rgb& source, const
   const Rgb fs = blend_factor(r.blend_source, true, a, destination);
   const Rgb fd = blend_factor(r.blend_destination, false, a, source);
   Rgb out;
-  for_each_channel(k, 3)
-    out.c[k] = clamp255(_mm256_add_ps(_mm256_mul_ps(destination.c[k], fd.c[k]), _mm256_mul_ps(source.c[k], fs.c[k])));
+  for_each_channel(k, 3) out.c[k] =
+      clamp255(_mm256_add_ps(_mm256_mul_ps(destination.c[k], fd.c[k]), _mm256_mul_ps(source.c[k], fs.c[k])));
   return out;
 }
 
@@ -486,10 +499,9 @@ AVX2 void general_run(const GeneralSetup& g, u32* colour, float* depth, std::siz
   const __m256 in_span = Whole ? all_lanes() : first_lanes(count);
   __m256 alive = in_span;
 
-  const bool depth_read = r.depth_mode != 0 || (Whole && r.depth_mask);
-  const __m256i stored_depth = depth_read ? load_run<Whole>(depth, in_span) : _mm256_setzero_si256();
-  if (r.depth_mode != 0)
-    alive = _mm256_and_ps(alive, passes(r.depth_function, at.w, _mm256_castsi256_ps(stored_depth)));
+  const bool depth_test = r.depth_mode != 0;
+  const __m256i stored_depth = depth_test ? load_run<Whole>(depth, in_span) : _mm256_setzero_si256();
+  if (depth_test) alive = _mm256_and_ps(alive, passes(r.depth_function, at.w, _mm256_castsi256_ps(stored_depth)));
   if (_mm256_movemask_ps(alive) == 0) return;
 
   const __m256i texel = g.textured ? fetch(g.level, at.s, at.t) : splat_int(0xFFFFFFFFu);
@@ -518,8 +530,9 @@ AVX2 void general_run(const GeneralSetup& g, u32* colour, float* depth, std::siz
   const Rgb& local = local_is_constant ? g.constant : iterated;
   const Rgb& other = cc.other == other_constant ? g.constant : cc.other == other_texture ? tex : iterated;
   const __m256 local_alpha = local_is_constant ? g.constant_alpha : at.alpha;
-  const __m256 other_alpha =
-      cc.other == other_constant ? g.constant_alpha : cc.other == other_texture ? tex_alpha : at.alpha;
+  const __m256 other_alpha = cc.other == other_constant  ? g.constant_alpha
+                             : cc.other == other_texture ? tex_alpha
+                                                         : at.alpha;
   Rgb source = combine_unit<3>(cc, local, other, local_alpha, other_alpha, tex_alpha);
 
   // Fog.
@@ -529,16 +542,17 @@ AVX2 void general_run(const GeneralSetup& g, u32* colour, float* depth, std::siz
 
   // Blending and the writes.
   if (r.colour_mask) {
-    const __m256i stored = g.blending || Whole ? load_run<Whole>(colour, in_span) : _mm256_setzero_si256();
-    Rgb out;
     if (!g.blending) {
+      Rgb out;
       for_each_channel(k, 3) out.c[k] = clamp255(source.c[k]);
+      store_run<Whole>(colour, alive, pack(out));
     } else {
-      out = blended(r, _mm256_div_ps(alpha, splat(255.0f)), source, unpack(stored));
+      const __m256i stored = load_run<Whole>(colour, in_span);
+      store_run<Whole>(colour, alive, pack(blended(r, _mm256_div_ps(alpha, splat(255.0f)), source, unpack(stored))),
+                       &stored);
     }
-    store_run<Whole>(colour, alive, pack(out), stored);
   }
-  if (r.depth_mask) store_run<Whole>(depth, alive, _mm256_castps_si256(at.w), stored_depth);
+  if (r.depth_mask) store_run<Whole>(depth, alive, _mm256_castps_si256(at.w), depth_test ? &stored_depth : nullptr);
 }
 
 AVX2 SpanWalk start_walk(const SpanAttributes& first, const SpanAttributes& step) {
@@ -561,17 +575,13 @@ AVX2_INLINE void shortcut_run(const RenderState& r, const LevelLookup& level, co
   walk_depth_and_texture(walk, true, tri.sx, tri.ty, at);
   const __m256 in_span = Whole ? all_lanes() : first_lanes(count);
   __m256 alive = in_span;
-  const bool depth_read = r.depth_mode != 0 || (Whole && r.depth_mask);
-  const __m256i stored_depth = depth_read ? load_run<Whole>(depth, in_span) : _mm256_setzero_si256();
-  if (r.depth_mode != 0)
-    alive = _mm256_and_ps(alive, passes(r.depth_function, at.w, _mm256_castsi256_ps(stored_depth)));
+  const bool depth_test = r.depth_mode != 0;
+  const __m256i stored_depth = depth_test ? load_run<Whole>(depth, in_span) : _mm256_setzero_si256();
+  if (depth_test) alive = _mm256_and_ps(alive, passes(r.depth_function, at.w, _mm256_castsi256_ps(stored_depth)));
   if (_mm256_movemask_ps(alive) == 0) return;
   const __m256i texel = fetch(level, at.s, at.t);
-  if (r.colour_mask) {
-    const __m256i stored = Whole ? load_run<Whole>(colour, in_span) : _mm256_setzero_si256();
-    store_run<Whole>(colour, alive, _mm256_and_si256(texel, splat_int(0x00FFFFFFu)), stored);
-  }
-  if (r.depth_mask) store_run<Whole>(depth, alive, _mm256_castps_si256(at.w), stored_depth);
+  if (r.colour_mask) store_run<Whole>(colour, alive, _mm256_and_si256(texel, splat_int(0x00FFFFFFu)));
+  if (r.depth_mask) store_run<Whole>(depth, alive, _mm256_castps_si256(at.w), depth_test ? &stored_depth : nullptr);
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ TriangleDraw choose_texture_level(const RasterState& state, const QueuedTriangle
   }
   const TextureLevel& largest = texture->levels[0];
   const TextureLevel& level = texture->levels[index];
+  // Every texel a fetch can reach must be there: the pipeline reads them
+  // unchecked.
+  if (level.width == 0 || level.height == 0 || level.texels.size() < level.width * level.height)
+    panic("a texture level holds fewer texels than its size");
   const float longer = static_cast<float>(std::max(largest.width, largest.height)) / 256.0f;
   draw.level = &level;
   draw.sx = longer * static_cast<float>(level.width) / static_cast<float>(largest.width);
@@ -118,7 +122,7 @@ void draw_triangle_in_band(const BandJob& band, const RasterState& state, const 
   // there. `sign` makes the inside positive whatever the winding.
   constexpr int edge_a[3] = {1, 2, 0}, edge_b[3] = {2, 0, 1};
   const double sign = area > 0.0 ? 1.0 : -1.0;
-  double slope[3];  // d(edge)/dx, times the sign
+  double slope[3];                        // d(edge)/dx, times the sign
   double from_left_a[3], from_left_b[3];  // x[a] - px and x[b] - px at the first column's centre
   const double left_centre = left + 0.5;
   for (int i = 0; i < 3; ++i) {
