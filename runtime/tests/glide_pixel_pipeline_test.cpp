@@ -337,8 +337,8 @@ u64 fnv1a(const void* data, std::size_t size, u64 hash) {
 
 // Scenes of 150 random triangles, each with its own random state, over a
 // frame of random colours and depths: the digest of the colours and depths
-// they leave. The digests were taken from the first version of the pipeline,
-// which worked one pixel at a time; any change to what a pixel gets shows.
+// they leave. The digests were taken from the portable pipeline before the
+// eight-pixel routines came; any change to what a pixel gets shows.
 TEST(PixelPipeline, PicturesOfEveryStageStayAsPinned) {
   struct Scene {
     const char* what;

@@ -97,6 +97,18 @@ AVX2_INLINE void store_run(void* at, __m256 live, __m256i values, const __m256i*
   }
 }
 
+// The pixels of a run that pass the depth test, and the depths read for it.
+template <bool Whole>
+AVX2_INLINE __m256 depth_tested(const RenderState& r, const float* depth, __m256 in_span, __m256 w,
+                                __m256i& stored_depth) {
+  if (r.depth_mode == 0) {
+    stored_depth = _mm256_setzero_si256();
+    return in_span;
+  }
+  stored_depth = load_run<Whole>(depth, in_span);
+  return _mm256_and_ps(in_span, passes(r.depth_function, w, _mm256_castsi256_ps(stored_depth)));
+}
+
 // ---- The attributes of a run ----
 
 // What a run's pixels get from the span: w, the texel coordinates s and t,
@@ -497,11 +509,8 @@ AVX2 void general_run(const GeneralSetup& g, u32* colour, float* depth, std::siz
   walk_depth_and_texture(walk, g.textured, g.sx, g.ty, at);
   walk_colour(walk, at);
   const __m256 in_span = Whole ? all_lanes() : first_lanes(count);
-  __m256 alive = in_span;
-
-  const bool depth_test = r.depth_mode != 0;
-  const __m256i stored_depth = depth_test ? load_run<Whole>(depth, in_span) : _mm256_setzero_si256();
-  if (depth_test) alive = _mm256_and_ps(alive, passes(r.depth_function, at.w, _mm256_castsi256_ps(stored_depth)));
+  __m256i stored_depth;
+  __m256 alive = depth_tested<Whole>(r, depth, in_span, at.w, stored_depth);
   if (_mm256_movemask_ps(alive) == 0) return;
 
   const __m256i texel = g.textured ? fetch(g.level, at.s, at.t) : splat_int(0xFFFFFFFFu);
@@ -552,7 +561,7 @@ AVX2 void general_run(const GeneralSetup& g, u32* colour, float* depth, std::siz
                        &stored);
     }
   }
-  if (r.depth_mask) store_run<Whole>(depth, alive, _mm256_castps_si256(at.w), depth_test ? &stored_depth : nullptr);
+  if (r.depth_mask) store_run<Whole>(depth, alive, _mm256_castps_si256(at.w), r.depth_mode != 0 ? &stored_depth : nullptr);
 }
 
 AVX2 SpanWalk start_walk(const SpanAttributes& first, const SpanAttributes& step) {
@@ -574,14 +583,12 @@ AVX2_INLINE void shortcut_run(const RenderState& r, const LevelLookup& level, co
   RunAttributes at;
   walk_depth_and_texture(walk, true, tri.sx, tri.ty, at);
   const __m256 in_span = Whole ? all_lanes() : first_lanes(count);
-  __m256 alive = in_span;
-  const bool depth_test = r.depth_mode != 0;
-  const __m256i stored_depth = depth_test ? load_run<Whole>(depth, in_span) : _mm256_setzero_si256();
-  if (depth_test) alive = _mm256_and_ps(alive, passes(r.depth_function, at.w, _mm256_castsi256_ps(stored_depth)));
+  __m256i stored_depth;
+  const __m256 alive = depth_tested<Whole>(r, depth, in_span, at.w, stored_depth);
   if (_mm256_movemask_ps(alive) == 0) return;
   const __m256i texel = fetch(level, at.s, at.t);
   if (r.colour_mask) store_run<Whole>(colour, alive, _mm256_and_si256(texel, splat_int(0x00FFFFFFu)));
-  if (r.depth_mask) store_run<Whole>(depth, alive, _mm256_castps_si256(at.w), depth_test ? &stored_depth : nullptr);
+  if (r.depth_mask) store_run<Whole>(depth, alive, _mm256_castps_si256(at.w), r.depth_mode != 0 ? &stored_depth : nullptr);
 }
 
 }  // namespace
