@@ -18,6 +18,11 @@ namespace {
 
 constexpr std::size_t lanes = 8;
 
+// Loops over the lanes of a run and over channels are unrolled, so that
+// their values stay in registers.
+#define for_each_lane(k) _Pragma("GCC unroll 8") for (std::size_t k = 0; k < lanes; ++k)
+#define for_each_channel(k, n) _Pragma("GCC unroll 3") for (int k = 0; k < (n); ++k)
+
 AVX2_INLINE __m256 splat(float v) { return _mm256_set1_ps(v); }
 AVX2_INLINE __m256i splat_int(u32 v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 AVX2_INLINE __m256 all_lanes() { return _mm256_castsi256_ps(_mm256_set1_epi32(-1)); }
@@ -139,7 +144,7 @@ AVX2_INLINE void transpose(__m256d p0, __m256d p1, __m256d p2, __m256d p3, __m25
 // w = 1 / oow, and with a texture s = sow x w x sx and t = tow x w x ty.
 AVX2_INLINE void walk_depth_and_texture(SpanWalk& walk, bool textured, float sx, float ty, RunAttributes& out) {
   __m256d p[lanes];
-  for (std::size_t k = 0; k < lanes; ++k) {
+  for_each_lane(k) {
     p[k] = walk.attributes;
     walk.attributes = _mm256_add_pd(walk.attributes, walk.attribute_step);
   }
@@ -160,7 +165,7 @@ AVX2_INLINE void walk_depth_and_texture(SpanWalk& walk, bool textured, float sx,
 
 AVX2_INLINE void walk_colour(SpanWalk& walk, RunAttributes& out) {
   __m128 p[lanes];
-  for (std::size_t k = 0; k < lanes; ++k) {
+  for_each_lane(k) {
     p[k] = walk.iterated;
     walk.iterated = _mm_add_ps(walk.iterated, walk.iterated_step);
   }
@@ -268,10 +273,6 @@ AVX2_INLINE __m256 channel(__m256i colours, int shift) {
 
 // Channels of eight pixels each: red, green and blue of a colour, or an
 // alpha alone.
-// The loops over channels are unrolled, so that the channels stay in
-// registers.
-#define for_each_channel(k, n) _Pragma("GCC unroll 3") for (int k = 0; k < (n); ++k)
-
 template <int N>
 struct Channels {
   __m256 c[N];
@@ -394,10 +395,11 @@ AVX2_INLINE __m256 table_fog(const float* table, __m256 w) {
   const __m256i exponent = _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), splat_int(127));
   const __m256 m =
       _mm256_castsi256_ps(_mm256_or_si256(_mm256_and_si256(bits, splat_int(0x007FFFFFu)), splat_int(0x3F800000u)));
-  __m256i i = _mm256_slli_epi32(exponent, 2);
   // Each comparison that holds is all ones: subtracting it adds one.
-  for (const float step : {8.0f / 7.0f, 4.0f / 3.0f, 1.6f})
-    i = _mm256_sub_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(m, splat(step), _CMP_GE_OQ)));
+  __m256i i = _mm256_slli_epi32(exponent, 2);
+  i = _mm256_sub_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(m, splat(8.0f / 7.0f), _CMP_GE_OQ)));
+  i = _mm256_sub_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(m, splat(4.0f / 3.0f), _CMP_GE_OQ)));
+  i = _mm256_sub_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(m, splat(1.6f), _CMP_GE_OQ)));
   i = _mm256_min_epi32(i, splat_int(62));
   const __m256i next = _mm256_add_epi32(i, splat_int(1));
   const __m256 wi = fog_w(i), wn = fog_w(next);
