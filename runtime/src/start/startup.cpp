@@ -12,6 +12,9 @@
 #include "host/launcher/game_files.h"
 #include "host/kolvpac/kolvpac.h"
 #include "host/launcher/game_folder.h"
+#include "host/launcher/launcher_loop.h"
+#include "host/launcher/launcher_picture.h"
+#include "host/launcher/launcher_window.h"
 #include "base/program_paths.h"
 #include "host/launcher/settings.h"
 #include "host/sdl/sdl3.h"
@@ -76,6 +79,15 @@ bool is_folder(const std::filesystem::path& path) {
 
 std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.string()); }
 
+// Whether the launcher may be left out for this folder: the game is found
+// there and needs neither unpacking nor copying.
+FolderCheck check_folder_for_skipping(const ProgramDescription& description, const std::filesystem::path& folder) {
+  const GameFileVerdict verdict = detect_game_files(description, folder);
+  return {.found = verdict.found,
+          .verdict = verdict.text,
+          .needs_preparation = is_disc_image_path(folder) || !passes_write_test(folder)};
+}
+
 void print_line(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
@@ -88,8 +100,11 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
                                       std::optional<std::filesystem::path>& disc_folder) {
   const std::string title(description.title);
   std::filesystem::path& folder = options.folder;
+  // The player sees why in a box; a headless or scripted run, where nobody
+  // could close one, has the text on standard error and in the run log only.
   const auto fail = [&](const std::string& text) {
-    show_error_box(title, text);
+    write_run_log_line(text);
+    show_error_box(title, text, !is_headless_or_scripted());
     return 1;
   };
 
@@ -118,10 +133,7 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
     folder = writable.path;
   }
   write_run_log_line("game folder: " + path_text(folder));
-  if (auto report = check_game_files(description, folder)) {
-    write_run_log_line(*report);
-    return fail(*report);
-  }
+  if (auto report = check_game_files(description, folder)) return fail(*report);
 
   if (needs_installed_copy_disc(description, folder)) {
     FolderChoice disc = find_installed_copy_disc(description, options.disc);
@@ -137,7 +149,6 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
                                disc.error +
                                ".\n\nChoose the disc in the launcher's CD row: a disc image, the mounted disc, or "
                                "a folder of its files.";
-      write_run_log_line(text);
       return fail(text);
     }
     disc_folder = disc.path;
@@ -187,9 +198,23 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
       return find_file_case_insensitive(folder, relative);
     };
     LaunchOptions options = read_launch_options(description, arguments, find);
-    load_hotkeys_from_settings(sdl_pref_folder(title));
-    // The launcher window isn't built yet: start-up goes on as "--play" does,
-    // from the arguments and the environment alone.
+    render_launcher_picture(description, options);
+    const std::optional<std::filesystem::path> pref_folder = sdl_pref_folder(title);
+    load_hotkeys_from_settings(pref_folder);
+    if (launcher_wanted(arguments)) {
+      prepare_launcher_options(arguments, options);
+      const LaunchSkipServices skip_services{.sdl_pref_folder = pref_folder,
+                                             .shift_held = shift_held_at_start,
+                                             .check_folder = [&](const std::filesystem::path& folder) {
+                                               return check_folder_for_skipping(description, folder);
+                                             },
+                                             .log = write_run_log_line};
+      if (!decide_launcher_skip(description, arguments, options, skip_services)) {
+        LaunchResult launched = run_launcher(description, arguments, std::move(options));
+        if (launched.outcome == LaunchOutcome::quit) return 0;
+        options = std::move(launched.options);
+      }
+    }
     export_launch_options(options);
 
     GameThread thread;
