@@ -209,6 +209,22 @@ AVX2_INLINE __m256i texels_at(const LevelLookup& l, __m256i row, __m256i column)
   return _mm256_i32gather_epi32(l.texels, _mm256_add_epi32(_mm256_mullo_epi32(row, l.width), column), 4);
 }
 
+// The texels at `column` and at `column` + 1 of each lane's row, read as
+// pairs: half as many gathered elements as two single reads. The caller
+// makes sure that `column` + 1 is in the row.
+AVX2_INLINE void texel_pairs_at(const LevelLookup& l, __m256i row, __m256i column, __m256i& left, __m256i& right) {
+  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, l.width), column);
+  const auto* base = reinterpret_cast<const long long*>(l.texels);
+  // Pixels 0-3 and 4-7, each as (left, right) pairs.
+  const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(index), 4));
+  const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(index, 1), 4));
+  // Shuffled to pixels 0, 1, 4, 5 | 2, 3, 6, 7, then put in order.
+  const __m256 lefts = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m256 rights = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+  left = _mm256_permute4x64_epi64(_mm256_castps_si256(lefts), _MM_SHUFFLE(3, 1, 2, 0));
+  right = _mm256_permute4x64_epi64(_mm256_castps_si256(rights), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 AVX2_INLINE __m256i fetch_nearest(const LevelLookup& l, __m256 s, __m256 t) {
   const __m256 fixed = splat(256.0f);
   const __m256i i = limit(_mm256_srai_epi32(saturating_i32(_mm256_mul_ps(s, fixed)), 8), l.width_less_one, l.clamp_s);
@@ -247,8 +263,18 @@ AVX2_INLINE __m256i fetch_bilinear(const LevelLookup& l, __m256 s, __m256 t) {
   const __m256i i1 = _mm256_add_epi32(i0, one), j1 = _mm256_add_epi32(j0, one);
   const __m256i c0 = limit(i0, l.width_less_one, l.clamp_s), c1 = limit(i1, l.width_less_one, l.clamp_s);
   const __m256i r0 = limit(j0, l.height_less_one, l.clamp_t), r1 = limit(j1, l.height_less_one, l.clamp_t);
-  const __m256i t00 = texels_at(l, r0, c0), t10 = texels_at(l, r0, c1);
-  const __m256i t01 = texels_at(l, r1, c0), t11 = texels_at(l, r1, c1);
+  __m256i t00, t10, t01, t11;
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(c1, _mm256_add_epi32(c0, one))) == -1) {
+    // Each right-hand texel follows its left one in the row (so it is in
+    // the level too): both are read at once.
+    texel_pairs_at(l, r0, c0, t00, t10);
+    texel_pairs_at(l, r1, c0, t01, t11);
+  } else {
+    t00 = texels_at(l, r0, c0);
+    t10 = texels_at(l, r0, c1);
+    t01 = texels_at(l, r1, c0);
+    t11 = texels_at(l, r1, c1);
+  }
 
   __m256i fu, gu, fv, gv;
   weights(_mm256_and_si256(u, byte), fu, gu);
