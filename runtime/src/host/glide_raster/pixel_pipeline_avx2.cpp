@@ -209,20 +209,24 @@ AVX2_INLINE __m256i texels_at(const LevelLookup& l, __m256i row, __m256i column)
   return _mm256_i32gather_epi32(l.texels, _mm256_add_epi32(_mm256_mullo_epi32(row, l.width), column), 4);
 }
 
-// The texels at `column` and at `column` + 1 of each lane's row, read as
-// pairs: half as many gathered elements as two single reads. The caller
-// makes sure that `column` + 1 is in the row.
-AVX2_INLINE void texel_pairs_at(const LevelLookup& l, __m256i row, __m256i column, __m256i& left, __m256i& right) {
-  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, l.width), column);
-  const auto* base = reinterpret_cast<const long long*>(l.texels);
-  // Pixels 0-3 and 4-7, each as (left, right) pairs.
+// The 32-bit values at `index` and `index` + 1 of each lane, read as pairs:
+// half as many gathered elements as two single reads. Both must be there.
+AVX2_INLINE void pairs_at(const void* values, __m256i index, __m256i& first, __m256i& second) {
+  const auto* base = static_cast<const long long*>(values);
+  // Lanes 0-3 and 4-7, each as (first, second) pairs.
   const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(index), 4));
   const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(index, 1), 4));
-  // Shuffled to pixels 0, 1, 4, 5 | 2, 3, 6, 7, then put in order.
-  const __m256 lefts = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-  const __m256 rights = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-  left = _mm256_permute4x64_epi64(_mm256_castps_si256(lefts), _MM_SHUFFLE(3, 1, 2, 0));
-  right = _mm256_permute4x64_epi64(_mm256_castps_si256(rights), _MM_SHUFFLE(3, 1, 2, 0));
+  // Shuffled to lanes 0, 1, 4, 5 | 2, 3, 6, 7, then put in order.
+  const __m256 firsts = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m256 seconds = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+  first = _mm256_permute4x64_epi64(_mm256_castps_si256(firsts), _MM_SHUFFLE(3, 1, 2, 0));
+  second = _mm256_permute4x64_epi64(_mm256_castps_si256(seconds), _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// The texels at `column` and at `column` + 1 of each lane's row; the caller
+// makes sure that `column` + 1 is in the row.
+AVX2_INLINE void texel_pairs_at(const LevelLookup& l, __m256i row, __m256i column, __m256i& left, __m256i& right) {
+  pairs_at(l.texels, _mm256_add_epi32(_mm256_mullo_epi32(row, l.width), column), left, right);
 }
 
 AVX2_INLINE __m256i fetch_nearest(const LevelLookup& l, __m256 s, __m256 t) {
@@ -432,7 +436,10 @@ AVX2_INLINE __m256 table_fog(const float* table, __m256 w) {
   const __m256 q = _mm256_div_ps(_mm256_sub_ps(wp, wi), _mm256_sub_ps(wn, wi));
   // q > 0 ? (q < 1 ? q : 1) : 0
   const __m256 limited = _mm256_min_ps(_mm256_max_ps(q, _mm256_setzero_ps()), splat(1.0f));
-  const __m256 a = _mm256_i32gather_ps(table, i, 4), b = _mm256_i32gather_ps(table, next, 4);
+  // i is at most 62: both entries are in the table.
+  __m256i entry, next_entry;
+  pairs_at(table, i, entry, next_entry);
+  const __m256 a = _mm256_castsi256_ps(entry), b = _mm256_castsi256_ps(next_entry);
   return _mm256_div_ps(_mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), limited)), splat(255.0f));
 }
 
