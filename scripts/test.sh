@@ -2,7 +2,8 @@
 # Installs what the build needs, builds everything and runs every test twice:
 # an optimised build with g++, then clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer (with the fuzz targets replaying their corpora
-# under libFuzzer where clang has it).
+# under libFuzzer where clang has it); then the threaded pieces' tests a third
+# time under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,3 +29,9 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize -j "$jobs" --output-on-failure --timeout 600
+
+# The threaded pieces (the worker pool and the rasteriser) once more, under
+# ThreadSanitizer: a small project of their own.
+cmake -S tests/tsan -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++
+cmake --build build/tsan -j "$jobs"
+ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600

@@ -72,6 +72,7 @@ typedef struct SDL_Rect {
 
 #define PIXELFORMAT_RGB565 0x15151002u
 #define PIXELFORMAT_ABGR8888 0x16762004u
+#define PIXELFORMAT_XRGB8888 0x16161804u
 #define PIXELFORMAT_ARGB8888 0x16362004u
 #define PIXELFORMAT_RGB24 0x17101803u
 #define SURFACE_PREALLOCATED 0x1u
@@ -882,7 +883,8 @@ EXPORTED bool SDL_SetTextureScaleMode(SDL_Texture* texture, int mode) {
   return true;
 }
 
-/* A 5-6-5 pixel widened as graphics hardware does, rounding to nearest. */
+/* A texel as bytes R, G, B, A: a 5-6-5 pixel widened as graphics hardware
+ * does, rounding to nearest; an XRGB8888 one (bytes B, G, R, unused) opaque. */
 static void texel(const SDL_Texture* texture, int x, int y, uint8_t out[4]) {
   const uint8_t* at = texture->pixels + ((size_t)y * (size_t)texture->w + (size_t)x) * (size_t)texture->bytes_per_pixel;
   if (texture->format == PIXELFORMAT_RGB565) {
@@ -890,6 +892,11 @@ static void texel(const SDL_Texture* texture, int x, int y, uint8_t out[4]) {
     out[0] = (uint8_t)(((p >> 11) * 255 + 15) / 31);
     out[1] = (uint8_t)((((p >> 5) & 0x3F) * 255 + 31) / 63);
     out[2] = (uint8_t)(((p & 0x1F) * 255 + 15) / 31);
+    out[3] = 255;
+  } else if (texture->format == PIXELFORMAT_XRGB8888) {
+    out[0] = at[2];
+    out[1] = at[1];
+    out[2] = at[0];
     out[3] = 255;
   } else {
     memcpy(out, at, 4);

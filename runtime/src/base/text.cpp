@@ -83,16 +83,23 @@ std::string utf8_lossy(std::string_view text) {
   return out;
 }
 
-std::optional<u32> parse_whole_number(std::string_view text) {
+std::optional<u64> parse_whole_number_64(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   u64 value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 0xFFFFFFFFu) return std::nullopt;
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (value > (~u64{0} - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
   }
-  return static_cast<u32>(value);
+  return value;
+}
+
+std::optional<u32> parse_whole_number(std::string_view text) {
+  const std::optional<u64> value = parse_whole_number_64(text);
+  if (!value || *value > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<u32>(*value);
 }
 
 std::string quote_text(std::string_view text) {

@@ -21,6 +21,8 @@ std::string utf8_lossy(std::string_view text);
 std::string quote_text(std::string_view text);
 // An unsigned 32-bit decimal number: an optional "+", digits, no overflow.
 std::optional<u32> parse_whole_number(std::string_view text);
+// The same up to 64 bits.
+std::optional<u64> parse_whole_number_64(std::string_view text);
 
 // A text that copies share instead of duplicating, for one text that many
 // records carry (a library's name in each of its imports, a row's caption in

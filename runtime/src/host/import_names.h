@@ -10,6 +10,7 @@
 #include "host/ddraw/directdraw.h"
 #include "host/dinput/directinput.h"
 #include "host/gdi32/gdi32_names.h"
+#include "host/glide/glide_names.h"
 #include "host/kernel32/kernel32_names.h"
 #include "host/misc/audio_dll.h"
 #include "host/misc/comctl32.h"
@@ -19,8 +20,3 @@
 #include "host/user32/user32_names.h"
 #include "host/winmm/winmm_names.h"
 
-namespace recomp {
-
-HostFunction match_glide_name(std::string_view function);
-
-}  // namespace recomp

@@ -17,6 +17,7 @@
 #include "host/dos/dos.h"
 #include "host/dos/dos_state.h"
 #include "host/dos/mouse.h"
+#include "host/glide/glide_state.h"
 #include "host/kernel32/kernel32_state.h"
 #include "host/kernel32/files/dos_paths.h"
 #include "host/kernel32/files/file_search.h"
@@ -119,6 +120,10 @@ struct MachineState {
   u32 display_width = 640;
   u32 display_height = 480;
   DirectInputState directinput;
+
+  // Glide: absent until the game first opens it, then open for the rest of
+  // the run.
+  std::optional<GlideState> glide;
 
   // The winmm MIDI stream (closed at start) and midiOutSetVolume's gains.
   MidiStreamState midi_stream;

@@ -8,6 +8,7 @@
 
 #include "cpu/cpu_state.h"
 #include "cpu/guest_memory.h"
+#include "host/glide/glide_window.h"
 #include "host/machine_state.h"
 #include "host/vga/vga.h"
 
@@ -206,6 +207,17 @@ std::optional<RgbFrame> capture_screen_rgb(CpuState& c) {
   MachineState& m = *c.machine;
   const DirectDrawState& dd = m.directdraw;
   if (dd.video_frame) return rgb_frame_from_565(*dd.video_frame, frame_width, frame_height, frame_width);
+  if (const std::optional<GlideFrame> glide = glide_front_frame(m)) {
+    RgbFrame frame{static_cast<u32>(glide->width), static_cast<u32>(glide->height),
+                   std::vector<u8>(glide->pixels.size() * 3)};
+    for (std::size_t i = 0; i < glide->pixels.size(); ++i) {
+      const u32 p = glide->pixels[i];
+      frame.pixels[3 * i] = static_cast<u8>(p >> 16);
+      frame.pixels[3 * i + 1] = static_cast<u8>(p >> 8);
+      frame.pixels[3 * i + 2] = static_cast<u8>(p);
+    }
+    return frame;
+  }
   const SurfaceRecord* primary = find_primary(dd);
   if (primary == nullptr) return std::nullopt;
   const std::size_t count = std::size_t{primary->width} * primary->height;

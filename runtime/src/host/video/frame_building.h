@@ -58,8 +58,9 @@ std::optional<u32> movie_border_rows(CpuState& c);
 std::optional<u32> find_last_content_row(CpuState& c, const SurfaceRecord& surface, u32 lower, u32 upper,
                                          const std::array<bool, 256>& content);
 
-// The picture on screen as RGB, rows top first: the video frame, else the
-// primary surface; none before either exists.
+// The picture on screen as RGB, rows top first: the video frame, else
+// Glide's front buffer while Glide is open (at the buffers' size), else the
+// primary surface; none before any exists.
 std::optional<RgbFrame> capture_screen_rgb(CpuState& c);
 
 // The frame built at the window's size; nothing builds one, so none.

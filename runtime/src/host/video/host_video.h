@@ -115,8 +115,12 @@ struct HostVideo {
   // The window's renderer in processor mode; the overlay surface's software
   // renderer in the OpenGL modes.
   sdl3::Renderer* renderer = nullptr;
-  // Processor mode: the 640 x 480 RGB565 streaming texture of the picture.
+  // Processor mode: the streaming texture of the picture, 640 x 480 RGB565
+  // for the 2D frames until Glide opens, then Glide's W x H XRGB8888 one.
   sdl3::Texture* texture = nullptr;
+  u32 texture_width = 640;
+  u32 texture_height = 480;
+  sdl3::PixelFormat texture_format = sdl3::pixelformat_rgb565;
 
   // The host mouse.
   float motion_remainder_x = 0.0f;  // sub-pixel motion not yet given to the game

@@ -6,6 +6,7 @@
 
 #include "cpu/cpu_state.h"
 #include "host/gl/presenter.h"
+#include "host/glide/glide_window.h"
 #include "host/machine_state.h"
 #include "host/video/display_clock.h"
 #include "host/video/frame_building.h"
@@ -92,16 +93,29 @@ const u16* fit_to_texture(const Frame2d& frame, std::vector<u16>& staging) {
   return staging.data();
 }
 
-// Processor mode: the 2D picture through the streaming texture.
+// Processor mode: the picture through the streaming texture, Glide's front
+// buffer as it is while Glide is open, else the 2D picture. A Glide frame
+// needs the texture that Glide's opening put in place; without it nothing is
+// shown.
 bool present_processor_frame(CpuState& c, HostVideo& v) {
-  const std::optional<Frame2d> frame = build_2d_frame(c);
-  if (!frame) return false;
-  const void* pixels = frame->pixels;
-  int pitch = static_cast<int>(frame->pitch);
+  const void* pixels = nullptr;
+  int pitch = 0;
   std::vector<u16> staging;
-  if (frame->width != picture_width || frame->height != picture_height) {
-    pixels = fit_to_texture(*frame, staging);
-    pitch = static_cast<int>(picture_width * 2);
+  if (const std::optional<GlideFrame> glide = glide_front_frame(*c.machine)) {
+    if (v.texture_format != sdl3::pixelformat_xrgb8888 || v.texture_width != glide->width ||
+        v.texture_height != glide->height)
+      return false;
+    pixels = glide->pixels.data();
+    pitch = static_cast<int>(glide->width * 4);
+  } else {
+    const std::optional<Frame2d> frame = build_2d_frame(c);
+    if (!frame) return false;
+    pixels = frame->pixels;
+    pitch = static_cast<int>(frame->pitch);
+    if (frame->width != picture_width || frame->height != picture_height) {
+      pixels = fit_to_texture(*frame, staging);
+      pitch = static_cast<int>(picture_width * 2);
+    }
   }
   v.sdl.update_texture(v.texture, nullptr, pixels, pitch);
   v.sdl.set_render_draw_color(v.renderer, 0, 0, 0, 255);
@@ -112,16 +126,25 @@ bool present_processor_frame(CpuState& c, HostVideo& v) {
   return true;
 }
 
-// The OpenGL modes: the 2D picture uploaded, the movie band followed.
+// The OpenGL modes: Glide's front buffer (bytes B, G, R, 0) while Glide is
+// open, else the 2D picture, uploaded; the movie band followed.
 bool present_gl_frame(CpuState& c, HostVideo& v) {
-  const std::optional<Frame2d> frame = build_2d_frame(c);
-  if (!frame) return false;
-  const FrameSource source{.kind = FrameSource::Kind::pixels,
-                           .width = frame->width,
-                           .height = frame->height,
-                           .format = gl::rgb,
-                           .type = gl::unsigned_short_5_6_5,
-                           .pixels = frame->pixels};
+  FrameSource source{.kind = FrameSource::Kind::pixels};
+  if (const std::optional<GlideFrame> glide = glide_front_frame(*c.machine)) {
+    source.width = static_cast<u32>(glide->width);
+    source.height = static_cast<u32>(glide->height);
+    source.format = gl::bgra;
+    source.type = gl::unsigned_byte;
+    source.pixels = glide->pixels.data();
+  } else {
+    const std::optional<Frame2d> frame = build_2d_frame(c);
+    if (!frame) return false;
+    source.width = frame->width;
+    source.height = frame->height;
+    source.format = gl::rgb;
+    source.type = gl::unsigned_short_5_6_5;
+    source.pixels = frame->pixels;
+  }
   follow_movie_band(c, v);
   if (v.stats_visible) {
     v.sdl.set_render_draw_color(v.renderer, 0, 0, 0, 0);
@@ -151,12 +174,15 @@ void present_and_pump_events(CpuState& c) {
     handle_host_event(c, event);
   }
 
-  const u8 kind = shown_2d_frame;
-  const u64 counter = m.directdraw.flip_counter;
+  // While Glide is open its swaps make the frames, and only they do: there
+  // is no idle refresh.
+  const bool glide = m.glide.has_value();
+  const u8 kind = glide ? shown_glide_frame : shown_2d_frame;
+  const u64 counter = glide ? m.glide->shown_count : m.directdraw.flip_counter;
   const bool new_frame = v.last_kind == shown_nothing_yet || kind != v.last_kind || counter != v.last_counter;
   bool due = new_frame;
   const MonotonicClock::time_point now = display_clock.now();
-  if (now - m.directdraw.last_frame_instant >= idle_after && now - v.last_present >= idle_refresh_period) {
+  if (!glide && now - m.directdraw.last_frame_instant >= idle_after && now - v.last_present >= idle_refresh_period) {
     if (!new_frame) v.frame_times.push(static_cast<float>(seconds(now - v.last_present) * 1000.0));
     due = true;
   }
@@ -224,7 +250,6 @@ void draw_frame_stats(const HostVideo& v) {
 
 bool window_drawn_with_opengl(const MachineState& m) { return m.video && m.video->mode != PresentMode::processor; }
 
-// Glide isn't opened by anything yet.
-bool glide_output_open(const MachineState&) { return false; }
+bool glide_output_open(const MachineState& m) { return m.glide.has_value(); }
 
 }  // namespace recomp

@@ -1,7 +1,8 @@
 // The one place where the game window is served: the host's events are
 // drained into the game's input, and the frame that is due is shown with the
 // frame counter on top. Every point where the game hands control to the host
-// calls it: the message checks, DirectDraw's Flip, DirectInput's device reads.
+// calls it: the message checks, DirectDraw's Flip, Glide's buffer swap,
+// DirectInput's device reads.
 #pragma once
 
 #include <chrono>
@@ -29,8 +30,9 @@ struct PresentationStatistics {
 };
 
 // Drains SDL's events into the game's input and shows a frame when one is
-// due: a new guest frame, or a refresh when the game drew nothing for 50 ms.
-// Does nothing without a game window.
+// due: a new guest frame (Glide's, from its opening on), or, without Glide, a
+// refresh when the game drew nothing for 50 ms. Does nothing without a game
+// window.
 void present_and_pump_events(CpuState& c);
 
 // The display's frame period: 1 / its refresh rate, or 16,667,000 ns when it

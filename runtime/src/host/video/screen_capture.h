@@ -15,7 +15,8 @@ namespace recomp {
 struct CpuState;
 
 // The game's current picture: the DrawDib picture while there is one,
-// otherwise the DirectDraw primary surface; none before anything was drawn.
+// otherwise Glide's shown frame while Glide is open, otherwise the DirectDraw
+// primary surface; none before anything was drawn.
 inline std::optional<RgbFrame> capture_game_frame(CpuState& c) { return capture_screen_rgb(c); }
 
 // The OpenGL window's pixels, top row first; none when the window is not

@@ -19,6 +19,7 @@ using GLContext = GLContextState*;  // SDL_GLContext
 using PixelFormat = std::uint32_t;  // SDL_PixelFormat
 inline constexpr PixelFormat pixelformat_rgb565 = 0x15151002u;
 inline constexpr PixelFormat pixelformat_abgr8888 = 0x16762004u;  // bytes R, G, B, A
+inline constexpr PixelFormat pixelformat_xrgb8888 = 0x16161804u;  // bytes B, G, R, unused
 
 // SDL_Surface, whose fields are public.
 struct Surface {
