@@ -7,6 +7,7 @@ namespace {
 const SubsystemFunctions* const all_subsystems[] = {
     &display_win_table,
     &core_services_table,
+    &orders_table,
     &mouse_bridge_table,
 };
 

@@ -20,6 +20,7 @@ struct SubsystemFunctions {
 // the hand-written replacements (mods/).
 extern const SubsystemFunctions display_win_table;
 extern const SubsystemFunctions core_services_table;
+extern const SubsystemFunctions orders_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
 // Every subsystem's registrations, in subsystem order.
