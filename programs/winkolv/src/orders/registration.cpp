@@ -1,6 +1,8 @@
 // The translated routines of orders, sides and announcements, by release.
+#include "core_services/empty_routine.h"
 #include "function_tables.h"
 #include "orders/order_submission.h"
+#include "orders/settings.h"
 
 namespace kolv {
 namespace {
@@ -13,6 +15,13 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::encode_link_frame.address, &encode_link_frame<L>},
     {L::decode_link_frame.address, &decode_link_frame<L>},
     {L::run_order_schedules.address, &run_order_schedules<L>},
+    {L::empty_routine.address, &empty_routine<L::empty_routine>},
+    {L::draw_image_at.address, &draw_image_at<L>},
+    {L::add_image_offset.address, &add_image_offset<L>},
+    {L::set_default_settings.address, &set_default_settings<L>},
+    {L::checksum_level_table.address, &checksum_level_table<L>},
+    {L::checksum_variable_list.address, &checksum_variable_list<L>},
+    {L::checksum_block_25000.address, &checksum_block_25000<L>},
 };
 
 }  // namespace
