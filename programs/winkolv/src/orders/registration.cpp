@@ -1,6 +1,7 @@
 // The translated routines of orders, sides and announcements, by release.
 #include "core_services/empty_routine.h"
 #include "function_tables.h"
+#include "orders/group_details.h"
 #include "orders/order_submission.h"
 #include "orders/settings.h"
 
@@ -22,13 +23,33 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::checksum_level_table.address, &checksum_level_table<L>},
     {L::checksum_variable_list.address, &checksum_variable_list<L>},
     {L::checksum_block_25000.address, &checksum_block_25000<L>},
+    {L::clear_group_detail_table.address, &clear_group_detail_table<L>},
+    {L::find_group_detail_record.address, &find_group_detail_record<L>},
+    {L::remove_id_from_list.address, &remove_id_from_list<L>},
+    {L::dissolve_group_detail_record.address, &dissolve_group_detail_record<L>},
+    {L::find_group_detail_record_of_object.address, &find_group_detail_record_of_object<L>},
+    {L::spread_order_point.address, &spread_order_point<L>},
+    {L::clear_order_spots.address, &clear_order_spots<L>},
+    {L::check_order_spot.address, &check_order_spot<L>},
+    {L::pass_order_to_group_set.address, &pass_order_to_group_set<L>},
+    {L::prepare_group_order.address, &prepare_group_order<L>},
+    {L::prepare_group_order_structure_case.address, &prepare_group_order_structure_case<L>},
+    {L::prepare_group_order_image_case.address, &prepare_group_order_image_case<L>},
+    {L::prepare_group_order_group_case.address, &prepare_group_order_group_case<L>},
+    {L::prepare_group_order_point_case.address, &prepare_group_order_point_case<L>},
+    {L::prepare_group_order_member_case.address, &prepare_group_order_member_case<L>},
+};
+
+// Routines of the DOS release only.
+constexpr recomp::FunctionEntry dos_only[] = {
+    {Dos::empty_return_routine.address, &empty_routine<Dos::empty_return_routine>},
 };
 
 }  // namespace
 
 const SubsystemFunctions orders_table{
     "orders, sides and announcements",
-    {both_releases<Dos>},
+    {both_releases<Dos>, dos_only},
     {both_releases<Win>},
 };
 
