@@ -1,6 +1,7 @@
 // The translated routines of orders, sides and announcements, by release.
 #include "core_services/empty_routine.h"
 #include "function_tables.h"
+#include "orders/creation.h"
 #include "orders/group_details.h"
 #include "orders/order_submission.h"
 #include "orders/settings.h"
@@ -41,11 +42,29 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::prepare_group_order_group_case.address, &prepare_group_order_group_case<L>},
     {L::prepare_group_order_point_case.address, &prepare_group_order_point_case<L>},
     {L::prepare_group_order_member_case.address, &prepare_group_order_member_case<L>},
+    {L::create_starting_objects.address, &create_starting_objects<L>},
+    {L::find_free_object_record.address, &find_free_object_record<L>},
+    {L::create_slot_range_objects.address, &create_slot_range_objects<L>},
+    {L::create_slot_objects.address, &create_slot_objects<L>},
+    {L::create_type_members.address, &create_type_members<L>},
+    {L::find_default_member_type.address, &find_default_member_type<L>},
+    {L::place_and_create_member.address, &place_and_create_member<L>},
+    {L::compute_placement_point.address, &compute_placement_point<L>},
+    {L::starting_objects_hook.address, &empty_routine<L::starting_objects_hook>},
+    {L::select_creation_type.address, &select_creation_type<L>},
+    {L::create_special_object.address, &create_special_object<L>},
+    {L::fill_queued_record.address, &fill_queued_record<L>},
+    {L::apply_member_class.address, &apply_member_class<L>},
+    {L::apply_descriptor_fields.address, &apply_descriptor_fields<L>},
+    {L::create_member_object.address, &create_member_object<L>},
+    {L::count_side_object.address, &count_side_object<L>},
+    {L::create_object_record.address, &create_object_record<L>},
 };
 
 // Routines of the DOS release only.
 constexpr recomp::FunctionEntry dos_only[] = {
     {Dos::empty_return_routine.address, &empty_routine<Dos::empty_return_routine>},
+    {Dos::apply_descriptor_fields_byte.address, &apply_descriptor_fields_byte},
 };
 
 }  // namespace
