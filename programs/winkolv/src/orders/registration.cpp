@@ -5,6 +5,7 @@
 #include "orders/group_details.h"
 #include "orders/order_submission.h"
 #include "orders/settings.h"
+#include "orders/sides.h"
 
 namespace kolv {
 namespace {
@@ -59,12 +60,60 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::create_member_object.address, &create_member_object<L>},
     {L::count_side_object.address, &count_side_object<L>},
     {L::create_object_record.address, &create_object_record<L>},
+    {L::find_free_elimination_slot.address, &find_free_elimination_slot<L>},
+    {L::clear_elimination_queue.address, &clear_elimination_queue<L>},
+    {L::match_home_zone_corner.address, &match_home_zone_corner<L>},
+    {L::update_side_state_1.address, &update_side_state<L, 0>},
+    {L::update_side_state_2.address, &update_side_state<L, 1>},
+    {L::update_side_state_3.address, &update_side_state<L, 2>},
+    {L::update_side_state_4.address, &update_side_state<L, 3>},
+    {L::remove_home_structure.address, &remove_home_structure<L>},
+    {L::convert_home_terrain.address, &convert_home_terrain<L>},
+    {L::check_elimination_blocked.address, &check_elimination_blocked<L>},
+    {L::add_home_point_sprites.address, &add_home_point_sprites<L>},
+    {L::map_centre_view_position.address, &map_centre_view_position<L>},
+    {L::start_scroll_to_position.address, &start_scroll_to_position<L>},
+    {L::draw_home_frames.address, &draw_home_frames<L>},
+    {L::draw_home_frame.address, &draw_home_frame<L>},
+    {L::draw_picture_in_view.address, &draw_picture_in_view<L>},
+    {L::draw_gate_picture.address, &draw_gate_picture<L>},
+    {L::draw_gate_picture_copy.address, &draw_gate_picture<L>},
+    {L::run_side_elimination_sequence.address, &run_side_elimination_sequence<L>},
+    {L::spawn_offset_effect.address, &spawn_offset_effect<L>},
+    {L::command_side_objects.address, &command_side_objects<L>},
+    {L::cancel_side_elimination.address, &cancel_side_elimination<L>},
+    {L::open_gate.address, &open_gate<L>},
+    {L::gate_empty_routine.address, &empty_routine<L::gate_empty_routine>},
+    {L::update_gate.address, &update_gate<L>},
+    {L::step_gate_frame.address, &step_gate_frame<L>},
+    {L::spread_crowded_objects.address, &spread_crowded_objects<L>},
+    {L::move_object_to_free_spot.address, &move_object_to_free_spot<L>},
+    {L::find_marker_near_point.address, &find_marker_near_point<L>},
+    {L::mark_step_record_byte.address, &mark_step_record_byte<L, 66>},
+    {L::mark_step_record_byte_62.address, &mark_step_record_byte<L, 62>},
+    {L::mark_step_record_byte_63.address, &mark_step_record_byte<L, 63>},
+    {L::mark_step_record_byte_64.address, &mark_step_record_byte<L, 64>},
+    {L::mark_step_record_byte_65.address, &mark_step_record_byte<L, 65>},
+    {L::close_side_sequence_steps.address, &close_side_sequence_steps<L>},
+    {L::count_units_per_side.address, &count_units_per_side<L>},
 };
 
 // Routines of the DOS release only.
 constexpr recomp::FunctionEntry dos_only[] = {
     {Dos::empty_return_routine.address, &empty_routine<Dos::empty_return_routine>},
     {Dos::apply_descriptor_fields_byte.address, &apply_descriptor_fields_byte},
+    {Dos::update_gate_trigger.address, &update_gate_trigger},
+    {Dos::check_gate_area.address, &check_gate_area},
+};
+
+// Routines of the Windows release only.
+constexpr recomp::FunctionEntry windows_only[] = {
+    {Win::set_side_pair_relation.address, &set_side_pair_relation<Win>},
+    {Win::clear_side_pair_relation.address, &clear_side_pair_relation<Win>},
+    {Win::set_side_relation_bytes_0.address, &set_side_relation_bytes<0>},
+    {Win::set_side_relation_bytes_1.address, &set_side_relation_bytes<1>},
+    {Win::set_side_relation_bytes_2.address, &set_side_relation_bytes<2>},
+    {Win::set_side_relation_bytes_3.address, &set_side_relation_bytes<3>},
 };
 
 }  // namespace
@@ -72,7 +121,7 @@ constexpr recomp::FunctionEntry dos_only[] = {
 const SubsystemFunctions orders_table{
     "orders, sides and announcements",
     {both_releases<Dos>, dos_only},
-    {both_releases<Win>},
+    {both_releases<Win>, windows_only},
 };
 
 }  // namespace kolv
