@@ -1,5 +1,6 @@
 // The translated routines of orders, sides and announcements, by release.
 #include "core_services/empty_routine.h"
+#include "orders/announcements.h"
 #include "function_tables.h"
 #include "orders/creation.h"
 #include "orders/group_details.h"
@@ -96,6 +97,38 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::mark_step_record_byte_65.address, &mark_step_record_byte<L, 65>},
     {L::close_side_sequence_steps.address, &close_side_sequence_steps<L>},
     {L::count_units_per_side.address, &count_units_per_side<L>},
+    {L::pick_unused_announcement.address, &pick_unused_announcement<L>},
+    {L::announce_table_event.address, &announce_from_list<L, 1>},
+    {L::announce_event_variant.address, &announce_from_list<L, 2>},
+    {L::announce_from_list_11.address, &announce_from_list<L, 11>},
+    {L::announce_from_list_3.address, &announce_from_list<L, 3>},
+    {L::announce_from_list_7.address, &announce_from_list<L, 7>},
+    {L::announce_from_list_4.address, &announce_from_list<L, 4>},
+    {L::announce_forced_list_5.address, &announce_forced_list<L, 5>},
+    {L::announce_forced_list_6.address, &announce_forced_list<L, 6>},
+    {L::announce_selection.address, &announce_selection<L>},
+    {L::announce_side_event.address, &announce_side_event<L>},
+    {L::announce_group_countdown_event.address, &announce_group_countdown_event<L>},
+    {L::announce_value_1829.address, &announce_value<L, 1829>},
+    {L::announce_value_1830.address, &announce_value<L, 1830>},
+    {L::announce_value_2095.address, &announce_value<L, 2095>},
+    {L::announce_value_1831.address, &announce_value<L, 1831>},
+    {L::announce_value_2096.address, &announce_value<L, 2096>},
+    {L::announce_value_2097.address, &announce_value<L, 2097>},
+    {L::announce_value_2099.address, &announce_value<L, 2099>},
+    {L::announce_value_2100.address, &announce_value<L, 2100>},
+    {L::announce_value_2101.address, &announce_value<L, 2101>},
+    {L::start_player_sound_cue.address, &start_player_sound_cue<L>},
+    {L::start_player_sound_cue_8.address, &start_player_sound_cue_n<L, 8>},
+    {L::start_player_sound_cue_9.address, &start_player_sound_cue_n<L, 9>},
+    {L::start_player_sound_cue_6.address, &start_player_sound_cue_n<L, 6>},
+    {L::start_player_sound_cue_7.address, &start_player_sound_cue_n<L, 7>},
+    {L::distance_squared.address, &distance_squared<L>},
+    {L::find_side_object_near.address, &find_side_object_near<L>},
+    {L::find_other_side_object_near.address, &find_other_side_object_near<L>},
+    {L::find_side_object_near_other_zones.address, &find_side_object_near_other_zones<L>},
+    {L::select_battle_music.address, &select_battle_music<L>},
+    {L::load_graphic_set_table.address, &load_graphic_set_table<L>},
 };
 
 // Routines of the DOS release only.
@@ -104,6 +137,10 @@ constexpr recomp::FunctionEntry dos_only[] = {
     {Dos::apply_descriptor_fields_byte.address, &apply_descriptor_fields_byte},
     {Dos::update_gate_trigger.address, &update_gate_trigger},
     {Dos::check_gate_area.address, &check_gate_area},
+    {Dos::announce_value_2098.address, &announce_value<Dos, 2098>},
+    {Dos::start_player_sound_cue_4.address, &start_player_sound_cue_n<Dos, 4>},
+    {Dos::stop_music_slot_0.address, &stop_music_slot_0},
+    {Dos::start_fixed_music_and_wait.address, &start_fixed_music_and_wait},
 };
 
 // Routines of the Windows release only.
