@@ -5,9 +5,14 @@
 // The function table is as large as the game's (10,376 functions at random
 // addresses in the two releases' code ranges), and the calls rotate through
 // 1,024 of its addresses in random order so that the lookup can't be learnt.
+// Behind those addresses stands one host function, or, in the "distinct"
+// cases, 1,024 different ones, so that the host's indirect call can't be
+// predicted either, as with the game's own routines.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <random>
 #include <stdexcept>
 #include <unordered_set>
@@ -27,6 +32,20 @@ constexpr std::size_t import_count = 400;
 
 void callee(CpuState& c) { guest_return(c); }
 
+// 1,024 different host functions.
+template <std::size_t N>
+void distinct_callee(CpuState& c) {
+  c.eax += N;
+  guest_return(c);
+}
+
+template <std::size_t... N>
+constexpr std::array<HostFunction, sizeof...(N)> distinct_callees(std::index_sequence<N...>) {
+  return {&distinct_callee<N>...};
+}
+
+constexpr std::array<HostFunction, rotation> callees = distinct_callees(std::make_index_sequence<rotation>());
+
 // A stdcall import of one argument.
 void import_handler(CpuState& c) {
   c.eax = rd32(c, c.esp + 4) + 1;
@@ -39,7 +58,7 @@ struct BenchMachine {
   std::vector<u32> functions;  // addresses to call, in call order
   std::vector<u32> thunks;     // import thunk addresses, in call order
 
-  BenchMachine() {
+  explicit BenchMachine(bool distinct) {
     c.memory = reserve_guest_space();
     if (!c.memory) throw std::runtime_error("couldn't reserve a guest address space");
     c.machine = &machine;
@@ -64,6 +83,8 @@ struct BenchMachine {
 
     std::shuffle(all.begin(), all.end(), random);
     functions.assign(all.begin(), all.begin() + rotation);
+    if (distinct)
+      for (std::size_t i = 0; i < rotation; ++i) insert_function(c.function_table, functions[i], callees[i]);
 
     for (std::size_t i = 0; i < import_count; ++i)
       c.imports.push_back({"bench.dll!Function" + std::to_string(i), &import_handler});
@@ -73,13 +94,13 @@ struct BenchMachine {
   ~BenchMachine() { release_guest_space(c.memory); }
 };
 
-BenchMachine& bench_machine() {
-  static BenchMachine machine;
-  return machine;
+BenchMachine& bench_machine(bool distinct = false) {
+  static BenchMachine one(false), many(true);
+  return distinct ? many : one;
 }
 
 void BM_CallByName(benchmark::State& state) {
-  BenchMachine& b = bench_machine();
+  BenchMachine& b = bench_machine(state.range(0) != 0);
   CpuState& c = b.c;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -88,10 +109,10 @@ void BM_CallByName(benchmark::State& state) {
   }
   if (c.esp != stack_top || c.call_depth != 0) state.SkipWithError("the guest stack didn't come back");
 }
-BENCHMARK(BM_CallByName);
+BENCHMARK(BM_CallByName)->ArgName("distinct")->Arg(0)->Arg(1);
 
 void BM_DispatchToTranslatedFunction(benchmark::State& state) {
-  BenchMachine& b = bench_machine();
+  BenchMachine& b = bench_machine(state.range(0) != 0);
   CpuState& c = b.c;
   std::size_t i = 0;
   for (auto _ : state) {
@@ -101,7 +122,7 @@ void BM_DispatchToTranslatedFunction(benchmark::State& state) {
   }
   if (c.esp != stack_top) state.SkipWithError("the guest stack didn't come back");
 }
-BENCHMARK(BM_DispatchToTranslatedFunction);
+BENCHMARK(BM_DispatchToTranslatedFunction)->ArgName("distinct")->Arg(0)->Arg(1);
 
 void BM_DispatchToImportHandler(benchmark::State& state) {
   BenchMachine& b = bench_machine();

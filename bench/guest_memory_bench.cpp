@@ -110,62 +110,72 @@ constexpr u32 block_size = 64 * 1024;
 constexpr u32 source_block = 0x600000;
 constexpr u32 destination_block = 0x700000;
 
+// Bulk copies and fills of `bytes` bytes (the game's records: 16 to 320
+// bytes; the 64 KiB blocks of its buffers), beside memcpy and memset of the
+// same size.
 void BM_RepMovs(benchmark::State& state) {
   CpuState& c = machine().c;
   const unsigned width = static_cast<unsigned>(state.range(0));
   c.df = static_cast<u8>(state.range(1));
-  std::memset(c.memory + source_block, 0x5A, block_size);
+  const u32 bytes = static_cast<u32>(state.range(2));
+  std::memset(c.memory + source_block, 0x5A, bytes);
   for (auto _ : state) {
-    c.ecx = block_size / width;
-    c.esi = c.df ? source_block + block_size - width : source_block;
-    c.edi = c.df ? destination_block + block_size - width : destination_block;
+    c.ecx = bytes / width;
+    c.esi = c.df ? source_block + bytes - width : source_block;
+    c.edi = c.df ? destination_block + bytes - width : destination_block;
     move_string(c, width, 1);
     benchmark::ClobberMemory();
   }
   c.df = 0;
-  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * block_size);
+  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * bytes);
 }
-BENCHMARK(BM_RepMovs)->ArgNames({"width", "df"})->Args({1, 0})->Args({4, 0})->Args({4, 1});
+BENCHMARK(BM_RepMovs)
+    ->ArgNames({"width", "df", "bytes"})
+    ->ArgsProduct({{1, 4}, {0}, {16, 64, 320, block_size}})
+    ->Args({4, 1, 320})
+    ->Args({4, 1, block_size});
 
 void BM_Memcpy(benchmark::State& state) {
   u8* memory = machine().c.memory;
-  std::memset(memory + source_block, 0x5A, block_size);
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+  std::memset(memory + source_block, 0x5A, bytes);
   for (auto _ : state) {
-    std::memcpy(memory + destination_block, memory + source_block, block_size);
+    std::memcpy(memory + destination_block, memory + source_block, bytes);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * block_size);
+  state.SetBytesProcessed(static_cast<i64>(state.iterations() * bytes));
 }
-BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_Memcpy)->ArgName("bytes")->Arg(16)->Arg(64)->Arg(320)->Arg(block_size);
 
 void BM_RepStos(benchmark::State& state) {
   CpuState& c = machine().c;
   const unsigned width = static_cast<unsigned>(state.range(0));
   c.eax = static_cast<u32>(state.range(1));
+  const u32 bytes = static_cast<u32>(state.range(2));
   for (auto _ : state) {
-    c.ecx = block_size / width;
+    c.ecx = bytes / width;
     c.edi = destination_block;
     store_string(c, width, 1);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * block_size);
+  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * bytes);
 }
 BENCHMARK(BM_RepStos)
-    ->ArgNames({"width", "value"})
-    ->Args({1, 0})
-    ->Args({4, 0})
-    ->Args({2, 0x1234})
-    ->Args({4, 0x12345678});
+    ->ArgNames({"width", "value", "bytes"})
+    ->ArgsProduct({{1, 4}, {0}, {16, 64, 320, block_size}})
+    ->ArgsProduct({{2}, {0x1234}, {16, 64, 320, block_size}})
+    ->ArgsProduct({{4}, {0x12345678}, {16, 64, 320, block_size}});
 
 void BM_Memset(benchmark::State& state) {
   u8* memory = machine().c.memory;
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
-    std::memset(memory + destination_block, 0, block_size);
+    std::memset(memory + destination_block, 0, bytes);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * block_size);
+  state.SetBytesProcessed(static_cast<i64>(state.iterations() * bytes));
 }
-BENCHMARK(BM_Memset);
+BENCHMARK(BM_Memset)->ArgName("bytes")->Arg(16)->Arg(64)->Arg(320)->Arg(block_size);
 
 }  // namespace
 }  // namespace recomp

@@ -1,17 +1,24 @@
-// Unpacking a CD image of about 300 MB, and copying the same files as a
-// folder, against the system's "cp -r" of that folder (run from here, process
-// start included). All three work in one temporary folder, on /dev/shm when
-// there is one, else in the system's temporary folder; wall-clock time.
+// Unpacking a CD image of about 300 MB beside a plain reader that reads each
+// file's whole extent with one pread and writes it out, and copying the same
+// files as a folder against the system's "cp -r" of that folder (run from
+// here, process start included). All work in one temporary folder, on
+// /dev/shm when there is one, else in the system's temporary folder;
+// wall-clock time.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "disc_image.h"
+#include "disc_listing.h"
 #include "host/launcher/unpack.h"
 #include "iso_writer.h"
 
@@ -120,6 +127,28 @@ void BM_UnpackDiscImage(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_UnpackDiscImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The plain reader: the same listing, then per file one read of its whole
+// extent (plain 2048-byte sectors lie in one stretch) into a buffer that is
+// not cleared, and one write. Nothing is checked beyond what the calls say.
+void BM_PlainExtentReader(benchmark::State& state) {
+  run_into_new_folders(state, [&](Sample& s, const fs::path& target) {
+    recomp::DiscImageOpening opening = recomp::open_disc_image(s.image);
+    if (!opening.image) return state.SkipWithError(opening.error.c_str());
+    for (const recomp::DiscFileEntry& entry : recomp::list_disc_files(*opening.image)) {
+      const fs::path path = target / entry.path;
+      fs::create_directories(path.parent_path());
+      const std::unique_ptr<u8[]> bytes(new u8[entry.size]);
+      const ssize_t got = ::pread(opening.image->fd, bytes.get(), entry.size, static_cast<off_t>(entry.extent * 2048));
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (got != static_cast<ssize_t>(entry.size) || fd < 0 ||
+          ::write(fd, bytes.get(), entry.size) != static_cast<ssize_t>(entry.size))
+        return state.SkipWithError("the plain reader failed");
+      ::close(fd);
+    }
+  });
+}
+BENCHMARK(BM_PlainExtentReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_CopyGameFolder(benchmark::State& state) {
   run_into_new_folders(state, [&](Sample& s, const fs::path& target) {

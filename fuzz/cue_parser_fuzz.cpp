@@ -1,50 +1,65 @@
-// Feeds arbitrary bytes to the CUE sheet reader, both as text and as a sheet
-// on disk that is then opened: the name found is one line of valid UTF-8,
-// and opening whatever the sheet names gives an image or a message, never a
-// hang (a sheet naming a FIFO or a terminal must not block).
-#include <stdlib.h>
-
+// Feeds arbitrary bytes to the CUE sheet reader as the player's sheet would
+// come: the bytes before the first zero byte are the sheet, written to disk
+// and opened; when it names a plain file, that file is made beside it, 32 KiB
+// of zeros followed by the bytes after the zero byte (so sector 16 of a plain
+// image is the fuzzer's). Checks: the name found is one line of valid UTF-8;
+// opening gives an image or a message, never a hang (a sheet naming a FIFO or
+// a terminal must not block); an image opened lists and reads within bounds.
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "disc_image.h"
-#include "disc_sheets.h"
 #include "base/text.h"
+#include "disc_image.h"
+#include "disc_listing.h"
+#include "disc_sheets.h"
+#include "fuzz_folder.h"
 
 namespace {
 
-const std::filesystem::path& sheet_folder() {
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kolv-cue-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(sheet_folder(), ignored);
-    });
-    return std::filesystem::path(pattern);
-  }();
-  return folder;
+bool is_plain_file_name(std::string_view name) {
+  if (name.empty() || name.size() > 200 || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+void write_file(const std::filesystem::path& path, std::string_view head, std::string_view tail) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace recomp;
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  static const fuzzing::FuzzFolder folder("kolv-cue-fuzz");
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = input.find('\0');
+  const std::string_view text = input.substr(0, split);
+  const std::string_view tail = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
+
   const std::optional<std::string> name = cue_data_file_name(text);
   if (name) {
     if (name->find('\n') != std::string::npos || !is_valid_utf8(*name)) std::abort();
-    if (name->size() > 3 * size) std::abort();  // U+FFFD takes 3 bytes for 1
+    if (name->size() > 3 * text.size()) std::abort();  // U+FFFD takes 3 bytes for 1
   }
 
-  const std::filesystem::path sheet = sheet_folder() / "sheet.cue";
-  std::ofstream(sheet, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(size));
-  const DiscImageOpening opening = open_disc_image(sheet);
+  write_file(folder.path() / "sheet.cue", text, {});
+  if (name && is_plain_file_name(*name)) write_file(folder.path() / *name, std::string(32768, '\0'), tail);
+
+  const DiscImageOpening opening = open_disc_image(folder.path() / "sheet.cue");
   if (!opening.image && opening.error.empty()) std::abort();
+  if (opening.image) {
+    const std::vector<DiscFileEntry> files = list_disc_files(*opening.image);
+    if (files.size() > max_disc_records) std::abort();
+    for (std::size_t i = 0; i < files.size() && i < 16; ++i) {
+      const DiscBytes bytes = read_disc_file(*opening.image, files[i]);
+      if (bytes.ok() ? bytes.bytes.size() != files[i].size : !bytes.bytes.empty()) std::abort();
+    }
+  }
+  folder.empty();
   return 0;
 }

@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes to the image reader as an image file and checks what
 // it promises of any image it opens: a bounded listing of usable names, and
-// reads that give exactly the claimed bytes or an error.
+// reads that give exactly the claimed bytes or an error. Then unpacks it as
+// the player's image is unpacked, into a folder of the target's own with the
+// KOLV.PAC finishing step, under the real limits: a message and no target
+// folder, or the target folder.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +13,9 @@
 
 #include "disc_image.h"
 #include "disc_listing.h"
+#include "fuzz_folder.h"
+#include "host/kolvpac/kolvpac.h"
+#include "host/launcher/unpack.h"
 
 namespace {
 
@@ -43,12 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (n <= 0) std::abort();
     written += static_cast<std::size_t>(n);
   }
-  const DiscImageOpening opening = open_disc_image("/proc/self/fd/" + std::to_string(fd));
-  ::close(fd);
+  const std::string image_path = "/proc/self/fd/" + std::to_string(fd);
+  const DiscImageOpening opening = open_disc_image(image_path);
   if (!opening.image) {
+    ::close(fd);
     if (opening.error.empty()) std::abort();
     return 0;
   }
+  static const fuzzing::FuzzFolder folder("kolv-iso-fuzz");
+  const std::filesystem::path target = folder.path() / "game";
+  const std::optional<std::string> failure = unpack_disc_image(image_path, target, {}, unpack_kolvpac_in_folder);
+  ::close(fd);
+  if (failure ? failure->empty() || std::filesystem::exists(target) : !std::filesystem::is_directory(target))
+    std::abort();
+  folder.empty();
   const DiscImage& image = *opening.image;
   if (image.length != size) std::abort();
 

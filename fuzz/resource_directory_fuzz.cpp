@@ -1,16 +1,20 @@
-// Feeds arbitrary bytes to the resource lookup as the resource section of a
-// small executable whose image ends right before a page nobody may read, so
-// any read past the image faults. The first 8 bytes are the type and the name
-// asked for; the rest is the section, which lies at the end of the image. A
-// resource found must lie inside the image, and loading it as a menu and as
-// an accelerator table must stay inside it too.
-#include <sys/mman.h>
-
+// Feeds arbitrary bytes to the resource lookup as the headers and resource
+// section of a small executable whose image ends right before a page nobody
+// may read, so any read past the image faults. The first 8 bytes are the type
+// and the name asked for; the next 16 change the headers the lookup reads
+// (each word is added to the sound value, SizeOfImage's subtracted: zeros
+// give a sound header), namely the PE header's offset, SizeOfImage and the
+// resource directory's place and size; the rest is the section, which lies at the end of the image. A
+// resource found must lie inside the image, and loading it as a menu, a
+// dialog and an accelerator table must stay inside it too, within the real
+// limits (a menu pointing at a large zero-filled part is refused).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "cpu/guest_memory.h"
+#include "fuzz_machine.h"
+#include "host/dialog_box/dialog_template.h"
 #include "host/user32/windows/menus.h"
 #include "host/user32/windows/resources.h"
 #include "host/machine_state.h"
@@ -25,43 +29,46 @@ constexpr u32 image_base = image_end - image_size;
 constexpr u32 pe_header = 0x80;
 constexpr std::size_t max_section = image_size - 0x1000;
 
-struct FuzzMachine {
-  MachineState machine;
-  CpuState c;
-  FuzzMachine() {
-    c.memory = reserve_guest_space();
-    if (!c.memory || mprotect(c.memory + image_end, 4096, PROT_NONE) != 0) std::abort();
-    c.machine = &machine;
-    machine.modules.push_back({"game.exe", {}, image_base, 0, true});
-  }
-};
-
 u32 get32(const std::uint8_t* bytes) {
   u32 value;
   std::memcpy(&value, bytes, 4);
   return value;
 }
 
+std::size_t count_items(const std::vector<MenuItem>& items) {
+  std::size_t count = items.size();
+  for (const MenuItem& item : items) count += count_items(item.sub_items);
+  return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static FuzzMachine fuzz;
-  if (size < 8 || size - 8 > max_section) return 0;
+  static fuzzing::FuzzMachine fuzz(image_end, image_base);
+  constexpr std::size_t head = 24;
+  if (size < head || size - head > max_section) return 0;
   CpuState& c = fuzz.c;
   const u32 type = get32(data), name = get32(data + 4);
-  const u32 section_size = static_cast<u32>(size - 8);
+  const u32 section_size = static_cast<u32>(size - head);
   const u32 section_rva = image_size - section_size;
+  const u32 header_at = (pe_header + get32(data + 8)) % (image_size - 0x100);
 
-  wr32(c, image_base + 60, pe_header);
-  wr32(c, image_base + pe_header + 80, image_size);
-  wr32(c, image_base + pe_header + 136, section_rva);
-  wr32(c, image_base + pe_header + 140, section_size);
-  if (section_size != 0) std::memcpy(c.memory + image_base + section_rva, data + 8, section_size);
+  if (section_size != 0) std::memcpy(c.memory + image_base + section_rva, data + head, section_size);
+  wr32(c, image_base + 60, header_at);
+  // SizeOfImage never claims more than lies in guest memory here: the image
+  // ends at the page nobody may read.
+  wr32(c, image_base + header_at + 80, image_size - get32(data + 12) % (image_size + 1));
+  wr32(c, image_base + header_at + 136, section_rva + get32(data + 16));
+  wr32(c, image_base + header_at + 140, section_size + get32(data + 20));
 
   if (const std::optional<FoundResource> found = find_resource(c, type, name)) {
     if (found->address < image_base || u64{found->address} + found->size > image_end) std::abort();
   }
-  load_menu_resource(c, name);
+  if (const auto items = load_menu_resource(c, name))
+    if (count_items(*items) > max_menu_items) std::abort();
+  if (const auto dialog = parse_dialog_template(c, name)) {
+    if (dialog->items.size() > max_dialog_items) std::abort();
+  }
   load_accelerator_table(c, name);
   if (fuzz.machine.menu.accelerator_table.size() > image_size / 8) std::abort();
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,6 +85,15 @@ DiscFileHandle open_disc_file(const std::filesystem::path& path, bool allow_bloc
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   handle.block_device = S_ISBLK(opened.st_mode);
   return handle;
+}
+
+std::uint64_t free_space_at(const std::filesystem::path& folder) {
+  for (std::filesystem::path at = folder;; at = at.parent_path()) {
+    const std::filesystem::path asked = at.empty() ? std::filesystem::path(".") : at;
+    struct statvfs info {};
+    if (::statvfs(asked.c_str(), &info) == 0) return std::uint64_t{info.f_bavail} * info.f_frsize;
+    if (errno != ENOENT || at.empty() || at == at.parent_path()) return ~std::uint64_t{0};
+  }
 }
 
 std::string system_error_text(int error) { return std::error_code(error, std::system_category()).message(); }

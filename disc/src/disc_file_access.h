@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -32,6 +33,11 @@ struct DiscFileHandle {
 // Opens the path read-only (links followed) when it is a regular file, or a
 // block device with `allow_block_device`.
 DiscFileHandle open_disc_file(const std::filesystem::path& path, bool allow_block_device);
+
+// The bytes that an unprivileged writer may still use on the file system of
+// `folder`, or of the nearest folder above it that exists; the largest value
+// (no limit) when none can be asked.
+std::uint64_t free_space_at(const std::filesystem::path& folder);
 
 // The system's text for an errno value.
 std::string system_error_text(int error);

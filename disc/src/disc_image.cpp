@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "disc_file_access.h"
 #include "disc_sheets.h"
@@ -133,31 +134,49 @@ DiscImageOpening open_disc_image(const std::filesystem::path& path) {
   return result;
 }
 
-DiscBytes read_disc_bytes(const DiscImage& image, u64 first, u64 count) {
-  DiscBytes result;
-  if (count == 0) return result;
+std::string disc_range_error(const DiscImage& image, u64 first, u64 count) {
+  if (count == 0) return {};
   const u64 sectors = (count - 1) / user_bytes + 1;
   const u64 last = first + (sectors - 1);
   const std::optional<u64> end = last < first ? std::nullopt : sector_end(image, last);
-  if (!end || *end > image.length) {
-    result.error = "the image ends before sector " + std::to_string(last < first ? first : last);
-    return result;
+  if (!end || *end > image.length) return "the image ends before sector " + std::to_string(last < first ? first : last);
+  return {};
+}
+
+std::string read_disc_bytes_into(const DiscImage& image, u64 first, u64 count, u8* out) {
+  if (count == 0) return {};
+  const u64 start = *sector_end(image, first) - user_bytes;
+  // Plain sectors hold nothing but user data: the range is one stretch.
+  if (image.sector_size == user_bytes) return read_exactly(image.fd, start, out, static_cast<std::size_t>(count));
+
+  // Raw sectors: a batch at a time, the user data taken out of each.
+  constexpr u64 batch_sectors = 64;
+  std::vector<u8> batch(batch_sectors * image.sector_size);
+  for (u64 done = 0; done < count;) {
+    const u64 sector = done / user_bytes;
+    const u64 sectors = std::min(batch_sectors, (count - done - 1) / user_bytes + 1);
+    // The last sector's bytes after its user data need not be there.
+    const u64 bytes = (sectors - 1) * image.sector_size + user_bytes;
+    std::string error = read_exactly(image.fd, start + sector * image.sector_size, batch.data(),
+                                     static_cast<std::size_t>(bytes));
+    if (!error.empty()) return error;
+    for (u64 n = 0; n < sectors; ++n) {
+      const u64 wanted = std::min(user_bytes, count - done);
+      std::memcpy(out + done, batch.data() + n * image.sector_size, static_cast<std::size_t>(wanted));
+      done += wanted;
+    }
   }
+  return {};
+}
+
+DiscBytes read_disc_bytes(const DiscImage& image, u64 first, u64 count) {
+  DiscBytes result;
+  result.error = disc_range_error(image, first, count);
+  if (!result.error.empty() || count == 0) return result;
   // Within the image, so no larger than the file itself.
   result.bytes.resize(count);
-  u8 partial[user_bytes];
-  for (u64 n = 0; n < sectors; ++n) {
-    const u64 taken = n * user_bytes;
-    const std::size_t wanted = static_cast<std::size_t>(std::min<u64>(user_bytes, count - taken));
-    u8* target = wanted == user_bytes ? result.bytes.data() + taken : partial;
-    std::string error = read_exactly(image.fd, *sector_end(image, first + n) - user_bytes, target, user_bytes);
-    if (!error.empty()) {
-      result.bytes.clear();
-      result.error = std::move(error);
-      return result;
-    }
-    if (target == partial) std::memcpy(result.bytes.data() + taken, partial, wanted);
-  }
+  result.error = read_disc_bytes_into(image, first, count, result.bytes.data());
+  if (!result.error.empty()) result.bytes.clear();
   return result;
 }
 

@@ -66,4 +66,14 @@ DiscImageOpening open_disc_image(const std::filesystem::path& path);
 // so a claimed size past the end costs nothing. A count of 0 reads nothing.
 DiscBytes read_disc_bytes(const DiscImage& image, u64 first, u64 count);
 
+// Where `count` bytes from logical sector `first` on can't be read because
+// the image ends before them: that text, else empty.
+std::string disc_range_error(const DiscImage& image, u64 first, u64 count);
+
+// Reads `count` bytes of user data from logical sector `first` on into `out`,
+// a range disc_range_error accepts: an image of plain 2048-byte sectors with
+// one read for the whole range, raw sectors a batch at a time. The system's
+// error text, else empty.
+std::string read_disc_bytes_into(const DiscImage& image, u64 first, u64 count, u8* out);
+
 }  // namespace recomp

@@ -60,6 +60,35 @@ TEST_P(DiscLayoutTest, EveryLayoutOpensListsAndReadsTheSameDisc) {
   EXPECT_TRUE(empty.bytes.empty());
 }
 
+TEST_P(DiscLayoutTest, FilesOverManyBatchesOfSectorsComeBackWhole) {
+  // 200 sectors and a part: more than one batch of raw sectors, read at any
+  // starting sector and length.
+  const LayoutCase& c = GetParam();
+  TemporaryFolder folder;
+  std::vector<u8> data(200 * 2048 + 100);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<u8>(i * 131 + i / 2048);
+  IsoImageSpec spec;
+  spec.root = {iso_file("BIG.DAT;1", data)};
+  IsoLayout places;
+  const std::vector<u8> iso = write_iso_image(spec, &places);
+  write_test_file(folder / c.file_name, to_sector_layout(iso, c.layout));
+  DiscImageOpening opening = open_disc_image(folder / c.file_name);
+  ASSERT_TRUE(opening.image) << opening.error;
+
+  const u32 first = places.at("BIG.DAT;1").first;
+  struct Part {
+    u64 sector, count;
+  };
+  for (const Part& part : {Part{0, data.size()}, Part{1, 64 * 2048}, Part{3, 64 * 2048 + 1}, Part{63, 3 * 2048 - 5},
+                           Part{199, 2048 + 100}}) {
+    const DiscBytes read = read_disc_bytes(*opening.image, first + part.sector, part.count);
+    ASSERT_TRUE(read.ok()) << read.error;
+    const auto from = data.begin() + static_cast<std::ptrdiff_t>(part.sector * 2048);
+    EXPECT_TRUE(read.bytes == std::vector<u8>(from, from + static_cast<std::ptrdiff_t>(part.count)))
+        << part.sector << " " << part.count;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, DiscLayoutTest,
                          ::testing::Values(LayoutCase{IsoSectorLayout::plain_2048, "disc.iso", 2048, 0},
                                            LayoutCase{IsoSectorLayout::raw_mode1_2352, "disc.bin", 2352, 16},

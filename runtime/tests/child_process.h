@@ -110,10 +110,15 @@ using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std:
 
 // Runs a program in `working_folder` with the test's environment changed as
 // given (RECOMP_HEADLESS and RECOMP_SCRIPT are always unset unless given).
+// The program never sees a display: an SDL3 of the machine's could otherwise
+// open a window or a box that waits for a click.
 inline ChildResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                const std::filesystem::path& working_folder, EnvironmentChanges changes = {},
                                unsigned seconds = 20) {
-  changes.insert(changes.begin(), {{"RECOMP_HEADLESS", std::nullopt}, {"RECOMP_SCRIPT", std::nullopt}});
+  changes.insert(changes.begin(), {{"RECOMP_HEADLESS", std::nullopt},
+                                   {"RECOMP_SCRIPT", std::nullopt},
+                                   {"DISPLAY", std::nullopt},
+                                   {"WAYLAND_DISPLAY", std::nullopt}});
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   for (const auto& change : changes) {

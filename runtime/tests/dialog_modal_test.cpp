@@ -132,6 +132,20 @@ TEST_F(ModalTest, EveryTurnShowsThePanelAsTheControlsStandNow) {
             (std::vector<ProcedureCall>{{0x204, wm_command, 5, 0x208}, {0x204, wm_command, ok_id, 0x20C}}));
 }
 
+TEST_F(ModalTest, ThePanelIsLaidOutAgainOnlyWhenTheDialogChanges) {
+  t.load({{options_id, dialog_spec(u"Options", {item(button_class, u"&Sound", 5, style::auto_check, 10)})}});
+  // Ticking the box changes the dialog; the turns after it change nothing.
+  t.player_turns = {{activate(0)}, {}, {}};
+  CaptureStdout();
+  t.open_dialog(options_id);
+  GetCapturedStdout();
+  ASSERT_EQ(t.panels_shown.size(), 4u);
+  const auto text_of = [&](std::size_t turn) { return t.panels_shown[turn].items[0].text.str().data(); };
+  EXPECT_NE(text_of(0), text_of(1));
+  EXPECT_EQ(text_of(1), text_of(2));  // the same panel, not one built again
+  EXPECT_EQ(text_of(2), text_of(3));
+}
+
 // Escape: IDCANCEL first; when the procedure ignores it, the push button that
 // stands for Cancel, if one does.
 TEST_F(ModalTest, CancelPressesTheButtonThatStandsForIt) {

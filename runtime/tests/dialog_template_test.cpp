@@ -187,6 +187,23 @@ TEST(DialogTemplate, ItemsThatDontFitAreLeftOutAndTheOnesBeforeThemKept) {
   }
 }
 
+TEST(DialogTemplate, TemplatesDeclaringTooManyItemsAreNone) {
+  for (const bool extended : {false, true}) {
+    DialogTemplateSpec spec{.extended = extended};
+    spec.items.resize(max_dialog_items + 1);
+    spec.item_count = static_cast<u16>(max_dialog_items);
+    const std::optional<DialogTemplate> most = parse(write_dialog_template(spec));
+    ASSERT_TRUE(most) << extended;
+    EXPECT_EQ(most->items.size(), max_dialog_items);
+    spec.item_count.reset();
+    EXPECT_FALSE(parse(write_dialog_template(spec))) << extended;
+    // Declared, whether or not they are there.
+    spec.items.resize(1);
+    spec.item_count = static_cast<u16>(max_dialog_items + 1);
+    EXPECT_FALSE(parse(write_dialog_template(spec))) << extended;
+  }
+}
+
 TEST(DialogTemplate, AHeaderThatDoesntFitIsNoTemplate) {
   for (const bool extended : {false, true}) {
     DialogTemplateSpec spec = options_dialog(extended, true);

@@ -363,6 +363,69 @@ TEST(KolvpacArchive, WriteFailuresNameTheFile) {
             "/x/y couldn't be written: No space left on device");
 }
 
+TEST(KolvpacArchive, ArchivesThatUnpackPastTheBoundWriteNothing) {
+  TempFolder t;
+  // 1,000 entries of 1.3 MB each from one 20-block chain: past the bound
+  // before the first byte is written.
+  const std::vector<u8> bomb = write_kolvpac_shared_chain(1000, 20);
+  ASSERT_LT(bomb.size(), 32u * 1024);
+  const auto entries = parse_kolvpac_directory(bomb);
+  ASSERT_TRUE(entries && entries->size() == 1000);
+  EXPECT_EQ(unpack_kolvpac_entry(bomb, (*entries)[999]).index(), 0u);  // each entry alone is sound
+  EXPECT_EQ(unpack_kolvpac_archive(bomb, t.path / "target"), "KOLV.PAC is damaged at E825.DAT");
+  EXPECT_FALSE(fs::exists(t.path / "target"));
+
+  // The bound counts the sizes the directory claims, in order: a sound first
+  // entry is not written either.
+  KolvpacFile big = kolvpac_stored_file("BIG", "DAT", bytes_of("short"));
+  big.size = 700u << 20;
+  KolvpacFile bigger = big;
+  bigger.name = "BIGGER";
+  const std::vector<u8> archive =
+      write_kolvpac_archive({kolvpac_stored_file("FIRST", "DAT", bytes_of("1")), big, bigger});
+  EXPECT_EQ(unpack_kolvpac_archive(archive, t.path), "KOLV.PAC is damaged at BIGGER.DAT");
+  EXPECT_FALSE(fs::exists(t.path / "FIRST.DAT"));
+}
+
+TEST(KolvpacArchive, TheOutputMustFitTheBoundAndTheFreeSpace) {
+  const std::vector<KolvpacEntry> entries{{"A.DAT", 0, 100}, {"AUDIO/B.WAV", 0, 200}, {"C", 0, 300}};
+  const auto no_space = [](std::string_view name) {
+    return written_error_text(fs::path("/game") / name, std::make_error_code(std::errc::no_space_on_device));
+  };
+  struct Case {
+    std::vector<KolvpacEntry> entries;
+    u64 free_bytes;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {entries, 600, std::nullopt},
+      {entries, 599, no_space("C")},
+      {entries, 299, no_space("AUDIO/B.WAV")},
+      {entries, 0, no_space("A.DAT")},
+      {{}, 0, std::nullopt},
+      {{{"ZERO", 0, 0}}, 0, std::nullopt},
+      {{{"ALL", 0, max_kolvpac_total_size}}, ~u64{0}, std::nullopt},
+      {{{"ALL", 0, max_kolvpac_total_size}, {"ONE", 0, 1}}, ~u64{0}, "KOLV.PAC is damaged at ONE"},
+      {{{"ALL", 0, max_kolvpac_total_size}, {"ONE", 0, 1}}, 10, no_space("ALL")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(check_kolvpac_output(c.entries, "/game", c.free_bytes), c.expected) << c.entries.size() << " " << c.free_bytes;
+}
+
+TEST(KolvpacArchive, UnpacksLongRunsOfOverlappingReferences) {
+  // Distances of 1, 3 and 7 repeat what they copy; the copy is cut at the
+  // block's 65,000 bytes.
+  KolvpacFile file{.name = "RUNS", .extension = "DAT"};
+  file.blocks.push_back({.packed = true,
+                         .codes = {KolvpacLiteral{'a'}, KolvpacReference{9, 1}, KolvpacLiteral{'b'},
+                                   KolvpacLiteral{'c'}, KolvpacReference{20, 3}, KolvpacReference{70000, 7}}});
+  file.size = 65000;
+  const std::vector<u8> expected = apply_codes({}, file.blocks[0].codes);
+  const std::vector<u8> got = unpacked_bytes(unpack_only(file));
+  ASSERT_EQ(got.size(), 65000u);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), expected.begin()));
+}
+
 // --- The finishing step ---
 
 TEST(KolvpacInFolder, FindsTheArchiveInAnyLetterCase) {

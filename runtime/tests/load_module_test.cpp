@@ -1,14 +1,17 @@
 #include "loader/load_module.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "cpu/guest_memory.h"
 #include "guest_harness.h"
 #include "pe/pe_loader.h"
 #include "pe_writer.h"
@@ -19,8 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::GuestHarness;
+using testing::PeImageSpec;
+using testing::write_pe_image;
 
-u32 get32(const std::vector<u8>& bytes, std::size_t at) {
+u32 get32(std::span<const u8> bytes, std::size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<u32>(bytes[at + 3]) << 24;
 }
 
@@ -105,11 +110,11 @@ TEST(LoadModule, MovingAnImageAddsTheDistanceToEveryAddress) {
 
   // The three HIGHLOW words moved; every other byte is as it was, the DIR64
   // and HIGH entries' words included.
-  std::vector<u8> expected = at_home->data;
+  std::vector<u8> expected(at_home->data.begin(), at_home->data.end());
   testing::put32(expected, 0x1004, 0x402000 + d);
   testing::put32(expected, 0x1010, 0x403008 + d);
   testing::put32(expected, 0x3008, 0x401010 + d);
-  EXPECT_EQ(image.data, expected);
+  EXPECT_EQ(std::vector<u8>(image.data.begin(), image.data.end()), expected);
   EXPECT_EQ(get32(image.data, 0x1004), 0x1002000u);
 
   std::vector<u32> relocations = at_home->relocations;
@@ -142,6 +147,48 @@ TEST(LoadModule, MovingALibraryMovesItsExportsAndEntryDownwards) {
   EXPECT_EQ(image.exports[2].ordinal, 9u);
   EXPECT_EQ(get32(image.data, 0x1030), 0x00801020u);
   EXPECT_EQ(image.relocations, (std::vector<u32>{0x00801030}));
+}
+
+// How many of the memory pages lying wholly inside [begin, begin + size) are
+// resident.
+std::size_t resident_pages(const u8* begin, std::size_t size) {
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) / page * page;
+  const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(begin) + size) / page * page;
+  if (last <= first) return 0;
+  std::vector<unsigned char> flags((last - first) / page);
+  if (mincore(reinterpret_cast<void*>(first), last - first, flags.data()) != 0) return flags.size();
+  return static_cast<std::size_t>(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return f & 1; }));
+}
+
+TEST(LoadModule, TheZeroPartsOfALargeImageCostNoMemory) {
+  // 64 MiB of image, of which the file fills a few bytes at the start and
+  // near the end.
+  PeImageSpec spec;
+  spec.sections = {{.raw = {0xC3}}, {.name = ".data", .virtual_address = 0x3FF0000, .raw = {1, 2, 3}}};
+  spec.size_of_image = 0x4000000;
+  const std::optional<LoadedImage> image = parse_pe_image(write_pe_image(spec));
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->data.size(), 0x4000000u);
+  EXPECT_LT(resident_pages(image->data.data(), image->data.size()), 16u);
+
+  u8* memory = reserve_guest_space();
+  ASSERT_NE(memory, nullptr);
+  copy_image_to_fresh_memory(memory, *image);
+  const u8* placed = memory + image->base;
+  EXPECT_EQ(placed[0], 'M');
+  EXPECT_EQ(placed[0x1000], 0xC3);
+  EXPECT_EQ(placed[0x3FF0002], 3);
+  EXPECT_TRUE(std::equal(placed, placed + image->data.size(), image->data.begin()));
+  release_guest_space(memory);
+
+  // The copy writes only what isn't zero: checked on a fresh mapping that is
+  // not read afterwards.
+  memory = reserve_guest_space();
+  ASSERT_NE(memory, nullptr);
+  copy_image_to_fresh_memory(memory, *image);
+  EXPECT_LT(resident_pages(memory + image->base, image->data.size()), 16u);
+  release_guest_space(memory);
 }
 
 TEST(LoadModule, StopsWithTheMessageOfEachFailure) {

@@ -52,20 +52,20 @@ std::string render(const PanelItem& item, const PanelTarget& target) {
       [&](const auto& kind) {
         using Kind = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<Kind, LabelItem>) {
-          out = "label " + quote_text(item.text) + (item.enabled ? " enabled" : "");
+          out = "label " + quote_text(item.text.str()) + (item.enabled ? " enabled" : "");
         } else if constexpr (std::is_same_v<Kind, ButtonItem>) {
-          out = "button " + quote_text(item.text);
+          out = "button " + quote_text(item.text.str());
         } else if constexpr (std::is_same_v<Kind, ToggleItem>) {
-          out = "toggle " + quote_text(item.text) + (kind.checked ? " [x]" : " [ ]");
+          out = "toggle " + quote_text(item.text.str()) + (kind.checked ? " [x]" : " [ ]");
         } else if constexpr (std::is_same_v<Kind, ChoiceItem>) {
-          out = "choice " + quote_text(item.text) + ":";
+          out = "choice " + quote_text(item.text.str()) + ":";
           for (std::size_t i = 0; i < kind.options.size(); ++i)
             out += kind.selected == i ? " [" + kind.options[i] + "]" : " " + kind.options[i];
         } else if constexpr (std::is_same_v<Kind, SliderItem>) {
-          out = "slider " + quote_text(item.text) + ": " + std::to_string(kind.pos) + " of " +
+          out = "slider " + quote_text(item.text.str()) + ": " + std::to_string(kind.pos) + " of " +
                 std::to_string(kind.min) + " to " + std::to_string(kind.max);
         } else {
-          out = "line " + quote_text(item.text) + (kind.selected ? " (selected)" : "");
+          out = "line " + quote_text(item.text.str()) + (kind.selected ? " (selected)" : "");
         }
         if (!std::is_same_v<Kind, LabelItem> && !item.enabled) out += " greyed";
       },
@@ -186,6 +186,34 @@ TEST(PanelLayout, Cases) {
     EXPECT_EQ(panel.title, "Options") << c.name;
     EXPECT_EQ(render(panel), c.items) << c.name;
   }
+}
+
+TEST(PanelLayout, ControlsThatTakeTheRowsCaptionShareOneCopy) {
+  // A long caption and many controls without text in one row: each keeps the
+  // caption without a copy of its own.
+  const std::string long_caption(100000, 'v');
+  std::vector<DialogControl> controls{control(words, long_caption, 0, 0)};
+  for (i32 i = 1; i <= 50; ++i) {
+    controls.push_back(control(check, "", i, 0));
+    controls.push_back(control(slider, "", i, 0));
+    controls.push_back(control(edit, "", i, 0));
+  }
+  const DialogPanel panel = build_dialog_panel("", controls);
+  ASSERT_EQ(panel.items.size(), 150u);
+  for (const PanelItem& item : panel.items) {
+    EXPECT_EQ(item.text, long_caption);
+    EXPECT_EQ(item.text.str().data(), panel.items[0].text.str().data());
+  }
+
+  // A caption with white space around it: edit fields show it trimmed, the
+  // others as it stands, each kind from one copy.
+  const DialogPanel spaced = build_dialog_panel(
+      "", std::vector{control(words, " Name ", 0, 0), control(edit, "", 10, 0), control(edit, "", 20, 0),
+                      control(check, "", 30, 0)});
+  ASSERT_EQ(spaced.items.size(), 3u);
+  EXPECT_EQ(spaced.items[0].text, "Name");
+  EXPECT_EQ(spaced.items[1].text.str().data(), spaced.items[0].text.str().data());
+  EXPECT_EQ(spaced.items[2].text, " Name ");
 }
 
 TEST(PanelLayout, ItemsCompareByKindTextEnabledAndKindFieldsButNotTargets) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -42,7 +43,7 @@ std::vector<ExportRow> exports_of(const LoadedImage& image) {
   return rows;
 }
 
-u32 get32(const std::vector<u8>& bytes, std::size_t at) {
+u32 get32(std::span<const u8> bytes, std::size_t at) {
   return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<u32>(bytes[at + 3]) << 24;
 }
 
@@ -428,6 +429,26 @@ TEST(PeLoader, ImportsAreBoundedWhenDescriptorsShareOneTable) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->imports.size(), max_pe_imports);
   EXPECT_EQ(image->imports.back().dll, "lib.dll");
+}
+
+TEST(PeLoader, ALibrarysNameIsKeptOnceForAllItsImports) {
+  // A long library name and many imports: one copy of the name, not one per
+  // import.
+  PeImageSpec spec;
+  spec.sections.push_back({.raw = {0xC3}});
+  const std::string long_name(max_pe_name_length - 1, 'q');
+  testing::PeImportLibrary library{.dll = long_name};
+  for (u16 i = 1; i <= 2000; ++i) library.functions.push_back({.ordinal = i});
+  spec.imports = {library, {.dll = "OTHER.DLL", .functions = {{.name = "A"}, {.name = "B"}}}};
+  const std::optional<LoadedImage> image = parse(write_pe_image(spec));
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->imports.size(), 2002u);
+  for (std::size_t i = 0; i < 2000; ++i) {
+    EXPECT_EQ(image->imports[i].dll, long_name);
+    EXPECT_EQ(image->imports[i].dll.str().data(), image->imports[0].dll.str().data()) << i;
+  }
+  EXPECT_EQ(image->imports[2000].dll, "other.dll");
+  EXPECT_EQ(image->imports[2001].dll.str().data(), image->imports[2000].dll.str().data());
 }
 
 TEST(PeLoader, ExportTablesOutsideTheImageGiveFewerExports) {

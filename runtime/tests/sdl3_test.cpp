@@ -1,4 +1,5 @@
 #include "host/sdl/sdl3.h"
+#include "host/video/error_box.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -81,6 +82,36 @@ TEST(ErrorBox, ShowsAnErrorBoxAfterStandardError) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "The game files are missing.\nPick another folder.\n");
   EXPECT_EQ(probe.recorded_calls(), recorded_box("Kolv", "The game files are missing.\nPick another folder."));
+}
+
+TEST(ErrorBox, TheBoxsLinesAreWrapped) {
+  const std::string seventy(70, 'x');
+  struct Case {
+    std::string text, wrapped;
+    std::size_t width = 70;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"short\n\nlines stay", "short\n\nlines stay"},
+      {seventy, seventy},
+      {seventy + "y", seventy + "\ny"},
+      {"one two three four", "one two\nthree four", 10},
+      {"one two three four", "one two\nthree\nfour", 8},
+      {"a path/without/spaces/at/all", "a\npath/witho\nut/spaces/\nat/all", 10},
+      {"spaces  inside   stay", "spaces \ninside  \nstay", 8},
+      {"\u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9", "\u00e9\u00e9\u00e9\u00e9\n\u00e9\u00e9", 5},  // characters, not bytes
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9\u00e9\n\u00e9\u00e9", 4},
+      {"x\n" + seventy + " " + seventy + "\ny", "x\n" + seventy + "\n" + seventy + "\ny"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrap_box_text(c.text, c.width), c.wrapped) << c.text;
+
+  // Standard error gets the text whole; the box gets it wrapped.
+  ProbeRun probe(full_standin);
+  const std::string text = "Kolv couldn't start. " + std::string(80, 'z');
+  const auto result = probe.run({"error-box", "Kolv", text});
+  EXPECT_EQ(result.err, text + "\n");
+  EXPECT_EQ(probe.recorded_calls(), recorded_box("Kolv", wrap_box_text(text)));
+  EXPECT_NE(wrap_box_text(text), text);
 }
 
 TEST(ErrorBox, AnSdl3WithoutTheMessageBoxStops) {

@@ -138,6 +138,53 @@ TEST_F(StartUpFolder, ADiscOfAnotherGameIsRefused) {
   EXPECT_FALSE(fs::exists(base() / "game"));
 }
 
+// The program beside a stand-in SDL3 that records its calls: a start-up error
+// is shown in a box only when someone is there to close it, with its lines
+// wrapped; the standard error and the run log get it whole.
+TEST_F(StartUpFolder, StartUpErrorsShowABoxOnlyInAttendedRuns) {
+  // The program's folder is the one APPIMAGE names.
+  fs::create_directories(base());
+  fs::copy_file(KOLV_SDL3_STANDIN, base() / "libSDL3.so.0");
+  testing::IsoImageSpec other;
+  other.root = {testing::iso_file("SETUP.EXE;1", "MZ")};
+  const fs::path image = work.path / "an-image-whose-name-is-long-enough-for-a-second-line-in-the-box.iso";
+  write_disc(image, other);
+  const std::string text = "Kolv can't use this disc image:\n" + image.string() +
+                           "\n\nNot this game's disc (1 files).\n\nKolv needs the test program's two releases.";
+
+  struct Case {
+    const char* name;
+    EnvironmentChanges changes;
+    bool box;
+  };
+  const Case cases[] = {
+      {"headless", {{"RECOMP_HEADLESS", "1"}}, false},
+      {"attended", {{"RECOMP_HEADLESS", std::nullopt}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path calls = home.path / (std::string(c.name) + "-calls.txt");
+    EnvironmentChanges environment = {{"HOME", home.path.string()},
+                                      {"APPIMAGE", (base() / "kolv_test_program.AppImage").string()},
+                                      {"SDL_STANDIN_CALLS", calls.string()}};
+    environment.insert(environment.end(), c.changes.begin(), c.changes.end());
+    const ChildResult result =
+        testing::run_program(KOLV_TEST_PROGRAM, {image.string()}, work.path, std::move(environment));
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, text + "\n");
+    EXPECT_THAT(run_log(), HasSubstr("\n" + text + "\n"));
+    const std::string recorded = fs::exists(calls) ? read_file(calls) : "";
+    EXPECT_EQ(recorded.find("SDL_ShowSimpleMessageBox") != std::string::npos, c.box) << recorded;
+    if (c.box) {
+      // The stand-in writes line feeds as "\n"; the path's line is broken
+      // after 70 characters.
+      const std::string path = image.string();
+      EXPECT_THAT(recorded, HasSubstr("message=Kolv can't use this disc image:\\n" + path.substr(0, 70) + "\\n" +
+                                      path.substr(70, 70)));
+    }
+  }
+}
+
 TEST_F(StartUpFolder, AnInstalledDosCopyGetsItsDiscFromAnEarlierUnpack) {
   const std::string dos = dos_executable();
   put_file(work.path / "installed/DRAV.EXE", dos);

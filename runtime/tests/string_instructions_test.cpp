@@ -297,7 +297,8 @@ TEST(Strings, BulkMovesAndStoresEqualTheElementLoop) {
       c.segment_bases[seg_ds] = ds_base;
       c.segment_bases[seg_es] = es_base;
       c.esi = source - ds_base, c.edi = destination - es_base, c.ecx = count;
-      c.eax = rng();
+      // One store in four repeats a single byte, which takes memset's path.
+      c.eax = pick(0, 3) == 0 ? 0x01010101u * pick(0, 255) : static_cast<u32>(rng());
       const u32 esi = c.esi, edi = c.edi;
 
       if (store)

@@ -13,6 +13,7 @@
 
 #include "game_files_fixture.h"
 #include "host/kolvpac/kolvpac.h"
+#include "kolvpac_writer.h"
 
 namespace recomp {
 namespace {
@@ -122,6 +123,47 @@ TEST(Unpack, AnEmptyDiscGivesAnEmptyFolder) {
   EXPECT_TRUE(fs::is_empty(temp.path / "game"));
 }
 
+TEST(Unpack, FilesSharingTheirBytesPastTheImagesLengthAreRefused) {
+  // Sixteen files all claiming one 40 KB file's extent: more than the image.
+  TempFolder temp;
+  testing::IsoImageSpec spec;
+  spec.root = {testing::iso_file("BIG.DAT;1", big_text(40000))};
+  testing::IsoLayout layout;
+  const std::vector<u8> plain = testing::write_iso_image(spec, &layout);
+  for (int i = 0; i < 16; ++i) {
+    testing::IsoEntry copy = testing::iso_file("COPY" + std::to_string(i) + ".DAT;1", "");
+    copy.extent = layout.at("BIG.DAT;1").first;
+    copy.size = 40000;
+    spec.root.push_back(copy);
+  }
+  const std::vector<u8> image = testing::write_iso_image(spec);
+  ASSERT_LT(image.size(), 17u * 40000);
+  testing::write_test_file(temp.path / "shared.iso", image);
+  EXPECT_EQ(unpack_disc_image(temp.path / "shared.iso", temp.path / "game", {}, {}),
+            "The disc couldn't be unpacked into " + (temp.path / "game").string() +
+                ": its files share more bytes than the image holds");
+  EXPECT_FALSE(fs::exists(temp.path / "game.unpacking"));
+  EXPECT_FALSE(fs::exists(temp.path / "game"));
+
+  // A few sharing ones within the image's length still unpack.
+  spec.root.resize(2);
+  testing::write_test_file(temp.path / "two.iso", testing::write_iso_image(spec));
+  EXPECT_EQ(unpack_disc_image(temp.path / "two.iso", temp.path / "game", {}, {}), std::nullopt);
+  EXPECT_TRUE(read_file(temp.path / "game/COPY0.DAT") == big_text(40000));
+}
+
+TEST(Unpack, AnArchiveThatWouldUnpackPastItsBoundLeavesNothing) {
+  TempFolder temp;
+  const std::vector<u8> bomb = testing::write_kolvpac_shared_chain(1000, 20);
+  testing::IsoImageSpec spec;
+  spec.root = {testing::iso_file("DRAV.EXE;1", "MZ"), testing::iso_file("KOLV.PAC;1", std::string(bomb.begin(), bomb.end()))};
+  write_disc(temp.path / "bomb.iso", spec);
+  EXPECT_EQ(unpack_disc_image(temp.path / "bomb.iso", temp.path / "game", {}, unpack_kolvpac_in_folder),
+            "KOLV.PAC is damaged at E825.DAT");
+  EXPECT_FALSE(fs::exists(temp.path / "game"));
+  EXPECT_FALSE(fs::exists(temp.path / "game.unpacking"));
+}
+
 TEST(Unpack, TheArchiveIsExpandedByTheFinishingStep) {
   TempFolder temp;
   testing::TestGame game;
@@ -181,6 +223,7 @@ TEST(Unpack, FailuresAndTheirMessages) {
                               [](const fs::path&) { return std::optional<std::string>("KOLV.PAC is damaged at X"); }),
             "KOLV.PAC is damaged at X");
   EXPECT_FALSE(fs::exists(temp.path / "game"));
+  EXPECT_FALSE(fs::exists(temp.path / "game.unpacking"));  // what it left is removed
 }
 
 class Copy : public ::testing::Test {

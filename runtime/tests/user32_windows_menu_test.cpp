@@ -236,6 +236,31 @@ TEST(LoadMenu, PopupsNestedTooDeeplyEndTheTemplate) {
   EXPECT_TRUE(find_menu_item(whole.machine.menu, call_user32(whole, "LoadMenuA", {0, 8}), 1));
 }
 
+TEST(LoadMenu, TemplatesWithTooManyItemsAreMissing) {
+  // Six zero bytes make one separator: a large zero-filled resource would
+  // make millions of them.
+  struct Case {
+    std::size_t items;
+    bool loaded;
+  };
+  const Case cases[] = {{max_menu_items, true}, {max_menu_items + 1, false}, {(std::size_t{1} << 20) / 6, false}};
+  for (const Case& test : cases) {
+    MenuFixture t({{.type = 4u, .name = 7u, .data = std::vector<u8>(4 + 6 * test.items, 0)}});
+    const u32 menu = call_user32(t, "LoadMenuA", {0x400000, 7});
+    EXPECT_NE(menu, 0u);
+    ASSERT_EQ(t.machine.menu.menus.contains(menu), test.loaded) << test.items;
+    if (test.loaded) {
+      EXPECT_EQ(t.machine.menu.menus.at(menu).size(), test.items);
+    }
+  }
+
+  // Pop-ups' items count too.
+  MenuTemplateItem popup{.text = u"P"};
+  for (std::size_t i = 0; i < max_menu_items; ++i) popup.sub_items.push_back({.text = u"x", .id = 1});
+  MenuFixture t({{.type = 4u, .name = 8u, .data = write_menu_template({popup})}});
+  EXPECT_FALSE(t.machine.menu.menus.contains(call_user32(t, "LoadMenuA", {0x400000, 8})));
+}
+
 TEST(FindMenuItem, FindsPlainItemsDepthFirstButNoSeparatorsOrPopups) {
   MenuFixture t;
   const u32 menu = t.load_main_menu();

@@ -173,4 +173,17 @@ KolvpacFile kolvpac_packed_file(std::string name, std::string extension, std::sp
   return file;
 }
 
+std::vector<u8> write_kolvpac_shared_chain(std::size_t count, std::size_t blocks) {
+  KolvpacFile first{.name = "E0", .extension = "DAT"};
+  for (std::size_t b = 0; b < blocks; ++b)
+    first.blocks.push_back({.packed = true, .codes = {KolvpacLiteral{'x'}, KolvpacReference{64999, 1}}});
+  std::vector<KolvpacFile> files{first};
+  const u32 chain = static_cast<u32>(120 + 29 * count);
+  for (std::size_t i = 1; i < count; ++i) {
+    files.push_back({.name = "E" + std::to_string(i), .extension = "DAT", .size = static_cast<u32>(blocks * 65000),
+                     .offset = chain});
+  }
+  return write_kolvpac_archive(files);
+}
+
 }  // namespace recomp::testing

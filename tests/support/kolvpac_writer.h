@@ -77,4 +77,9 @@ KolvpacFile kolvpac_stored_file(std::string name, std::string extension, std::sp
 // that doesn't pack into a block's 65535 bytes is stored instead.
 KolvpacFile kolvpac_packed_file(std::string name, std::string extension, std::span<const u8> data);
 
+// An archive of `count` entries ("E0.DAT", "E1.DAT", ...) that all share one
+// chain of `blocks` packed blocks, each a literal and one reference giving
+// 65,000 bytes: a few hundred bytes claiming count x blocks x 65,000.
+std::vector<u8> write_kolvpac_shared_chain(std::size_t count, std::size_t blocks);
+
 }  // namespace recomp::testing

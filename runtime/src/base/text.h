@@ -2,6 +2,7 @@
 // UTF-8 checks and repair, whole numbers.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,30 @@ std::string utf8_lossy(std::string_view text);
 std::string quote_text(std::string_view text);
 // An unsigned 32-bit decimal number: an optional "+", digits, no overflow.
 std::optional<u32> parse_whole_number(std::string_view text);
+
+// A text that copies share instead of duplicating, for one text that many
+// records carry (a library's name in each of its imports, a row's caption in
+// each of its controls). It never changes once made; it compares by its
+// characters.
+class SharedText {
+ public:
+  SharedText() = default;
+  SharedText(std::string text) : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
+  SharedText(const char* text) : SharedText(std::string(text)) {}
+
+  const std::string& str() const { return text_ ? *text_ : empty_text(); }
+  operator const std::string&() const { return str(); }
+  bool empty() const { return text_ == nullptr; }
+  std::size_t size() const { return str().size(); }
+
+  friend bool operator==(const SharedText& a, const SharedText& b) { return a.text_ == b.text_ || a.str() == b.str(); }
+
+ private:
+  static const std::string& empty_text() {
+    static const std::string empty;
+    return empty;
+  }
+  std::shared_ptr<const std::string> text_;
+};
 
 }  // namespace recomp

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cpu/guest_memory.h"
 #include "cpu/instructions.h"
 
@@ -23,23 +27,51 @@ u32 source_address(const CpuState& c) { return c.segment_bases[seg_ds] + c.esi; 
 u32 destination_address(const CpuState& c) { return c.segment_bases[seg_es] + c.edi; }
 u32 element_step(const CpuState& c, unsigned width) { return c.df ? 0u - width : width; }
 
-// The bytes that `count` elements starting at `first` cover, lowest address
-// first; none when they wrap past 2^32 or may meet the planar window.
-struct Span {
-  u32 low;
-  u64 length;
-};
-
-std::optional<Span> direct_span(const CpuState& c, u32 first, u64 count, unsigned width) {
-  const u64 length = count * width;
-  const u64 below_first = (count - 1) * width;
-  if (c.df && below_first > first) return std::nullopt;
-  const u64 low = c.df ? first - below_first : first;
+// The lowest address of the bytes that `count` elements starting at `first`
+// cover, their length being count x width; none when they wrap past 2^32 or
+// may meet the planar window.
+inline std::optional<u32> direct_low(const CpuState& c, u32 first, u64 length, unsigned width) {
+  u64 low = first;
+  if (c.df) {
+    const u64 below_first = length - width;
+    if (below_first > first) return std::nullopt;
+    low = first - below_first;
+  }
   if (low + length > guest_space_size) return std::nullopt;
   if (c.machine->vga.planar_window_active && low < video_window_start + video_window_size &&
-      low + length > video_window_start)
+      low + length > video_window_start) [[unlikely]]
     return std::nullopt;
-  return Span{static_cast<u32>(low), length};
+  return static_cast<u32>(low);
+}
+
+// The first and the last `N` of `length` bytes (N <= length <= 2N), both
+// loaded before either is stored.
+template <std::size_t N>
+inline void move_ends(u8* dst, const u8* src, u64 length) {
+  u8 head[N], tail[N];
+  std::memcpy(head, src, N);
+  std::memcpy(tail, src + length - N, N);
+  std::memcpy(dst, head, N);
+  std::memcpy(dst + length - N, tail, N);
+}
+
+// Up to 64 bytes copied with every load before the first store, which gives
+// what memmove gives, without a call: the game's records are this small.
+[[gnu::always_inline]] inline void move_small(u8* dst, const u8* src, u64 length) {
+  if (length >= 32)
+    move_ends<32>(dst, src, length);
+  else if (length >= 16)
+    move_ends<16>(dst, src, length);
+  else if (length >= 8)
+    move_ends<8>(dst, src, length);
+  else if (length >= 4)
+    move_ends<4>(dst, src, length);
+  else {
+    const u8 first = src[0], middle = src[length / 2], last = src[length - 1];
+    dst[0] = first;
+    dst[length / 2] = middle;
+    dst[length - 1] = last;
+  }
 }
 
 // A forward element copy onto a destination `distance` bytes above its
@@ -67,13 +99,51 @@ void repeat_downward(u8* dst, u64 distance, u64 length) {
   }
 }
 
-// Writes `length` bytes (a multiple of `width`) of the value's low `width`
-// bytes repeated.
+// The value's low `width` bytes repeated over 8 bytes.
+inline u64 repeated_pattern(u32 value, unsigned width) {
+  return width == 1   ? (value & 0xFFu) * 0x0101010101010101ull
+         : width == 2 ? (value & 0xFFFFu) * 0x0001000100010001ull
+                      : value * 0x0000000100000001ull;
+}
+
+// Writes 1 to 512 bytes of the pattern (a whole number of elements) with
+// plain stores of up to 16 bytes; stores that overlap each start at a
+// multiple of the element width from `dst`, so they lay the pattern in step.
+[[gnu::always_inline]] inline void fill_small(u8* dst, u64 length, u64 pattern) {
+  if (length >= 16) {
+#if defined(__SSE2__)
+    // The 16 bytes built in a register: two 8-byte stores to memory read
+    // back as one 16-byte load would wait for both to reach the cache.
+    const __m128i twice = _mm_set1_epi64x(static_cast<long long>(pattern));
+    for (u64 at = 0; at + 16 <= length; at += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), twice);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + length - 16), twice);
+#else
+    for (u64 at = 0; at + 8 <= length; at += 8) std::memcpy(dst + at, &pattern, 8);
+    std::memcpy(dst + length - 8, &pattern, 8);
+#endif
+  } else if (length >= 8) {
+    std::memcpy(dst, &pattern, 8);
+    std::memcpy(dst + length - 8, &pattern, 8);
+  } else if (length >= 4) {
+    std::memcpy(dst, &pattern, 4);
+    std::memcpy(dst + length - 4, &pattern, 4);
+  } else if (length >= 2) {
+    std::memcpy(dst, &pattern, 2);
+    std::memcpy(dst + length - 2, &pattern, 2);
+  } else {
+    *dst = static_cast<u8>(pattern);
+  }
+}
+
+inline bool is_byte_pattern(u64 pattern) { return pattern == (pattern & 0xFF) * 0x0101010101010101ull; }
+
+// Writes `length` bytes (a multiple of `width`, not 0) of the value's low
+// `width` bytes repeated: small fills with plain stores, a repeated byte
+// with memset, other patterns with the host's own string store.
 void fill_pattern(u8* dst, u64 length, u32 value, unsigned width) {
-  const u64 pattern = width == 1   ? (value & 0xFFu) * 0x0101010101010101ull
-                      : width == 2 ? (value & 0xFFFFu) * 0x0001000100010001ull
-                                   : value * 0x0000000100000001ull;
-  if (pattern == (pattern & 0xFF) * 0x0101010101010101ull) {
+  const u64 pattern = repeated_pattern(value, width);
+  if (length <= 64 || (length <= 512 && !is_byte_pattern(pattern))) return fill_small(dst, length, pattern);
+  if (is_byte_pattern(pattern)) {
     std::memset(dst, static_cast<int>(pattern & 0xFF), length);
     return;
   }
@@ -94,18 +164,35 @@ void advance(u32& reg, bool down, u64 bytes) {
   reg = down ? reg - static_cast<u32>(bytes) : reg + static_cast<u32>(bytes);
 }
 
+// ESI and EDI moved on by the bytes copied. Kept as two 32-bit updates: the
+// translated code writes the registers one by one just before, and a single
+// 64-bit load of both (as the compiler would otherwise make of it) would wait
+// for those stores to reach the cache.
+void advance_both(CpuState& c, bool down, u64 bytes) {
+  u32 esi = c.esi, edi = c.edi;
+#if defined(__GNUC__)
+  asm("" : "+r"(esi), "+r"(edi));
+#endif
+  advance(esi, down, bytes);
+  advance(edi, down, bytes);
+  c.esi = esi;
+  c.edi = edi;
+}
+
 bool bulk_move(CpuState& c, unsigned width) {
-  const u64 count = c.ecx;
-  const auto from = direct_span(c, source_address(c), count, width);
-  const auto to = direct_span(c, destination_address(c), count, width);
+  const u64 length = u64{c.ecx} * width;
+  const auto from = direct_low(c, source_address(c), length, width);
+  const auto to = direct_low(c, destination_address(c), length, width);
   if (!from || !to) return false;
-  u8* src = c.memory + from->low;
-  u8* dst = c.memory + to->low;
-  const u64 length = from->length;
+  u8* src = c.memory + *from;
+  u8* dst = c.memory + *to;
   const bool apart = dst + length <= src || src + length <= dst;
   if (apart || dst == src || (c.df ? dst > src : dst < src)) {
     // The element loop never reads a byte it has already written.
-    std::memmove(dst, src, length);
+    if (length <= 64)
+      move_small(dst, src, length);
+    else
+      std::memmove(dst, src, length);
   } else {
     const u64 distance = c.df ? static_cast<u64>(src - dst) : static_cast<u64>(dst - src);
     if (distance < width) return false;  // each element reads bytes the one before it has half written
@@ -114,17 +201,17 @@ bool bulk_move(CpuState& c, unsigned width) {
     else
       repeat_upward(dst, distance, length);
   }
-  advance(c.esi, c.df, length);
-  advance(c.edi, c.df, length);
+  advance_both(c, c.df, length);
   c.ecx = 0;
   return true;
 }
 
 bool bulk_store(CpuState& c, unsigned width) {
-  const auto to = direct_span(c, destination_address(c), c.ecx, width);
+  const u64 length = u64{c.ecx} * width;
+  const auto to = direct_low(c, destination_address(c), length, width);
   if (!to) return false;
-  fill_pattern(c.memory + to->low, to->length, c.eax, width);
-  advance(c.edi, c.df, to->length);
+  fill_pattern(c.memory + *to, length, c.eax, width);
+  advance(c.edi, c.df, length);
   c.ecx = 0;
   return true;
 }
@@ -200,20 +287,59 @@ void repeat_while(CpuState& c, unsigned width, unsigned repeat) {
   }
 }
 
+// What the small forward moves and stores below leave to the general path:
+// out of line, so that the small ones stay cheap to call.
+[[gnu::noinline]] void move_elements(CpuState& c, unsigned width) {
+  if (bulk_move(c, width)) return;
+  repeat_elements<move_one>(c, width);
+}
+
+[[gnu::noinline]] void store_elements(CpuState& c, unsigned width) {
+  if (bulk_store(c, width)) return;
+  repeat_elements<store_one>(c, width);
+}
+
 }  // namespace
 
 void move_string(CpuState& c, unsigned width, unsigned repeat) {
   width = element_width(width);
   if (repeat == 0) return move_one(c, width);
-  if (c.ecx == 0 || bulk_move(c, width)) return;
-  repeat_elements<move_one>(c, width);
+  if (c.ecx == 0) return;
+  // The common case first: a small forward copy in plain memory whose
+  // destination doesn't lie just above its source, where copying all at
+  // once gives what the element loop gives.
+  const u64 length = u64{c.ecx} * width;
+  const u64 src = source_address(c), dst = destination_address(c);
+  if (length <= 512 && !c.df && src + length <= guest_space_size && dst + length <= guest_space_size &&
+      (dst <= src || dst >= src + length) && !c.machine->vga.planar_window_active) {
+    if (length <= 64)
+      move_small(c.memory + dst, c.memory + src, length);
+    else
+      std::memmove(c.memory + dst, c.memory + src, length);
+    advance_both(c, false, length);
+    c.ecx = 0;
+    return;
+  }
+  move_elements(c, width);
 }
 
 void store_string(CpuState& c, unsigned width, unsigned repeat) {
   width = element_width(width);
   if (repeat == 0) return store_one(c, width);
-  if (c.ecx == 0 || bulk_store(c, width)) return;
-  repeat_elements<store_one>(c, width);
+  if (c.ecx == 0) return;
+  const u64 length = u64{c.ecx} * width;
+  const u64 dst = destination_address(c);
+  if (length <= 512 && !c.df && dst + length <= guest_space_size && !c.machine->vga.planar_window_active) {
+    const u64 pattern = repeated_pattern(c.eax, width);
+    if (length <= 64 || !is_byte_pattern(pattern))
+      fill_small(c.memory + dst, length, pattern);
+    else
+      std::memset(c.memory + dst, static_cast<int>(pattern & 0xFF), length);
+    c.edi += static_cast<u32>(length);
+    c.ecx = 0;
+    return;
+  }
+  store_elements(c, width);
 }
 
 void load_string(CpuState& c, unsigned width, unsigned repeat) {

@@ -58,12 +58,12 @@ struct LeObject {
   bool big() const { return (flags & 0x2000u) != 0; }
 };
 
-void put16(std::vector<u8>& data, u64 offset, u32 value) {
+void put16(ImageBytes& data, u64 offset, u32 value) {
   data[offset] = static_cast<u8>(value);
   data[offset + 1] = static_cast<u8>(value >> 8);
 }
 
-void put32(std::vector<u8>& data, u64 offset, u32 value) {
+void put32(ImageBytes& data, u64 offset, u32 value) {
   put16(data, offset, value);
   put16(data, offset + 2, value >> 16);
 }
@@ -135,8 +135,8 @@ std::optional<LoadedImage> parse_le_image(std::span<const u8> bytes) {
 
   LoadedImage image;
   image.base = le_image_base;
-  image.data.assign(image_end - le_image_base, 0);
-  std::vector<u8>& data = image.data;
+  image.data = ImageBytes(image_end - le_image_base);
+  ImageBytes& data = image.data;
 
   // Pages. In a sound file the pages land in distinct parts of the image, so
   // together they copy no more than its size; that bounds the copying work of

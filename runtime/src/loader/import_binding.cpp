@@ -60,7 +60,7 @@ void bind_imports(CpuState& c, std::span<const LoadedModule> modules) {
 
   for (const LoadedModule& module : modules) {
     for (const ImageImport& import : module.image.imports) {
-      const std::string dll = ascii_lowercase(import.dll);
+      const std::string dll = ascii_lowercase(import.dll.str());
       if (const ImageExport* e = find_linked_export(modules, dll, import)) {
         wr32(c, import.slot, e->address);
         continue;

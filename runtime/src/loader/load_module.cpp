@@ -140,6 +140,19 @@ LoadedModule load_guest_module(const std::filesystem::path& game_folder, const B
   return {module_name(descriptor.path), std::move(*image)};
 }
 
+void copy_image_to_fresh_memory(u8* memory, const LoadedImage& image) {
+  // In blocks of a page: a block of zeros (most of a large image lies
+  // untouched in fresh pages) is skipped.
+  constexpr std::size_t block = 4096;
+  static const u8 zeros[block] = {};
+  const u8* from = image.data.data();
+  u8* to = memory + image.base;
+  for (std::size_t at = 0; at < image.data.size(); at += block) {
+    const std::size_t count = std::min(block, image.data.size() - at);
+    if (std::memcmp(from + at, zeros, count) != 0) std::memcpy(to + at, from + at, count);
+  }
+}
+
 void run_module_entry(CpuState& c, std::size_t module_index) {
   std::vector<GuestModule>& modules = c.machine->modules;
   if (module_index >= modules.size())

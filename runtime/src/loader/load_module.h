@@ -21,6 +21,11 @@ inline constexpr u64 max_game_file_size = u64{1} << 30;
 // file is missing, can't be read, or is neither kind of program.
 LoadedModule load_guest_module(const std::filesystem::path& game_folder, const BuildDescriptor& descriptor);
 
+// Copies the image to its base in guest memory that is still as freshly
+// mapped (zero): the parts of the image that are zero are not written, so
+// they cost no memory.
+void copy_image_to_fresh_memory(u8* memory, const LoadedImage& image);
+
 // Runs the entry routine of module `module_index` of the machine's module
 // list (DllMain with DLL_PROCESS_ATTACH) unless it has run or must not run.
 void run_module_entry(CpuState& c, std::size_t module_index);

@@ -2,14 +2,52 @@
 // record kept for each loaded module.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "cpu/types.h"
 
 namespace recomp {
+
+// The bytes of an image, zero where nothing was written. They lie in fresh
+// pages of a mapping of their own, which cost nothing until written, and are
+// never cleared again: an image whose file fills a few pages costs those
+// pages. The image ends right before a page nobody may touch, so a read or
+// write past its end faults at once.
+class ImageBytes {
+ public:
+  ImageBytes() = default;
+  explicit ImageBytes(std::size_t size);
+  ImageBytes(const ImageBytes& other);
+  ImageBytes(ImageBytes&& other) noexcept : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  ImageBytes& operator=(ImageBytes other) noexcept {
+    std::swap(bytes_, other.bytes_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~ImageBytes();
+
+  u8* data() { return bytes_; }
+  const u8* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  u8* begin() { return bytes_; }
+  u8* end() { return bytes_ + size_; }
+  const u8* begin() const { return bytes_; }
+  const u8* end() const { return bytes_ + size_; }
+  u8& operator[](std::size_t at) { return bytes_[at]; }
+  const u8& operator[](std::size_t at) const { return bytes_[at]; }
+  const u8& at(std::size_t at) const;
+  friend bool operator==(const ImageBytes& a, const ImageBytes& b);
+
+ private:
+  u8* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 struct ImageSection {
   u32 start = 0;  // guest address
@@ -24,14 +62,14 @@ struct ImageExport {
 };
 
 struct ImageImport {
-  std::string dll;                      // lowercase
+  SharedText dll;                       // lowercase; one copy for all of a library's imports
   std::optional<std::string> function;  // absent for an import by ordinal
   u32 slot = 0;                         // guest address of the import-address-table entry
   u32 ordinal = 0;                      // 0 for an import by name
 };
 
 struct LoadedImage {
-  std::vector<u8> data;  // the image as placed in guest memory from `base`
+  ImageBytes data;  // the image as placed in guest memory from `base`
   std::vector<ImageSection> sections;
   std::vector<ImageExport> exports;
   std::vector<ImageImport> imports;

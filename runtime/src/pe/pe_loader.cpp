@@ -99,7 +99,7 @@ void read_imports(LoadedImage& image, Directory directory) {
     if (first_thunk == 0) return;
     const u32 original_first_thunk = get32(data, at);
     const u64 lookup = original_first_thunk != 0 ? original_first_thunk : first_thunk;
-    std::optional<std::string> dll;  // read once the library turns out to import something
+    std::optional<SharedText> dll;  // read once the library turns out to import something
     for (u64 i = 0;; ++i) {
       const u32 v = image32(data, lookup + 4 * i);
       if (v == 0) break;
@@ -164,7 +164,7 @@ std::optional<LoadedImage> parse_pe_image(std::span<const u8> file) {
 
   LoadedImage image;
   image.base = image_base;
-  image.data.assign(image_size, 0);
+  image.data = ImageBytes(image_size);
   if (headers_size != 0) std::memcpy(image.data.data(), file.data(), headers_size);
 
   // Sections may overlap only as far as their copies together still fit in

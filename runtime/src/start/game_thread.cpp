@@ -133,8 +133,7 @@ void game_thread_main(const GameThreadInputs& in) {
 
   take_script_head(c, machine->script, modules);
 
-  for (const LoadedModule& module : modules)
-    std::memcpy(memory + module.image.base, module.image.data.data(), module.image.data.size());
+  for (const LoadedModule& module : modules) copy_image_to_fresh_memory(memory, module.image);
 
   bind_imports(c, modules);
 

@@ -88,8 +88,11 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
                                       std::optional<std::filesystem::path>& disc_folder) {
   const std::string title(description.title);
   std::filesystem::path& folder = options.folder;
+  // The player sees why in a box; a headless or scripted run, where nobody
+  // could close one, has the text on standard error and in the run log only.
   const auto fail = [&](const std::string& text) {
-    show_error_box(title, text);
+    write_run_log_line(text);
+    show_error_box(title, text, !is_headless_or_scripted());
     return 1;
   };
 
@@ -118,10 +121,7 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
     folder = writable.path;
   }
   write_run_log_line("game folder: " + path_text(folder));
-  if (auto report = check_game_files(description, folder)) {
-    write_run_log_line(*report);
-    return fail(*report);
-  }
+  if (auto report = check_game_files(description, folder)) return fail(*report);
 
   if (needs_installed_copy_disc(description, folder)) {
     FolderChoice disc = find_installed_copy_disc(description, options.disc);
@@ -137,7 +137,6 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
                                disc.error +
                                ".\n\nChoose the disc in the launcher's CD row: a disc image, the mounted disc, or "
                                "a folder of its files.";
-      write_run_log_line(text);
       return fail(text);
     }
     disc_folder = disc.path;

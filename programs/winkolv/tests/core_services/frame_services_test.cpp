@@ -73,14 +73,21 @@ TYPED_TEST(FrameServices, FreeMemory) {
   using L = TypeParam;
   auto& c = this->t.c;
   if constexpr (L::is_dos) {
-    // The DPMI service answers through interrupt 31h function 0500h.
+    // The DPMI service answers through interrupt 31h function 0500h, whose
+    // record's first dword is the largest free block in bytes (64 MiB here).
     c.eax = 0x1234ABCD;
-    EXPECT_EQ(panic_message([&] { this->t.run(L::get_free_memory_kb.address); }),
-              "the runtime doesn't have int 31h with ah=05 (ax=0500) yet");
-    EXPECT_EQ(c.edi, L::dpmi_memory_info);
-    EXPECT_EQ(panic_message([&] { this->t.run(L::get_free_dos_memory_kb.address); }),
-              "the runtime doesn't have int 31h with ah=01 (ax=0100) yet");
-    EXPECT_EQ(c.ebx, 0xFFFFu);
+    c.edi = 0x5555;
+    this->run(L::get_free_memory_kb);
+    EXPECT_EQ(recomp::rd32(c, L::dpmi_memory_info), 0x04000000u);
+    EXPECT_EQ(c.edx, 0x04000000u >> 10);
+    EXPECT_FALSE(c.zf);
+    EXPECT_EQ(c.eax, 0x1234ABCDu);
+    EXPECT_EQ(c.edi, 0x5555u);
+    // Function 0100h asked for 0FFFFh paragraphs fails and gives the largest
+    // block: conventional memory from 64 KiB to 640 KiB, 9000h paragraphs.
+    this->run(L::get_free_dos_memory_kb);
+    EXPECT_EQ(c.ebx, 0x9000u >> 6);
+    EXPECT_EQ(c.edx, 0x9000u >> 6);
   } else {
     this->run(L::get_free_memory_kb);
     EXPECT_EQ(c.edx, 8192u);

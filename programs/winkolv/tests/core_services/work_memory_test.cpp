@@ -184,11 +184,12 @@ TYPED_TEST(WorkMemory, ReleasingTheSharedBlock) {
   const recomp::Routine unlock = L::is_dos ? L::unlock_memory_region : L::unlock_memory_region_win;
   this->t.stub(unlock.address, keeping(kept::none));
   if constexpr (L::is_dos) {
-    // The block is freed through DPMI function 0502h.
-    EXPECT_EQ(panic_message([&] { this->t.run(L::release_memory_block.address); }),
-              "the runtime doesn't have int 31h with ah=05 (ax=0502) yet");
-    EXPECT_EQ(recomp::si(c), 0x2222);
-    EXPECT_EQ(recomp::di(c), 0x1111);
+    // The block is freed through DPMI function 0502h, whose answer isn't
+    // looked at.
+    this->run(L::release_memory_block);
+    EXPECT_EQ(get(c, L::memory_block_count), 2u);
+    EXPECT_EQ(get(c, L::memory_block_address), 0xFFFFFFFFu);
+    EXPECT_EQ(c.esi, before.esi);
   } else {
     this->t.stub(L::free_memory_shim.address, keeping(kept::none));
     this->run(L::release_memory_block);

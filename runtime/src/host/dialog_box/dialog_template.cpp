@@ -158,7 +158,7 @@ std::optional<DialogTemplate> read_dialog_template(std::span<const u8> resource,
     r.skip(extended ? 6 : 2);  // point size; weight, italic flag, character set
     read_template_string(r);   // typeface
   }
-  if (!r.ok) return std::nullopt;
+  if (!r.ok || item_count > max_dialog_items) return std::nullopt;
 
   // A template may declare more items than it holds: reading stops at the
   // first item that doesn't fit, and the items before it stay.

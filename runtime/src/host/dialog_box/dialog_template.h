@@ -109,13 +109,18 @@ inline constexpr u32 ds_setfont = 0x40;
 inline constexpr u32 ws_disabled = 0x08000000;
 inline constexpr u32 ws_visible = 0x10000000;
 
+// A template declaring more items than this is taken as damaged; the game's
+// dialogs have a few dozen.
+inline constexpr u32 max_dialog_items = 1024;
+
 // Parses a dialog resource's bytes. `address` is where the resource lies in
 // guest memory: items start at multiples of 4 of the guest address.
 //
 // Every field is checked against the resource's size. Items past its end are
 // left out and the items before them kept (a template that declares more
 // items than it holds); a header, caption, menu, class or font that doesn't
-// fit gives none, as a missing template does.
+// fit gives none, as a missing template does; so does a template declaring
+// more than max_dialog_items items.
 std::optional<DialogTemplate> read_dialog_template(std::span<const u8> resource, u32 address = 0);
 
 // Looks a resource up by type and integer id (`find_resource`); none when the

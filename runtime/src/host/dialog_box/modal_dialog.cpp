@@ -163,6 +163,10 @@ u32 run_modal_dialog(CpuState& c, u32 template_id, u32 procedure, u32 init_param
   PanelState panel_state;
   ScriptedDialogRun scripted{.template_id = template_id, .handle = handle};
   i32 result = id_cancel;
+  // The panel is laid out again only when the dialog's title or controls
+  // have changed since the last pass.
+  std::optional<std::pair<std::string, std::vector<DialogControl>>> laid_out;  // title and controls
+  DialogPanel panel;
   for (;;) {
     const OpenDialog* dialog = find_open_dialog(m, handle);
     if (!dialog) break;
@@ -170,7 +174,10 @@ u32 run_modal_dialog(CpuState& c, u32 template_id, u32 procedure, u32 init_param
       result = dialog->result;
       break;
     }
-    const DialogPanel panel = build_dialog_panel(dialog->title, dialog->controls);
+    if (!laid_out || laid_out->first != dialog->title || laid_out->second != dialog->controls) {
+      laid_out.emplace(dialog->title, dialog->controls);
+      panel = build_dialog_panel(dialog->title, dialog->controls);
+    }
     fire_dialog_timers(c, handle);
     window_host_services.push_audio(c);
 

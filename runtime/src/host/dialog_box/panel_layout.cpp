@@ -22,7 +22,7 @@ struct Row {
 bool is_radio(const DialogControl& c) { return is_button(c.kind, ButtonKind::Radio); }
 bool is_words(const DialogControl& c) { return c.kind.type == ControlType::Words; }
 
-PanelItem label(std::string text) { return {std::move(text), false, LabelItem{}}; }
+PanelItem label(SharedText text) { return {std::move(text), false, LabelItem{}}; }
 
 // Lines at line feeds; a carriage return before a line feed goes with it, and
 // a final line feed starts no further line.
@@ -61,15 +61,18 @@ void add_control_row(DialogPanel& panel, std::span<const DialogControl> controls
   std::stable_sort(row.begin(), row.end(),
                    [&](std::size_t a, std::size_t b) { return controls[a].x < controls[b].x; });
 
-  std::string caption;
+  std::string words;
   bool first_words = true;
   for (const std::size_t i : row) {
     if (!is_words(controls[i])) continue;
-    if (!first_words) caption += ' ';
-    caption += strip_mnemonics(controls[i].text);
+    if (!first_words) words += ' ';
+    words += strip_mnemonics(controls[i].text);
     first_words = false;
   }
-  caption = expand_tabs(caption);
+  const SharedText caption(expand_tabs(words));
+  // An edit field without text shows the caption alone, trimmed.
+  const std::string_view trimmed = trim_white_space(caption.str());
+  const SharedText edit_caption = trimmed.size() == caption.size() ? caption : SharedText(std::string(trimmed));
 
   std::vector<std::size_t> radios;
   for (const std::size_t i : row)
@@ -83,7 +86,7 @@ void add_control_row(DialogPanel& panel, std::span<const DialogControl> controls
     const bool enabled = !control.disabled;
 
     const auto add_toggle = [&] {
-      std::string text = strip_mnemonics(control.text);
+      SharedText text(strip_mnemonics(control.text));
       if (text.empty()) {
         text = caption;
         caption_used = true;
@@ -117,7 +120,10 @@ void add_control_row(DialogPanel& panel, std::span<const DialogControl> controls
         break;
       case ControlType::Edit:
         // Edit fields are shown, not edited.
-        add_item(items, label(std::string(trim_white_space(caption + " " + control.text))), NoTarget{});
+        add_item(items,
+                 label(control.text.empty() ? edit_caption
+                                            : SharedText(std::string(trim_white_space(caption.str() + " " + control.text)))),
+                 NoTarget{});
         caption_used = true;
         break;
       case ControlType::Slider:
@@ -131,7 +137,7 @@ void add_control_row(DialogPanel& panel, std::span<const DialogControl> controls
     }
   }
 
-  if (!caption_used && !caption.empty()) add_item(panel, label(std::move(caption)), NoTarget{});
+  if (!caption_used && !caption.empty()) add_item(panel, label(caption), NoTarget{});
   for (std::size_t k = 0; k < items.items.size(); ++k)
     add_item(panel, std::move(items.items[k]), std::move(items.targets[k]));
 }

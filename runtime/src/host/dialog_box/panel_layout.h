@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/text.h"
 #include "cpu/types.h"
 #include "host/dialog_box/dialog_template.h"
 
@@ -50,9 +51,10 @@ struct ListLineItem {
 using PanelItemKind = std::variant<LabelItem, ButtonItem, ToggleItem, ChoiceItem, SliderItem, ListLineItem>;
 
 // One item of the overlay. `text` is its label; for a choice or a slider, the
-// caption before the options or the bar.
+// caption before the options or the bar. The controls of a row that take the
+// row's caption share one copy of it.
 struct PanelItem {
-  std::string text;
+  SharedText text;
   bool enabled = false;
   PanelItemKind kind;
 

@@ -84,7 +84,7 @@ bool queue_dialog_action(MachineState& machine, DialogAction action) {
 std::string describe_dialog_panel(const DialogPanel& panel) {
   std::string out = "dialog " + quote_text(panel.title) + ":\n";
   for (const PanelItem& item : panel.items) {
-    out += "  " + item.text + item_detail(item);
+    out += "  " + item.text.str() + item_detail(item);
     if (!item.enabled && !is_label(item)) out += " greyed";
     out += "\n";
   }

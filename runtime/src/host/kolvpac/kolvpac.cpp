@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "base/text.h"
+#include "disc_file_access.h"
 
 namespace recomp {
 namespace {
@@ -81,14 +83,23 @@ struct BitReader {
 };
 
 // Decodes one packed block's codes onto the output until it reaches `limit`.
-// False when the data is damaged.
+// False when the data is damaged. The output is grown to the limit up front
+// (the caller never asks for more than the entry's size) and cut back to what
+// was decoded.
 bool unpack_packed_block(std::span<const u8> archive, u64 data_start, u64 limit, std::vector<u8>& out) {
   BitReader reader{archive, data_start * 8 + 3};
-  while (out.size() < limit) {
+  u64 end = out.size();
+  out.resize(limit);
+  u8* const bytes = out.data();
+  const auto damaged = [&] {
+    out.resize(end);
+    return false;
+  };
+  while (end < limit) {
     if (reader.bits(1) == 0) {
       const u32 literal = reader.bits(8);
-      if (reader.damaged) return false;
-      out.push_back(static_cast<u8>(literal));
+      if (reader.damaged) return damaged();
+      bytes[end++] = static_cast<u8>(literal);
       continue;
     }
     const u64 n = reader.number();
@@ -101,12 +112,19 @@ bool unpack_packed_block(std::span<const u8> archive, u64 data_start, u64 limit,
       distance = high * 256 + reader.bits(8);  // high < 2^25: no overflow in 64 bits
       length = n + 2;
     }
-    if (reader.damaged || distance == 0 || distance > out.size()) return false;
-    // Clamped while copying: a reference may run past the block's limit.
-    const u64 count = std::min<u64>(length, limit - out.size());
-    for (u64 i = 0; i < count; ++i) {
-      const u8 byte = out[out.size() - distance];
-      out.push_back(byte);
+    if (reader.damaged || distance == 0 || distance > end) return damaged();
+    // Clamped while copying: a reference may run past the block's limit. The
+    // copy may overlap what it writes, byte after byte: what it writes
+    // repeats the `distance` bytes before it, so each step copies from the
+    // reference's start all that lies written between there and the end,
+    // twice as much as the step before.
+    u64 count = std::min<u64>(length, limit - end);
+    const u64 from = end - distance;
+    while (count > 0) {
+      const u64 step = std::min(count, end - from);
+      std::memcpy(bytes + end, bytes + from, step);
+      end += step;
+      count -= step;
     }
   }
   return true;
@@ -250,9 +268,21 @@ KolvpacEntryBytes unpack_kolvpac_entry(std::span<const u8> archive, const Kolvpa
   return out;
 }
 
+std::optional<std::string> check_kolvpac_output(std::span<const KolvpacEntry> entries,
+                                                const std::filesystem::path& folder, u64 free_bytes) {
+  u64 total = 0;
+  for (const KolvpacEntry& entry : entries) {
+    total += entry.size;  // each below 2^32: no overflow
+    if (total > max_kolvpac_total_size) return damaged_text(entry);
+    if (total > free_bytes) return written_error_text(folder / entry.name, std::make_error_code(std::errc::no_space_on_device));
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> unpack_kolvpac_archive(std::span<const u8> archive, const std::filesystem::path& folder) {
   const std::optional<std::vector<KolvpacEntry>> entries = parse_kolvpac_directory(archive);
   if (!entries) return "KOLV.PAC isn't an archive this can read";
+  if (auto message = check_kolvpac_output(*entries, folder, free_space_at(folder))) return message;
   for (const KolvpacEntry& entry : *entries) {
     KolvpacEntryBytes unpacked = unpack_kolvpac_entry(archive, entry);
     if (const std::string* error = std::get_if<std::string>(&unpacked)) return *error;

@@ -37,6 +37,10 @@ inline constexpr u64 kolvpac_packed_block_limit = 65000;
 // Entries claiming more than this are taken as damaged: the disc's files are
 // far smaller, and the whole entry is held in memory.
 inline constexpr u64 max_kolvpac_entry_size = u64{1} << 30;
+// All the entries of one archive together unpack to at most this many bytes.
+// The real archive unpacks to far less; a damaged or hostile one whose entries
+// share one chain of small packed blocks could otherwise fill the disk.
+inline constexpr u64 max_kolvpac_total_size = u64{1} << 30;
 
 // The directory, or nothing when the bytes are not an archive this program can
 // read (too short, a directory end out of range, an empty name, or a name or
@@ -47,9 +51,19 @@ std::optional<std::vector<KolvpacEntry>> parse_kolvpac_directory(std::span<const
 using KolvpacEntryBytes = std::variant<std::vector<u8>, std::string>;
 KolvpacEntryBytes unpack_kolvpac_entry(std::span<const u8> archive, const KolvpacEntry& entry);
 
+// Whether the entries fit before anything is written: their sizes added up in
+// directory order must stay within max_kolvpac_total_size (else "KOLV.PAC is
+// damaged at " and the entry that goes past it) and within `free_bytes` (else
+// that entry's written_error_text under `folder` with "No space left on
+// device"). Nothing when they fit.
+std::optional<std::string> check_kolvpac_output(std::span<const KolvpacEntry> entries,
+                                                const std::filesystem::path& folder, u64 free_bytes);
+
 // Writes every entry as a file under the folder, replacing files of the same
-// name; nothing on success, else the first error's text. Entries written
-// before an error stay.
+// name; nothing on success, else the first error's text. The entries are
+// checked to fit (check_kolvpac_output, with the free space of the folder's
+// file system) before the first is written; entries written before a later
+// error stay.
 std::optional<std::string> unpack_kolvpac_archive(std::span<const u8> archive, const std::filesystem::path& folder);
 
 // The finishing step of unpacking and copying a disc: expands the folder's

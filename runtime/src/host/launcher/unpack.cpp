@@ -21,7 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int max_listing_depth = 16;
+constexpr u64 disc_sector_bytes = 2048;  // a logical sector's user bytes
 constexpr std::size_t copy_buffer_bytes = std::size_t{1} << 20;
+constexpr std::size_t unpack_buffer_bytes = std::size_t{16} << 20;  // whole sectors
 
 std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
 
@@ -81,12 +83,36 @@ int create_file(const fs::path& path, mode_t mode) {
   return fd;
 }
 
-std::error_code write_new_file(const fs::path& path, std::span<const u8> bytes) {
+// Why a file couldn't be unpacked: the image's reading (its text) or the
+// file's writing (the system's).
+struct UnpackFailure {
+  bool reading = false;
+  std::string text;
+};
+
+// Writes one file of the image through `buffer` (unpack_buffer_bytes), a
+// chunk at a time: a file that fits is read with one call. The file is made
+// only once its whole range is known to lie in the image; one left half
+// written by a failure is removed.
+std::optional<UnpackFailure> unpack_file(const DiscImage& image, const DiscFileEntry& entry, const fs::path& path,
+                                         u8* buffer) {
+  if (std::string error = disc_range_error(image, entry.extent, entry.size); !error.empty())
+    return UnpackFailure{true, std::move(error)};
   const int fd = create_file(path, 0666);
-  if (fd < 0) return last_error();
-  std::error_code error = write_all(fd, bytes.data(), bytes.size());
-  if (::close(fd) != 0 && !error) error = last_error();
-  return error;
+  if (fd < 0) return UnpackFailure{false, last_error().message()};
+  std::optional<UnpackFailure> failure;
+  for (u64 done = 0; done < entry.size && !failure;) {
+    const u64 chunk = std::min<u64>(unpack_buffer_bytes, entry.size - done);
+    if (std::string error = read_disc_bytes_into(image, entry.extent + done / disc_sector_bytes, chunk, buffer);
+        !error.empty())
+      failure = UnpackFailure{true, std::move(error)};
+    else if (std::error_code error = write_all(fd, buffer, chunk))
+      failure = UnpackFailure{false, error.message()};
+    done += chunk;
+  }
+  if (::close(fd) != 0 && !failure) failure = UnpackFailure{false, last_error().message()};
+  if (failure) ::unlink(path.c_str());
+  return failure;
 }
 
 // Copies one file's bytes and permission bits, adding write permission for
@@ -172,16 +198,47 @@ std::optional<FolderListingError> walk_folder(ListingWalk& walk, const fs::path&
   return std::nullopt;
 }
 
+// The bytes that the listed files claim more than once: each file's extent
+// counted once where several overlap. A disc may link a few files to the same
+// bytes; a damaged or hostile one that makes thousands of files share one
+// extent would write far more than it holds.
+u64 shared_bytes(const std::vector<DiscFileEntry>& listing) {
+  std::vector<std::pair<u64, u64>> ranges;  // first byte, end
+  ranges.reserve(listing.size());
+  u64 total = 0;
+  for (const DiscFileEntry& entry : listing) {
+    if (entry.size == 0) continue;
+    const u64 first = entry.extent * disc_sector_bytes;  // below 2^43: no overflow
+    ranges.emplace_back(first, first + entry.size);
+    total += entry.size;
+  }
+  std::sort(ranges.begin(), ranges.end());
+  u64 covered = 0, end = 0;
+  for (const auto& [first, last] : ranges) {
+    if (last <= end) continue;
+    covered += last - std::max(first, end);
+    end = last;
+  }
+  return total - covered;
+}
+
 void report(const UnpackProgress& progress, u64 done, u64 total) {
   if (progress) progress(done, total);
 }
 
 // The last steps of unpacking and copying alike: the finishing step on the
-// staging folder, then the staging folder renamed to the target.
+// staging folder, then the staging folder renamed to the target. A folder
+// whose finishing step failed can never become the target, and what the step
+// left in it (an archive's files, possibly large) is removed with it.
 std::optional<std::string> finish_and_move(const fs::path& staging, const fs::path& target,
                                            const FinishingStep& finish, const std::string& failed) {
-  if (finish)
-    if (auto message = finish(staging)) return message;
+  if (finish) {
+    if (auto message = finish(staging)) {
+      std::error_code ignored;
+      fs::remove_all(staging, ignored);
+      return message;
+    }
+  }
   std::error_code error;
   fs::rename(staging, target, error);
   if (error) return failed + error.message();
@@ -221,9 +278,13 @@ std::optional<std::string> unpack_disc_image(const fs::path& image_path, const f
   for (const DiscFileEntry& entry : listing) total += entry.size;
 
   const std::string failed = "The disc couldn't be unpacked into " + path_text(target) + ": ";
+  if (shared_bytes(listing) > image.length) return failed + "its files share more bytes than the image holds";
   const fs::path staging = staging_folder_path(target, "unpacking");
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
+  if (total > free_space_at(staging)) return failed + std::make_error_code(std::errc::no_space_on_device).message();
 
+  // One buffer for every file, never cleared: each chunk is read whole over it.
+  const std::unique_ptr<u8[]> buffer(new u8[unpack_buffer_bytes]);
   u64 done = 0;
   for (const DiscFileEntry& entry : listing) {
     if (!is_safe_relative_path(entry.path))
@@ -232,9 +293,10 @@ std::optional<std::string> unpack_disc_image(const fs::path& image_path, const f
     std::error_code error;
     fs::create_directories(destination.parent_path(), error);
     if (error) return failed + error.message();
-    DiscBytes bytes = read_disc_file(image, entry);
-    if (!bytes.ok()) return "The image ends early or can't be read at " + entry.path + ": " + bytes.error;
-    if (std::error_code written = write_new_file(destination, bytes.bytes)) return failed + written.message();
+    if (auto failure = unpack_file(image, entry, destination, buffer.get())) {
+      if (failure->reading) return "The image ends early or can't be read at " + entry.path + ": " + failure->text;
+      return failed + failure->text;
+    }
     done += entry.size;
     report(progress, done, total);
   }
@@ -253,6 +315,7 @@ std::optional<std::string> copy_game_folder(const fs::path& source, const fs::pa
   const std::string failed = "The game couldn't be copied into " + path_text(target) + ": ";
   const fs::path staging = staging_folder_path(target, "copying");
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
+  if (total > free_space_at(staging)) return failed + std::make_error_code(std::errc::no_space_on_device).message();
 
   std::vector<u8> buffer(copy_buffer_bytes);
   u64 done = 0;

@@ -22,7 +22,7 @@ namespace recomp {
 // Called after each file with (bytes done, bytes in all).
 using UnpackProgress = std::function<void(u64 done, u64 total)>;
 // Run once on the complete staging folder; nothing on success, else the text
-// that ends the operation.
+// that ends the operation, and the staging folder is removed.
 using FinishingStep = std::function<std::optional<std::string>(const std::filesystem::path& staging_folder)>;
 
 // One file of a folder tree to copy.

@@ -1,9 +1,10 @@
 #include "host/video/error_box.h"
 
+#include <algorithm>
 #include <cstdio>
 
-#include "host/sdl/sdl3.h"
 #include "base/panic.h"
+#include "host/sdl/sdl3.h"
 
 namespace recomp {
 namespace {
@@ -33,19 +34,63 @@ bool show_message_box_on(Sdl3Library library, const std::string& title, const st
   if (title.find('\0') != std::string::npos || text.find('\0') != std::string::npos)
     panic("the message box's text holds a zero byte");
   const auto show = reinterpret_cast<sdl3::ShowSimpleMessageBoxFn>(address);
-  show(sdl3::messagebox_error, title.c_str(), text.c_str(), nullptr);
+  show(sdl3::messagebox_error, title.c_str(), wrap_box_text(text).c_str(), nullptr);
   return true;
 }
 
-void show_error_box(const std::string& title, const std::string& text) {
-  print_error_line(text);
-  if (!show_message_box(title, text)) panic(std::string("this SDL3 has no ") + message_box_function);
+namespace {
+
+bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// One line (no line feed) broken into pieces of at most `width` characters.
+void wrap_line(std::string_view line, std::size_t width, std::string& out) {
+  width = std::max<std::size_t>(width, 1);
+  while (true) {
+    // Where the character after the first `width` begins, if there is one.
+    std::size_t characters = 0, cut = 0;
+    while (cut < line.size() && characters < width) {
+      ++cut;
+      while (cut < line.size() && is_continuation_byte(line[cut])) ++cut;
+      ++characters;
+    }
+    if (cut >= line.size()) {
+      out += line;
+      return;
+    }
+    const std::size_t space = line.rfind(' ', cut);
+    if (space != std::string_view::npos && space > 0) {
+      out += line.substr(0, space);
+      line.remove_prefix(space + 1);
+    } else {
+      out += line.substr(0, cut);
+      line.remove_prefix(cut);
+    }
+    out += '\n';
+  }
 }
 
-void show_error_box_without_stopping(const std::string& title, const std::string& text) {
+}  // namespace
+
+std::string wrap_box_text(std::string_view text, std::size_t width) {
+  std::string out;
+  while (true) {
+    const std::size_t end = text.find('\n');
+    wrap_line(text.substr(0, end), width, out);
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    text.remove_prefix(end + 1);
+  }
+}
+
+void show_error_box(const std::string& title, const std::string& text, bool attended) {
+  print_error_line(text);
+  if (attended && !show_message_box(title, text)) panic(std::string("this SDL3 has no ") + message_box_function);
+}
+
+void show_error_box_without_stopping(const std::string& title, const std::string& text, bool attended) {
   print_error_line(text);
   // The panic hook must not stop again: a text SDL3 can't take gets no box.
-  if (title.find('\0') != std::string::npos || text.find('\0') != std::string::npos) return;
+  if (!attended || title.find('\0') != std::string::npos || text.find('\0') != std::string::npos) return;
   if (!show_message_box(title, text)) print_error_line(std::string("this SDL3 has no ") + message_box_function);
 }
 

@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/run_log.h"
 #include "cpu/guest_memory.h"
+#include "cpu/guest_strings.h"
 #include "host/kernel32/files/file_names.h"
+#include "host/machine_state.h"
 #include "host/user32/windows/host_services.h"
 #include "host/user32/windows/message_queue.h"
 #include "host/user32/windows/resources.h"
-#include "cpu/guest_strings.h"
-#include "host/machine_state.h"
 
 namespace recomp {
 namespace {
@@ -34,9 +35,12 @@ std::optional<std::string> read_item_text(CpuState& c, u64& cursor, u64 end) {
   return std::nullopt;
 }
 
-std::vector<MenuItem> parse_level(CpuState& c, u64& cursor, u64 end, unsigned depth) {
+// `count` is the items read so far in the whole template; past
+// max_menu_items the reading stops.
+std::vector<MenuItem> parse_level(CpuState& c, u64& cursor, u64 end, unsigned depth, std::size_t& count) {
   std::vector<MenuItem> items;
   while (cursor + 4 <= end) {
+    if (++count > max_menu_items) break;
     const u32 flags = rd16(c, static_cast<u32>(cursor)) & 0xFF;
     cursor += 2;
     const bool popup = (flags & flag_popup) != 0;
@@ -51,7 +55,7 @@ std::vector<MenuItem> parse_level(CpuState& c, u64& cursor, u64 end, unsigned de
       break;
     }
     MenuItem item;
-    if (popup) item.sub_items = parse_level(c, cursor, end, depth + 1);
+    if (popup) item.sub_items = parse_level(c, cursor, end, depth + 1, count);
     auto [label, shortcut] = split_menu_text(*text);
     item.label = std::move(label);
     item.shortcut_text = std::move(shortcut);
@@ -94,9 +98,12 @@ void visit_findable(std::vector<MenuItem>& items, Visit& visit) {
 
 }  // namespace
 
-std::vector<MenuItem> parse_menu_template(CpuState& c, u64& cursor, u64 end) {
+std::optional<std::vector<MenuItem>> parse_menu_template(CpuState& c, u64& cursor, u64 end) {
   if (end > guest_space_size) end = guest_space_size;
-  return parse_level(c, cursor, end, 1);
+  std::size_t count = 0;
+  std::vector<MenuItem> items = parse_level(c, cursor, end, 1, count);
+  if (count > max_menu_items) return std::nullopt;
+  return items;
 }
 
 std::pair<std::string, std::string> split_menu_text(std::string_view text) {
@@ -157,7 +164,11 @@ std::optional<std::vector<MenuItem>> load_menu_resource(CpuState& c, u32 name) {
   if (!resource) return std::nullopt;
   // The template's 4 header bytes are not read.
   u64 cursor = u64{resource->address} + 4;
-  return parse_menu_template(c, cursor, u64{resource->address} + resource->size);
+  std::optional<std::vector<MenuItem>> items = parse_menu_template(c, cursor, u64{resource->address} + resource->size);
+  if (!items)
+    write_run_log_line("menu " + std::to_string(name) + " has more than " + std::to_string(max_menu_items) +
+                       " items and is taken as missing");
+  return items;
 }
 
 void load_accelerator_table(CpuState& c, u32 name) {

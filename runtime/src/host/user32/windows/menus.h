@@ -2,6 +2,7 @@
 // and shown on the in-game menu overlay; the accelerator table.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +20,16 @@ struct CpuState;
 // nests deeper ends where the deeper pop-up begins; the game's menus have two
 // levels.
 inline constexpr unsigned max_menu_depth = 32;
+// A menu holds at most this many items, its pop-ups' items included; the
+// game's menus have a few dozen.
+inline constexpr std::size_t max_menu_items = 1024;
 
 // One level of a menu template from `cursor` (shared with the pop-ups inside
 // it, and moved past what was read) up to `end`. Nothing at or past `end` is
 // read: a template that ends early, or inside an item, stops at the last whole
-// item.
-std::vector<MenuItem> parse_menu_template(CpuState& c, u64& cursor, u64 end);
+// item. Nothing when the template holds more than max_menu_items items
+// (reading stops there).
+std::optional<std::vector<MenuItem>> parse_menu_template(CpuState& c, u64& cursor, u64 end);
 
 // The text up to the first tab without its ampersands, and the text after it.
 std::pair<std::string, std::string> split_menu_text(std::string_view text);
@@ -42,7 +47,8 @@ void check_menu_radio_items(MenuState& state, u32 menu, u32 first, u32 last, u32
 // process with status 0.
 void open_window_menu(CpuState& c);
 
-// The menu resource of that name parsed, or none when it is missing.
+// The menu resource of that name parsed, or none when it is missing or holds
+// more than max_menu_items items (a line in the run log says so).
 std::optional<std::vector<MenuItem>> load_menu_resource(CpuState& c, u32 name);
 
 // Replaces the accelerator table with the accelerator resource of that name;

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Long fuzzing campaigns. Builds the fuzz targets with libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer (optimised, in build/fuzz)
+# and runs every target, or the ones named, for the given time each, several
+# at once; when more targets are named than run at once, they take turns.
+#
+#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [-w FOLDER] [target ...]
+#   scripts/fuzz.sh --merge [-w FOLDER] [target ...]
+#
+#   -t  seconds each target runs (default 3600)
+#   -j  targets running at once (default 6)
+#   -w  the campaign's folder, outside the repository (default
+#       $KOLV_FUZZ_WORK, else ~/kolv-fuzz):
+#         corpus/<target>/    the corpus, started from the committed one and
+#                             growing there
+#         findings/<target>/  crashes, time-outs, out-of-memory and leak
+#                             inputs, as libFuzzer writes them
+#         logs/<target>.log   libFuzzer's output
+#         tmp/                the targets' own folders (TMPDIR)
+#   --merge  adds to the committed corpora (fuzz/corpus/<target>) the inputs
+#            of the campaign's corpora that reach new edges (libFuzzer's
+#            -merge=1, hit counts aside), instead of fuzzing.
+#
+# A summary per target closes a run: executions, coverage (cov and ft, the
+# edges and features libFuzzer counts) and findings. CI never runs this: it
+# only replays the committed corpora.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+seconds=3600
+jobs=6
+work=${KOLV_FUZZ_WORK:-$HOME/kolv-fuzz}
+merge=0
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -t) seconds=$2; shift 2 ;;
+    -j) jobs=$2; shift 2 ;;
+    -w) work=$2; shift 2 ;;
+    --merge) merge=1; shift ;;
+    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) targets+=("${1%.cpp}"); shift ;;
+  esac
+done
+if [ ${#targets[@]} -eq 0 ]; then
+  for source in fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
+for target in "${targets[@]}"; do
+  if [ ! -f "fuzz/$target.cpp" ]; then echo "no fuzz target $target" >&2; exit 2; fi
+done
+work=$(mkdir -p "$work" && cd "$work" && pwd)
+case "$work/" in
+  "$repo"/*) echo "the campaign's folder must lie outside the repository" >&2; exit 2 ;;
+esac
+
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DKOLV_SANITIZE=ON -DKOLV_FUZZ=ON -DKOLV_TESTS=OFF -DKOLV_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j "$jobs" --target "${targets[@]}"
+
+mkdir -p "$work/logs" "$work/tmp"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
+
+if [ "$merge" = 1 ]; then
+  for target in "${targets[@]}"; do
+    [ -d "$work/corpus/$target" ] || continue
+    before=$(ls "fuzz/corpus/$target" | wc -l)
+    # Only inputs that reach new edges count (not new hit counts): the
+    # committed corpora stay small, for CI to replay in seconds.
+    build/fuzz/fuzz/"$target" -merge=1 -use_counters=0 -use_value_profile=0 -rss_limit_mb=4096 -timeout=60 \
+      "fuzz/corpus/$target" "$work/corpus/$target" >"$work/logs/$target.merge.log" 2>&1
+    # libFuzzer names the added inputs by their SHA-1; the committed ones keep
+    # a short prefix of it.
+    for file in "fuzz/corpus/$target"/*; do
+      name=$(basename "$file")
+      if [[ "$name" =~ ^[0-9a-f]{40}$ ]]; then mv "$file" "fuzz/corpus/$target/found-${name:0:10}"; fi
+    done
+    echo "$target: $before inputs, $(ls "fuzz/corpus/$target" | wc -l) after the merge"
+  done
+  exit 0
+fi
+
+run_target() {
+  local target=$1
+  mkdir -p "$work/corpus/$target" "$work/findings/$target"
+  cp -n "fuzz/corpus/$target"/* "$work/corpus/$target"/ 2>/dev/null || true
+  TMPDIR="$work/tmp" build/fuzz/fuzz/"$target" "$work/corpus/$target" \
+    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+    -close_fd_mask=1 -artifact_prefix="$work/findings/$target/" \
+    >"$work/logs/$target.log" 2>&1 || true
+}
+export -f run_target
+export work seconds
+echo "fuzzing ${#targets[@]} targets for ${seconds} s each, $jobs at once; logs in $work/logs"
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_target "$1"' _ {}
+
+printf '%-26s %14s %8s %8s %9s\n' target executions cov ft findings
+for target in "${targets[@]}"; do
+  log="$work/logs/$target.log"
+  executions=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
+  coverage=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 || true)
+  findings=$(find "$work/findings/$target" -type f | wc -l)
+  printf '%-26s %14s %8s %8s %9s\n' "$target" "${executions:-?}" \
+    "$(echo "$coverage" | awk '{print $2}')" "$(echo "$coverage" | awk '{print $4}')" "$findings"
+done
