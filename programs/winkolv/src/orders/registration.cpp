@@ -6,6 +6,7 @@
 #include "orders/group_details.h"
 #include "orders/order_submission.h"
 #include "orders/settings.h"
+#include "orders/side_elimination.h"
 #include "orders/sides.h"
 
 namespace kolv {
@@ -61,6 +62,7 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::create_member_object.address, &create_member_object<L>},
     {L::count_side_object.address, &count_side_object<L>},
     {L::create_object_record.address, &create_object_record<L>},
+    {L::queue_side_elimination.address, &queue_side_elimination<L>},
     {L::find_free_elimination_slot.address, &find_free_elimination_slot<L>},
     {L::clear_elimination_queue.address, &clear_elimination_queue<L>},
     {L::match_home_zone_corner.address, &match_home_zone_corner<L>},

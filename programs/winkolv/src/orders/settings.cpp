@@ -49,7 +49,7 @@ void set_default_settings(CpuState& c) {
     put(c, L::option_word_e, 1);
     put(c, L::task_routing_word, 1);
     put(c, L::option_word_f, 1);
-    put(c, L::option_word_g, 1);
+    put(c, option_word_g<L>, 1);
     put(c, L::option_word_h, 1);
     put(c, L::option_word_i, 1);
     put(c, L::screen_height, 400);
@@ -72,7 +72,7 @@ void set_default_settings(CpuState& c) {
     put(c, L::option_word_e, 1);
     put(c, L::task_routing_word, 1);
     put(c, L::option_word_f, 1);
-    put(c, L::option_word_g, 1);
+    put(c, option_word_g<L>, 1);
     put(c, L::option_word_h, 1);
     put(c, L::option_word_i, 1);
     put(c, L::screen_height, 400);

@@ -14,6 +14,11 @@ inline constexpr u32 LEVEL_RECORD_COUNT = 51;
 inline constexpr u32 CHECKSUM_VARIABLES_MAX = 1024;
 inline constexpr u32 OBJECT_DATA_BLOCK_SIZE = 25000;
 
+// The option word that the default settings store whole: its low byte is the
+// object pass's idle-actions switch.
+template <class L>
+inline constexpr recomp::Global<u16> option_word_g{L::idle_actions_enabled.address};
+
 template <class L> void set_default_settings(CpuState& c);
 template <class L> void checksum_level_table(CpuState& c);
 template <class L> void checksum_variable_list(CpuState& c);

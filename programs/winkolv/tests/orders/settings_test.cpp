@@ -39,7 +39,7 @@ TYPED_TEST(DefaultSettings, StoreTheStartingValues) {
   EXPECT_EQ(get(c, L::option_word_c), L::is_dos ? 500 : 600);
   EXPECT_EQ(get(c, L::screen_mode_choice), 27u);
   for (const auto word : {L::option_word_d, L::option_word_e, L::task_routing_word, L::option_word_f,
-                          L::option_word_g, L::option_word_h, L::option_word_i})
+                          option_word_g<L>, L::option_word_h, L::option_word_i})
     EXPECT_EQ(get(c, word), 1);
   EXPECT_EQ(get(c, L::screen_height), 400u);
   EXPECT_EQ(get(c, L::percentage_factor), 24);
