@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orders/announcements.h"
@@ -329,6 +330,43 @@ TYPED_TEST(GraphicSets, TheTableIsLoadedAndTheLevelsStateCleared) {
   EXPECT_EQ(c.ebx, L::graphic_set_table);
   EXPECT_EQ(c.edx, L::graphic_set_file_name);
   EXPECT_EQ(recomp::al(c), 0);
+}
+
+// The two stored volumes reach the sound layer, effects first, without their
+// bit 7.
+template <class L>
+class VolumeSettings : public OrdersHarness<L> {};
+
+TYPED_TEST_SUITE(VolumeSettings, Releases);
+
+TYPED_TEST(VolumeSettings, TheStoredVolumesReachTheSoundLayerWithoutBit7) {
+  using L = TypeParam;
+  auto& c = this->t.c;
+  std::vector<std::pair<char, u32>> seen;
+  const auto record = [&seen](char which) {
+    // The DOS layer takes the volume in EAX, the Windows layer as a stack argument.
+    return keeping(kept::all, [&seen, which](CpuState& c) { seen.push_back({which, L::is_dos ? c.eax : rd32(c, c.esp + 4)}); });
+  };
+  if constexpr (L::is_dos) {
+    this->stub(L::set_sound_effects_volume_dos, record('e'));
+    this->stub(L::set_music_volume_dos, record('m'));
+  } else {
+    this->stub(L::set_sound_effects_volume_win, record('e'));
+    this->stub(L::set_music_volume_win, record('m'));
+  }
+  struct Case {
+    u8 effects, music;
+    u32 effects_out, music_out;
+  };
+  for (const Case k : {Case{0xC0, 0xC0, 64, 64}, Case{40, 127, 40, 127}, Case{0x80, 0xFF, 0, 127}, Case{0, 0x87, 0, 7}}) {
+    seen.clear();
+    put(c, L::sound_effects_volume, k.effects);
+    put(c, L::music_volume, k.music);
+    const u32 esp = c.esp;
+    this->run(L::apply_volume_settings);
+    EXPECT_EQ(seen, (std::vector<std::pair<char, u32>>{{'e', k.effects_out}, {'m', k.music_out}})) << int(k.effects);
+    EXPECT_EQ(c.esp, esp);
+  }
 }
 
 class DosMusic : public OrdersHarness<Dos> {};
