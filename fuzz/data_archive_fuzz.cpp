@@ -15,6 +15,7 @@
 #include "cpu/calls.h"
 #include "data_files/archive.h"
 #include "function_tables.h"
+#include "fuzz_machine.h"
 #include "host/machine_state.h"
 
 namespace {
@@ -97,13 +98,12 @@ bool int21(CpuState& c, u8 vector) {
   return true;
 }
 
-struct Machine {
-  MachineState machine;
-  CpuState c;
-  Machine() {
-    c.memory = reserve_guest_space();
-    if (!c.memory) std::abort();
-    c.machine = &machine;
+// The page after the largest image (the input less its control byte, after
+// the image's length word) is guarded.
+constexpr u32 image_guard = image_at + 0x101000;
+
+struct Machine : fuzzing::FuzzMachine {
+  Machine() : FuzzMachine(image_guard) {
     machine.interrupt_stand_in = &int21;
     for (const FunctionEntry& e : kolv::dos_function_table()) insert_function(c.function_table, e.address, e.function);
     for (const FunctionEntry& e : kolv::windows_function_table())

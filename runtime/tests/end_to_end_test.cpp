@@ -148,7 +148,7 @@ TEST_F(EndToEnd, ASingleCharacterArgumentNamesTheFolder) {
 
 TEST_F(EndToEnd, AnImportWithoutHandlerStopsTheGameWithACrashReport) {
   const std::vector<u8> executable =
-      windows_executable(testing::test_program::call_import, {{.dll = "KERNEL32.dll", .functions = {{.name = "NoSuchFunction"}}}});
+      windows_executable(Scenario::call_import, {{.dll = "KERNEL32.dll", .functions = {{.name = "NoSuchFunction"}}}});
   put("game/Kolv/WINKOLV.EXE", executable);
   const ChildResult result = run({}, {{"RECOMP_IMPORTS", "unbound.txt"}, {"RECOMP_TRACE", "NoSuch"}});
   EXPECT_EQ(result.exit_code, 1) << result.err;

@@ -231,8 +231,8 @@ TEST(Interrupts, AStandInServesItsVectorAndRecordsTheCall) {
   EXPECT_EQ(t.calls()[0].eax, 0x3F00u);
   EXPECT_EQ(t.calls()[0].ebx, 5u);
   // Other vectors still reach the interrupt services.
-  EXPECT_THAT(panic_message([&] { raise_software_interrupt(t.c, 0x10); }),
-              HasSubstr("the runtime doesn't have int 10h"));
+  EXPECT_THAT(panic_message([&] { raise_software_interrupt(t.c, 0xEE); }),
+              HasSubstr("the runtime doesn't have int eeh"));
 }
 
 TEST(Traps, UntranslatedInstructionNamesItsAddress) {
