@@ -6,7 +6,8 @@ namespace {
 
 const SubsystemFunctions* const all_subsystems[] = {
     &game_library_table, &shell_table,  &display_win_table,    &core_services_table, &session_win_table,
-    &data_files_table,   &orders_table, &state_handlers_table, &movies_table,        &mouse_bridge_table,
+    &data_files_table,   &text_table,   &orders_table,         &state_handlers_table, &movies_table,
+    &mouse_bridge_table,
 };
 
 template <class Pick>
