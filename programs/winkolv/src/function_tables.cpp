@@ -7,6 +7,9 @@ namespace {
 const SubsystemFunctions* const all_subsystems[] = {
     &display_win_table,
     &core_services_table,
+    &map_table,
+    &routes_table,
+    &level_loading_table,
     &mouse_bridge_table,
 };
 

@@ -20,6 +20,9 @@ struct SubsystemFunctions {
 // the hand-written replacements (mods/).
 extern const SubsystemFunctions display_win_table;
 extern const SubsystemFunctions core_services_table;
+extern const SubsystemFunctions map_table;
+extern const SubsystemFunctions routes_table;
+extern const SubsystemFunctions level_loading_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
 // Every subsystem's registrations, in subsystem order.
