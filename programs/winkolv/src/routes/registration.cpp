@@ -1,8 +1,17 @@
 // The translated routines of the route finding, by release.
 #include "function_tables.h"
+#include "routes/scheduler.h"
 #include "routes/zone_routes.h"
 
 namespace kolv {
+
+// The planner's scheduler.
+template <class L>
+static constexpr recomp::FunctionEntry scheduler_functions[] = {
+    {L::run_route_planner_step.address, &run_route_planner_step<L>},
+    {L::fill_marker_rows.address, &fill_marker_rows<L>},
+    {L::clear_route_candidates.address, &clear_route_candidates<L>},
+};
 
 // Zone route planning.
 template <class L>
@@ -18,9 +27,11 @@ static constexpr recomp::FunctionEntry routes_windows_only[] = {
 const SubsystemFunctions routes_table{
     "routes",
     {
+        scheduler_functions<Dos>,
         zone_route_functions<Dos>,
     },
     {
+        scheduler_functions<Win>,
         zone_route_functions<Win>,
         routes_windows_only,
     },
