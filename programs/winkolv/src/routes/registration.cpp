@@ -1,6 +1,7 @@
 // The translated routines of the route finding, by release.
 #include "function_tables.h"
 #include "routes/scheduler.h"
+#include "routes/walks.h"
 #include "routes/zone_routes.h"
 
 namespace kolv {
@@ -11,6 +12,19 @@ static constexpr recomp::FunctionEntry scheduler_functions[] = {
     {L::run_route_planner_step.address, &run_route_planner_step<L>},
     {L::fill_marker_rows.address, &fill_marker_rows<L>},
     {L::clear_route_candidates.address, &clear_route_candidates<L>},
+};
+
+// The wall-following walks and their shortening.
+template <class L>
+static constexpr recomp::FunctionEntry walk_functions[] = {
+    {L::follow_wall_up.address, &follow_wall_up<L>},
+    {L::follow_wall_down.address, &follow_wall_down<L>},
+    {L::follow_wall_right.address, &follow_wall_right<L>},
+    {L::follow_wall_left.address, &follow_wall_left<L>},
+    {L::record_walk_cell.address, &record_walk_cell<L>},
+    {L::shorten_walk_record.address, &shorten_walk_record<L>},
+    {L::probe_straight_move.address, &probe_straight_move<L>},
+    {L::cell_to_probe_point.address, &cell_to_probe_point<L>},
 };
 
 // Zone route planning.
@@ -28,10 +42,12 @@ const SubsystemFunctions routes_table{
     "routes",
     {
         scheduler_functions<Dos>,
+        walk_functions<Dos>,
         zone_route_functions<Dos>,
     },
     {
         scheduler_functions<Win>,
+        walk_functions<Win>,
         zone_route_functions<Win>,
         routes_windows_only,
     },
