@@ -1,5 +1,6 @@
 // The translated routines of the route finding, by release.
 #include "function_tables.h"
+#include "routes/goal_line.h"
 #include "routes/scheduler.h"
 #include "routes/walks.h"
 #include "routes/zone_routes.h"
@@ -27,6 +28,14 @@ static constexpr recomp::FunctionEntry walk_functions[] = {
     {L::cell_to_probe_point.address, &cell_to_probe_point<L>},
 };
 
+// The goal point and the goal line.
+template <class L>
+static constexpr recomp::FunctionEntry goal_functions[] = {
+    {L::find_object_goal_point.address, &find_object_goal_point<L>},
+    {L::set_up_goal_line.address, &set_up_goal_line<L>},
+    {L::mark_goal_line.address, &mark_goal_line<L>},
+};
+
 // Zone route planning.
 template <class L>
 static constexpr recomp::FunctionEntry zone_route_functions[] = {
@@ -43,11 +52,13 @@ const SubsystemFunctions routes_table{
     {
         scheduler_functions<Dos>,
         walk_functions<Dos>,
+        goal_functions<Dos>,
         zone_route_functions<Dos>,
     },
     {
         scheduler_functions<Win>,
         walk_functions<Win>,
+        goal_functions<Win>,
         zone_route_functions<Win>,
         routes_windows_only,
     },
