@@ -18,6 +18,7 @@ static constexpr recomp::FunctionEntry scheduler_functions[] = {
 // The wall-following walks and their shortening.
 template <class L>
 static constexpr recomp::FunctionEntry walk_functions[] = {
+    {L::follow_wall_single.address, &follow_wall_single<L>},
     {L::follow_wall_up.address, &follow_wall_up<L>},
     {L::follow_wall_down.address, &follow_wall_down<L>},
     {L::follow_wall_right.address, &follow_wall_right<L>},

@@ -236,6 +236,91 @@ void follow_wall_left(CpuState& c) {
 }
 
 // ---------------------------------------------------------------------------
+// follow_wall_single: the walker of one cell, with its side cell in EDI.
+
+namespace {
+
+// One call of the single-cell walk. False when a call came back elsewhere
+// on the guest stack.
+template <class L>
+[[nodiscard]] bool follow_wall_single_slice(CpuState& c) {
+  constexpr recomp::Routine self = L::follow_wall_single;
+  c.ecx = straight_steps_per_call;
+  c.ebx = rd32(c, get(c, L::route_object) + ObjectRecord::terrain_table);
+  put(c, L::route_budget, budget_per_call);
+  const u32 grid = get(c, L::route_grid);
+  // Marks the walker's cell with the step mark; true when it was a goal cell.
+  const auto mark = [&c]() {
+    const u8 old = rd8(c, c.ebp);
+    wr8(c, c.ebp, recomp::ah(c));
+    recomp::set_ah(c, recomp::ah(c) + 1);
+    return old == goal_mark;
+  };
+  for (;; recomp::service_check(c)) {
+    const i16 budget = static_cast<i16>(get(c, L::route_budget) - 1);
+    put(c, L::route_budget, budget);
+    if (budget < 0) {
+      c.cf = 1;
+      return true;
+    }
+    const u32 step = c.edx;
+    c.esi += step, c.edi += step, c.ebp += step;
+    if (c.ebp - grid >= GRID_CELLS || recomp::ah(c) >= longest_walk) {
+      c.cf = 0;
+      return true;
+    }
+    bool goal = false;
+    if (cell_blocked<L>(c, c.ebx, c.esi)) {
+      c.esi -= step, c.edi -= step, c.ebp -= step;
+      const u32 table = c.ebx;
+      GUEST_CALL_OR(c, L::record_walk_cell, recomp::return_point(self, 1), false);
+      c.ebx = table;
+      if (c.cf) {
+        c.cf = 0;
+        return true;
+      }
+      const u32 side = c.edi;
+      c.edi = c.esi + step;
+      c.edx = c.esi - side;
+    } else if (cell_blocked<L>(c, c.ebx, c.edi)) {
+      goal = mark();
+    } else {
+      c.edi -= step;
+      const u32 table = c.ebx;
+      GUEST_CALL_OR(c, L::record_walk_cell, recomp::return_point(self, 2), false);
+      c.ebx = table;
+      if (c.cf) {
+        c.cf = 0;
+        return true;
+      }
+      c.edx = c.edi + step - c.esi;
+      c.edi = c.esi - step;
+      goal = mark();
+    }
+    if (goal) {
+      wr8(c, c.ebp, goal_mark);
+      GUEST_CALL_OR(c, L::record_walk_cell, recomp::return_point(self, 3), false);
+      const u32 count = c.ebx + RouteCandidate::count;
+      wr8(c, count, 0u - rd8(c, count));
+      c.cf = 0;
+      return true;
+    }
+    if (--c.ecx == 0) {
+      c.cf = 1;
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+template <class L>
+void follow_wall_single(CpuState& c) {
+  recomp::function_entry(c, L::follow_wall_single);
+  if (follow_wall_single_slice<L>(c)) recomp::guest_return(c);
+}
+
+// ---------------------------------------------------------------------------
 // record_walk_cell
 
 template <class L>
@@ -428,6 +513,7 @@ void cell_to_probe_point(CpuState& c) {
   recomp::guest_return(c);
 }
 
+KOLV_FOR_BOTH_RELEASES(follow_wall_single)
 KOLV_FOR_BOTH_RELEASES(follow_wall_up)
 KOLV_FOR_BOTH_RELEASES(follow_wall_down)
 KOLV_FOR_BOTH_RELEASES(follow_wall_right)

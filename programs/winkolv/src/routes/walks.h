@@ -6,6 +6,8 @@
 namespace kolv {
 
 template <class L>
+void follow_wall_single(CpuState& c);
+template <class L>
 void follow_wall_up(CpuState& c);
 template <class L>
 void follow_wall_down(CpuState& c);

@@ -246,6 +246,78 @@ TYPED_TEST(RouteWalks, AWalkFailsOffTheGridTooLongOrWithAFullRecord) {
   }
 }
 
+// The single-cell walker: its side cell in EDI.
+TYPED_TEST(RouteWalks, TheSingleCellWalkerGoesAlongTurnsAndStops) {
+  using L = TypeParam;
+  {
+    // Along a wall on the right: one mark per step, AH up by one.
+    FreshMachine<RouteWalks<L>> f;
+    f.wall_column(21, 0, 127);
+    f.place(index_of(20, 100), 1, up);
+    f.run(L::follow_wall_single);
+    EXPECT_EQ(f.t.c.cf, 1);
+    EXPECT_EQ(f.t.c.ecx, 0u);
+    EXPECT_EQ(recomp::ah(f.t.c), 41);
+    EXPECT_EQ(f.get(L::route_budget), 35);
+    EXPECT_EQ(f.mark(index_of(20, 99)), 1);
+    EXPECT_EQ(f.mark(index_of(20, 60)), 40);
+    EXPECT_EQ(f.t.c.esi, terrain_cell<L>(index_of(20, 60)));
+    EXPECT_EQ(f.count(), 0);
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::pair<u32, u32>> walls;
+    u32 goal;
+    std::vector<u16> cells;
+    u32 new_step, new_side;
+  };
+  const Case cases[] = {
+      // Up with the wall on the right and a wall ahead: left, the wall
+      // ahead now on the right.
+      {"wall ahead", {{20, 99}, {19, 99}}, index_of(19, 100), {u16(index_of(20, 100)), u16(index_of(19, 100))}, left,
+       0u - 128},
+      // The wall on the right ends: the walker turns round its corner.
+      {"outside corner", {}, index_of(21, 99), {u16(index_of(20, 99)), u16(index_of(21, 99))}, right, 128},
+      // A goal cell on the first step.
+      {"goal at once", {}, index_of(20, 99), {u16(index_of(20, 99))}, up, 1},
+  };
+  for (const Case& k : cases) {
+    FreshMachine<RouteWalks<L>> f;
+    f.wall_column(21, 100, 127);
+    if (k.goal == index_of(20, 99)) f.wall(21, 99);
+    for (const auto& [col, row] : k.walls) f.wall(col, row);
+    f.set_mark(k.goal, goal_mark);
+    f.place(index_of(20, 100), 1, up, 7);
+    f.run(L::follow_wall_single);
+    EXPECT_EQ(f.t.c.cf, 0) << k.name;
+    EXPECT_EQ(f.cells(), k.cells) << k.name;
+    EXPECT_LT(f.count(), 0) << k.name;
+    EXPECT_EQ(f.t.c.edx, k.new_step) << k.name;
+    EXPECT_EQ(f.t.c.edi - f.t.c.esi, k.new_side) << k.name;
+    EXPECT_EQ(f.mark(k.goal), goal_mark) << k.name;
+  }
+  {
+    // A step mark of 250 ends the walk before the cell is looked at.
+    FreshMachine<RouteWalks<L>> f;
+    f.wall_column(21, 0, 127);
+    f.set_mark(index_of(20, 99), goal_mark);
+    f.place(index_of(20, 100), 1, up, 250);
+    f.run(L::follow_wall_single);
+    EXPECT_EQ(f.t.c.cf, 0);
+    EXPECT_EQ(f.count(), 0);
+    EXPECT_EQ(f.t.c.ecx, 40u);
+  }
+  {
+    // Off the top of the map.
+    FreshMachine<RouteWalks<L>> f;
+    f.wall_column(21, 0, 127);
+    f.place(index_of(20, 1), 1, up);
+    f.run(L::follow_wall_single);
+    EXPECT_EQ(f.t.c.cf, 0);
+    EXPECT_EQ(recomp::ah(f.t.c), 2);
+  }
+}
+
 // record_walk_cell on its own: the cell of ESI goes into the record in hand.
 TYPED_TEST(RouteWalks, RecordingDropsRepeatsAndReturnsAndReportsAFullRecord) {
   using L = TypeParam;
