@@ -2,6 +2,7 @@
 #include "function_tables.h"
 #include "routes/goal_line.h"
 #include "routes/scheduler.h"
+#include "routes/walk_drivers.h"
 #include "routes/walks.h"
 #include "routes/zone_routes.h"
 
@@ -29,6 +30,12 @@ static constexpr recomp::FunctionEntry walk_functions[] = {
     {L::cell_to_probe_point.address, &cell_to_probe_point<L>},
 };
 
+// The four walks of a plan: their starts and drivers.
+#define KOLV_ROUTE_WALK_ENTRY(name) {L::name.address, &name<L>},
+template <class L>
+static constexpr recomp::FunctionEntry walk_driver_functions[] = {KOLV_ROUTE_WALK_ROUTINES(KOLV_ROUTE_WALK_ENTRY)};
+#undef KOLV_ROUTE_WALK_ENTRY
+
 // The goal point and the goal line.
 template <class L>
 static constexpr recomp::FunctionEntry goal_functions[] = {
@@ -46,6 +53,7 @@ static constexpr recomp::FunctionEntry zone_route_functions[] = {
 
 static constexpr recomp::FunctionEntry routes_windows_only[] = {
     {Win::release_planned_nodes.address, &release_planned_nodes<Win>},
+    {Win::resume_large_walk_0_counted.address, &resume_large_walk_0_counted},
 };
 
 const SubsystemFunctions routes_table{
@@ -53,12 +61,14 @@ const SubsystemFunctions routes_table{
     {
         scheduler_functions<Dos>,
         walk_functions<Dos>,
+        walk_driver_functions<Dos>,
         goal_functions<Dos>,
         zone_route_functions<Dos>,
     },
     {
         scheduler_functions<Win>,
         walk_functions<Win>,
+        walk_driver_functions<Win>,
         goal_functions<Win>,
         zone_route_functions<Win>,
         routes_windows_only,
