@@ -1,6 +1,8 @@
 // The translated routines of the route finding, by release.
 #include "function_tables.h"
 #include "routes/goal_line.h"
+#include "routes/plan_steps.h"
+#include "routes/route_commit.h"
 #include "routes/scheduler.h"
 #include "routes/walk_drivers.h"
 #include "routes/walks.h"
@@ -44,6 +46,23 @@ static constexpr recomp::FunctionEntry goal_functions[] = {
     {L::mark_goal_line.address, &mark_goal_line<L>},
 };
 
+// The steps of a plan, and its end.
+template <class L>
+static constexpr recomp::FunctionEntry plan_functions[] = {
+    {L::start_route_plan.address, &start_route_plan<L>},
+    {L::route_plan_clear_2.address, &route_plan_clear_2<L>},
+    {L::route_plan_clear_3.address, &route_plan_clear_3<L>},
+    {L::route_plan_mark_goal.address, &route_plan_mark_goal<L>},
+    {L::finish_small_walks.address, &finish_small_walks<L>},
+    {L::finish_large_walks.address, &finish_large_walks<L>},
+    {L::set_route_start_cell.address, &set_route_start_cell<L>},
+    {L::abandon_route_plan.address, &abandon_route_plan<L>},
+    {L::choose_and_commit_route.address, &choose_and_commit_route<L>},
+    {L::append_open_goal_cell.address, &append_open_goal_cell<L>},
+    {L::copy_refined_route_to_nodes.address, &copy_refined_route_to_nodes<L>},
+    {L::check_goal_footprint_blocked.address, &check_goal_footprint_blocked<L>},
+};
+
 // Zone route planning.
 template <class L>
 static constexpr recomp::FunctionEntry zone_route_functions[] = {
@@ -63,6 +82,7 @@ const SubsystemFunctions routes_table{
         walk_functions<Dos>,
         walk_driver_functions<Dos>,
         goal_functions<Dos>,
+        plan_functions<Dos>,
         zone_route_functions<Dos>,
     },
     {
@@ -70,6 +90,7 @@ const SubsystemFunctions routes_table{
         walk_functions<Win>,
         walk_driver_functions<Win>,
         goal_functions<Win>,
+        plan_functions<Win>,
         zone_route_functions<Win>,
         routes_windows_only,
     },
