@@ -193,8 +193,8 @@ void tick_handler(CpuState& c) {
 
 // Two imports called from 0x401005 and 0x40100b; returns what was printed.
 std::string call_two_imports(GuestHarness& t) {
-  const u32 sleep = t.import_slot(0x500000, "kernel32.dll!Sleep", &sleep_handler);
-  const u32 tick = t.import_slot(0x500004, "kernel32.dll!GetTickCount", &tick_handler);
+  const u32 sleep = t.bind_import({"kernel32.dll!Sleep", 0x500000}, &sleep_handler);
+  const u32 tick = t.bind_import({"kernel32.dll!GetTickCount", 0x500004}, &tick_handler);
   wr32(t.c, initial_stack_pointer, 0x77);
   wr32(t.c, initial_stack_pointer + 4, 0x88);
   ::testing::internal::CaptureStdout();
@@ -234,14 +234,14 @@ TEST(Dispatch, ImportTraceFollowsItsFilter) {
 
 TEST(Dispatch, ImportWithoutHandlerStopsOnlyWhenCalled) {
   GuestHarness t;
-  const u32 thunk = t.import_slot(0x500000, "kernel32.dll!FlushFileBuffers", nullptr);
+  const u32 thunk = t.bind_import({"kernel32.dll!FlushFileBuffers", 0x500000}, nullptr);
   EXPECT_EQ(panic_message([&] { (void)call_guest_indirect(t.c, thunk, 0x401005); }),
             "the runtime doesn't have kernel32.dll!FlushFileBuffers yet");
 }
 
 TEST(Dispatch, ImportThunkPastTheEndStopsTheGame) {
   GuestHarness t;
-  t.import_slot(0x500000, "kernel32.dll!Sleep", &sleep_handler);
+  t.bind_import({"kernel32.dll!Sleep", 0x500000}, &sleep_handler);
   for (u32 target : {0xF0000001u, 0xFFFFFFFFu}) {
     const std::string message = panic_message([&] { call_guest_address(t.c, target); });
     EXPECT_NE(message.find("past the end of the import table"), std::string::npos) << message;

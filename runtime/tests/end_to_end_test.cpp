@@ -17,6 +17,7 @@
 #include "png_test_decoder.h"
 #include "pe_writer.h"
 #include "resource_writer.h"
+#include "test_program_executable.h"
 
 namespace recomp {
 namespace {
@@ -30,17 +31,7 @@ using testing::ChildResult;
 using testing::EnvironmentChanges;
 using testing::read_file;
 using testing::TempFolder;
-
-// The test program's scenarios (the first dword of the executable's data).
-enum Scenario : u32 {
-  return_normally = 0,
-  call_import = 1,
-  print_display_variables = 2,
-  print_stack_size = 3,
-  message_loop = 4,
-  open_dialog = 5,
-  draw_with_directdraw = 6,
-};
+using namespace testing::test_program;
 
 const std::string log_header = "Kolv 0.0-test, on linux x86_64\n";
 
@@ -48,39 +39,6 @@ const std::string log_header = "Kolv 0.0-test, on linux x86_64\n";
 std::string checked_line(const std::string& build_path, const std::string& host_path, const std::vector<u8>& bytes) {
   return "checked " + build_path + " (" + host_path + "): " + std::to_string(bytes.size()) + " bytes, sha256 " +
          sha256_digest_text(bytes) + ", digest not pinned\n";
-}
-
-// The Windows executable with its scenario: code at 0x401000 (the entry
-// point), data at 0x402000, the resources (when there are any) at 0x403000,
-// then the import table. The dwords after the scenario hold the slot
-// addresses of the first library's functions, in their order.
-std::vector<u8> windows_executable(Scenario scenario, std::vector<testing::PeImportLibrary> imports = {},
-                                   const std::vector<testing::ResourceSpec>& resources = {}) {
-  constexpr u32 rsrc_rva = 0x3000;
-  testing::PeImageSpec spec;
-  spec.entry_rva = 0x1000;
-  spec.sections.push_back({.name = ".text", .raw = std::vector<u8>(0x10, 0xC3)});
-  spec.sections.push_back({.name = ".data", .raw = std::vector<u8>(0x20, 0), .characteristics = testing::section_data});
-  if (!resources.empty()) {
-    std::vector<u8> section = write_resource_section(resources, rsrc_rva);
-    spec.directories[testing::directory_resource] = {rsrc_rva, static_cast<u32>(section.size())};
-    spec.sections.push_back({.name = ".rsrc",
-                             .virtual_address = rsrc_rva,
-                             .raw = std::move(section),
-                             .characteristics = testing::section_data});
-  }
-  spec.imports = std::move(imports);
-  testing::PeLayout layout;
-  write_pe_image(spec, &layout);
-  testing::put32(spec.sections[1].raw, 0, scenario);
-  std::size_t dword = 1;
-  for (std::size_t library = 0; library < spec.imports.size(); ++library) {
-    for (std::size_t i = 0; i < spec.imports[library].functions.size(); ++i, ++dword) {
-      const u32 slot = 0x400000 + layout.import_address_tables[library] + 4 * static_cast<u32>(i);
-      testing::put32(spec.sections[1].raw, 4 * dword, slot);
-    }
-  }
-  return write_pe_image(spec);
 }
 
 // The executable of the dialog scenario: dialog 0x65 with a label, a check
@@ -190,7 +148,7 @@ TEST_F(EndToEnd, ASingleCharacterArgumentNamesTheFolder) {
 
 TEST_F(EndToEnd, AnImportWithoutHandlerStopsTheGameWithACrashReport) {
   const std::vector<u8> executable =
-      windows_executable(call_import, {{.dll = "KERNEL32.dll", .functions = {{.name = "NoSuchFunction"}}}});
+      windows_executable(Scenario::call_import, {{.dll = "KERNEL32.dll", .functions = {{.name = "NoSuchFunction"}}}});
   put("game/Kolv/WINKOLV.EXE", executable);
   const ChildResult result = run({}, {{"RECOMP_IMPORTS", "unbound.txt"}, {"RECOMP_TRACE", "NoSuch"}});
   EXPECT_EQ(result.exit_code, 1) << result.err;

@@ -57,7 +57,7 @@ TEST_F(GameFolder, TheUnpackFolderIsNamedAfterTheDiscsBuild) {
 TEST_F(GameFolder, ADosDiscIsUnpackedOnceAndFoundAgainLater) {
   write_disc(temp.path / "dos.iso", game.dos_disc());
   int calls = 0;
-  const UnpackProgress count = [&](u64, u64) { ++calls; };
+  const UnpackProgress count{.report = [&](u64, u64) { ++calls; }};
   FolderChoice first = prepare_disc_folder(game.description, temp.path / "dos.iso", count);
   ASSERT_TRUE(first.ok()) << first.error;
   EXPECT_EQ(first.path, base / "game-drav");

@@ -15,6 +15,7 @@ using ::testing::HasSubstr;
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 using testing::GuestHarness;
+namespace kept_registers = testing::kept_registers;
 using testing::panic_message;
 
 // Division ----------------------------------------------------------------
@@ -216,6 +217,22 @@ TEST(Interrupts, SoftwareInterruptGoesToTheDosDispatcher) {
   t.c.eax = 0x4C00;
   EXPECT_THAT(panic_message([&] { raise_software_interrupt(t.c, 0xEE); }),
               HasSubstr("the runtime doesn't have int"));
+}
+
+TEST(Interrupts, AStandInServesItsVectorAndRecordsTheCall) {
+  GuestHarness t;
+  t.interrupt(0x21, {.body = [](CpuState& c) { c.eax = 7; }, .kept = kept_registers::all & ~kept_registers::eax});
+  t.c.eax = 0x3F00, t.c.ebx = 5, t.c.ecx = 0x2000;
+  raise_software_interrupt(t.c, 0x21);
+  EXPECT_EQ(t.c.eax, 7u);
+  EXPECT_EQ(t.c.ecx, 0x2000u);
+  ASSERT_EQ(t.calls().size(), 1u);
+  EXPECT_EQ(t.calls()[0].address, 0x21u);
+  EXPECT_EQ(t.calls()[0].eax, 0x3F00u);
+  EXPECT_EQ(t.calls()[0].ebx, 5u);
+  // Other vectors still reach the interrupt services.
+  EXPECT_THAT(panic_message([&] { raise_software_interrupt(t.c, 0xEE); }),
+              HasSubstr("the runtime doesn't have int eeh"));
 }
 
 TEST(Traps, UntranslatedInstructionNamesItsAddress) {

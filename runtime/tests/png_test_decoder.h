@@ -1,5 +1,6 @@
 // An independent reader of the 8-bit RGB pictures that the PNG writer makes,
-// for the tests that check its files.
+// for the tests that check its files, and a writer of compressed ones for the
+// pictures tests compare with.
 #pragma once
 
 #include <zlib.h>
@@ -87,12 +88,45 @@ inline DecodedPng decode_png(const std::vector<u8>& file) {
   for (std::size_t p = 2; p + 5 <= data.size();) {
     const u32 length = data[p + 1] | data[p + 2] << 8;
     const u32 complement = data[p + 3] | data[p + 4] << 8;
-    if ((data[p] >> 1) != 0 || complement != (~length & 0xFFFF)) return failed("not a stored block");
+    if ((data[p] >> 1) != 0) break;  // compressed from here on: no more stored blocks to list
+    if (complement != (~length & 0xFFFF)) return failed("a stored block's length is damaged");
     png.blocks.push_back({(data[p] & 1) != 0, length});
     if (data[p] & 1) break;
     p += 5 + length;
   }
   return png;
+}
+
+// A compressed 8-bit RGB PNG, for pictures that tests keep to compare with.
+inline std::vector<u8> encode_compressed_png(u32 width, u32 height, const std::vector<u8>& rgb) {
+  std::vector<u8> file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const auto put32 = [](std::vector<u8>& out, u32 value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<u8>(value >> shift));
+  };
+  const auto chunk = [&](const char* type, const std::vector<u8>& body) {
+    put32(file, static_cast<u32>(body.size()));
+    const std::size_t start = file.size();
+    file.insert(file.end(), type, type + 4);
+    file.insert(file.end(), body.begin(), body.end());
+    put32(file, static_cast<u32>(crc32(0, &file[start], static_cast<uInt>(file.size() - start))));
+  };
+  std::vector<u8> header;
+  put32(header, width);
+  put32(header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  std::vector<u8> rows;
+  for (u32 y = 0; y < height; ++y) {
+    rows.push_back(0);
+    rows.insert(rows.end(), rgb.begin() + std::size_t{y} * width * 3, rgb.begin() + std::size_t{y + 1} * width * 3);
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<u8> data(size);
+  compress2(data.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 9);
+  data.resize(size);
+  chunk("IHDR", header);
+  chunk("IDAT", data);
+  chunk("IEND", {});
+  return file;
 }
 
 }  // namespace recomp::test_png

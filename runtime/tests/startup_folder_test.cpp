@@ -168,8 +168,9 @@ TEST_F(StartUpFolder, StartUpErrorsShowABoxOnlyInAttendedRuns) {
                                       {"APPIMAGE", (base() / "kolv_test_program.AppImage").string()},
                                       {"SDL_STANDIN_CALLS", calls.string()}};
     environment.insert(environment.end(), c.changes.begin(), c.changes.end());
+    // "--play": the launcher would otherwise show the image's verdict first.
     const ChildResult result =
-        testing::run_program(KOLV_TEST_PROGRAM, {image.string()}, work.path, std::move(environment));
+        testing::run_program(KOLV_TEST_PROGRAM, {"--play", image.string()}, work.path, std::move(environment));
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, text + "\n");
     EXPECT_THAT(run_log(), HasSubstr("\n" + text + "\n"));

@@ -32,7 +32,7 @@ using testing::write_disc;
 using Calls = std::vector<std::pair<u64, u64>>;
 
 UnpackProgress recorder(Calls& calls) {
-  return [&calls](u64 done, u64 total) { calls.emplace_back(done, total); };
+  return {.report = [&calls](u64 done, u64 total) { calls.emplace_back(done, total); }};
 }
 
 // Every regular file under the folder, relative, with its contents.
@@ -175,7 +175,7 @@ TEST(Unpack, TheArchiveIsExpandedByTheFinishingStep) {
   EXPECT_TRUE(fs::exists(temp.path / "game-drav/KOLV.PAC"));
 }
 
-TEST(Unpack, AFileRunningPastTheImageEndStopsItAndNoTargetAppears) {
+TEST(Unpack, AFileRunningPastTheImageEndStopsItAndNothingHalfMadeStays) {
   TempFolder temp;
   testing::IsoImageSpec spec = sample_disc();
   spec.root[1].children[0].size = 100'000;  // DATA/MAP.DAT
@@ -184,7 +184,38 @@ TEST(Unpack, AFileRunningPastTheImageEndStopsItAndNoTargetAppears) {
   ASSERT_TRUE(failure);
   EXPECT_THAT(*failure, StartsWith("The image ends early or can't be read at DATA/MAP.DAT: "));
   EXPECT_FALSE(fs::exists(temp.path / "game"));
-  EXPECT_EQ(read_file(temp.path / "game.unpacking/README.TXT"), "Read me first.\n");  // left as it was
+  EXPECT_FALSE(fs::exists(temp.path / "game.unpacking"));
+}
+
+// Cancelling is asked before each file and before the last steps; a cancelled
+// run leaves neither the target nor its staging folder, and the next run
+// starts afresh.
+TEST(Unpack, ACancelledRunLeavesNothingBehind) {
+  TempFolder temp;
+  write_disc(temp.path / "disc.iso", sample_disc());
+  put_file(temp.path / "cd/A.DAT", "a");
+  put_file(temp.path / "cd/B.DAT", "b");
+  for (int asked_before_stop : {0, 1, 4}) {
+    int asked = 0, finished = 0;
+    Calls calls;
+    UnpackProgress progress = recorder(calls);
+    progress.cancelled = [&] { return asked++ == asked_before_stop; };
+    const FinishingStep finish = [&](const fs::path&) {
+      ++finished;
+      return std::optional<std::string>();
+    };
+    EXPECT_EQ(unpack_disc_image(temp.path / "disc.iso", temp.path / "game", progress, finish), "Unpacking cancelled");
+    EXPECT_EQ(calls.size(), static_cast<std::size_t>(asked_before_stop)) << asked_before_stop;
+    asked = 0;
+    EXPECT_EQ(copy_game_folder(temp.path / "cd", temp.path / "copy", progress, finish),
+              asked_before_stop <= 2 ? std::optional<std::string>("Copying cancelled") : std::nullopt);
+    EXPECT_EQ(finished, asked_before_stop <= 2 ? 0 : 1);
+    for (const char* left : {"game", "game.unpacking", "copy.copying"}) EXPECT_FALSE(fs::exists(temp.path / left));
+    EXPECT_EQ(fs::exists(temp.path / "copy"), asked_before_stop > 2);
+  }
+  EXPECT_EQ(unpack_disc_image(temp.path / "disc.iso", temp.path / "game", {.cancelled = [] { return false; }}, {}),
+            std::nullopt);
+  EXPECT_EQ(files_under(temp.path / "game"), sample_files);
 }
 
 TEST(Unpack, ALeftoverStagingFolderIsRemovedFirstAndItsLinksNeverFollowed) {
@@ -212,10 +243,11 @@ TEST(Unpack, FailuresAndTheirMessages) {
   EXPECT_EQ(unpack_disc_image(temp.path / "disc.iso", temp.path / "a-file/game", {}, {}),
             "The disc couldn't be unpacked into " + (temp.path / "a-file/game").string() + ": Not a directory");
 
-  // A target holding files makes the rename fail; the staging folder is complete.
+  // A target holding files makes the rename fail; the target is left alone
+  // and the staging folder removed.
   EXPECT_EQ(unpack_disc_image(temp.path / "disc.iso", temp.path / "taken", {}, {}),
             "The disc couldn't be unpacked into " + (temp.path / "taken").string() + ": Directory not empty");
-  EXPECT_EQ(files_under(temp.path / "taken.unpacking"), sample_files);
+  EXPECT_FALSE(fs::exists(temp.path / "taken.unpacking"));
   EXPECT_EQ(files_under(temp.path / "taken"), (std::map<std::string, std::string>{{"OTHER.TXT", "someone else's"}}));
 
   // The finishing step's text is passed on unchanged, and the target isn't made.
@@ -298,7 +330,7 @@ TEST_F(Copy, ReadingAndWritingFailuresAreToldApart) {
             (temp.path / "absent").string() + " can't be read: No such file or directory");
 
   // A source file that disappears once the copy is under way.
-  const auto vanishing = copy_game_folder(source, target, [&](u64, u64) { fs::remove_all(source); }, {});
+  const auto vanishing = copy_game_folder(source, target, {.report = [&](u64, u64) { fs::remove_all(source); }}, {});
   ASSERT_TRUE(vanishing);
   EXPECT_THAT(*vanishing, ::testing::MatchesRegex(".*/cd/[AB]\\.DAT can't be read: No such file or directory"));
 

@@ -28,6 +28,11 @@ struct StandinSdl {
   void (*set_window_size)(int w, int h) = nullptr;
   void (*set_refresh_rate)(float hz) = nullptr;
   const std::uint32_t* (*window_pixels)(int* w, int* h) = nullptr;
+  void (*set_usable_bounds)(int w, int h) = nullptr;
+  void (*set_mod_state)(std::uint16_t mod) = nullptr;
+  unsigned (*delay_count)() = nullptr;
+  // 0: the path is chosen, 1: the dialog is cancelled, 2: it fails.
+  void (*answer_dialogs)(int kind, const char* path) = nullptr;
 
   StandinSdl() {
     static void* handle = dlopen(KOLV_SDL3_STANDIN, RTLD_NOW);
@@ -41,6 +46,10 @@ struct StandinSdl {
     look_up(set_window_size, "standin_set_window_size");
     look_up(set_refresh_rate, "standin_set_refresh_rate");
     look_up(window_pixels, "standin_window_pixels");
+    look_up(set_usable_bounds, "standin_set_usable_bounds");
+    look_up(set_mod_state, "standin_set_mod_state");
+    look_up(delay_count, "standin_delay_count");
+    look_up(answer_dialogs, "standin_answer_dialogs");
     reset();
   }
 

@@ -9,13 +9,18 @@
  * Windows have a memory framebuffer; the 2D renderer draws into it (or into
  * a surface) with nearest-pixel sampling, SDL's letterbox presentation and
  * render scale, and SDL_RenderPresent makes the drawn picture the shown one,
- * which tests read back. Events come from a queue that tests fill. OpenGL
+ * which tests read back. Debug text is drawn as a pattern of pixels that
+ * each character's code decides. Events come from a queue that tests fill,
+ * or, in a program run by a test, from the file SDL_STANDIN_EVENTS names
+ * (read at SDL_Init, one event a line). File and folder dialogs answer at
+ * once, from a thread of their own, with the answer tests set. OpenGL
  * contexts are real ones from EGL's surfaceless platform with a pbuffer of
  * the window's size, when the stand-in is built with EGL.
  *
  * Built without SDL_ShowSimpleMessageBox when STANDIN_WITHOUT_MESSAGE_BOX is
- * defined. */
+ * defined, and without the file dialogs when STANDIN_WITHOUT_DIALOGS is. */
 #include <math.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdbool.h>
 #include <stdint.h>
@@ -67,12 +72,24 @@ typedef struct SDL_Rect {
 
 #define PIXELFORMAT_RGB565 0x15151002u
 #define PIXELFORMAT_ABGR8888 0x16762004u
+#define PIXELFORMAT_ARGB8888 0x16362004u
+#define PIXELFORMAT_RGB24 0x17101803u
+#define SURFACE_PREALLOCATED 0x1u
 #define LOGICAL_LETTERBOX 2
 #define BLEND_NONE 0u
 #define BLEND_BLEND 1u
+#define EVENT_QUIT 0x100u
+#define EVENT_KEY_DOWN 0x300u
 #define EVENT_MOUSE_MOTION 0x400u
 #define EVENT_MOUSE_BUTTON_DOWN 0x401u
 #define EVENT_MOUSE_BUTTON_UP 0x402u
+#define EVENT_GAMEPAD_BUTTON_DOWN 0x651u
+#define EVENT_GAMEPAD_ADDED 0x653u
+#define EVENT_DROP_FILE 0x1000u
+/* A queued event of this type is no event: it ends one draining of the
+ * queue (SDL_PollEvent answers false once), so that what follows comes in a
+ * later pass of the caller's loop. */
+#define STANDIN_FRAME_BREAK 0x7F000000u
 
 typedef struct SDL_Window {
   int w, h;
@@ -190,9 +207,16 @@ static const char* escaped(const char* text, char* buffer, size_t size) {
 static char failing_names[MAX_FAILING][64];
 static int failing_count;
 
+static char error_text[128] = "";
+
+/* Whether the named function is to fail; a failure is SDL_GetError's text. */
 static bool failing(const char* name) {
-  for (int i = 0; i < failing_count; ++i)
-    if (strcmp(failing_names[i], name) == 0) return true;
+  for (int i = 0; i < failing_count; ++i) {
+    if (strcmp(failing_names[i], name) == 0) {
+      snprintf(error_text, sizeof error_text, "the stand-in was told to fail %s", name);
+      return true;
+    }
+  }
   return false;
 }
 
@@ -203,12 +227,33 @@ static int event_first, event_count;
 static SDL_Window* last_window;
 static float refresh_rate = 60.0f;
 
+/* The usable area of the primary display. */
+static int usable_w = 1920, usable_h = 1040;
+static uint16_t mod_state;
+static unsigned delay_count;
+/* After this many SDL_Delay calls in a row with no event between them, a
+ * quit event is queued, so that a loop waiting for input ends. */
+#define IDLE_QUIT_DELAYS 60u
+static unsigned idle_delays;
+
+/* What the file and folder dialogs answer: a path, a cancel, an error. */
+enum { ANSWER_PATH = 0, ANSWER_CANCEL = 1, ANSWER_ERROR = 2 };
+static int dialog_answer = ANSWER_CANCEL;
+static char dialog_path[4096];
+
 EXPORTED void standin_reset(void) {
   calls_length = 0;
   if (calls != NULL) calls[0] = '\0';
   failing_count = 0;
+  error_text[0] = '\0';
   event_first = event_count = 0;
   refresh_rate = 60.0f;
+  usable_w = 1920;
+  usable_h = 1040;
+  mod_state = 0;
+  delay_count = idle_delays = 0;
+  dialog_answer = ANSWER_CANCEL;
+  dialog_path[0] = '\0';
 }
 
 EXPORTED const char* standin_calls(void) { return calls != NULL ? calls : ""; }
@@ -233,6 +278,22 @@ EXPORTED void standin_push_event(const void* event) {
 }
 
 EXPORTED void standin_set_refresh_rate(float hz) { refresh_rate = hz; }
+
+/* The primary display's usable area; 0 x 0 makes the query fail. */
+EXPORTED void standin_set_usable_bounds(int w, int h) {
+  usable_w = w;
+  usable_h = h;
+}
+
+EXPORTED void standin_set_mod_state(uint16_t mod) { mod_state = mod; }
+
+EXPORTED unsigned standin_delay_count(void) { return delay_count; }
+
+/* The next dialogs' answer: 0 the path, 1 cancelled, 2 an error. */
+EXPORTED void standin_answer_dialogs(int kind, const char* path) {
+  dialog_answer = kind;
+  snprintf(dialog_path, sizeof dialog_path, "%s", path != NULL ? path : "");
+}
 
 /* The picture the last window showed: 0xAARRGGBB pixels, rows top first. */
 EXPORTED const uint32_t* standin_window_pixels(int* w, int* h) {
@@ -363,9 +424,26 @@ EXPORTED void standin_set_window_size(int w, int h) {
 #endif
 }
 
+static void load_event_file(void);
+
 EXPORTED bool SDL_Init(uint32_t flags) {
   record("SDL_Init 0x%x", (unsigned)flags);
+  load_event_file();
   return !failing("SDL_Init");
+}
+
+EXPORTED const char* SDL_GetError(void) { return error_text; }
+
+EXPORTED uint32_t SDL_GetPrimaryDisplay(void) { return 1; }
+
+EXPORTED bool SDL_GetDisplayUsableBounds(uint32_t display, SDL_Rect* rect) {
+  record("SDL_GetDisplayUsableBounds %u", (unsigned)display);
+  if (display != 1 || failing("SDL_GetDisplayUsableBounds") || usable_w <= 0 || usable_h <= 0) return false;
+  rect->x = 0;
+  rect->y = 0;
+  rect->w = usable_w;
+  rect->h = usable_h;
+  return true;
 }
 
 EXPORTED bool SDL_SetHint(const char* name, const char* value) {
@@ -486,6 +564,7 @@ EXPORTED SDL_Surface* SDL_CreateSurface(int w, int h, uint32_t format) {
 EXPORTED SDL_Surface* SDL_CreateSurfaceFrom(int w, int h, uint32_t format, void* pixels, int pitch) {
   record("SDL_CreateSurfaceFrom %dx%d 0x%x pitch %d", w, h, (unsigned)format, pitch);
   SDL_Surface* surface = kept(calloc(1, sizeof *surface));
+  surface->flags = SURFACE_PREALLOCATED;
   surface->format = format;
   surface->w = w;
   surface->h = h;
@@ -543,8 +622,8 @@ static void view(const SDL_Renderer* r, float* x0, float* y0, float* sx, float* 
     }
     *x0 = (float)((target_width(r) - area_w) / 2);
     *y0 = (float)((target_height(r) - area_h) / 2);
-    *sx = (float)area_w / (float)r->logical_w;
-    *sy = (float)area_h / (float)r->logical_h;
+    *sx = (float)area_w / (float)r->logical_w * r->scale_x;  /* the render scale applies first */
+    *sy = (float)area_h / (float)r->logical_h * r->scale_y;
   } else {
     *x0 = *y0 = 0.0f;
     *sx = r->scale_x;
@@ -652,11 +731,99 @@ EXPORTED bool SDL_RenderLine(SDL_Renderer* r, float x1, float y1, float x2, floa
   return true;
 }
 
+/* Each character other than a space is an 8 x 8 cell whose rows 1 to 6
+ * hold a pattern of its code, so that different texts give different
+ * pixels. */
 EXPORTED bool SDL_RenderDebugText(SDL_Renderer* r, float x, float y, const char* text) {
-  (void)r;
   char buffer[256];
   record("SDL_RenderDebugText %g %g %s", x, y, escaped(text, buffer, sizeof buffer));
+  float x0, y0, sx, sy;
+  view(r, &x0, &y0, &sx, &sy);
+  for (size_t i = 0; text[i] != '\0'; ++i) {
+    const unsigned code = (unsigned char)text[i];
+    if (code == ' ') continue;
+    const uint32_t hash = code * 2654435761u;
+    for (int row = 1; row <= 6; ++row) {
+      const unsigned bits = ((hash >> (row * 4)) | 0x18u) & 0x7Eu;
+      for (int bit = 1; bit <= 6; ++bit) {
+        if ((bits >> bit & 1u) == 0) continue;
+        const float left = x + 8.0f * (float)i + (float)bit, top = y + (float)row;
+        fill(r, x0 + left * sx, y0 + top * sy, x0 + (left + 1) * sx, y0 + (top + 1) * sy);
+      }
+    }
+  }
   return true;
+}
+
+/* An outline one unit wide, inside the rectangle. */
+EXPORTED bool SDL_RenderRect(SDL_Renderer* r, const SDL_FRect* rect) {
+  record("SDL_RenderRect %g %g %g %g", rect->x, rect->y, rect->w, rect->h);
+  float x0, y0, sx, sy;
+  view(r, &x0, &y0, &sx, &sy);
+  const float left = rect->x, top = rect->y, right = rect->x + rect->w, bottom = rect->y + rect->h;
+  const float edges[4][4] = {{left, top, right, top + 1},
+                             {left, bottom - 1, right, bottom},
+                             {left, top, left + 1, bottom},
+                             {right - 1, top, right, bottom}};
+  for (int i = 0; i < 4; ++i)
+    fill(r, x0 + edges[i][0] * sx, y0 + edges[i][1] * sy, x0 + edges[i][2] * sx, y0 + edges[i][3] * sy);
+  return true;
+}
+
+/* What has been drawn since the last presentation, as a new surface of
+ * 0xAARRGGBB pixels the size of the window in pixels. */
+EXPORTED SDL_Surface* SDL_RenderReadPixels(SDL_Renderer* r, const SDL_Rect* rect) {
+  record("SDL_RenderReadPixels %s", rect == NULL ? "whole" : "part");
+  if (failing("SDL_RenderReadPixels") || r->window == NULL || rect != NULL) return NULL;
+  SDL_Surface* surface = calloc(1, sizeof *surface);
+  surface->format = PIXELFORMAT_ARGB8888;
+  surface->w = r->window->w;
+  surface->h = r->window->h;
+  surface->pitch = surface->w * 4;
+  const size_t count = (size_t)surface->w * (size_t)surface->h;
+  surface->pixels = malloc(count ? count * 4 : 1);
+  if (count) memcpy(surface->pixels, r->window->back, count * 4);
+  surface->refcount = 1;
+  return surface;
+}
+
+/* 0xAARRGGBB to bytes R, G, B only. Rows are padded by four bytes beyond
+ * the next multiple of four, which readers must skip. */
+EXPORTED SDL_Surface* SDL_ConvertSurface(SDL_Surface* from, uint32_t format) {
+  record("SDL_ConvertSurface 0x%x", (unsigned)format);
+  if (failing("SDL_ConvertSurface") || from->format != PIXELFORMAT_ARGB8888 || format != PIXELFORMAT_RGB24)
+    return NULL;
+  SDL_Surface* surface = calloc(1, sizeof *surface);
+  surface->format = format;
+  surface->w = from->w;
+  surface->h = from->h;
+  surface->pitch = (from->w * 3 + 3) / 4 * 4 + 4;
+  uint8_t* bytes = calloc((size_t)surface->pitch * (size_t)(from->h > 0 ? from->h : 1), 1);
+  for (int y = 0; y < from->h; ++y) {
+    for (int x = 0; x < from->w; ++x) {
+      uint32_t pixel;
+      memcpy(&pixel, (const uint8_t*)from->pixels + (size_t)y * (size_t)from->pitch + 4 * (size_t)x, 4);
+      uint8_t* out = bytes + (size_t)y * (size_t)surface->pitch + 3 * (size_t)x;
+      out[0] = (uint8_t)(pixel >> 16);
+      out[1] = (uint8_t)(pixel >> 8);
+      out[2] = (uint8_t)pixel;
+    }
+  }
+  surface->pixels = bytes;
+  surface->refcount = 1;
+  return surface;
+}
+
+EXPORTED void SDL_DestroySurface(SDL_Surface* surface) {
+  record("SDL_DestroySurface");
+  if (surface == NULL) return;
+  if ((surface->flags & SURFACE_PREALLOCATED) == 0) free(surface->pixels);
+  free(surface);
+}
+
+EXPORTED void SDL_DestroyRenderer(SDL_Renderer* r) {
+  record("SDL_DestroyRenderer");
+  free(r);
 }
 
 EXPORTED bool SDL_FlushRenderer(SDL_Renderer* r) {
@@ -766,11 +933,169 @@ EXPORTED bool SDL_RenderCoordinatesToWindow(SDL_Renderer* r, float x, float y, f
 
 EXPORTED bool SDL_PollEvent(void* event) {
   if (event_count == 0) return false;
-  memcpy(event, events[event_first], 128);
+  uint32_t type;
+  memcpy(&type, events[event_first], 4);
+  if (type != STANDIN_FRAME_BREAK) memcpy(event, events[event_first], 128);
   event_first = (event_first + 1) % EVENT_QUEUE;
   --event_count;
-  return true;
+  idle_delays = 0;
+  return type != STANDIN_FRAME_BREAK;
 }
+
+EXPORTED void SDL_PumpEvents(void) { record("SDL_PumpEvents"); }
+
+EXPORTED uint16_t SDL_GetModState(void) {
+  record("SDL_GetModState");
+  return mod_state;
+}
+
+/* Never sleeps: the calls are counted. */
+EXPORTED void SDL_Delay(uint32_t ms) {
+  (void)ms;
+  ++delay_count;
+  if (event_count == 0 && ++idle_delays == IDLE_QUIT_DELAYS) {
+    record("idle: quit queued");
+    uint8_t quit[128] = {0};
+    const uint32_t type = EVENT_QUIT;
+    memcpy(quit, &type, 4);
+    standin_push_event(quit);
+  }
+}
+
+/* SDL's names of a few keys without a short settings name; "" for others. */
+EXPORTED const char* SDL_GetKeyName(uint32_t key) {
+  record("SDL_GetKeyName 0x%x", (unsigned)key);
+  switch (key) {
+    case 0x40000048u: return "Pause";
+    case 0x40000059u: return "Keypad 1";
+    case 0x400000E1u: return "Left Shift";
+    case 0x09u: return "Tab";
+    default: return "";
+  }
+}
+
+/* SDL_STANDIN_FAIL names a function that is to fail, as standin_fail.
+ * Events from the file SDL_STANDIN_EVENTS, one a line: "key <keycode>",
+ * "quit", "frame" (the end of one draining), "pad <button>", "padadded <id>", "motion <x> <y>" and "click <x>
+ * <y>" (window pixels; the left button), "drop <path>"; and settings that
+ * are no events: "answer <path>" (what dialogs answer), "shift" (Shift is
+ * held). SDL_STANDIN_USABLE_BOUNDS gives the display's usable area as
+ * "<w>x<h>". */
+static void load_event_file(void) {
+  static bool loaded;
+  if (loaded) return;
+  loaded = true;
+  const char* bounds = getenv("SDL_STANDIN_USABLE_BOUNDS");
+  if (bounds != NULL) sscanf(bounds, "%dx%d", &usable_w, &usable_h);
+  const char* fail = getenv("SDL_STANDIN_FAIL");
+  if (fail != NULL) standin_fail(fail);
+  const char* path = getenv("SDL_STANDIN_EVENTS");
+  FILE* file = path != NULL ? fopen(path, "r") : NULL;
+  if (file == NULL) return;
+  char line[4200];
+  while (fgets(line, sizeof line, file) != NULL) {
+    line[strcspn(line, "\r\n")] = '\0';
+    uint8_t event[128] = {0};
+    uint32_t type = 0;
+    unsigned number;
+    float x, y;
+    const uint8_t down = 1;
+    if (sscanf(line, "key %u", &number) == 1) {
+      type = EVENT_KEY_DOWN;
+      memcpy(event + 28, &number, 4);
+      memcpy(event + 36, &down, 1);
+    } else if (strcmp(line, "quit") == 0) {
+      type = EVENT_QUIT;
+    } else if (strcmp(line, "frame") == 0) {
+      type = STANDIN_FRAME_BREAK;
+    } else if (sscanf(line, "padadded %u", &number) == 1) {
+      type = EVENT_GAMEPAD_ADDED;
+      memcpy(event + 16, &number, 4);
+    } else if (sscanf(line, "pad %u", &number) == 1) {
+      type = EVENT_GAMEPAD_BUTTON_DOWN;
+      event[20] = (uint8_t)number;
+      event[21] = down;
+    } else if (sscanf(line, "motion %f %f", &x, &y) == 2) {
+      type = EVENT_MOUSE_MOTION;
+      memcpy(event + 28, &x, 4);
+      memcpy(event + 32, &y, 4);
+    } else if (sscanf(line, "click %f %f", &x, &y) == 2) {
+      type = EVENT_MOUSE_BUTTON_DOWN;
+      event[24] = 1;
+      event[25] = down;
+      event[26] = 1;
+      memcpy(event + 28, &x, 4);
+      memcpy(event + 32, &y, 4);
+    } else if (strncmp(line, "drop ", 5) == 0) {
+      type = EVENT_DROP_FILE;
+      const char* name = kept(strdup(line + 5));
+      memcpy(event + 40, &name, sizeof name);
+    } else if (strncmp(line, "answer ", 7) == 0) {
+      standin_answer_dialogs(ANSWER_PATH, line + 7);
+    } else if (strcmp(line, "shift") == 0) {
+      mod_state = 1;
+    }
+    if (type == 0) continue;
+    memcpy(event, &type, 4);
+    standin_push_event(event);
+  }
+  fclose(file);
+}
+
+/* ---- File and folder dialogs ---- */
+
+#ifndef STANDIN_WITHOUT_DIALOGS
+
+typedef void (*SDL_DialogFileCallback)(void* userdata, const char* const* filelist, int filter);
+
+typedef struct DialogCall {
+  SDL_DialogFileCallback callback;
+  void* userdata;
+} DialogCall;
+
+static void* answer_dialog(void* argument) {
+  const DialogCall* call = argument;
+  const char* chosen[2] = {dialog_path, NULL};
+  const char* none[1] = {NULL};
+  if (dialog_answer == ANSWER_PATH) call->callback(call->userdata, chosen, -1);
+  else if (dialog_answer == ANSWER_CANCEL) call->callback(call->userdata, none, -1);
+  else call->callback(call->userdata, NULL, -1);
+  return NULL;
+}
+
+/* Answers from a thread of its own, as SDL may, and returns once it has. */
+static void answer_from_thread(SDL_DialogFileCallback callback, void* userdata) {
+  DialogCall call = {callback, userdata};
+  pthread_t thread;
+  if (pthread_create(&thread, NULL, answer_dialog, &call) != 0) {
+    answer_dialog(&call);
+    return;
+  }
+  pthread_join(thread, NULL);
+}
+
+typedef struct SDL_DialogFileFilter {
+  const char* name;
+  const char* pattern;
+} SDL_DialogFileFilter;
+
+EXPORTED void SDL_ShowOpenFileDialog(SDL_DialogFileCallback callback, void* userdata, SDL_Window* window,
+                                     const SDL_DialogFileFilter* filters, int nfilters, const char* default_location,
+                                     bool allow_many) {
+  char buffer[1024];
+  record("SDL_ShowOpenFileDialog window=%s filters=%d location=%s many=%d", window == NULL ? "none" : "some",
+         filters == NULL ? 0 : nfilters, escaped(default_location, buffer, sizeof buffer), allow_many);
+  answer_from_thread(callback, userdata);
+}
+
+EXPORTED void SDL_ShowOpenFolderDialog(SDL_DialogFileCallback callback, void* userdata, SDL_Window* window,
+                                       const char* default_location, bool allow_many) {
+  char buffer[1024];
+  record("SDL_ShowOpenFolderDialog window=%s location=%s many=%d", window == NULL ? "none" : "some",
+         escaped(default_location, buffer, sizeof buffer), allow_many);
+  answer_from_thread(callback, userdata);
+}
+#endif
 
 EXPORTED bool SDL_ConvertEventToRenderCoordinates(SDL_Renderer* r, void* event) {
   uint32_t type;

@@ -1,6 +1,7 @@
 #include "guest_harness.h"
 
 #include <array>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -11,7 +12,7 @@ namespace {
 
 GuestHarness* active_harness = nullptr;
 
-constexpr std::size_t max_stubs = 128;
+constexpr std::size_t max_stubs = 512;
 
 template <std::size_t N>
 void stub_trampoline(CpuState& c) {
@@ -25,12 +26,15 @@ constexpr auto make_trampolines(std::index_sequence<N...>) {
 
 constexpr auto trampolines = make_trampolines(std::make_index_sequence<max_stubs>{});
 
+bool interrupt_trampoline(CpuState& c, u8 vector) { return active_harness->serve_interrupt(c, vector); }
+
 }  // namespace
 
 GuestHarness::GuestHarness() {
   c.memory = reserve_guest_space();
   if (!c.memory) throw std::runtime_error("couldn't reserve a guest address space");
   c.machine = &machine;
+  machine.interrupt_stand_in = &interrupt_trampoline;
   c.esp = initial_stack_pointer;
   active_harness = this;
 }
@@ -48,10 +52,28 @@ void GuestHarness::stub(u32 address, StubOptions options) {
   stubs_.push_back({address, std::move(options)});
 }
 
-u32 GuestHarness::import_slot(u32 slot, std::string name, HostFunction handler) {
+void GuestHarness::interrupt(u8 vector, StubOptions options) {
+  for (StubEntry& entry : interrupts_)
+    if (entry.address == vector) {
+      entry.options = std::move(options);
+      return;
+    }
+  interrupts_.push_back({vector, std::move(options)});
+}
+
+u32 GuestHarness::bind_import(Import import, HostFunction handler) {
   const u32 thunk = import_thunk_base + static_cast<u32>(c.imports.size());
-  c.imports.push_back({std::move(name), handler});
-  wr32(c, slot, thunk);
+  char unnamed[32];
+  std::snprintf(unnamed, sizeof unnamed, "slot 0x%x", import.slot);
+  c.imports.push_back({import.name ? import.name : unnamed, handler});
+  if (import.slot != 0) wr32(c, import.slot, thunk);
+  return thunk;
+}
+
+u32 GuestHarness::stub_import(Import import, StubOptions options) {
+  if (stubs_.size() == max_stubs) throw std::runtime_error("too many stubs in one test");
+  const u32 thunk = bind_import(import, trampolines[stubs_.size()]);
+  stubs_.push_back({thunk, std::move(options)});
   return thunk;
 }
 
@@ -68,11 +90,11 @@ void GuestHarness::poison_registers() {
   c.ebp = 0x11110005, c.esi = 0x11110006, c.edi = 0x11110007;
 }
 
-void GuestHarness::run_stub(std::size_t index, CpuState& cpu) {
-  const StubEntry& stub = stubs_[index];
-  calls_.push_back({stub.address, cpu.eax, cpu.ecx, cpu.edx, cpu.ebx, cpu.esp, cpu.ebp, cpu.esi, cpu.edi,
-                    rd32(cpu, cpu.esp), cpu.cf});
-  const u32 marker = 0xC1000000u | static_cast<u32>(index) << 8;
+void GuestHarness::enter_stub(const StubEntry& stub, CpuState& cpu, u32 return_address, u32 marker) {
+  StubCall call{stub.address, cpu.eax, cpu.ecx, cpu.edx, cpu.ebx, cpu.esp, cpu.ebp, cpu.esi, cpu.edi,
+                return_address, cpu.cf, {}};
+  for (u32 i = 0; i < std::size(call.arguments); ++i) call.arguments[i] = rd32(cpu, cpu.esp + 4 + 4 * i);
+  calls_.push_back(call);
   const unsigned kept = stub.options.kept;
   if (!(kept & kept_registers::eax)) cpu.eax = marker | 0;
   if (!(kept & kept_registers::ecx)) cpu.ecx = marker | 1;
@@ -82,7 +104,21 @@ void GuestHarness::run_stub(std::size_t index, CpuState& cpu) {
   if (!(kept & kept_registers::esi)) cpu.esi = marker | 6;
   if (!(kept & kept_registers::edi)) cpu.edi = marker | 7;
   if (stub.options.body) stub.options.body(cpu);
+}
+
+void GuestHarness::run_stub(std::size_t index, CpuState& cpu) {
+  const StubEntry& stub = stubs_[index];
+  enter_stub(stub, cpu, rd32(cpu, cpu.esp), 0xC1000000u | static_cast<u32>(index) << 8);
   guest_return(cpu, stub.options.popped_bytes);
+}
+
+bool GuestHarness::serve_interrupt(CpuState& cpu, u8 vector) {
+  for (const StubEntry& stub : interrupts_)
+    if (stub.address == vector) {
+      enter_stub(stub, cpu, 0, 0xC2000000u | u32{vector} << 8);
+      return true;
+    }
+  return false;
 }
 
 }  // namespace recomp::testing

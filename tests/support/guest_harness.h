@@ -3,18 +3,19 @@
 //   GuestHarness t;
 //   t.install(0x401000, &my_routine);           // the routine under test
 //   t.stub(0x402000, {.kept = kept_registers::all_but_eax});  // a callee
+//   t.interrupt(0x21, {.body = …});             // a DOS service the routine reaches by INT
 //   t.run(0x401000);                            // a guest CALL with a sentinel return
 //   EXPECT_EQ(t.calls().size(), 1u);
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "cpu/calls.h"
 #include "cpu/cpu_state.h"
 #include "cpu/guest_memory.h"
+#include "cpu/translated.h"
 #include "host/machine_state.h"
 
 namespace recomp::testing {
@@ -37,12 +38,16 @@ struct StubOptions {
   u32 popped_bytes = 0;                 // RET n
 };
 
-// One call a stub saw: the registers at its entry and its return address.
+// One call a stub saw: the registers at its entry, its return address and
+// the first stack dwords above it (the arguments). An interrupt stub's call
+// has the vector as its address (below 0x100, where no routine lies) and
+// return address 0.
 struct StubCall {
   u32 address;
   u32 eax, ecx, edx, ebx, esp, ebp, esi, edi;
   u32 return_address;
   u8 cf;
+  u32 arguments[12];
 };
 
 inline constexpr u32 initial_stack_pointer = 0x6FFFFF00u;
@@ -62,8 +67,18 @@ class GuestHarness {
   void install(u32 address, HostFunction function);
   // Registers a recording stub at a guest address.
   void stub(u32 address, StubOptions options = {});
-  // Appends an import entry and writes its thunk address into `slot`.
-  u32 import_slot(u32 slot, std::string name, HostFunction handler);
+  // Stands in for the service of INT `vector`: the routine's INT records the
+  // call, clobbers what `options.kept` doesn't keep and runs the body (no
+  // return address is popped). Vectors without a stand-in reach the
+  // runtime's interrupt services.
+  void interrupt(u8 vector, StubOptions options = {});
+  // Appends an import entry for `import` and writes its thunk address into
+  // the import's slot when it has one: translated code then reaches it
+  // through the slot or by the entry's name. Returns the thunk address.
+  u32 bind_import(Import import, HostFunction handler);
+  // Binds an import to a recording stub (recorded under the import's thunk
+  // address, which it returns); `popped_bytes` removes its stdcall arguments.
+  u32 stub_import(Import import, StubOptions options = {});
 
   // A guest CALL of `address` with the sentinel return address; returns
   // whether the routine came back to its caller.
@@ -80,6 +95,8 @@ class GuestHarness {
 
   // Runs stub number `index` (called from its trampoline).
   void run_stub(std::size_t index, CpuState& c);
+  // Serves INT `vector` when a stand-in was given for it.
+  bool serve_interrupt(CpuState& c, u8 vector);
 
  private:
   struct StubEntry {
@@ -87,7 +104,10 @@ class GuestHarness {
     StubOptions options;
   };
   std::vector<StubEntry> stubs_;
+  std::vector<StubEntry> interrupts_;  // address = the vector
   std::vector<StubCall> calls_;
+  // Records the call and clobbers the registers a stub doesn't keep.
+  void enter_stub(const StubEntry& stub, CpuState& c, u32 return_address, u32 marker);
 };
 
 }  // namespace recomp::testing

@@ -18,11 +18,18 @@ struct SubsystemFunctions {
 
 // The subsystems' registrations, each defined in its directory, and those of
 // the hand-written replacements (mods/).
+extern const SubsystemFunctions game_library_table;
+extern const SubsystemFunctions shell_table;
 extern const SubsystemFunctions display_win_table;
 extern const SubsystemFunctions core_services_table;
+extern const SubsystemFunctions session_win_table;
+extern const SubsystemFunctions data_files_table;
+extern const SubsystemFunctions orders_table;
 extern const SubsystemFunctions map_table;
 extern const SubsystemFunctions routes_table;
+extern const SubsystemFunctions state_handlers_table;
 extern const SubsystemFunctions level_loading_table;
+extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
 // Every subsystem's registrations, in subsystem order.

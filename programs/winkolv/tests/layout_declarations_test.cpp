@@ -1,6 +1,6 @@
 // Every guest address is declared once: the declaration files expanded once
-// more, into a plain list, and no two routines, no two globals and no two
-// tables share an address in one release. (Names can't repeat: the layout
+// more, into a plain list, and no two routines, no two globals, no two
+// tables and no two import slots share an address in one release. (Names can't repeat: the layout
 // doesn't compile then. Aliases are other names of one declaration and are
 // left out.) A table and a global at one address are apart on purpose: a
 // record's table and its first field, such as `check_rectangle` and
@@ -20,7 +20,7 @@
 namespace kolv {
 namespace {
 
-enum class Kind { routine, global, table };
+enum class Kind { routine, global, table, import };
 
 struct Declaration {
   Kind kind;
@@ -35,12 +35,14 @@ constexpr Declaration layout_declarations[] = {
 #define TABLE(name, dos, windows) {Kind::table, #name, dos, windows},
 #define VALUE(name, dos, windows)
 #define ALIAS(name, other)
+#define IMPORT(name, entry, slot) {Kind::import, #name, 0, slot},
 #include "layout/all.def"
 #undef ROUTINE
 #undef GLOBAL
 #undef TABLE
 #undef VALUE
 #undef ALIAS
+#undef IMPORT
 };
 
 const char* kind_name(Kind k) {
@@ -51,6 +53,8 @@ const char* kind_name(Kind k) {
       return "global";
     case Kind::table:
       return "table";
+    case Kind::import:
+      return "import";
   }
   return "?";
 }
@@ -89,11 +93,16 @@ TEST(LayoutDeclarations, TwoOfOneKindAtOneAddressAreFoundPerRelease) {
       {Kind::table, "other_list", 0, 0x510000},
       {Kind::routine, "dos_only", 0x1300000, 0},
       {Kind::routine, "other_dos_only", 0x1300010, 0},
+      {Kind::import, "import_a", 0, 0x4a1200},
+      {Kind::import, "import_b", 0, 0x4a1200},
+      {Kind::import, "by_name_only", 0, 0},
+      {Kind::import, "other_by_name_only", 0, 0},
   };
   EXPECT_EQ(shared_addresses(sample), (std::vector<std::string>{
                                           "DOS global 0x1100000: a, b",
                                           "Windows routine 0x401000: first, second",
                                           "Windows table 0x510000: one_list, other_list",
+                                          "Windows import 0x4a1200: import_a, import_b",
                                       }));
 }
 

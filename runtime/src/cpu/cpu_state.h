@@ -15,6 +15,15 @@
 namespace recomp {
 
 struct MachineState;
+struct Body;
+
+// One activation of a multi-entry body (cpu/body.h), or, with `body` null, a
+// call from the host into guest code that no unwind may cross. They form a
+// chain through the host stack, innermost first.
+struct BodyActivation {
+  const Body* body;
+  BodyActivation* outer;
+};
 
 // One import thunk: entry i of `CpuState::imports` stands for guest address
 // 0xF0000000 + i.
@@ -60,6 +69,12 @@ struct CpuState {
   // overflow. The limit lies far above anything the game needs.
   u32 call_depth = 0;
   u32 max_call_depth = 40000;
+
+  // Multi-entry bodies (cpu/body.h): the innermost activation or host call,
+  // and where a pending unwind goes on.
+  BodyActivation* body_activations = nullptr;
+  const Body* resume_body = nullptr;
+  u32 resume_label = 0;
 };
 
 // Partial registers.

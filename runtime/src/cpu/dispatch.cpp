@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "cpu/body.h"
 #include "cpu/calls.h"
 #include "host/dos/dos.h"
 #include "host/script/script_player.h"
@@ -96,6 +97,14 @@ void call_traced(CpuState& c, const std::string& name, HostFunction f) {
   f(c);
 }
 
+// A jump into a multi-entry body that came back out of a call from the host:
+// the guest code would abandon the host's call.
+[[noreturn, gnu::noinline]] void stop_unwind_out_of_host_call(u32 target) {
+  char text[128];
+  std::snprintf(text, sizeof text, "0x%08x, called by the runtime, jumped out of the call into a body", target);
+  panic(text);
+}
+
 }  // namespace
 
 SavedGuestState save_guest_state(const CpuState& c) {
@@ -140,8 +149,12 @@ u32 call_guest_function(CpuState& c, u32 target, std::initializer_list<u32> argu
   for (auto it = arguments.end(); it != arguments.begin();) push32(c, *--it);
   push32(c, 0);
   if (++c.call_depth > c.max_call_depth) stop_runaway_recursion(c);
-  call_guest_address(c, target);
+  {
+    const HostCallBoundary boundary(c);
+    call_guest_address(c, target);
+  }
   --c.call_depth;
+  if (c.return_check == body_unwind_mark) stop_unwind_out_of_host_call(target);
   if (c.return_check != 0) {
     std::printf("0x%x, called by the runtime, went back to 0x%x instead\n", target, c.return_check);
   }

@@ -33,7 +33,11 @@ void load_segment_register(CpuState& c, unsigned index, u16 selector) {
   c.segment_bases[index] = selector_base(c, selector);
 }
 
-void raise_software_interrupt(CpuState& c, u8 vector) { dos_interrupt_dispatch(c, vector); }
+void raise_software_interrupt(CpuState& c, u8 vector) {
+  if (c.machine->interrupt_stand_in && c.machine->interrupt_stand_in(c, vector)) [[unlikely]]
+    return;
+  dos_interrupt_dispatch(c, vector);
+}
 
 namespace {
 

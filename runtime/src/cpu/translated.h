@@ -2,6 +2,9 @@
 // typed globals, the call helpers and the entry trace.
 #pragma once
 
+#include <initializer_list>
+#include <span>
+
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
 #include "cpu/instructions.h"
@@ -45,6 +48,10 @@ inline void function_entry(CpuState& c, Routine self) {
   return call_guest(c, callee.address, return_address);
 }
 
+// Stack argument `number` of the routine that has just been entered (1 is
+// the leftmost of the prototype, at ESP+4).
+inline u32 stack_argument(CpuState& c, unsigned number) { return rd32(c, c.esp + 4 * number); }
+
 // A guest CALL of a cdecl routine by name with dword arguments: they are
 // pushed, the routine is called, and the caller removes them after it came
 // back. Returns whether the caller goes on.
@@ -56,26 +63,104 @@ inline void function_entry(CpuState& c, Routine self) {
   return true;
 }
 
+// A guest CALL of a stdcall routine by name: the callee removes the
+// arguments. Returns whether the caller goes on.
+[[nodiscard]] inline bool call_guest_stdcall(CpuState& c, Routine callee, std::initializer_list<u32> arguments,
+                                             u32 return_address) {
+  push_arguments(c, arguments);
+  return call_guest(c, callee, return_address);
+}
+
+// An import of the Windows release: the address of its import slot and the
+// name of its import entry, "<dll>!<function>" with the DLL in lowercase.
+// Either may be unknown (0 or nullptr), not both.
+struct Import {
+  const char* name;
+  u32 slot;
+};
+
+// Where a call of the import goes: the dword in its slot, or, for an import
+// whose slot is not known, the thunk of the import entry of that name. Stops
+// the game when the game's import table has no such entry.
+u32 import_target(CpuState& c, Import import);
+
+// A guest CALL of a Win32 import (stdcall: the handler removes the
+// arguments). Returns whether the caller goes on.
+[[nodiscard]] inline bool call_import(CpuState& c, Import import, std::initializer_list<u32> arguments,
+                                      u32 return_address) {
+  push_arguments(c, arguments);
+  return call_guest_indirect(c, import_target(c, import), return_address);
+}
+
+// A switch through a table of code addresses in the game's image: the
+// address read from entry `index`, and which of the routine's own labels it
+// is (its position in `labels`), or -1 when it is none of them.
+struct SwitchTarget {
+  u32 address;
+  int label;
+};
+SwitchTarget switch_target(CpuState& c, u32 table, u32 index, std::span<const u32> labels);
+
+// FS:[offset], the thread information block of the Windows release.
+inline u32 read_fs(CpuState& c, u32 offset) { return rd32(c, c.fs_base + offset); }
+inline void write_fs(CpuState& c, u32 offset, u32 value) { wr32(c, c.fs_base + offset, value); }
+
+// The frame of a routine guarded by structured exception handling, as the
+// game's compiler lays it out below EBP. The registration record (previous
+// link, handler) lies at EBP-16 and is the head of the FS:[0] chain while
+// the frame is open.
+namespace exception_frame {
+inline constexpr u32 try_level = 4;            // EBP-4: the guarded block running, -1 for none
+inline constexpr u32 scope_table = 8;          // EBP-8
+inline constexpr u32 handler = 12;             // EBP-12
+inline constexpr u32 registration = 16;        // EBP-16: the previous FS:[0]
+inline constexpr u32 exception_pointers = 20;  // EBP-20: written by the handler for the filter
+inline constexpr u32 saved_stack = 24;         // EBP-24: ESP after the prologue
+}  // namespace exception_frame
+
+// The prologue: PUSH EBP; MOV EBP,ESP; PUSH -1; PUSH scope_table;
+// PUSH handler; PUSH FS:[0]; MOV FS:[0],ESP; SUB ESP,local_bytes. The routine
+// then pushes the registers it keeps and stores ESP at EBP-24.
+void open_exception_frame(CpuState& c, u32 scope_table, u32 handler, u32 local_bytes);
+// Unlinks the frame: FS:[0] = the previous registration at EBP-16.
+inline void unlink_exception_frame(CpuState& c) { write_fs(c, 0, rd32(c, c.ebp - exception_frame::registration)); }
+inline void set_try_level(CpuState& c, u32 level) { wr32(c, c.ebp - exception_frame::try_level, level); }
+
 }  // namespace recomp
 
 // A guest CALL by name: when the guest stack does not come back to this
 // call's return address, the current routine returns at once.
-#define GUEST_CALL(c, callee, return_address)                          \
-  do {                                                                 \
+#define GUEST_CALL(c, callee, return_address)                           \
+  do {                                                                  \
     if (!::recomp::call_guest((c), (callee), (return_address))) return; \
   } while (0)
 
 // A guest CALL through a computed address (a table entry, an import slot).
-#define GUEST_CALL_INDIRECT(c, target, return_address)                          \
-  do {                                                                          \
+#define GUEST_CALL_INDIRECT(c, target, return_address)                           \
+  do {                                                                           \
     if (!::recomp::call_guest_indirect((c), (target), (return_address))) return; \
   } while (0)
 
-// A cdecl call by name with dword arguments, removed after the call:
+// Calls with dword stack arguments, pushed the last first; each returns from
+// the current routine when the guest stack did not come back to the call.
+// A cdecl call by name, the arguments removed after the call:
 //   GUEST_CALL_CDECL(c, L::empty_hook, return_address, text, value);
-#define GUEST_CALL_CDECL(c, callee, return_address, ...)                                        \
-  do {                                                                                          \
+#define GUEST_CALL_CDECL(c, callee, return_address, ...)                                     \
+  do {                                                                                       \
     if (!::recomp::call_guest_cdecl((c), (callee), {__VA_ARGS__}, (return_address))) return; \
+  } while (0)
+
+// A stdcall call by name, the callee removes the arguments.
+#define GUEST_CALL_STDCALL(c, callee, return_address, ...)                                     \
+  do {                                                                                         \
+    if (!::recomp::call_guest_stdcall((c), (callee), {__VA_ARGS__}, (return_address))) return; \
+  } while (0)
+
+// A Win32 import, declared with IMPORT in a declaration file:
+//   GUEST_CALL_IMPORT(c, L::import_SetCursor, return_address, cursor);
+#define GUEST_CALL_IMPORT(c, import, return_address, ...)                               \
+  do {                                                                                  \
+    if (!::recomp::call_import((c), (import), {__VA_ARGS__}, (return_address))) return; \
   } while (0)
 
 // A call of a COM method through the object's method table; the object is

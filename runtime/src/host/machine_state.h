@@ -56,6 +56,10 @@ struct MachineState {
   MouseDriver mouse;
   VgaState vga = new_vga_state();
   double retrace_wait_seconds = 0.0;
+  // Where set, INT n of translated code comes here before the interrupt
+  // services; it answers whether it served the interrupt. Tests stand in for
+  // a service with it (GuestHarness::interrupt).
+  bool (*interrupt_stand_in)(CpuState& c, u8 vector) = nullptr;
 
   // Seconds the game thread spent sleeping; the script player reads and
   // clears it.

@@ -12,6 +12,9 @@
 #include "host/launcher/game_files.h"
 #include "host/kolvpac/kolvpac.h"
 #include "host/launcher/game_folder.h"
+#include "host/launcher/launcher_loop.h"
+#include "host/launcher/launcher_picture.h"
+#include "host/launcher/launcher_window.h"
 #include "base/program_paths.h"
 #include "host/launcher/settings.h"
 #include "host/sdl/sdl3.h"
@@ -75,6 +78,15 @@ bool is_folder(const std::filesystem::path& path) {
 }
 
 std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.string()); }
+
+// Whether the launcher may be left out for this folder: the game is found
+// there and needs neither unpacking nor copying.
+FolderCheck check_folder_for_skipping(const ProgramDescription& description, const std::filesystem::path& folder) {
+  const GameFileVerdict verdict = detect_game_files(description, folder);
+  return {.found = verdict.found,
+          .verdict = verdict.text,
+          .needs_preparation = is_disc_image_path(folder) || !passes_write_test(folder)};
+}
 
 void print_line(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -186,9 +198,23 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
       return find_file_case_insensitive(folder, relative);
     };
     LaunchOptions options = read_launch_options(description, arguments, find);
-    load_hotkeys_from_settings(sdl_pref_folder(title));
-    // The launcher window isn't built yet: start-up goes on as "--play" does,
-    // from the arguments and the environment alone.
+    render_launcher_picture(description, options);
+    const std::optional<std::filesystem::path> pref_folder = sdl_pref_folder(title);
+    load_hotkeys_from_settings(pref_folder);
+    if (launcher_wanted(arguments)) {
+      prepare_launcher_options(arguments, options);
+      const LaunchSkipServices skip_services{.sdl_pref_folder = pref_folder,
+                                             .shift_held = shift_held_at_start,
+                                             .check_folder = [&](const std::filesystem::path& folder) {
+                                               return check_folder_for_skipping(description, folder);
+                                             },
+                                             .log = write_run_log_line};
+      if (!decide_launcher_skip(description, arguments, options, skip_services)) {
+        LaunchResult launched = run_launcher(description, arguments, std::move(options));
+        if (launched.outcome == LaunchOutcome::quit) return 0;
+        options = std::move(launched.options);
+      }
+    }
     export_launch_options(options);
 
     GameThread thread;

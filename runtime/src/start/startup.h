@@ -1,5 +1,5 @@
 // The main thread's whole life: options, settings, run log, panic hook, the
-// game folder, then the game thread.
+// launcher when it is wanted, the game folder, then the game thread.
 #pragma once
 
 #include <filesystem>
@@ -14,9 +14,9 @@
 namespace recomp {
 
 // Runs the program with its arguments (without the program's own name) and
-// returns the process's exit status: 0 when the game thread returned, 1 when
-// it failed or the game folder can't be used, 101 when the main thread
-// itself failed.
+// returns the process's exit status: 0 when the game thread returned or the
+// player quit the launcher, 1 when the game failed or its folder can't be
+// used, 101 when the main thread itself failed.
 int run_program(const ProgramDescription& description, std::span<const std::string> arguments);
 
 // The Windows release's command line: the description's words without any

@@ -45,7 +45,7 @@ void draw_marker_circles(CpuState& c) {
     u8 colour;
   };
   constexpr Marker markers[] = {{0, 34}, {1, 18}, {2, 50}, {3, 66}};
-  const bool four = get(c, D::link_play_active) != 0 && static_cast<i16>(get(c, D::local_player_number)) > 2;
+  const bool four = get(c, D::link_play_active) != 0 && static_cast<i16>(get(c, D::player_count)) > 2;
   for (u32 k = 0; k < (four ? 4u : 2u); ++k) {
     const u32 point = D::special_tile_points + 4 * markers[k].point;
     push32(c, c.eax);

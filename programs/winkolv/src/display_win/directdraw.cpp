@@ -12,7 +12,7 @@ namespace {
 using L = Win;
 using recomp::call_com_method;
 using recomp::call_guest_cdecl;
-using recomp::call_guest_indirect;
+using recomp::call_import;
 using recomp::fill_guest;
 using recomp::rd32;
 using recomp::return_point;
@@ -193,8 +193,8 @@ bool create_display_surfaces_body(CpuState& c, const SurfaceLocals& at) {
     wr32(c, at.description + surface_description::flags, caps_only);
     wr32(c, at.description + surface_description::caps, primary_alone);
     if (count == 1) {
-      recomp::push_arguments(c, {L::text_single_buffer});
-      GUEST_GO_ON_OR(call_guest_indirect(c, rd32(c, L::import_output_debug_string), return_point(self, 6)), false);
+      GUEST_GO_ON_OR(call_import(c, L::import_output_debug_string, {L::text_single_buffer}, return_point(self, 6)),
+                     false);
     }
     GUEST_GO_ON_OR(call_com_method(c, object, direct_draw_method::create_surface, {at.description, primary_pointer, 0},
                                    return_point(self, 7)),
@@ -276,8 +276,7 @@ bool create_offscreen_surface_body(CpuState& c, u32 locals, u32 width, u32 heigh
 
 bool clear_display_surfaces_body(CpuState& c, u32 effects) {
   const Routine self = L::clear_display_surfaces;
-  recomp::push_arguments(c, {get(c, L::main_window)});
-  GUEST_GO_ON_OR(call_guest_indirect(c, rd32(c, L::import_update_window), return_point(self, 1)), false);
+  GUEST_GO_ON_OR(call_import(c, L::import_update_window, {get(c, L::main_window)}, return_point(self, 1)), false);
   wr32(c, effects, blt_effects_size);
   wr32(c, effects + fill_colour_offset, 0);
   for (u32 pass = 0; pass < 4; ++pass) {
@@ -372,7 +371,7 @@ void clear_display_surfaces_jump(CpuState& c) {
 
 void direct_draw_create_thunk(CpuState& c) {
   recomp::function_entry(c, L::direct_draw_create_thunk);
-  recomp::call_guest_address(c, rd32(c, L::import_direct_draw_create));
+  recomp::call_guest_address(c, recomp::import_target(c, L::import_direct_draw_create));
 }
 
 }  // namespace kolv

@@ -12,6 +12,7 @@ namespace kolv {
 using recomp::i32;
 using recomp::i64;
 using recomp::Routine;
+using recomp::stack_argument;
 
 // Method offsets of the published interfaces.
 namespace com {
@@ -21,6 +22,7 @@ inline constexpr u32 release = 0x08;
 
 namespace direct_draw_method {
 inline constexpr u32 create_clipper = 0x10;
+inline constexpr u32 create_palette = 0x14;
 inline constexpr u32 create_surface = 0x18;
 inline constexpr u32 enum_display_modes = 0x20;
 inline constexpr u32 flip_to_gdi_surface = 0x28;
@@ -37,8 +39,10 @@ inline constexpr u32 flip = 0x2c;
 inline constexpr u32 get_attached_surface = 0x30;
 inline constexpr u32 get_pixel_format = 0x54;
 inline constexpr u32 lock = 0x64;
+inline constexpr u32 restore = 0x6c;
 inline constexpr u32 set_clipper = 0x70;
 inline constexpr u32 set_color_key = 0x74;
+inline constexpr u32 set_palette = 0x7c;
 inline constexpr u32 unlock = 0x80;
 }  // namespace surface_method
 
@@ -114,9 +118,6 @@ void with_guest_locals(CpuState& c, u32 size, Body&& body, u32 popped_bytes = 0)
 [[nodiscard]] inline bool hook_trace(CpuState& c, u32 return_address, std::initializer_list<u32> values) {
   return recomp::call_guest_cdecl(c, Win::empty_hook, values, return_address);
 }
-
-// The stack argument `n` (1 = the first) of a routine at its entry.
-inline u32 stack_argument(CpuState& c, unsigned n) { return recomp::rd32(c, c.esp + 4 * n); }
 
 // The start of a DirectInput device's creation: the DirectInput object made
 // when there is none, then CreateDevice with the GUID at `guid` into

@@ -32,8 +32,8 @@ void game_timer_callback(CpuState& c) {
 void start_game_timer(CpuState& c) {
   recomp::function_entry(c, L::start_game_timer);
   if (get(c, L::game_timer_running) == 0) {
-    recomp::push_arguments(c, {period_ms, resolution_ms, L::game_timer_callback.address, 0, periodic});
-    GUEST_CALL_INDIRECT(c, rd32(c, L::import_time_set_event), return_point(L::start_game_timer, 1));
+    GUEST_CALL_IMPORT(c, L::import_time_set_event, return_point(L::start_game_timer, 1), period_ms, resolution_ms,
+                      L::game_timer_callback.address, 0, periodic);
     put(c, L::game_timer_id, c.eax);
     put(c, L::game_timer_running, 1);
   }
@@ -43,8 +43,7 @@ void start_game_timer(CpuState& c) {
 void stop_game_timer(CpuState& c) {
   recomp::function_entry(c, L::stop_game_timer);
   if (get(c, L::game_timer_running) != 0) {
-    recomp::push_arguments(c, {get(c, L::game_timer_id)});
-    GUEST_CALL_INDIRECT(c, rd32(c, L::import_time_kill_event), return_point(L::stop_game_timer, 1));
+    GUEST_CALL_IMPORT(c, L::import_time_kill_event, return_point(L::stop_game_timer, 1), get(c, L::game_timer_id));
   }
   put(c, L::game_timer_running, 0);
   recomp::guest_return(c);

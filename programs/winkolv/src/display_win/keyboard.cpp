@@ -70,8 +70,8 @@ bool create_keyboard_device_body(CpuState& c, u32 guid) {
 void create_direct_input(CpuState& c) {
   const Routine self = L::create_direct_input;
   recomp::function_entry(c, self);
-  recomp::push_arguments(c, {get(c, L::instance_handle), direct_input_version, L::direct_input.address, 0});
-  GUEST_CALL_INDIRECT(c, rd32(c, L::import_direct_input_create), return_point(self, 1));
+  GUEST_CALL_IMPORT(c, L::import_direct_input_create, return_point(self, 1), get(c, L::instance_handle),
+                    direct_input_version, L::direct_input.address, 0);
   if (failed(c.eax)) {
     GUEST_CALL_CDECL(c, L::empty_hook, return_point(self, 2), L::text_direct_input_failed);
     c.eax = 0;

@@ -16,6 +16,9 @@
 //   TABLE(name, dos, windows)          the address of a guest table or record
 //   VALUE(name, dos, windows)          a constant that differs between releases
 //   ALIAS(name, other)                 another name of a declared item
+//   IMPORT(name, "dll!function", slot) a Win32 import of the Windows release: its
+//                                      entry name (nullptr when not known) and its
+//                                      import slot (0 when not known)
 #define ROUTINE(name, dos, windows)                                                            \
   static_assert((dos) == 0 || (dos) >= 0x1000000, #name ": a DOS address lies in the image at 0x1000000 up"); \
   static_assert((windows) < 0x1000000, #name ": a Windows address lies below 0x1000000");       \
@@ -25,3 +28,4 @@
 #define TABLE(name, dos, windows) static constexpr ::recomp::u32 name = KOLV_COLUMN(dos, windows);
 #define VALUE(name, dos, windows) static constexpr ::recomp::u32 name = KOLV_COLUMN(dos, windows);
 #define ALIAS(name, other) static constexpr auto name = other;
+#define IMPORT(name, entry, slot) static constexpr ::recomp::Import name{entry, KOLV_COLUMN(0, slot)};

@@ -4,4 +4,5 @@
 #undef TABLE
 #undef VALUE
 #undef ALIAS
+#undef IMPORT
 #undef KOLV_COLUMN

@@ -17,6 +17,10 @@ using recomp::i8;
 using recomp::u16;
 using recomp::u32;
 using recomp::u8;
+using recomp::u64;
+using recomp::i8;
+using recomp::i16;
+using recomp::i32;
 
 struct Dos {
   static constexpr bool is_dos = true;

@@ -120,7 +120,7 @@ TYPED_TEST(ServiceRoutinesDos, MarkerCirclesByLinkedPlayAndPlayerNumber) {
   };
   for (const Case k : {Case{0, 5, 2}, Case{1, 2, 2}, Case{1, 3, 4}, Case{1, 0xFFFF, 2}}) {
     put(c, L::link_play_active, k.link);
-    put(c, L::local_player_number, k.player);
+    put(c, L::player_count, k.player);
     this->t.poison_registers();
     const auto before = c;
     const std::size_t first = this->t.calls().size();

@@ -100,11 +100,8 @@ u32 DisplayTest::result_for(const GuestComInterface& interface, u32 offset, u32 
   return it == results_.end() ? otherwise : it->second;
 }
 
-void DisplayTest::stub_import(u32 slot, u32 arguments, std::function<void(CpuState&)> body) {
-  const u32 address = next_import_stub_;
-  next_import_stub_ += 16;
-  wr32(c, slot, address);
-  t.stub(address, {.body = std::move(body), .kept = kept_registers::callee_saved, .popped_bytes = 4 * arguments});
+void DisplayTest::stub_import(recomp::Import import, u32 arguments, std::function<void(CpuState&)> body) {
+  t.stub_import(import, {.body = std::move(body), .kept = kept_registers::callee_saved, .popped_bytes = 4 * arguments});
 }
 
 std::vector<u32> DisplayTest::hook_texts() const {

@@ -63,8 +63,8 @@ class DisplayTest : public ::testing::Test {
   // Makes every later call of the method of `interface` return `result`.
   void answer(const GuestComInterface& interface, u32 offset, u32 result);
 
-  // Stubs an import slot with a stdcall stub of `arguments` dwords.
-  void stub_import(u32 slot, u32 arguments, std::function<void(CpuState&)> body = {});
+  // Stubs an import with a stdcall stub of `arguments` dwords.
+  void stub_import(recomp::Import import, u32 arguments, std::function<void(CpuState&)> body = {});
 
   // The texts (first arguments) handed to empty_hook, in order.
   std::vector<u32> hook_texts() const;
@@ -114,7 +114,6 @@ class DisplayTest : public ::testing::Test {
   u32 next_object_ = 0x32000000;
   u32 next_pixels_ = 0x40000000;
   u32 next_block_ = 0x50000000;
-  u32 next_import_stub_ = 0x33000000;
 };
 
 // A fixture of its own for one case of a table.

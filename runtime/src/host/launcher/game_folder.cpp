@@ -39,8 +39,8 @@ bool is_folder(const fs::path& path) {
   return fs::is_directory(path, error);
 }
 
-// The folder's parent, resolved against the working folder; nothing for the
-// root.
+}  // namespace
+
 std::optional<fs::path> parent_folder(const fs::path& folder) {
   std::error_code error;
   fs::path absolute = fs::absolute(folder, error);
@@ -51,8 +51,6 @@ std::optional<fs::path> parent_folder(const fs::path& folder) {
   if (parent.empty() || parent == absolute) return std::nullopt;
   return parent;
 }
-
-}  // namespace
 
 fs::path game_base_folder() {
   if (auto location = settings_location()) return location->data_folder;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "host/launcher/game_files.h"
@@ -71,6 +72,9 @@ bool needs_installed_copy_disc(const ProgramDescription& description, const std:
 FolderChoice find_installed_copy_disc(const ProgramDescription& description, const std::filesystem::path& disc_option);
 
 bool folder_holds_main_archive(const std::filesystem::path& folder);
+
+// The folder's parent, resolved against the working folder; none for the root.
+std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& folder);
 bool folder_or_parent_holds_main_archive(const std::filesystem::path& folder);
 
 }  // namespace recomp

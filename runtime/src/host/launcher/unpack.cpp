@@ -223,8 +223,21 @@ u64 shared_bytes(const std::vector<DiscFileEntry>& listing) {
 }
 
 void report(const UnpackProgress& progress, u64 done, u64 total) {
-  if (progress) progress(done, total);
+  if (progress.report) progress.report(done, total);
 }
+
+bool cancelled(const UnpackProgress& progress) { return progress.cancelled && progress.cancelled(); }
+
+// Removes the staging folder when the work ends without reaching its target.
+struct StagingCleanup {
+  fs::path staging;
+  bool keep = false;
+  ~StagingCleanup() {
+    if (keep) return;
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+  }
+};
 
 // The last steps of unpacking and copying alike: the finishing step on the
 // staging folder, then the staging folder renamed to the target. A folder
@@ -280,6 +293,7 @@ std::optional<std::string> unpack_disc_image(const fs::path& image_path, const f
   const std::string failed = "The disc couldn't be unpacked into " + path_text(target) + ": ";
   if (shared_bytes(listing) > image.length) return failed + "its files share more bytes than the image holds";
   const fs::path staging = staging_folder_path(target, "unpacking");
+  StagingCleanup cleanup{staging};
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
   if (total > free_space_at(staging)) return failed + std::make_error_code(std::errc::no_space_on_device).message();
 
@@ -287,6 +301,7 @@ std::optional<std::string> unpack_disc_image(const fs::path& image_path, const f
   const std::unique_ptr<u8[]> buffer(new u8[unpack_buffer_bytes]);
   u64 done = 0;
   for (const DiscFileEntry& entry : listing) {
+    if (cancelled(progress)) return std::string(unpacking_cancelled_text);
     if (!is_safe_relative_path(entry.path))
       return failed + "the disc names a file \"" + utf8_lossy(entry.path) + "\" that can't be written safely";
     const fs::path destination = staging / entry.path;
@@ -301,7 +316,10 @@ std::optional<std::string> unpack_disc_image(const fs::path& image_path, const f
     report(progress, done, total);
   }
 
-  return finish_and_move(staging, target, finish, failed);
+  if (cancelled(progress)) return std::string(unpacking_cancelled_text);
+  auto failure = finish_and_move(staging, target, finish, failed);
+  cleanup.keep = !failure;
+  return failure;
 }
 
 std::optional<std::string> copy_game_folder(const fs::path& source, const fs::path& target,
@@ -314,12 +332,14 @@ std::optional<std::string> copy_game_folder(const fs::path& source, const fs::pa
 
   const std::string failed = "The game couldn't be copied into " + path_text(target) + ": ";
   const fs::path staging = staging_folder_path(target, "copying");
+  StagingCleanup cleanup{staging};
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
   if (total > free_space_at(staging)) return failed + std::make_error_code(std::errc::no_space_on_device).message();
 
   std::vector<u8> buffer(copy_buffer_bytes);
   u64 done = 0;
   for (const FolderFile& file : files) {
+    if (cancelled(progress)) return std::string(copying_cancelled_text);
     // Only what lies below the source is joined onto the staging folder: an
     // absolute path would replace it.
     const std::optional<fs::path> relative = path_below(source, file.path);
@@ -336,7 +356,10 @@ std::optional<std::string> copy_game_folder(const fs::path& source, const fs::pa
     report(progress, done, total);
   }
 
-  return finish_and_move(staging, target, finish, failed);
+  if (cancelled(progress)) return std::string(copying_cancelled_text);
+  auto failure = finish_and_move(staging, target, finish, failed);
+  cleanup.keep = !failure;
+  return failure;
 }
 
 std::optional<FolderListingError> list_folder_files(const fs::path& folder, int depth, std::vector<FolderFile>& list) {

@@ -4,7 +4,8 @@
 // target ("<target>.unpacking", "<target>.copying"), report progress by bytes
 // after each file, run a finishing step on the complete staging folder, and
 // only then rename it to the target, so a half-made folder never carries the
-// target's name.
+// target's name. A run that fails or is cancelled removes its staging
+// folder, so nothing half made is left behind.
 #pragma once
 
 #include <filesystem>
@@ -19,8 +20,17 @@
 
 namespace recomp {
 
-// Called after each file with (bytes done, bytes in all).
-using UnpackProgress = std::function<void(u64 done, u64 total)>;
+// What the work reports to and asks, both optional: `report` after each file
+// with (bytes done, bytes in all); `cancelled` before each file and before
+// the finishing step, a true answer ending the work with
+// `unpacking_cancelled_text` or `copying_cancelled_text`.
+struct UnpackProgress {
+  std::function<void(u64 done, u64 total)> report{};
+  std::function<bool()> cancelled{};
+};
+
+inline constexpr std::string_view unpacking_cancelled_text = "Unpacking cancelled";
+inline constexpr std::string_view copying_cancelled_text = "Copying cancelled";
 // Run once on the complete staging folder; nothing on success, else the text
 // that ends the operation, and the staging folder is removed.
 using FinishingStep = std::function<std::optional<std::string>(const std::filesystem::path& staging_folder)>;

@@ -53,9 +53,14 @@ ScriptState create_script_state() {
     state.steps = split_script_steps(script);
     state.stall_armed = !state.steps.empty();
   }
-  // An empty folder would put the pictures at the root of the file system.
-  if (const char* out = std::getenv("RECOMP_OUT"); out && *out && is_valid_utf8(out)) state.output_folder = out;
+  state.output_folder = script_output_folder();
   return state;
+}
+
+std::string script_output_folder() {
+  // An empty folder would put the pictures at the root of the file system.
+  if (const char* out = std::getenv("RECOMP_OUT"); out && *out && is_valid_utf8(out)) return out;
+  return ".";
 }
 
 void remember_shot(ScriptState& script, std::string_view name, const RgbFrame& frame) {

@@ -33,6 +33,9 @@ struct ScriptState {
 // at now.
 ScriptState create_script_state();
 
+// `RECOMP_OUT`, or "." when it is unset, empty or not valid text.
+std::string script_output_folder();
+
 // The words of a script text, split at every run of white space (ASCII and
 // the other Unicode white-space characters).
 std::deque<std::string> split_script_steps(std::string_view text);

@@ -1,0 +1,29 @@
+// The game's C run-time library routines (Windows release): cdecl, results
+// in EAX (EDX:EAX for _ftol, ST(0) for pow).
+#pragma once
+
+#include "layout/layout.h"
+
+namespace kolv::library {
+
+void fopen(CpuState& c);
+void fclose(CpuState& c);
+void fread(CpuState& c);
+void fwrite(CpuState& c);
+void fseek(CpuState& c);
+void ftell(CpuState& c);
+void sprintf(CpuState& c);
+void strchr(CpuState& c);
+void _strlwr(CpuState& c);
+void malloc(CpuState& c);
+void free(CpuState& c);
+void _ftime(CpuState& c);
+void pow(CpuState& c);
+void _ftol(CpuState& c);
+
+// The bytes a printf-style format at `format` gives with its arguments from
+// guest address `arguments` on (the game's library's rules: 32-bit integers,
+// doubles for the floating-point conversions).
+std::string format_print_text(CpuState& c, u32 format, u32 arguments);
+
+}  // namespace kolv::library

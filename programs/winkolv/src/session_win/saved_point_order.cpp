@@ -1,0 +1,308 @@
+// The order that drives an object towards its saved point or target: checks
+// the engagement, approaches, makes one move step and, once the object is
+// close to the point, ends the order by the object's mode.
+#include "session_win/object_routines.h"
+#include "session_win/session_body.h"
+
+namespace kolv {
+namespace {
+
+using L = Win;
+using recomp::pop32;
+using recomp::push32;
+using recomp::rd16;
+using recomp::rd8;
+using recomp::return_point;
+using recomp::wr16;
+using recomp::wr8;
+
+constexpr u16 no_reference = 3456;
+constexpr recomp::Routine self = L::run_saved_point_order;
+constexpr u32 at(u32 n) { return return_point(self, n); }
+
+void set_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) | bits); }
+void clear_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) & ~bits); }
+
+// Calls of the order, in their order, each with EBP = the object; false when
+// one came back elsewhere.
+bool calls(CpuState& c, u32 object, std::initializer_list<recomp::Routine> routines, u32 call_site) {
+  for (recomp::Routine r : routines) {
+    c.ebp = object;
+    GUEST_GO_ON_OR(recomp::call_guest(c, r, at(call_site++)), false);
+  }
+  return true;
+}
+
+bool released_paths(CpuState& c, u32 object, u32 call_site) {
+  recomp::push_all_registers(c);
+  c.ebp = object;
+  GUEST_GO_ON_OR(recomp::call_guest(c, L::release_object_paths, at(call_site)), false);
+  recomp::pop_all_registers(c);
+  return true;
+}
+
+// The object faces the point and passes its action to the group (modes
+// other than 15, 16 and 0 on arrival, and mode 15 on other tiles).
+void arrive(CpuState& c, u32 object, u8 state, bool own_step_count, u16 px, u16 py, u32 call_site) {
+  if (!released_paths(c, object, call_site)) return;
+  wr8(c, object + 53, state);
+  wr8(c, object + 50, 0);
+  recomp::set_al(c, get(c, L::action_step_count));
+  wr8(c, object + 60, own_step_count ? recomp::al(c) : 1);
+  c.ebp = object;
+  GUEST_CALL(c, L::prepare_mode_2_step, at(call_site + 1));
+  wr8(c, object + 90, 251);
+  recomp::set_ax(c, rd16(c, object + 44));
+  recomp::set_bx(c, rd16(c, object + 46));
+  recomp::set_cx(c, px);
+  recomp::set_dx(c, py);
+  GUEST_CALL(c, L::direction_from_delta, at(call_site + 2));
+  wr8(c, object + 57, recomp::al(c));
+  if (!calls(c, object, {L::get_object_direction_byte, L::pass_group_action_to_members}, call_site + 3)) return;
+  recomp::guest_return(c);
+}
+
+// Modes 16 and 0 (and mode 15 on a tile of class 2): the object acts itself,
+// a group member does, or it waits.
+void hand_over(CpuState& c, u32 object) {
+  c.ebp = object;
+  if (rd8(c, object + 149) != 0) return recomp::enter_guest_function(c, L::start_saved_point_action.address);
+  GUEST_CALL(c, L::sum_group_member_values, at(40));
+  if (c.eax == 0) return recomp::enter_guest_function(c, L::drop_saved_point_order.address);
+  c.ebp = object;
+  GUEST_CALL(c, L::find_idle_group_member, at(41));
+  if (c.cf) return recomp::enter_guest_function(c, L::set_object_waiting.address);
+  const u32 member = c.esi;
+  for (u32 offset : {80u, 82u, 84u, 66u, 68u}) wr16(c, member + offset, rd16(c, object + offset));
+  push32(c, object);
+  c.ebp = member;
+  GUEST_CALL(c, L::start_saved_point_action, at(42));
+  c.esi = c.ebp;
+  c.ebp = pop32(c);
+  if (c.esi == c.ebp) return recomp::guest_return(c);
+  GUEST_CALL(c, L::set_object_waiting, at(43));
+  recomp::guest_return(c);
+}
+
+}  // namespace
+
+void run_saved_point_order(CpuState& c) {
+  recomp::function_entry(c, self);
+  const u32 object = c.ebp;
+  if (rd8(c, object + 90) == 0) {
+    if (!calls(c, object,
+               {L::announce_group_event, L::release_object_paths, L::reset_object_state_entry, L::dispatch_object_state,
+                L::update_object_state_marker, L::run_action_sequence},
+               1))
+      return;
+    return recomp::guest_return(c);
+  }
+
+  bool approach = true;  // steps 2-9 of the order; false: step 10, no reference
+  if (rd16(c, object + 80) == no_reference) {
+    approach = false;
+  } else {
+    GUEST_CALL(c, L::check_engaged_target, at(6));
+    if (c.cf) return recomp::guest_return(c);
+    c.ebp = object;
+    GUEST_CALL(c, L::validate_target_and_retarget, at(7));
+    if (c.cf) {
+      c.ebp = object;
+      GUEST_CALL(c, L::reset_group_members_step, at(8));
+      return recomp::guest_return(c);
+    }
+  }
+
+  u16 px = 0, py = 0;
+  if (!approach) {
+    if (rd8(c, object + 92) == 255) clear_bits(c, get(c, L::current_group_record) + 9, 1);
+    px = rd16(c, object + 82);
+    py = rd16(c, object + 84);
+    recomp::set_cx(c, px);
+    recomp::set_dx(c, py);
+    // An own-side structure in a game alone drops the order.
+    if (get(c, L::link_game_active) == 0 && (rd8(c, object + 49) & 3) == 1) {
+      recomp::push_all_registers(c);
+      recomp::set_ax(c, px);
+      recomp::set_bx(c, py);
+      GUEST_CALL(c, L::find_structure_at_point, at(9));
+      const bool own = c.cf && rd8(c, recomp::rd32(c, get(c, L::last_found_structure) + 30) + 8) == 1;
+      recomp::pop_all_registers(c);
+      if (own) return recomp::enter_guest_function(c, L::drop_saved_point_order.address);
+    }
+    // The class of the point.
+    for (u32 r : {c.eax, c.ebx, c.ecx, c.edx, c.esi}) push32(c, r);
+    recomp::set_ax(c, px);
+    recomp::set_bx(c, py);
+    GUEST_CALL(c, L::find_area_at_point, at(10));
+    bool classify = true;
+    if (c.cf) {
+      recomp::set_al(c, 1);
+    } else {
+      const u32 eax = c.eax, ebx = c.ebx;
+      GUEST_CALL(c, L::find_map_item_at_point, at(11));
+      const bool item = c.cf;
+      c.eax = eax;
+      c.ebx = ebx;
+      if (item) {
+        classify = false;
+      } else {
+        c.ebp = object;
+        GUEST_CALL(c, L::tile_class_for_object, at(12));
+      }
+    }
+    if (classify) {
+      put(c, L::saved_point_class, recomp::al(c));
+      if (recomp::al(c) == 0) {
+        if (!calls(c, object,
+                   {L::announce_group_event, L::release_object_paths, L::run_action_sequence,
+                    L::reset_object_state_entry, L::update_object_state_marker},
+                   13))
+          return;
+        c.esi = pop32(c), c.edx = pop32(c), c.ecx = pop32(c), c.ebx = pop32(c), c.eax = pop32(c);
+        return recomp::guest_return(c);
+      }
+    }
+    c.esi = pop32(c), c.edx = pop32(c), c.ecx = pop32(c), c.ebx = pop32(c), c.eax = pop32(c);
+    recomp::set_cx(c, px);
+    recomp::set_dx(c, py);
+    c.ebp = object;
+    GUEST_CALL(c, L::is_object_within_32_tiles, at(18));
+    const u8 near = static_cast<u8>((recomp::al(c) & 0x3F) * 4);
+    approach = c.cf || near >= rd8(c, object + 4);
+    if (!approach) {
+      // Arrived: by the object's mode.
+      const u8 mode = rd8(c, object + 121);
+      if (mode == 2) return recomp::enter_guest_function(c, L::fatal_error_exit_15.address);
+      if (mode == 16 || mode == 0) return hand_over(c, object);
+      if (mode != 15) return arrive(c, object, 19, true, px, py, 20);
+      if (get(c, L::saved_point_class) != 2) {
+        recomp::set_ax(c, px);
+        recomp::set_bx(c, py);
+        put(c, L::structure_search_all_flag, 1);
+        GUEST_CALL(c, L::find_structure_at_point, at(27));
+        put(c, L::structure_search_all_flag, 0);
+        if (c.cf) put(c, L::sight_table_pointer, L::sight_table_over_structures);
+        recomp::set_ax(c, rd16(c, object + 44) + 8);
+        recomp::set_bx(c, rd16(c, object + 46) + 8);
+        recomp::set_cx(c, px + 8);
+        recomp::set_dx(c, py + 8);
+        GUEST_CALL(c, L::check_line_of_sight, at(28));
+        put(c, L::sight_table_pointer, L::sight_table_normal);
+        approach = c.cf;
+      }
+      if (!approach) {
+        recomp::set_ax(c, px);
+        recomp::set_bx(c, py);
+        c.ebp = object;
+        GUEST_CALL(c, L::tile_class_for_object, at(29));
+        if (recomp::al(c) == 2) return hand_over(c, object);
+        return arrive(c, object, 65, false, px, py, 30);
+      }
+    }
+  }
+
+  // The re-entry point: approach, or a new target from the target's group.
+  if (rd8(c, object + 111) & 0x80) wr8(c, object + 53, 2);
+  if (rd16(c, object + 80) != no_reference) {
+    c.ebp = object;
+    GUEST_CALL(c, L::approach_saved_point, at(31));
+    if (c.cf) {
+      if (!released_paths(c, object, 32)) return;
+      set_bits(c, object + 111, 0x20);
+      c.esi = L::group_records + 72 * rd8(c, c.esi + 93);
+      c.ebp = object;
+      GUEST_CALL(c, L::find_nearest_object, at(33));
+      if (!c.cf) {
+        clear_bits(c, object + 111, 0x80);
+        c.eax = c.esi - L::object_table;
+        recomp::divide_u8(c, 184);
+        const u32 group = get(c, L::current_group_record);
+        wr8(c, group + 59, recomp::al(c));
+        wr8(c, group + 68, recomp::al(c));
+        wr8(c, group + 61, 0);
+        recomp::set_dh(c, recomp::al(c));
+        c.ebp = object;
+        GUEST_CALL(c, L::run_object_order, at(34));
+        return recomp::guest_return(c);
+      }
+    }
+  }
+
+  // One move step, with the object in state 2 for its length.
+  push32(c, rd16(c, object + 44));
+  push32(c, rd16(c, object + 46));
+  c.eax = rd8(c, object + 53);
+  push32(c, c.eax);
+  wr8(c, object + 53, 2);
+  put(c, L::move_ended_flag, 0);
+  c.ebp = object;
+  GUEST_CALL(c, L::run_object_move_step, at(35));
+  c.eax = pop32(c);
+  const u8 left = rd8(c, object + 53);
+  wr8(c, object + 53, recomp::al(c));
+  recomp::set_cl(c, left);
+  recomp::set_bx(c, pop32(c));
+  recomp::set_ax(c, pop32(c));
+
+  switch (left) {
+    case 4:
+    case 9:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 56:
+    case 58:
+    case 59:
+    case 60:
+    case 63:
+      wr8(c, object + 53, left);
+      return recomp::guest_return(c);
+    default:
+      break;
+  }
+  const u8 flags = rd8(c, object + 49);
+  if (rd8(c, object + 96) != 0 && get(c, L::move_ended_flag) == 0 && rd16(c, object + 44) == recomp::ax(c) &&
+      rd16(c, object + 46) == recomp::bx(c) && (flags & 0x60) == 0) {
+    c.ebp = object;
+    GUEST_CALL(c, L::prepare_mode_2_step, at(36));
+    wr8(c, object + 90, 5);
+    return recomp::guest_return(c);
+  }
+  if (flags & 0x40) {
+    set_bits(c, object + 98, 0x08);
+    return recomp::guest_return(c);
+  }
+  if (rd8(c, object + 90) == 12 || left == 5 || left == 57 || left == 65 || left == 19) return recomp::guest_return(c);
+  wr8(c, object + 53, 8);
+  if (flags & 0x20) return recomp::guest_return(c);
+  const u8 countdown = rd8(c, object + 102) - 1;
+  wr8(c, object + 102, countdown);
+  if (static_cast<int8_t>(countdown) >= 0) return recomp::guest_return(c);
+  wr8(c, object + 102, 0);
+  c.ebp = object;
+  GUEST_CALL(c, L::prepare_mode_2_step, at(37));
+  wr8(c, object + 90, 251);
+  recomp::guest_return(c);
+}
+
+void call_set_object_waiting(CpuState& c) {
+  recomp::function_entry(c, L::call_set_object_waiting);
+  GUEST_CALL(c, L::set_object_waiting, return_point(L::call_set_object_waiting, 1));
+  recomp::guest_return(c);
+}
+
+void drop_saved_point_order(CpuState& c) {
+  constexpr recomp::Routine here = L::drop_saved_point_order;
+  recomp::function_entry(c, here);
+  const u32 object = c.ebp;
+  GUEST_CALL(c, L::release_object_paths, return_point(here, 1));
+  c.ebp = object;
+  GUEST_CALL(c, L::reset_object_state_entry, return_point(here, 2));
+  wr8(c, object + 90, 0);
+  recomp::guest_return(c);
+}
+
+}  // namespace kolv

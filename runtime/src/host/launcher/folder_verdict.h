@@ -1,0 +1,18 @@
+// The line under the launcher's game-folder row: what the chosen folder or
+// disc image holds and whether the game can start from it. An installed copy
+// of the DOS release keeps part of the game on its CD, so for one the chosen
+// disc decides too.
+#pragma once
+
+#include "host/launcher/game_files.h"
+#include "start/launch_options.h"
+#include "start/program_description.h"
+
+namespace recomp {
+
+// Detection's verdict on the folder; for an installed copy that needs its CD,
+// good only with a disc that checks out (", installed" added), else
+// "Installed copy: choose its CD" without a disc or the disc check's message.
+GameFileVerdict folder_verdict(const ProgramDescription& description, const LaunchOptions& options);
+
+}  // namespace recomp

@@ -1,0 +1,335 @@
+#include "host/launcher/launcher_loop.h"
+
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "base/run_log.h"
+#include "base/text.h"
+#include "disc_folder.h"
+#include "disc_image.h"
+#include "disc_mounts.h"
+#include "host/launcher/folder_verdict.h"
+#include "host/launcher/game_files.h"
+#include "host/launcher/game_folder.h"
+#include "host/launcher/hotkeys_screen.h"
+#include "host/launcher/launcher_keys.h"
+#include "host/launcher/launcher_pickers.h"
+#include "host/launcher/launcher_progress.h"
+#include "host/launcher/launcher_screen.h"
+#include "host/launcher/launcher_window.h"
+#include "host/launcher/settings.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_folder(const fs::path& path) {
+  std::error_code error;
+  return !path.empty() && fs::is_directory(path, error);
+}
+
+bool opens_as_disc_image(const fs::path& path) { return open_disc_image(path).image.has_value(); }
+
+enum class RunState { running, quit, start };
+
+// A run-log line of the launcher.
+void write_launcher_log(const RunLogWriter& log, std::string_view text) {
+  if (log) log("launcher: " + std::string(text));
+}
+
+struct Launcher {
+  const LauncherEnvironment& environment;
+  const ProgramDescription& description;
+  LaunchOptions& options;
+  LauncherWindow& window;
+  std::vector<LauncherRow> rows{};
+  std::size_t selected = 0;
+  bool advanced = false;
+  GameFileVerdict verdict{};
+  std::optional<CaseDuplicates> warnings{};
+  RunState state = RunState::running;
+  ProgressScreen progress{};
+
+  void log(std::string_view text) const { write_launcher_log(environment.log, text); }
+};
+
+void select_kind_or_first(Launcher& l, RowKind kind) { l.selected = find_row(l.rows, kind).value_or(0); }
+
+// Start when the game can start, else the CD row, else the first row.
+void select_for_verdict(Launcher& l) {
+  if (l.verdict.found) select_kind_or_first(l, RowKind::Start);
+  else select_kind_or_first(l, RowKind::Disc);
+}
+
+void show_screen(Launcher& l, bool advanced) {
+  l.advanced = advanced;
+  l.rows = build_launcher_rows(l.description, l.options.folder, advanced);
+}
+
+void recompute_verdict(Launcher& l) {
+  l.verdict = folder_verdict(l.description, l.options);
+  l.log(l.verdict.text);
+}
+
+void activate_or_step(Launcher& l, int step) {
+  if (l.rows.empty()) return;
+  const LauncherRow row = l.rows[l.selected];
+  if (step == 0 && row.kind == RowKind::Advanced && !l.advanced) {
+    show_screen(l, true);
+    l.selected = 0;
+    return;
+  }
+  if (step == 0 && row.kind == RowKind::Back && l.advanced) {
+    show_screen(l, false);
+    select_kind_or_first(l, RowKind::Advanced);
+    return;
+  }
+  l.log("pressed " + row_log_name(row) + ", step " + std::to_string(step));
+  switch (row.kind) {
+    case RowKind::Folder:
+      show_folder_picker(l.window, l.options.folder);
+      break;
+    case RowKind::File:
+      show_game_file_picker(l.window, l.options.folder);
+      break;
+    case RowKind::Disc:
+      show_disc_picker(l.window, l.options.disc.empty() ? l.options.folder : l.options.disc);
+      break;
+    case RowKind::Hotkeys:
+      if (step == 0) run_hotkeys_screen(l.window, l.description, l.environment.log);
+      break;
+    case RowKind::Start:
+      if (step == 0 && l.verdict.found) l.state = RunState::start;
+      break;
+    case RowKind::Quit:
+      if (step == 0) l.state = RunState::quit;
+      break;
+    case RowKind::Advanced:
+    case RowKind::Back:
+      break;
+    default:
+      change_launcher_value(l.description, row, l.options, step, l.verdict.found);
+      break;
+  }
+}
+
+void back_or_quit(Launcher& l, bool window_close) {
+  if (l.advanced && !window_close) {
+    show_screen(l, false);
+    select_kind_or_first(l, RowKind::Advanced);
+    return;
+  }
+  l.state = RunState::quit;
+}
+
+void move_selection(Launcher& l, int by) {
+  const auto count = static_cast<long long>(l.rows.size());
+  if (count == 0) return;
+  l.selected = static_cast<std::size_t>(((static_cast<long long>(l.selected) + by) % count + count) % count);
+}
+
+void pointer_on_row(Launcher& l, float x, float y, bool pressed) {
+  const auto row = launcher_row_at(x, y, l.rows.size(), l.advanced);
+  if (!row) return;
+  l.selected = *row;
+  if (pressed)
+    activate_or_step(l, launcher_step_at(x, launcher_value_text(l.description, l.rows[*row], l.options)));
+}
+
+void handle_key(Launcher& l, std::uint32_t key) {
+  switch (key) {
+    case key_return:
+    case key_space: return activate_or_step(l, 0);
+    case key_escape: return back_or_quit(l, false);
+    case key_right: return activate_or_step(l, 1);
+    case key_left: return activate_or_step(l, -1);
+    case key_down: return move_selection(l, 1);
+    case key_up: return move_selection(l, -1);
+    default: return;
+  }
+}
+
+void handle_pad_button(Launcher& l, std::uint8_t button) {
+  switch (button) {
+    case pad_south: return activate_or_step(l, 0);
+    case pad_east: return back_or_quit(l, false);
+    case pad_start:
+      show_screen(l, false);
+      select_kind_or_first(l, RowKind::Start);
+      return activate_or_step(l, 0);
+    case pad_up: return move_selection(l, -1);
+    case pad_down: return move_selection(l, 1);
+    case pad_left: return activate_or_step(l, -1);
+    case pad_right: return activate_or_step(l, 1);
+    default: return;
+  }
+}
+
+void handle_event(Launcher& l, const sdl3::Event& e) {
+  switch (e.type) {
+    case sdl3::event::key_down:
+      return handle_key(l, e.key.key);
+    case sdl3::event::quit:
+      return back_or_quit(l, true);
+    case sdl3::event::gamepad_button_down:
+      return handle_pad_button(l, e.gbutton.button);
+    case sdl3::event::gamepad_added:
+      l.window.f.open_gamepad(e.gdevice.which);
+      return;
+    case sdl3::event::mouse_motion:
+      return pointer_on_row(l, e.motion.x, e.motion.y, false);
+    case sdl3::event::mouse_button_down:
+      return pointer_on_row(l, e.button.x, e.button.y, true);
+    case sdl3::event::drop_file: {
+      sdl3::DropEvent drop;
+      std::memcpy(&drop, &e, sizeof drop);
+      if (drop.data != nullptr) put_picked_path(PickerSlot::folder, utf8_lossy(drop.data));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void take_picks(Launcher& l) {
+  if (auto picked = take_picked_path(PickerSlot::folder)) {
+    l.log("picked " + quote_text(*picked));
+    l.options.folder = resolve_picked_folder(l.description, *picked);
+    recompute_verdict(l);
+    l.warnings = find_case_duplicates(l.options.folder);
+    show_screen(l, false);
+    select_for_verdict(l);
+  }
+  if (auto picked = take_picked_path(PickerSlot::disc)) {
+    l.log("picked the disc " + quote_text(*picked));
+    l.options.disc = *picked;
+    recompute_verdict(l);
+    select_for_verdict(l);
+  }
+}
+
+void start_if_ready(Launcher& l) {
+  const auto progress_for = [&l](std::string_view label) {
+    l.progress = ProgressScreen{.window = &l.window, .description = &l.description, .label = std::string(label)};
+    return progress_callbacks(l.progress);
+  };
+  const auto failure = run_start_sequence(l.description, l.options, progress_for, l.environment.log);
+  if (!failure) return;
+  l.log(failure->message);
+  l.verdict = {failure->message, false};
+  l.state = l.progress.quit_requested ? RunState::quit : RunState::running;
+  l.progress.quit_requested = false;
+  select_kind_or_first(l, failure->row);
+}
+
+std::string window_error(const LauncherEnvironment& environment) {
+  if (!environment.sdl) return "SDL3 couldn't be loaded";
+  const char* text = require_sdl3_function<sdl3::GetErrorFn>(*environment.sdl, "SDL_GetError")();
+  return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+fs::path resolve_picked_folder(const ProgramDescription& description, const fs::path& picked) {
+  if (is_disc_image_path(picked) && opens_as_disc_image(picked)) return picked;
+  const fs::path folder = is_folder(picked) ? picked : picked.parent_path();
+  if (is_folder(folder) && !passes_write_test(folder))
+    if (auto device = find_mounted_disc_device(folder)) return *device;
+  if (!check_game_files(description, folder)) return folder;
+  if (is_folder(folder))
+    if (auto image = find_disc_image_in_folder(folder); image && opens_as_disc_image(*image)) return *image;
+  if (!folder.empty())
+    if (auto parent = parent_folder(folder); parent && !check_game_files(description, *parent)) return *parent;
+  return folder;
+}
+
+std::optional<StartFailure> run_start_sequence(const ProgramDescription& description, LaunchOptions& options,
+                                               const std::function<UnpackProgress(std::string_view label)>& progress,
+                                               const RunLogWriter& log) {
+  const auto write_log = [&](std::string_view text) { write_launcher_log(log, text); };
+  const auto progress_of = [&](std::string_view label) { return progress ? progress(label) : UnpackProgress{}; };
+
+  if (installed_copy_cached(description, options.folder)) {
+    const FolderChoice disc = installed_copy_disc_cached(description, options.disc);
+    if (!disc.ok()) return StartFailure{disc.error, RowKind::Disc};
+    if (is_disc_image_path(disc.path)) write_log("unpacking the installed copy's disc");
+    const FolderChoice prepared = prepare_disc_folder(description, disc.path, progress_of("Unpacking the disc"));
+    if (!prepared.ok()) return StartFailure{prepared.error, RowKind::Disc};
+    options.disc = prepared.path;
+  }
+
+  if (is_disc_image_path(options.folder)) {
+    write_log("unpacking the disc image");
+    // The same check as for an image given on the command line.
+    if (const DiscCheck check = check_disc_image(description.builds, options.folder); !check.matched())
+      return StartFailure{check.error, RowKind::Folder};
+    const FolderChoice prepared = prepare_disc_folder(description, options.folder, progress_of("Unpacking the disc"));
+    if (!prepared.ok()) return StartFailure{prepared.error, RowKind::Folder};
+    options.folder = prepared.path;
+  }
+
+  if (is_folder(options.folder) && !passes_write_test(options.folder)) {
+    write_log("copying the read-only game folder");
+    const FolderChoice copy =
+        copy_read_only_game_folder(description, options.folder, progress_of("Copying the game from the disc"));
+    if (!copy.ok()) return StartFailure{copy.error, RowKind::Folder};
+    options.folder = copy.path;
+  }
+  return std::nullopt;
+}
+
+LaunchResult run_launcher(const ProgramDescription& description, std::span<const std::string> arguments,
+                          LaunchOptions options) {
+  const LauncherEnvironment environment{.sdl = open_sdl3_library(),
+                                        .sdl_pref_folder = sdl_pref_folder(std::string(description.title)),
+                                        .log = write_run_log_line};
+  return run_launcher_in(environment, description, arguments, std::move(options));
+}
+
+LaunchResult run_launcher_in(const LauncherEnvironment& environment, const ProgramDescription& description,
+                             std::span<const std::string> arguments, LaunchOptions options) {
+  const auto log = [&](std::string_view text) { write_launcher_log(environment.log, text); };
+  apply_settings_file(description, arguments, options, environment.sdl_pref_folder);
+  set_launcher_style(parse_launcher_style(description.launcher_style));
+  log_launcher_summary(description.renderers, options, environment.log);
+
+  log("opening the window");
+  std::optional<LauncherWindow> window;
+  if (environment.sdl) window = open_launcher_window_on(*environment.sdl, description);
+  if (!window) {
+    log("no window: " + window_error(environment));
+    return {LaunchOutcome::no_window, std::move(options)};
+  }
+
+  log("window open, checking the game");
+  Launcher l{.environment = environment, .description = description, .options = options, .window = *window};
+  show_screen(l, false);
+  recompute_verdict(l);
+  l.warnings = find_case_duplicates(options.folder);
+  select_for_verdict(l);
+
+  sdl3::Event event{};
+  while (l.state == RunState::running) {
+    while (l.state == RunState::running && window->f.poll_event(&event)) {
+      window->f.convert_event_to_render_coordinates(window->renderer, &event);
+      handle_event(l, event);
+    }
+    take_picks(l);
+    if (l.state == RunState::start) start_if_ready(l);
+    if (l.state != RunState::running) break;
+    draw_launcher_screen(*window, description, options, l.rows, l.verdict, l.warnings, l.selected, l.advanced);
+    window->f.delay(16);
+  }
+
+  const bool start = l.state == RunState::start;
+  log(start ? "closing to start the game" : "closing, the player quit");
+  log_launcher_summary(description.renderers, options, environment.log);
+  close_launcher_window(*window);
+  if (!start) return {LaunchOutcome::quit, {}};
+  save_settings(description, options, environment.sdl_pref_folder, environment.log);
+  return {LaunchOutcome::start, std::move(options)};
+}
+
+}  // namespace recomp

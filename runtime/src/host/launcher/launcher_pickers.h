@@ -1,0 +1,42 @@
+// The launcher's file and folder pickers and the two mailboxes their picks
+// arrive in.
+//
+// SDL may answer a picker on a thread of its own, so a pick is not handed to
+// the launcher directly: the completion handler puts it into its slot (the
+// folder slot for a game folder or game file, the disc slot for a disc
+// image), replacing a pick not yet taken, and the launcher's loop takes it
+// out once per pass. Each slot has its own lock and lives for the process.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/launcher/launcher_window.h"
+
+namespace recomp {
+
+enum class PickerSlot { folder, disc };
+
+void put_picked_path(PickerSlot slot, std::string path);
+// The slot's pick, leaving the slot empty; none when there is none.
+std::optional<std::string> take_picked_path(PickerSlot slot);
+
+// Where a picker opens: the folder itself, a file's folder, else the
+// program's folder; absolute, ending with "/" ("/" when there is nothing).
+// None when the result would hold a zero byte.
+std::optional<std::string> picker_start_location(const std::filesystem::path& current);
+
+// Completion handlers with SDL's dialog-callback signature: a cancelled or
+// failed picker leaves the slot as it was; otherwise the first path, as
+// UTF-8 with invalid sequences replaced, goes into the folder or disc slot.
+void folder_picker_done(void* userdata, const char* const* filelist, int filter);
+void disc_picker_done(void* userdata, const char* const* filelist, int filter);
+
+// The pickers, without filters and for one path each, opening at
+// `picker_start_location` of `current`.
+void show_folder_picker(const LauncherWindow& window, const std::filesystem::path& current);
+void show_game_file_picker(const LauncherWindow& window, const std::filesystem::path& current);
+void show_disc_picker(const LauncherWindow& window, const std::filesystem::path& current);
+
+}  // namespace recomp

@@ -1,0 +1,271 @@
+#include "host/launcher/launcher_rows.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+#include "base/text.h"
+#include "host/launcher/launcher_window.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 17> kind_names = {
+    "Folder", "File",     "Disc", "Scale",    "Drawing", "Display", "Renderer", "Language", "Switch",
+    "Mod",    "Files",    "SkipLauncher", "Hotkeys", "Advanced", "Back", "Start", "Quit"};
+
+// One remembered question and answer.
+template <typename Answer>
+struct Remembered {
+  std::mutex mutex;
+  std::optional<std::string> question;
+  Answer answer{};
+};
+
+// The remembered answer when the path's bytes are the question's, else a new
+// one that replaces it.
+template <typename Answer, typename Ask>
+Answer answer_once(Remembered<Answer>& remembered, const fs::path& question, Ask&& ask) {
+  std::lock_guard lock(remembered.mutex);
+  if (remembered.question != question.native()) {
+    remembered.answer = ask();
+    remembered.question = question.native();
+  }
+  return remembered.answer;
+}
+
+// The text split into its UTF-8 characters.
+std::vector<std::string_view> characters(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t i = 1; i <= text.size(); ++i) {
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      out.push_back(text.substr(start, i - start));
+      start = i;
+    }
+  }
+  return out;
+}
+
+std::string joined(std::span<const std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text += piece;
+  return text;
+}
+
+std::string on_off(bool on) { return on ? "On" : "Off"; }
+
+// (index + step, or + 1 for a step of 0) modulo the list's length, never negative.
+std::size_t stepped_choice(std::size_t index, int step, std::size_t count) {
+  const i64 length = static_cast<i64>(static_cast<u32>(count));
+  if (length == 0) return index;
+  const i64 next = static_cast<i64>(static_cast<u32>(index)) + (step == 0 ? 1 : step);
+  return static_cast<std::size_t>(((next % length) + length) % length);
+}
+
+}  // namespace
+
+std::string_view row_kind_name(RowKind kind) { return kind_names[static_cast<std::size_t>(kind)]; }
+
+std::string row_log_name(const LauncherRow& row) {
+  std::string name(row_kind_name(row.kind));
+  if (row.kind == RowKind::Switch || row.kind == RowKind::Mod) name += "(" + std::to_string(row.index) + ")";
+  return name;
+}
+
+bool renderer_is_software(std::span<const CommandChoice> renderers, std::size_t index) {
+  return index < renderers.size() && equals_ignore_ascii_case(renderers[index].label, "software");
+}
+
+bool glide_renderer_listed(std::span<const CommandChoice> renderers) {
+  return std::any_of(renderers.begin(), renderers.end(),
+                     [](const CommandChoice& choice) { return equals_ignore_ascii_case(choice.label, "glide"); });
+}
+
+bool installed_copy_cached(const ProgramDescription& description, const fs::path& folder) {
+  static Remembered<bool> remembered;
+  return answer_once(remembered, folder, [&] { return needs_installed_copy_disc(description, folder); });
+}
+
+FolderChoice installed_copy_disc_cached(const ProgramDescription& description, const fs::path& disc) {
+  static Remembered<FolderChoice> remembered;
+  return answer_once(remembered, disc, [&] { return find_installed_copy_disc(description, disc); });
+}
+
+std::vector<LauncherRow> build_launcher_rows(const ProgramDescription& description, const fs::path& folder,
+                                             bool advanced) {
+  std::vector<LauncherRow> rows;
+  const bool glide = glide_renderer_listed(description.renderers);
+  if (advanced) {
+    if (glide) rows.push_back({RowKind::Drawing});
+    if (description.renderers.size() >= 2) rows.push_back({RowKind::Renderer});
+    for (std::size_t i = 0; i < description.mods.size(); ++i)
+      if (!description.mods[i].on_first_screen) rows.push_back({RowKind::Mod, i});
+    rows.push_back({RowKind::Files});
+    rows.push_back({RowKind::Back});
+    return rows;
+  }
+  rows.push_back({RowKind::Folder});
+  rows.push_back({RowKind::File});
+  if (installed_copy_cached(description, folder)) rows.push_back({RowKind::Disc});
+  if (glide) rows.push_back({RowKind::Scale});
+  rows.push_back({RowKind::Display});
+  if (description.languages.size() >= 2) rows.push_back({RowKind::Language});
+  for (std::size_t i = 0; i < description.switches.size(); ++i) rows.push_back({RowKind::Switch, i});
+  for (std::size_t i = 0; i < description.mods.size(); ++i)
+    if (description.mods[i].on_first_screen) rows.push_back({RowKind::Mod, i});
+  for (RowKind kind : {RowKind::SkipLauncher, RowKind::Hotkeys, RowKind::Advanced, RowKind::Start, RowKind::Quit})
+    rows.push_back({kind});
+  return rows;
+}
+
+std::optional<std::size_t> find_row(std::span<const LauncherRow> rows, RowKind kind) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].kind == kind) return i;
+  return std::nullopt;
+}
+
+std::optional<std::string> launcher_value_text(const ProgramDescription& description, const LauncherRow& row,
+                                               const LaunchOptions& options) {
+  const bool software = renderer_is_software(description.renderers, options.renderer);
+  std::optional<std::string> value;
+  switch (row.kind) {
+    case RowKind::Scale:
+      if (!software)
+        value = std::to_string(640 * u64{options.scale}) + " x " + std::to_string(480 * u64{options.scale});
+      break;
+    case RowKind::Drawing:
+      if (!software) value = options.drawing ? "CPU" : "GPU (OpenGL)";
+      break;
+    case RowKind::Display:
+      value = options.fullscreen ? "Fullscreen" : "Window";
+      break;
+    case RowKind::Renderer:
+      if (options.renderer < description.renderers.size())
+        value = std::string(description.renderers[options.renderer].label);
+      break;
+    case RowKind::Language:
+      if (options.language < description.languages.size())
+        value = std::string(description.languages[options.language].label);
+      break;
+    case RowKind::Switch:
+      value = on_off(row.index < options.switches.size() && options.switches[row.index]);
+      break;
+    case RowKind::Mod:
+      value = on_off(row.index < options.mods.size() && options.mods[row.index] != 0);
+      break;
+    case RowKind::Files:
+      value = options.xdg ? "Home (XDG)" : "Beside program";
+      break;
+    case RowKind::SkipLauncher:
+      value = on_off(options.skip_launcher);
+      break;
+    default:
+      break;
+  }
+  if (!value) return std::nullopt;
+  return "< " + *value + " >";
+}
+
+void change_launcher_value(const ProgramDescription& description, const LauncherRow& row, LaunchOptions& options,
+                           int step, bool verdict_good) {
+  const bool software = renderer_is_software(description.renderers, options.renderer);
+  switch (row.kind) {
+    case RowKind::Scale:
+      if (!software) {
+        const i64 scale = static_cast<i64>(options.scale) + (step == 0 ? 1 : step);
+        options.scale = scale <= 0 ? 6 : scale >= 7 ? 1 : static_cast<u32>(scale);
+      }
+      break;
+    case RowKind::Drawing:
+      if (!software) options.drawing = !options.drawing;
+      break;
+    case RowKind::Display:
+      options.fullscreen = !options.fullscreen;
+      break;
+    case RowKind::Renderer:
+      options.renderer = stepped_choice(options.renderer, step, description.renderers.size());
+      break;
+    case RowKind::Language:
+      options.language = stepped_choice(options.language, step, description.languages.size());
+      break;
+    case RowKind::Switch:
+      if (row.index < options.switches.size()) options.switches[row.index] = !options.switches[row.index];
+      break;
+    case RowKind::Mod:
+      if (row.index < options.mods.size()) options.mods[row.index] = options.mods[row.index] != 0 ? 0 : 1;
+      break;
+    case RowKind::Files:
+      options.xdg = !options.xdg;
+      break;
+    case RowKind::SkipLauncher:
+      if (verdict_good) options.skip_launcher = !options.skip_launcher;
+      break;
+    default:
+      break;
+  }
+}
+
+LauncherRowBox launcher_row_box(std::size_t index, std::size_t row_count, bool advanced) {
+  const std::size_t headers = advanced ? 0 : 1;
+  if (index < headers) return {{12, 34, 296, 46}, 34 + (46 - 8) / 2.0f};
+  const float others = static_cast<float>(std::max<std::size_t>(row_count > headers ? row_count - headers : 0, 1));
+  const float pitch = std::min(124.0f / others, 20.0f);
+  const float y = 86.0f + static_cast<float>(index - headers) * pitch;
+  const float height = pitch - std::max(pitch / 10.0f, 1.0f);
+  return {{12, y, 296, height}, y + (height - 8) / 2};
+}
+
+std::optional<std::size_t> launcher_row_at(float x, float y, std::size_t row_count, bool advanced) {
+  if (!(x >= 12 && x < 308)) return std::nullopt;
+  for (std::size_t i = 0; i < row_count; ++i) {
+    const sdl3::FRect box = launcher_row_box(i, row_count, advanced).box;
+    if (y >= box.y && y < box.y + box.h) return i;
+  }
+  return std::nullopt;
+}
+
+float right_aligned_x(std::string_view text) { return 304.0f - 8.0f * static_cast<float>(character_count(text)); }
+
+int launcher_step_at(float x, const std::optional<std::string>& value_text) {
+  if (!value_text) return 0;
+  const float v = right_aligned_x(*value_text);
+  if (x >= v - 8 && x < v + 12) return -1;
+  if (x >= 292 && x < 312) return 1;
+  return 0;
+}
+
+std::vector<std::string> folder_path_lines(std::string_view path) {
+  std::vector<std::string_view> chars = characters(path);
+  if (chars.size() <= 48) return {std::string(path)};
+  if (chars.size() > 96) {
+    chars.erase(chars.begin(), chars.end() - 93);
+    chars.insert(chars.begin(), {".", ".", "."});
+  }
+  std::size_t first_length = 48;
+  const std::size_t lowest = chars.size() - 49;
+  for (std::size_t p = 47 + 1; p-- > lowest;) {
+    if (chars[p] == "/" || chars[p] == "\\") {
+      first_length = p + 1;
+      break;
+    }
+  }
+  const std::span<const std::string_view> all(chars);
+  return {joined(all.first(first_length)), joined(all.subspan(first_length))};
+}
+
+std::string cut_verdict_text(std::string_view text) {
+  const std::vector<std::string_view> chars = characters(text);
+  if (chars.size() <= 36) return std::string(text);
+  return "..." + joined(std::span(chars).last(33));
+}
+
+std::string cut_disc_name(std::string_view text) {
+  const std::vector<std::string_view> chars = characters(text);
+  if (chars.size() <= 28) return std::string(text);
+  return joined(std::span(chars).first(25)) + "...";
+}
+
+}  // namespace recomp

@@ -1,0 +1,110 @@
+// The rows of the launcher's two list screens, the main screen and the
+// advanced settings: which rows a program's description and the chosen game
+// folder give, the value each value row shows, how a step changes it, the
+// geometry that drawing and the pointer share, and how long texts are cut.
+//
+// A description that lists renderers, languages, switches or mods gets rows
+// for them; one that lists none gets only the fixed rows.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cpu/types.h"
+#include "host/launcher/game_folder.h"
+#include "host/video/sdl_video.h"
+#include "start/launch_options.h"
+#include "start/program_description.h"
+
+namespace recomp {
+
+enum class RowKind : u8 {
+  Folder,
+  File,
+  Disc,
+  Scale,
+  Drawing,
+  Display,
+  Renderer,
+  Language,
+  Switch,
+  Mod,
+  Files,
+  SkipLauncher,
+  Hotkeys,
+  Advanced,
+  Back,
+  Start,
+  Quit,
+};
+
+struct LauncherRow {
+  RowKind kind = RowKind::Folder;
+  std::size_t index = 0;  // the switch's or the mod's position in the description; 0 otherwise
+  bool operator==(const LauncherRow&) const = default;
+};
+
+std::string_view row_kind_name(RowKind kind);
+// The kind's name; a switch or mod row adds its index: "Switch(0)".
+std::string row_log_name(const LauncherRow& row);
+
+// Whether the chosen renderer is the one named "software" (any letter case).
+bool renderer_is_software(std::span<const CommandChoice> renderers, std::size_t index);
+// Whether a renderer named "glide" (any letter case) is listed.
+bool glide_renderer_listed(std::span<const CommandChoice> renderers);
+
+// Whether the folder is an installed copy that needs its CD, and that CD's
+// folder or image (or the message why there is none), each remembering its
+// last question and answer: the screen asks sixty times a second.
+bool installed_copy_cached(const ProgramDescription& description, const std::filesystem::path& folder);
+FolderChoice installed_copy_disc_cached(const ProgramDescription& description, const std::filesystem::path& disc);
+
+// The main screen's rows (advanced false) or the advanced screen's.
+std::vector<LauncherRow> build_launcher_rows(const ProgramDescription& description,
+                                             const std::filesystem::path& folder, bool advanced);
+
+// The position of the first row of that kind, if there is one.
+std::optional<std::size_t> find_row(std::span<const LauncherRow> rows, RowKind kind);
+
+// A value row's value as "< value >"; none for other rows, and for a
+// renderer or language outside its list or a 3D row with the software renderer.
+std::optional<std::string> launcher_value_text(const ProgramDescription& description, const LauncherRow& row,
+                                               const LaunchOptions& options);
+
+// Changes the row's option by a step of -1, +1 or 0 (0 acts as +1 where a
+// value counts). Skipping the launcher changes only while the folder is good.
+void change_launcher_value(const ProgramDescription& description, const LauncherRow& row, LaunchOptions& options,
+                           int step, bool verdict_good);
+
+// A row's box on the 320 x 240 canvas and the top of its text line. The main
+// screen's first row is the taller header row.
+struct LauncherRowBox {
+  sdl3::FRect box{};
+  float text_y = 0;
+};
+LauncherRowBox launcher_row_box(std::size_t index, std::size_t row_count, bool advanced);
+
+// The row under a canvas point, if any.
+std::optional<std::size_t> launcher_row_at(float x, float y, std::size_t row_count, bool advanced);
+
+// Where on a row the pointer is: -1 on the left arrow, +1 on the right one,
+// 0 elsewhere (always 0 on a row without a value).
+int launcher_step_at(float x, const std::optional<std::string>& value_text);
+
+// Where a right-aligned text starts so that it ends at x 304.
+float right_aligned_x(std::string_view text);
+
+// The folder's path in one line of up to 48 characters or two, cut at a
+// separator where one fits; longer than 96 characters it keeps its last 93
+// behind "...".
+std::vector<std::string> folder_path_lines(std::string_view path);
+// 36 characters or fewer unchanged, else "..." and the last 33.
+std::string cut_verdict_text(std::string_view text);
+// 28 characters or fewer unchanged, else the first 25 and "...".
+std::string cut_disc_name(std::string_view text);
+
+}  // namespace recomp

@@ -1,0 +1,135 @@
+#include "host/launcher/launcher_screen.h"
+
+#include <atomic>
+
+#include "base/text.h"
+#include "host/launcher/launcher_box.h"
+#include "host/launcher/settings.h"
+
+namespace recomp {
+namespace {
+
+std::atomic<bool> picture_mode{false};
+
+// The label a value row shows on its left.
+std::string value_row_label(const ProgramDescription& description, const LauncherRow& row) {
+  switch (row.kind) {
+    case RowKind::Scale: return "3D resolution";
+    case RowKind::Drawing: return "3D drawn by";
+    case RowKind::Display: return "Display";
+    case RowKind::Renderer: return "Renderer";
+    case RowKind::Language: return "Text language";
+    case RowKind::Switch:
+      return row.index < description.switches.size() ? std::string(description.switches[row.index].label) : "";
+    case RowKind::Mod: return row.index < description.mods.size() ? std::string(description.mods[row.index].label) : "";
+    case RowKind::Files: return "Files kept";
+    default: return "Skip launcher next time";
+  }
+}
+
+void draw_folder_row(const LauncherWindow& window, const LauncherStyle& style, const LaunchOptions& options,
+                     const GameFileVerdict& verdict, float y) {
+  draw_launcher_text(window, "Game files", style.text, 16, y + 4);
+  draw_launcher_text(window, "Choose folder...", style.dim, 176, y + 4);
+  constexpr float small = 0.75f;
+  const std::vector<std::string> lines = folder_path_lines(absolute_display_path(options.folder));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    window.f.set_render_scale(window.renderer, small, small);
+    draw_launcher_text(window, lines[i], style.value, 16 / small, (y + 15 + 8 * static_cast<float>(i)) / small);
+    window.f.set_render_scale(window.renderer, 1, 1);
+  }
+  draw_launcher_text(window, cut_verdict_text(verdict.text), verdict.found ? style.good : style.bad, 16, y + 34);
+}
+
+void draw_disc_row(const LauncherWindow& window, const LauncherStyle& style, const ProgramDescription& description,
+                   const LaunchOptions& options, float t) {
+  draw_launcher_text(window, "CD", style.text, 16, t);
+  const FolderChoice disc = installed_copy_disc_cached(description, options.disc);
+  if (!disc.ok()) {
+    constexpr std::string_view choose = "Choose disc image...";
+    draw_launcher_text(window, choose, style.bad, right_aligned_x(choose), t);
+    return;
+  }
+  const std::string name =
+      cut_disc_name(utf8_lossy((disc.path.has_filename() ? disc.path.filename() : disc.path).native()));
+  draw_launcher_text(window, name, style.value, right_aligned_x(name), t);
+}
+
+void draw_row(const LauncherWindow& window, const LauncherStyle& style, const ProgramDescription& description,
+              const LaunchOptions& options, const GameFileVerdict& verdict, const LauncherRow& row,
+              const LauncherRowBox& place) {
+  const float t = place.text_y;
+  const bool software = renderer_is_software(description.renderers, options.renderer);
+  const auto dim_pair = [&](std::string_view label, std::string_view value, float value_x) {
+    draw_launcher_text(window, label, style.dim, 16, t);
+    draw_launcher_text(window, value, style.dim, value_x, t);
+  };
+  switch (row.kind) {
+    case RowKind::Folder: return draw_folder_row(window, style, options, verdict, place.box.y);
+    case RowKind::File: return draw_launcher_text(window, "Choose a disc image or game file", style.text, 16, t);
+    case RowKind::Disc: return draw_disc_row(window, style, description, options, t);
+    case RowKind::Hotkeys: return draw_launcher_text(window, "Hotkeys...", style.text, 120, t);
+    case RowKind::Advanced: return draw_launcher_text(window, "Advanced settings...", style.text, 80, t);
+    case RowKind::Back: return draw_launcher_text(window, "Back", style.text, 144, t);
+    case RowKind::Quit: return draw_launcher_text(window, "Quit", style.text, 144, t);
+    case RowKind::Start:
+      return draw_launcher_text(window, "Start game", verdict.found ? style.good : style.dim, 120, t);
+    case RowKind::Scale:
+      if (software) return dim_pair("3D resolution", "640 x 480", 232);
+      break;
+    case RowKind::Drawing:
+      if (software) return dim_pair("3D drawn by", "CPU", 280);
+      break;
+    case RowKind::SkipLauncher:
+      if (!verdict.found) return dim_pair("Skip launcher next time", "Off", 280);
+      break;
+    default:
+      break;
+  }
+  draw_launcher_text(window, value_row_label(description, row), style.text, 16, t);
+  if (const auto value = launcher_value_text(description, row, options))
+    draw_launcher_text(window, *value, style.value, right_aligned_x(*value), t);
+}
+
+}  // namespace
+
+std::string_view launcher_hint(const ProgramDescription& description, const LaunchOptions& options) {
+  if (renderer_is_software(description.renderers, options.renderer)) return "Software draws 3D at 640 x 480";
+  if (options.scale >= 4 && options.drawing) return "Higher 3D resolutions need a fast CPU";
+  return "Drop a disc image or folder here";
+}
+
+void draw_launcher_screen(const LauncherWindow& window, const ProgramDescription& description,
+                          const LaunchOptions& options, std::span<const LauncherRow> rows,
+                          const GameFileVerdict& verdict, const std::optional<CaseDuplicates>& warnings,
+                          std::size_t selected, bool advanced) {
+  const LauncherStyle style = launcher_style();
+  draw_launcher_background(window);
+  draw_launcher_header(window, upper_case(description.title), description.version);
+  if (advanced) {
+    draw_launcher_text(window, "Advanced settings", style.text, 16, 38);
+    draw_launcher_text(window, "The defaults suit most machines.", style.dim, 16, 51);
+    draw_launcher_text(window, "Change them if the game runs badly.", style.dim, 16, 64);
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const LauncherRowBox place = launcher_row_box(i, rows.size(), advanced);
+    draw_launcher_box(window, place.box, i == selected);
+    draw_row(window, style, description, options, verdict, rows[i], place);
+  }
+  const auto bottom_line = [&](std::string_view text, Rgb colour, float y) {
+    draw_launcher_text(window, text, colour, centred_text_x(text), y);
+  };
+  if (warnings) {
+    bottom_line(warnings->headline, style.value, 214);
+    bottom_line(warnings->hint, style.value, 226);
+  } else {
+    bottom_line(launcher_hint(description, options), style.dim, 214);
+    bottom_line(advanced ? "Arrows/d-pad, Enter/A, Esc to go back" : "Arrows/d-pad, Enter/A, Esc to quit", style.dim,
+                226);
+  }
+  if (!picture_mode.load()) window.f.render_present(window.renderer);
+}
+
+void set_launcher_picture_mode(bool on) { picture_mode.store(on); }
+
+}  // namespace recomp

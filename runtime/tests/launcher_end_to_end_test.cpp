@@ -1,0 +1,185 @@
+// The launcher in the whole program: the test program (tests/e2e) with the
+// SDL3 stand-in beside it, events from a file, as a player starts it without
+// "--play": shown, skipped as chosen, brought back with Shift, quit, started
+// from, and drawn as a picture for a scripted run.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "host/launcher/launcher_window.h"
+#include "host/launcher/settings.h"
+#include "png_test_decoder.h"
+#include "test_program_executable.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ChildResult;
+using testing::EnvironmentChanges;
+using testing::read_file;
+using testing::TempFolder;
+using namespace testing::test_program;
+
+const std::string ran = "the game's entry point returned";
+
+class LauncherEndToEnd : public ::testing::Test {
+ protected:
+  TempFolder work;  // the working folder
+  TempFolder home;  // HOME, the XDG folders and the program's folder
+
+  fs::path program_folder() const { return home.path / "program"; }
+  fs::path settings_file() const { return program_folder() / "kolv_test_program.settings.ini"; }
+  fs::path calls_file() const { return home.path / "calls.txt"; }
+  std::string run_log() const { return read_file(program_folder() / "kolv_test_program.log"); }
+
+  LauncherEndToEnd() {
+    fs::create_directories(program_folder());
+    fs::copy_file(KOLV_SDL3_STANDIN, program_folder() / "libSDL3.so.0");
+  }
+
+  void put_game(Scenario scenario = return_normally) {
+    const std::vector<u8> executable = windows_executable(scenario);
+    fs::create_directories(work.path / "game/Kolv");
+    testing::write_file(work.path / "game/Kolv/WINKOLV.EXE", std::string(executable.begin(), executable.end()));
+  }
+
+  // Runs the program with the events, one a line in the stand-in's words.
+  ChildResult run(const std::vector<std::string>& arguments, const std::string& events,
+                  EnvironmentChanges changes = {}) {
+    testing::write_file(home.path / "events.txt", events);
+    EnvironmentChanges environment = {
+        {"HOME", home.path.string()},
+        {"XDG_CONFIG_HOME", (home.path / "config").string()},
+        {"XDG_DATA_HOME", (home.path / "data").string()},
+        {"APPIMAGE", (program_folder() / "kolv_test_program.AppImage").string()},
+        {"SDL_STANDIN_EVENTS", (home.path / "events.txt").string()},
+        {"SDL_STANDIN_CALLS", calls_file().string()},
+        {"SDL_STANDIN_USABLE_BOUNDS", "640x400"},
+    };
+    for (const char* name : {"RECOMP_TRACE", "RECOMP_IMPORTS", "RECOMP_DOS_ARGUMENTS", "RECOMP_SCALE",
+                             "RECOMP_FULLSCREEN", "RECOMP_GLIDE", "RECOMP_OUT", "SDL_STANDIN_FAIL"})
+      environment.emplace_back(name, std::nullopt);
+    environment.insert(environment.end(), changes.begin(), changes.end());
+    return testing::run_program(KOLV_TEST_PROGRAM, arguments, work.path, std::move(environment));
+  }
+  bool window_opened() const { return read_file(calls_file()).find("SDL_CreateWindow") != std::string::npos; }
+};
+
+TEST_F(LauncherEndToEnd, ThePlayerStartsTheGameFromTheLauncher) {
+  put_game(print_display_variables);
+  // "game" is found, but the launcher starts without a folder: it is chosen.
+  const ChildResult result = run({}, "drop " + (work.path / "game/Kolv/WINKOLV.EXE").string() + "\nframe\nkey 13\n");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  // Full screen unless "--window" is given.
+  EXPECT_THAT(result.out, HasSubstr("RECOMP_SCALE 3\nRECOMP_FULLSCREEN 1\nRECOMP_GLIDE (unset)\n" + ran));
+  const std::string log = run_log();
+  EXPECT_THAT(log, HasSubstr("launcher: game \"\", renderer the game's only one, scale 3, fullscreen true"));
+  EXPECT_THAT(log, HasSubstr("launcher: Missing: Kolv/WINKOLV.EXE\n"));
+  EXPECT_THAT(log, HasSubstr("launcher: Found: Windows 95 release\nlauncher: pressed Start, step 0\n"
+                             "launcher: closing to start the game\n"));
+  EXPECT_THAT(log, HasSubstr("game folder: " + fs::canonical(work.path / "game").string() + "\n"));
+  EXPECT_THAT(read_file(settings_file()), HasSubstr("\nfolder=" + fs::canonical(work.path / "game").string() +
+                                                    "\nscale=3\nfullscreen=1\n"));
+}
+
+TEST_F(LauncherEndToEnd, QuittingEndsTheProgramWithoutTheGame) {
+  put_game();
+  const ChildResult result = run({"game", "--window"}, "key 27\n");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, Not(HasSubstr(ran)));
+  EXPECT_THAT(run_log(), HasSubstr("launcher: closing, the player quit\n"));
+  EXPECT_THAT(run_log(), Not(HasSubstr("game folder:")));
+  EXPECT_FALSE(fs::exists(settings_file()));
+}
+
+TEST_F(LauncherEndToEnd, SkippingAsChosenUnlessShiftIsHeldOrTheLauncherAsked) {
+  put_game();
+  testing::write_file(settings_file(), std::string(settings_header) + "folder=" + (work.path / "game").string() +
+                                           "\nskip_launcher=1\n");
+  ChildResult result = run({}, "");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  EXPECT_THAT(run_log(), HasSubstr("launcher: skipped, as chosen; --launcher or Shift at start brings it back\n"));
+  EXPECT_FALSE(window_opened());
+
+  fs::remove(calls_file());
+  result = run({}, "shift\nkey 27\n");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, Not(HasSubstr(ran)));
+  EXPECT_THAT(run_log(), HasSubstr("launcher: Shift held: showing the launcher\n"));
+  EXPECT_TRUE(window_opened());
+
+  fs::remove(calls_file());
+  result = run({"--LAUNCHER"}, "key 27\n");
+  EXPECT_THAT(run_log(), HasSubstr("launcher: opening the window\n"));
+  EXPECT_TRUE(window_opened());
+
+  // "--play" never shows it and never reads the settings' folder.
+  fs::remove(calls_file());
+  result = run({"--play", "game"}, "key 27\n");
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  EXPECT_THAT(run_log(), Not(HasSubstr("launcher:")));
+  EXPECT_FALSE(window_opened());
+}
+
+TEST_F(LauncherEndToEnd, WithoutAWindowTheGameStartsAnyway) {
+  put_game();
+  const ChildResult result = run({"game"}, "", {{"SDL_STANDIN_FAIL", "SDL_CreateWindow"}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  EXPECT_THAT(run_log(), HasSubstr("launcher: no window: the stand-in was told to fail SDL_CreateWindow\n"));
+}
+
+// The main screen of the test program (iron look, default colours) for the
+// folder the command line gives, at scale 2. The band of the folder's path,
+// which names the temporary folder, is left out of the comparison.
+TEST_F(LauncherEndToEnd, AScriptedRunSavesThePictureOfTheLauncher) {
+  put_game();
+  const fs::path out = home.path / "out";
+  fs::create_directories(out);
+  const ChildResult result = run({"game"}, "", {{"RECOMP_SCRIPT", "launcher:main"}, {"RECOMP_OUT", out.string()},
+                                                {"RECOMP_HEADLESS", "1"}, {"SDL_STANDIN_USABLE_BOUNDS", "800x560"}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr("launcher saved as main.png\n"));
+  EXPECT_THAT(run_log(), Not(HasSubstr("launcher:")));  // never shown in a scripted run
+  const std::string file = read_file(out / "main.png");
+  const test_png::DecodedPng png = test_png::decode_png(std::vector<u8>(file.begin(), file.end()));
+  ASSERT_EQ(png.error, "");
+  ASSERT_EQ(png.width, 640u);  // the renderer's output, not the canvas
+  ASSERT_EQ(png.height, 480u);
+  const auto colour = [&](int x, int y) {
+    const std::size_t at = (static_cast<std::size_t>(y) * 2 * png.width + static_cast<std::size_t>(x) * 2) * 3;
+    return std::vector<u8>(png.pixels.begin() + static_cast<long>(at), png.pixels.begin() + static_cast<long>(at) + 3);
+  };
+  EXPECT_EQ(colour(100, 25), (std::vector<u8>{90, 150, 110}));   // the header's rule in `border`
+  for (const LauncherStar& star : launcher_star_field()) ASSERT_FALSE(star.x == 2 && star.y == 100);
+  EXPECT_EQ(colour(2, 100), (std::vector<u8>{14, 18, 16}));      // beside the rows: the background
+
+  const auto masked = [&](std::vector<u8> pixels) {
+    for (u32 y = 49 * 2; y < 65 * 2; ++y)
+      for (u32 x = 16 * 2; x < 304 * 2; ++x)
+        for (u32 c = 0; c < 3; ++c) pixels[(y * png.width + x) * 3 + c] = 0;
+    return pixels;
+  };
+  const fs::path expected_file = fs::path(KOLV_TEST_PICTURES) / "launcher-main.png";
+  if (std::getenv("KOLV_UPDATE_PICTURES")) {
+    const std::vector<u8> bytes = test_png::encode_compressed_png(png.width, png.height, masked(png.pixels));
+    testing::write_file(expected_file, std::string(bytes.begin(), bytes.end()));
+  }
+  const std::string expected_bytes = read_file(expected_file);
+  const test_png::DecodedPng expected =
+      test_png::decode_png(std::vector<u8>(expected_bytes.begin(), expected_bytes.end()));
+  ASSERT_EQ(expected.error, "") << expected_file;
+  ASSERT_EQ(expected.width, png.width);
+  EXPECT_TRUE(masked(png.pixels) == expected.pixels) << "the picture differs from " << expected_file;
+}
+
+}  // namespace
+}  // namespace recomp

@@ -1,0 +1,452 @@
+// The launcher's event loop driven by scripted events of the SDL3 stand-in,
+// and the pure steps beneath it: what a picked or dropped path resolves to,
+// and the start sequence that makes the chosen folder playable.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/program_paths.h"
+#include "game_files_fixture.h"
+#include "host/launcher/game_folder.h"
+#include "host/launcher/launcher_keys.h"
+#include "host/launcher/launcher_loop.h"
+#include "host/launcher/launcher_pickers.h"
+#include "host/launcher/settings.h"
+#include "launcher_test_support.h"
+#include "scoped_environment.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+using testing::key_press;
+using testing::pad_button_event;
+using testing::put_file;
+using testing::read_file;
+using testing::TempFolder;
+using testing::TestGame;
+using testing::write_disc;
+
+// Game files, a base folder beside the "program" (APPIMAGE), and the
+// launcher's log lines.
+struct LauncherFiles {
+  TempFolder temp;
+  TestGame game;
+  testing::ScopedEnvironment environment;
+  fs::path base;
+  std::vector<std::string> log;
+
+  LauncherFiles() {
+    base = fs::canonical(temp.path) / "base";
+    fs::create_directories(base);
+    environment.set("APPIMAGE", (base / "kolv.AppImage").string());
+    game.description.version = "1";
+    while (take_picked_path(PickerSlot::folder) || take_picked_path(PickerSlot::disc)) {
+    }
+  }
+  fs::path at(const std::string& relative) const { return base.parent_path() / relative; }
+  RunLogWriter log_writer() {
+    return [this](std::string_view line) { log.emplace_back(line); };
+  }
+  bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+  fs::path settings_file() const { return base / (log_name_stem() + ".settings.ini"); }
+};
+
+TEST(ResolvePickedFolder, APathStandsForTheFolderOfTheGame) {
+  LauncherFiles files;
+  const TestGame& game = files.game;
+  game.put_windows(files.at("win"));
+  put_file(files.at("dos/DRAV.EXE"), game.dos_exe);
+  put_file(files.at("dos/README.TXT"), "read me");
+  write_disc(files.at("discs/kolv.iso"), game.windows_disc());
+  put_file(files.at("not-a-disc.iso"), "just text");
+  struct Case {
+    std::string picked, folder;
+  };
+  const Case cases[] = {
+      {"dos/DRAV.EXE", "dos"},                 // a file: its folder
+      {"dos/README.TXT", "dos"},
+      {"dos", "dos"},
+      {"win/Kolv/WINKOLV.EXE", "win"},         // "Kolv" doesn't check out, its parent does
+      {"win/Kolv", "win"},
+      {"discs/kolv.iso", "discs/kolv.iso"},    // an image that opens
+      {"discs", "discs/kolv.iso"},             // a folder holding one
+      {"discs/nothing.txt", "discs/kolv.iso"},
+      {"not-a-disc.iso", ""},                  // neither: its folder, which holds nothing
+      {"elsewhere/x", "elsewhere"},
+  };
+  for (const Case& c : cases) {
+    const fs::path expected = c.folder.empty() ? files.base.parent_path() : files.at(c.folder);
+    EXPECT_EQ(resolve_picked_folder(game.description, files.at(c.picked)).lexically_normal(),
+              expected.lexically_normal())
+        << c.picked;
+  }
+  EXPECT_EQ(resolve_picked_folder(game.description, "DRAV.EXE"), "");
+}
+
+// The start sequence without a window: the progress callbacks record the
+// labels they were made for and the reports.
+struct StartSequence : LauncherFiles, ::testing::Test {
+  std::vector<std::string> labels;
+  int reports = 0;
+  bool cancel = false;
+  std::function<UnpackProgress(std::string_view)> progress = [this](std::string_view label) {
+    labels.emplace_back(label);
+    return UnpackProgress{.report = [this](u64, u64) { ++reports; }, .cancelled = [this] { return cancel; }};
+  };
+
+  std::optional<StartFailure> start(LaunchOptions& options) {
+    return run_start_sequence(game.description, options, progress, log_writer());
+  }
+};
+
+TEST_F(StartSequence, AWritableFolderIsUsedAsItIs) {
+  game.put_windows(at("win"));
+  LaunchOptions options;
+  options.folder = at("win");
+  EXPECT_EQ(start(options), std::nullopt);
+  EXPECT_EQ(options.folder, at("win"));
+  EXPECT_THAT(labels, IsEmpty());
+  EXPECT_THAT(log, IsEmpty());
+}
+
+TEST_F(StartSequence, ADiscImageIsUnpackedOnceThenReused) {
+  write_disc(at("kolv.iso"), game.windows_disc());
+  LaunchOptions options;
+  options.folder = at("kolv.iso");
+  EXPECT_EQ(start(options), std::nullopt);
+  EXPECT_EQ(options.folder, base / "game");
+  EXPECT_EQ(read_file(base / "game/KOLV/WINKOLV.EXE"), game.windows_exe);
+  EXPECT_THAT(labels, ElementsAre("Unpacking the disc"));
+  EXPECT_EQ(reports, 4);
+  EXPECT_THAT(log, ElementsAre("launcher: unpacking the disc image"));
+
+  // A complete copy is there: no progress at all.
+  labels.clear();
+  reports = 0;
+  options.folder = at("kolv.iso");
+  EXPECT_EQ(start(options), std::nullopt);
+  EXPECT_EQ(options.folder, base / "game");
+  EXPECT_EQ(reports, 0);
+}
+
+TEST_F(StartSequence, AnImageThatDoesntCheckOutOrIsInTheWayStays) {
+  write_disc(at("other.iso"), {});
+  LaunchOptions options;
+  options.folder = at("other.iso");
+  const auto refused = start(options);
+  ASSERT_TRUE(refused);
+  EXPECT_THAT(refused->message, StartsWith("Not this game's disc"));
+  EXPECT_EQ(refused->row, RowKind::Folder);
+  EXPECT_EQ(options.folder, at("other.iso"));
+
+  write_disc(at("kolv.iso"), game.windows_disc());
+  put_file(base / "game/OTHER.TXT", "someone else's");
+  for (int n = 2; n <= 99; ++n) fs::create_directories(base / ("game-" + std::to_string(n)));
+  options.folder = at("kolv.iso");
+  const auto in_the_way = start(options);
+  ASSERT_TRUE(in_the_way);
+  EXPECT_EQ(in_the_way->message, (base / "game").string() + " is in the way: it holds other files. Move or delete it.");
+  EXPECT_EQ(in_the_way->row, RowKind::Folder);
+  EXPECT_EQ(read_file(base / "game/OTHER.TXT"), "someone else's");
+}
+
+TEST_F(StartSequence, AReadOnlyFolderIsCopied) {
+  game.put_windows(at("cd"));
+  testing::make_write_test_fail(at("cd"));
+  LaunchOptions options;
+  options.folder = at("cd");
+  EXPECT_EQ(start(options), std::nullopt);
+  EXPECT_EQ(options.folder, base / "game");
+  EXPECT_EQ(read_file(base / "game/Kolv/ONE.DLL"), game.one_dll);
+  EXPECT_THAT(labels, ElementsAre("Copying the game from the disc"));
+  EXPECT_THAT(log, ElementsAre("launcher: copying the read-only game folder"));
+}
+
+TEST_F(StartSequence, AnInstalledCopyGetsItsDiscPrepared) {
+  put_file(at("installed/DRAV.EXE"), game.dos_exe);
+  LaunchOptions options;
+  options.folder = at("installed");
+  const auto no_disc = start(options);
+  ASSERT_TRUE(no_disc);
+  EXPECT_EQ(no_disc->message, "No disc chosen for this installed copy");
+  EXPECT_EQ(no_disc->row, RowKind::Disc);
+
+  write_disc(at("dos.iso"), game.dos_disc());
+  options.disc = at("dos.iso");
+  EXPECT_EQ(start(options), std::nullopt);
+  EXPECT_EQ(options.folder, at("installed"));
+  EXPECT_EQ(options.disc, base / "game-drav");
+  EXPECT_TRUE(fs::exists(base / "game-drav/KOLV/MAIN.PAC"));
+  EXPECT_THAT(labels, ElementsAre("Unpacking the disc"));
+  EXPECT_THAT(log, ElementsAre("launcher: unpacking the installed copy's disc"));
+}
+
+TEST_F(StartSequence, ACancelledUnpackLeavesNoHalfMadeFolder) {
+  write_disc(at("kolv.iso"), game.windows_disc());
+  LaunchOptions options;
+  options.folder = at("kolv.iso");
+  cancel = true;
+  const auto cancelled = start(options);
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(cancelled->message, "Unpacking cancelled");
+  EXPECT_EQ(options.folder, at("kolv.iso"));
+  EXPECT_FALSE(fs::exists(base / "game"));
+  EXPECT_FALSE(fs::exists(base / "game.unpacking"));
+
+  cancel = false;
+  EXPECT_EQ(start(options), std::nullopt);
+  EXPECT_EQ(options.folder, base / "game");
+}
+
+// The whole launcher on the stand-in, with the game's files on disk.
+struct LauncherLoop : testing::LauncherOnStandin, LauncherFiles {
+  LauncherEnvironment environment_with_standin() {
+    return {.sdl = sdl.library, .sdl_pref_folder = std::nullopt, .log = log_writer()};
+  }
+  LaunchResult run(const std::vector<sdl3::Event>& events, LaunchOptions options,
+                   const std::vector<std::string>& arguments = {}) {
+    for (const sdl3::Event& e : events) sdl.push(e);
+    return run_launcher_in(environment_with_standin(), game.description, arguments, std::move(options));
+  }
+  LaunchOptions with_folder(const std::string& relative) const {
+    LaunchOptions options;
+    options.folder = at(relative);
+    return options;
+  }
+  std::vector<std::string> pressed() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : log)
+      if (line.starts_with("launcher: pressed ")) lines.push_back(line.substr(18));
+    return lines;
+  }
+};
+
+TEST_F(LauncherLoop, StartingSavesTheSettingsAndHandsTheOptionsBack) {
+  game.put_windows(at("win"));
+  const LaunchResult result = run({key_press(key_return)}, with_folder("win"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+  EXPECT_EQ(result.options.folder, at("win"));
+  const std::string summary = "launcher: game \"" + at("win").string() +
+                              "\", renderer the game's only one, scale 3, fullscreen false, 3D on the processor false";
+  EXPECT_THAT(log, ElementsAre(summary, "launcher: opening the window", "launcher: window open, checking the game",
+                               "launcher: Found: Windows 95 release", "launcher: pressed Start, step 0",
+                               "launcher: closing to start the game", summary));
+  EXPECT_EQ(read_file(settings_file()),
+            std::string(settings_header) + "folder=" + at("win").string() +
+                "\nscale=3\nfullscreen=0\ndrawing=card\nskip_launcher=0\nhotkey.stats=F10\nhotkey.fullscreen=F11\n");
+  const auto calls = sdl.calls();
+  EXPECT_EQ(calls.back(), "SDL_DestroyWindow");
+  EXPECT_EQ(calls[calls.size() - 2], "SDL_DestroyRenderer");
+}
+
+TEST_F(LauncherLoop, TheSettingsFileIsAppliedFirst) {
+  game.put_windows(at("win"));
+  testing::write_file(settings_file(), std::string(settings_header) + "folder=" + at("win").string() +
+                                           "\nscale=5\nfullscreen=1\nskip_launcher=1\n");
+  // The game pad's Start button starts from the advanced screen too.
+  const LaunchResult result =
+      run({key_press(key_up), key_press(key_return), pad_button_event(true, pad_start)}, LaunchOptions{});
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+  EXPECT_EQ(result.options.folder, at("win"));
+  EXPECT_EQ(result.options.scale, 5u);
+  EXPECT_TRUE(result.options.fullscreen);
+  EXPECT_TRUE(result.options.skip_launcher);
+}
+
+TEST_F(LauncherLoop, EscapeOrClosingQuitsWithoutSaving) {
+  game.put_windows(at("win"));
+  EXPECT_EQ(run({key_press(key_escape)}, with_folder("win")).outcome, LaunchOutcome::quit);
+  EXPECT_TRUE(logged("launcher: closing, the player quit"));
+  // On the advanced screen closing the window quits too, whichever row is selected.
+  EXPECT_EQ(run({key_press(key_up), key_press(key_return), key_press(key_down), testing::quit_event()},
+                with_folder("win"))
+                .outcome,
+            LaunchOutcome::quit);
+  EXPECT_EQ(run({pad_button_event(true, pad_east)}, with_folder("win")).outcome, LaunchOutcome::quit);
+  EXPECT_FALSE(fs::exists(settings_file()));
+}
+
+TEST_F(LauncherLoop, EscapeOnTheAdvancedScreenGoesBackToTheAdvancedRow) {
+  game.put_windows(at("win"));
+  // Start is selected; Up is "Advanced settings...".
+  const LaunchResult result =
+      run({key_press(key_up), key_press(key_return), key_press(key_return), key_press(key_return),
+           key_press(key_escape), key_press(key_right), key_press(key_return), key_press(key_down),
+           key_press(key_return), key_press(key_down), key_press(key_return)},
+          with_folder("win"));
+  // Files toggled twice; Back returns to Advanced; Down is Start.
+  EXPECT_THAT(pressed(), ElementsAre("Files, step 0", "Files, step 0", "Advanced, step 1", "Start, step 0"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+  EXPECT_FALSE(result.options.xdg);
+}
+
+TEST_F(LauncherLoop, StepsOnPickerRowsOpenThePickerAndStartOrQuitOnlyLog) {
+  game.put_windows(at("win"));
+  // From Start: Right (logged only), Down to Quit, Right, Down to Folder, Left,
+  // Down to File, Right, then Escape.
+  run({key_press(key_right), key_press(key_down), key_press(key_right), key_press(key_down), key_press(key_left),
+       key_press(key_down), key_press(key_right), key_press(key_escape)},
+      with_folder("win"));
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 1", "Quit, step 1", "Folder, step -1", "File, step 1"));
+  EXPECT_THAT(calls_starting("SDL_ShowOpen"),
+              ElementsAre(StartsWith("SDL_ShowOpenFolderDialog window=some location=" + at("win").string() + "/ "),
+                          StartsWith("SDL_ShowOpenFileDialog window=some filters=0 location=" + at("win").string())));
+  EXPECT_TRUE(logged("launcher: closing, the player quit"));
+}
+
+TEST_F(LauncherLoop, DroppedFilesChooseTheirGameFolder) {
+  game.put_windows(at("win"));
+  put_file(at("dos/DRAV.EXE"), game.dos_exe);
+  put_file(at("dos/Kolv/MAIN.PAC"), "main archive");
+  write_disc(at("kolv.iso"), game.windows_disc());
+  const std::string dos = at("dos/DRAV.EXE").string(), windows = at("win/Kolv/WINKOLV.EXE").string(),
+                    image = at("kolv.iso").string();
+  // Picking on the advanced screen returns to the main one, with Start selected.
+  const auto frame = testing::frame_break();
+  const LaunchResult result =
+      run({testing::drop_event(dos), frame, key_press(key_up), key_press(key_return), testing::drop_event(windows),
+           frame, key_press(key_left), testing::drop_event(image), frame, key_press(key_return)},
+          LaunchOptions{});
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+  EXPECT_THAT(log, Contains("launcher: picked \"" + dos + "\""));
+  EXPECT_THAT(log, Contains("launcher: Found: DOS release"));
+  EXPECT_THAT(log, Contains("launcher: Found: Windows 95 release, disc image"));
+  EXPECT_THAT(pressed(), ElementsAre("Start, step -1", "Start, step 0"));
+  EXPECT_THAT(log, Contains("launcher: unpacking the disc image"));
+  EXPECT_EQ(result.options.folder, base / "game");
+}
+
+TEST_F(LauncherLoop, ThePointerSelectsAndClicksStepOrActivate) {
+  game.put_windows(at("win"));
+  // Rows of this program: the Display row is the third; its value
+  // "< Window >" starts at 224, so its left arrow is 216..236.
+  const LauncherRowBox display = launcher_row_box(2, 8, false), quit = launcher_row_box(7, 8, false);
+  const LaunchResult result =
+      run({testing::button_event(true, 1, 220, display.box.y + 2), testing::button_event(true, 3, 300, display.box.y + 2),
+           testing::button_event(true, 1, 100, display.box.y + 2), testing::motion_event(0, 0, 5, quit.box.y + 2),
+           testing::motion_event(0, 0, 150, quit.box.y + 2), key_press(key_return)},
+          with_folder("win"));
+  EXPECT_THAT(pressed(), ElementsAre("Display, step -1", "Display, step 1", "Display, step 0", "Quit, step 0"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::quit);
+}
+
+TEST_F(LauncherLoop, TheGamepadMovesStepsAndOpensPads) {
+  game.put_windows(at("win"));
+  const LaunchResult result =
+      run({testing::pad_device_event(sdl3::event::gamepad_added, 7), pad_button_event(true, pad_up),
+           pad_button_event(true, pad_up), pad_button_event(true, pad_up), pad_button_event(true, pad_up),
+           pad_button_event(true, pad_left), pad_button_event(true, pad_down), pad_button_event(true, pad_down),
+           pad_button_event(true, pad_down), pad_button_event(true, pad_down), pad_button_event(true, pad_south)},
+          with_folder("win"));
+  EXPECT_TRUE(sdl.called("SDL_OpenGamepad 7"));
+  EXPECT_THAT(pressed(), ElementsAre("Display, step -1", "Start, step 0"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+  EXPECT_TRUE(result.options.fullscreen);
+}
+
+TEST_F(LauncherLoop, AFolderThatDoesntCheckOutCantStartOrBeSkipped) {
+  fs::create_directories(at("empty"));
+  // Row 0 is selected: the verdict is bad and there is no CD row. Up twice is
+  // Start, three more is the skipping row.
+  const LaunchResult result =
+      run({key_press(key_up), key_press(key_up), key_press(key_return), key_press(key_up), key_press(key_up),
+           key_press(key_up), key_press(key_return), key_press(key_escape)},
+          with_folder("empty"));
+  EXPECT_THAT(log, Contains("launcher: Game files are missing"));
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0", "SkipLauncher, step 0"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::quit);
+}
+
+TEST_F(LauncherLoop, AnInstalledCopyAsksForItsDiscAndUnpacksItWithProgress) {
+  put_file(at("installed/DRAV.EXE"), game.dos_exe);
+  write_disc(at("dos.iso"), game.dos_disc());
+  sdl.answer_dialogs(0, at("dos.iso").c_str());
+  // The CD row is selected at first; Enter picks the disc, then Start is.
+  const LaunchResult result =
+      run({key_press(key_return), testing::frame_break(), key_press(key_return)}, with_folder("installed"));
+  EXPECT_THAT(log, Contains("launcher: Installed copy: choose its CD"));
+  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Start, step 0"));
+  EXPECT_THAT(log, Contains("launcher: picked the disc \"" + at("dos.iso").string() + "\""));
+  EXPECT_THAT(log, Contains("launcher: Found: DOS release, installed"));
+  EXPECT_THAT(log, Contains("launcher: unpacking the installed copy's disc"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+  EXPECT_EQ(result.options.disc, base / "game-drav");
+  EXPECT_THAT(sdl.calls(), Contains(StartsWith("SDL_RenderDebugText 64 108 Unpacking the disc: 100%")));
+  EXPECT_THAT(read_file(settings_file()), HasSubstr("\ndisc=" + (base / "game-drav").string() + "\n"));
+}
+
+TEST_F(LauncherLoop, CancellingAnUnpackKeepsTheLauncherUsable) {
+  write_disc(at("kolv.iso"), game.windows_disc());
+  // Escape arrives while the disc is unpacked: it cancels the work only;
+  // afterwards Down and Escape reach the launcher, which quits.
+  const LaunchResult result = run({key_press(key_return), key_press(key_escape), testing::frame_break(),
+                                   key_press(key_down), key_press(key_escape)},
+                                  with_folder("kolv.iso"));
+  EXPECT_THAT(log, Contains("launcher: Unpacking cancelled"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::quit);
+  EXPECT_FALSE(fs::exists(base / "game"));
+  EXPECT_FALSE(fs::exists(base / "game.unpacking"));
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 116 214 Stopping..."));
+  EXPECT_FALSE(sdl.called("idle: quit queued"));
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0"));
+
+  // Closing the window during the work cancels it and quits.
+  log.clear();
+  const LaunchResult closed = run({key_press(key_return), testing::quit_event()}, with_folder("kolv.iso"));
+  EXPECT_EQ(closed.outcome, LaunchOutcome::quit);
+  EXPECT_THAT(log, Contains("launcher: Unpacking cancelled"));
+  EXPECT_FALSE(fs::exists(base / "game"));
+}
+
+TEST_F(LauncherLoop, APathWithALineBreakIsNeverWrittenToTheSettings) {
+  const std::string name = "two\nlines";
+  game.put_windows(at(name));
+  const std::string dropped = at(name + "/Kolv/WINKOLV.EXE").string();
+  const LaunchResult result =
+      run({testing::drop_event(dropped), testing::frame_break(), key_press(key_return)}, LaunchOptions{});
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+  EXPECT_THAT(log, Contains("launcher: picked \"" + at("two\\nlines").string() + "/Kolv/WINKOLV.EXE\""));
+  const std::string text = read_file(settings_file());
+  EXPECT_THAT(text, HasSubstr("\nfolder=\n"));
+  EXPECT_THAT(text, Not(HasSubstr("lines")));
+}
+
+TEST_F(LauncherLoop, TheHotkeysScreenReturnsToTheMainScreen) {
+  game.put_windows(at("win"));
+  // Up twice from Start is Hotkeys; closing the window there leaves only that screen.
+  const LaunchResult result = run({key_press(key_up), key_press(key_up), key_press(key_return),
+                                   testing::quit_event(), key_press(key_left), testing::quit_event()},
+                                  with_folder("win"));
+  EXPECT_THAT(pressed(), ElementsAre("Hotkeys, step 0", "Hotkeys, step -1"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::quit);
+  EXPECT_FALSE(sdl.called("idle: quit queued"));
+}
+
+TEST_F(LauncherLoop, WithoutAWindowTheGameStartsWithTheSettingsApplied) {
+  testing::write_file(settings_file(), std::string(settings_header) + "scale=5\n");
+  sdl.fail("SDL_CreateWindow");
+  const LaunchResult failed = run({}, with_folder("win"));
+  EXPECT_EQ(failed.outcome, LaunchOutcome::no_window);
+  EXPECT_EQ(failed.options.scale, 5u);
+  EXPECT_TRUE(logged("launcher: no window: the stand-in was told to fail SDL_CreateWindow"));
+
+  log.clear();
+  const LaunchResult without =
+      run_launcher_in({.sdl = std::nullopt, .sdl_pref_folder = std::nullopt, .log = log_writer()}, game.description,
+                      {}, with_folder("win"));
+  EXPECT_EQ(without.outcome, LaunchOutcome::no_window);
+  EXPECT_TRUE(logged("launcher: no window: SDL3 couldn't be loaded"));
+}
+
+}  // namespace
+}  // namespace recomp

@@ -1,0 +1,399 @@
+// The launcher's window on the SDL3 stand-in and what its screens draw with:
+// the style string, the window's size, text, backgrounds, plates, boxes, the
+// header, the progress screen, the pickers and the Shift check at start.
+// Drawing in a look other than the default plain one runs in a child
+// process, since the style is set once per process.
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "host/launcher/launcher_box.h"
+#include "host/launcher/launcher_keys.h"
+#include "host/launcher/launcher_pickers.h"
+#include "host/launcher/launcher_progress.h"
+#include "launcher_test_support.h"
+#include "panic_message.h"
+#include "scoped_environment.h"
+
+namespace recomp {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testing::LauncherOnStandin;
+using testing::TempFolder;
+
+TEST(LauncherStyle, ParsesLooksAndColoursLeniently) {
+  const LauncherStyle defaults;
+  struct Case {
+    const char* text;
+    bool decorated, iron;
+    Rgb panel, text_colour;
+  };
+  const Case cases[] = {
+      {"", false, false, defaults.panel, defaults.text},
+      {"style=IRON", true, true, defaults.panel, defaults.text},
+      {" style = #metal ", true, false, defaults.panel, defaults.text},
+      {"style=iron;style=wood", false, false, defaults.panel, defaults.text},
+      {"panel= #1A2b3C ;text=##FFFFFF", false, false, {26, 43, 60}, {255, 255, 255}},
+      {"panel=12345;text=1234567", false, false, defaults.panel, defaults.text},     // five or seven digits
+      {"Panel=112233;panel;text 000000", false, false, defaults.panel, defaults.text},  // a capital, no "="
+      {"text=000000;text=zz0000;text=0a0b0c", false, false, defaults.panel, {10, 11, 12}},
+  };
+  for (const Case& c : cases) {
+    const LauncherStyle style = parse_launcher_style(c.text);
+    EXPECT_EQ(style.decorated, c.decorated) << c.text;
+    EXPECT_EQ(style.iron, c.iron) << c.text;
+    EXPECT_EQ(style.panel, c.panel) << c.text;
+    EXPECT_EQ(style.text, c.text_colour) << c.text;
+  }
+  const LauncherStyle own = parse_launcher_style(
+      "style=iron;background=07070c;panel=34343a;selected=4a2622;border=e0301e;text=e8e4dc;value=ff7a3c;"
+      "good=9be05a;bad=ff4632;dim=948e86");
+  EXPECT_EQ(own, (LauncherStyle{true, true, {7, 7, 12}, {52, 52, 58}, {74, 38, 34}, {224, 48, 30}, {232, 228, 220},
+                                {255, 122, 60}, {155, 224, 90}, {255, 70, 50}, {148, 142, 134}}));
+}
+
+TEST(LauncherStyle, ColoursAreLimitedAtBothEnds) {
+  EXPECT_EQ(lighter({250, 10, 100}, 14), (Rgb{255, 24, 114}));
+  EXPECT_EQ(darker({0, 30, 100}, 40), (Rgb{0, 0, 60}));
+}
+
+TEST(LauncherWindowScale, FollowsTheUsableArea) {
+  struct Case {
+    std::optional<sdl3::Rect> bounds;
+    int scale;
+  };
+  const Case cases[] = {
+      {sdl3::Rect{0, 0, 1920, 1040}, 4}, {sdl3::Rect{0, 0, 1366, 728}, 2}, {sdl3::Rect{0, 0, 800, 560}, 2},
+      {sdl3::Rect{0, 0, 640, 400}, 1},   {sdl3::Rect{0, 0, 3840, 2160}, 4}, {sdl3::Rect{0, 0, 320, 100}, 1},
+      {sdl3::Rect{0, 0, 0, 900}, 2},     {std::nullopt, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(launcher_window_scale(c.bounds), c.scale) << (c.bounds ? c.bounds->w : -1);
+}
+
+TEST(LauncherText, OnlyPrintableAsciiIsDrawn) {
+  EXPECT_EQ(printable_ascii("Kolv ~"), "Kolv ~");
+  EXPECT_EQ(printable_ascii("caf\xC3\xA9\t\x7F!\xF0\x9F\x98\x80."), "caf??" "?!?.");
+  EXPECT_EQ(character_count("caf\xC3\xA9/\xF0\x9F\x98\x80"), 6u);
+  EXPECT_EQ(upper_case("Kolv \xC3\xA9 2"), "KOLV \xC3\xA9 2");
+}
+
+TEST(LauncherBackground, StarsStartFromTheDocumentedState) {
+  u32 g = 0x5A5A1996;
+  for (int i = 0; i < 5000; ++i) g = next_launcher_random(g);
+  EXPECT_EQ(g, 0x3DF4E17Eu);
+  const Rgb bright{235, 235, 245}, middle{150, 150, 165}, faint{80, 80, 92};
+  int counts[3] = {0, 0, 0};
+  for (const LauncherStar& star : launcher_star_field()) {
+    EXPECT_TRUE(star.x >= 0 && star.x < 320 && star.y >= 0 && star.y < 240);
+    counts[star.colour == bright ? 0 : star.colour == middle ? 1 : 2] += 1;
+    EXPECT_TRUE(star.colour == bright || star.colour == middle || star.colour == faint);
+  }
+  // About a tenth bright and three tenths middling.
+  EXPECT_GT(counts[0], 5);
+  EXPECT_GT(counts[1], counts[0]);
+  EXPECT_GT(counts[2], counts[1]);
+}
+
+TEST(IronPlate, SpecksStayInsideItsInnerArea) {
+  EXPECT_EQ(iron_speck_count(300, 20), 66u);
+  EXPECT_EQ(iron_speck_count(9, 9), 0u);
+  EXPECT_EQ(iron_speck_count(-30, 20), 0u);
+  EXPECT_THAT(iron_plate_specks({5, 5, 9, 9}, {}), IsEmpty());
+
+  const Rgb k{100, 100, 100};
+  const std::vector<IronSpeck> specks = iron_plate_specks({10, 30, 300, 20}, k);
+  EXPECT_EQ(specks.size(), 66u);  // none starts outside at this size
+  for (const IronSpeck& speck : specks) {
+    EXPECT_TRUE(speck.colour == lighter(k, 16) || speck.colour == darker(k, 12));
+    EXPECT_GE(speck.pixels.size(), 1u);
+    EXPECT_LE(speck.pixels.size(), 7u);
+    for (const auto& [x, y] : speck.pixels) {
+      EXPECT_TRUE(x >= 12 && x < 308 && y >= 32 && y < 48) << x << "," << y;
+    }
+  }
+  // The same plate elsewhere starts its generator elsewhere.
+  EXPECT_NE(iron_plate_specks({11, 30, 300, 20}, k)[0].pixels, specks[0].pixels);
+}
+
+struct LauncherWindowTest : LauncherOnStandin {};
+
+TEST_F(LauncherWindowTest, OpensAScaledLetterboxedWindowWithTheIcon) {
+  sdl.set_usable_bounds(1920, 1040);
+  std::vector<u8> icon(64 * 64 * 4, 0);
+  icon[0] = 1, icon[1] = 2, icon[2] = 3, icon[3] = 4;
+  description.icon_rgba = icon;
+  LauncherWindow window = open();
+  const auto calls = sdl.calls();
+  EXPECT_THAT(calls, Contains("SDL_Init 0x20"));
+  EXPECT_THAT(calls, Contains("SDL_Init 0x2000"));
+  EXPECT_THAT(calls, Contains("SDL_CreateWindow Kolv - Nimbel - 0.62-test - Launcher 1280x960 0x20"));
+  EXPECT_THAT(calls, Contains("SDL_CreateSurfaceFrom 64x64 0x16762004 pitch 256"));
+  EXPECT_THAT(calls, Contains("SDL_SetWindowIcon 64x64 first pixel 01020304"));
+  EXPECT_THAT(calls, Contains("SDL_CreateRenderer (default)"));
+  EXPECT_THAT(calls, Contains("SDL_SetRenderLogicalPresentation 320x240 2"));
+  sdl.clear_calls();
+  close_launcher_window(window);
+  EXPECT_THAT(sdl.calls(), ElementsAre("SDL_DestroyRenderer", "SDL_DestroyWindow"));
+}
+
+TEST_F(LauncherWindowTest, AnUnknownAreaGivesScaleTwoAndAnotherIconSizeNone) {
+  sdl.set_usable_bounds(0, 0);
+  const std::vector<u8> icon(64 * 64 * 3, 7);
+  description.icon_rgba = icon;
+  LauncherWindow window = open();
+  EXPECT_TRUE(sdl.called("SDL_CreateWindow Kolv - Nimbel - 0.62-test - Launcher 640x480 0x20"));
+  EXPECT_FALSE(sdl.called("SDL_SetWindowIcon"));
+  close_launcher_window(window);
+}
+
+TEST_F(LauncherWindowTest, NoWindowWhenSdlWontGiveOne) {
+  for (const char* failing : {"SDL_Init", "SDL_CreateWindow", "SDL_CreateRenderer"}) {
+    sdl.reset();
+    sdl.set_usable_bounds(640, 400);
+    sdl.fail(failing);
+    EXPECT_EQ(open_launcher_window_on(sdl.library, description), std::nullopt) << failing;
+    EXPECT_EQ(sdl.called("SDL_CreateWindow"), std::string(failing) != "SDL_Init") << failing;
+    // A window made before the renderer failed is not left open.
+    EXPECT_EQ(sdl.called("SDL_DestroyWindow"), std::string(failing) == "SDL_CreateRenderer") << failing;
+  }
+}
+
+TEST_F(LauncherWindowTest, AMissingOperationOrAZeroInTheTitleStops) {
+  void* handle = dlopen(KOLV_SDL3_STANDIN_WITHOUT_DIALOGS, RTLD_NOW);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  EXPECT_EQ(testing::panic_message([&] { open_launcher_window_on(Sdl3Library{handle}, description); }),
+            "this SDL3 has no SDL_ShowOpenFileDialog");
+  description.title = std::string_view("Ko\0lv", 5);
+  EXPECT_EQ(testing::panic_message([&] { open_launcher_window_on(sdl.library, description); }),
+            "the launcher's title holds a zero byte");
+}
+
+TEST_F(LauncherWindowTest, TextAndTheHeaderInThePlainLook) {
+  LauncherWindow window = open();
+  const LauncherStyle style;
+  draw_launcher_background(window);
+  draw_launcher_header(window, "KOLV", "0.62-test");
+  draw_launcher_text(window, "d\xC3\xA9j\xC3\xA0", style.text, 3, 4);
+  window.f.render_present(window.renderer);
+  // "KOLV - Nimbel - 0.62-test" is 25 characters: it starts at 60.
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 60 12 KOLV"));
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 92 12  - Nimbel - 0.62-test"));
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 3 4 d?j?"));
+  EXPECT_EQ(pixel(0, 0), style.background);
+  EXPECT_EQ(pixel(319, 239), style.background);
+  EXPECT_EQ(calls_starting("SDL_RenderRect"), std::vector<std::string>{});  // plain: no plates
+  close_launcher_window(window);
+}
+
+TEST_F(LauncherWindowTest, PlainBoxesAreFlatAndTheSelectedOneOutlined) {
+  LauncherWindow window = open();
+  const LauncherStyle style;
+  draw_launcher_box(window, {8, 100, 100, 18}, false);
+  draw_launcher_box(window, {8, 130, 100, 18}, true);
+  window.f.render_present(window.renderer);
+  EXPECT_EQ(pixel(50, 105), style.panel);
+  EXPECT_EQ(pixel(50, 135), style.selected);
+  EXPECT_EQ(pixel(8, 130), style.border);
+  EXPECT_EQ(pixel(107, 147), style.border);
+  EXPECT_EQ(pixel(4, 139), Rgb{});  // no pointer
+  EXPECT_THAT(calls_starting("SDL_RenderRect"), ElementsAre("SDL_RenderRect 8 130 100 18"));
+  close_launcher_window(window);
+}
+
+// Runs `body` with the style in a child process and returns what it printed.
+std::string with_style(const TempFolder& folder, const std::string& style,
+                       const std::function<std::string()>& body) {
+  const testing::ChildResult result = testing::run_in_child(folder.path, [&] {
+    set_launcher_style(parse_launcher_style(style));
+    std::fputs(body().c_str(), stdout);
+    return 0;
+  });
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  return result.out;
+}
+
+TEST_F(LauncherWindowTest, MetalPlatesGetRivetsFromTwentyPixelsUp) {
+  TempFolder folder;
+  const std::string out = with_style(folder, "style=metal;panel=000000;selected=204060", [&] {
+    LauncherWindow window = open();
+    sdl.clear_calls();
+    draw_launcher_box(window, {20, 20, 100, 18}, false);
+    const std::size_t low = calls_starting("SDL_RenderFillRect").size();
+    sdl.clear_calls();
+    draw_launcher_box(window, {20, 60, 100, 20}, true);
+    window.f.render_present(window.renderer);
+    std::ostringstream text;
+    text << low << " " << calls_starting("SDL_RenderFillRect").size() << "\n";
+    for (const std::string& line : sdl.calls()) text << line << "\n";
+    text << pixel(25, 65) << pixel(23, 63) << pixel(60, 70);
+    return text.str();
+  });
+  // Fill and four edges; the taller plate adds two squares for each of four rivets.
+  EXPECT_THAT(out, ::testing::StartsWith("5 13\n"));
+  EXPECT_THAT(out, ::testing::HasSubstr("SDL_RenderFillRect 23 63 2 2\n"));
+  EXPECT_THAT(out, ::testing::HasSubstr("SDL_RenderFillRect 24 64 2 2\n"));
+  EXPECT_THAT(out, ::testing::HasSubstr("SDL_RenderFillRect 116 76 2 2\n"));
+  EXPECT_THAT(out, ::testing::HasSubstr("SDL_RenderRect 19 59 102 22\n"));
+  // The rivets keep the panel's tone on the selected plate; black stays black.
+  EXPECT_THAT(out, ::testing::EndsWith("(0, 0, 0)(70, 70, 70)(32, 64, 96)"));
+}
+
+TEST_F(LauncherWindowTest, IronBoxesAreOutlinedTwiceWithAPointer) {
+  TempFolder folder;
+  const std::string out = with_style(folder, "style=iron;border=c83214", [&] {
+    LauncherWindow window = open();
+    sdl.clear_calls();
+    draw_launcher_box(window, {8, 100, 200, 20}, true);
+    window.f.render_present(window.renderer);
+    std::ostringstream text;
+    for (const std::string& line : calls_starting("SDL_RenderRect")) text << line << "\n";
+    for (int x = 0; x <= 4; ++x) text << pixel(x, 109);
+    return text.str();
+  });
+  EXPECT_EQ(out,
+            "SDL_RenderRect 7 99 202 22\nSDL_RenderRect 7 99 202 22\nSDL_RenderRect 6 98 204 24\n"
+            "(200, 50, 20)(200, 50, 20)(200, 50, 20)(200, 50, 20)(0, 0, 0)");
+}
+
+TEST_F(LauncherWindowTest, TheMetalHeaderIsHatchedBesideItsTitle) {
+  TempFolder folder;
+  const std::string out = with_style(folder, "style=metal", [&] {
+    LauncherWindow window = open();
+    const auto hatching = [&](std::string_view title) {
+      sdl.clear_calls();
+      draw_launcher_header(window, title, "1");
+      std::size_t strokes = 0;
+      for (const std::string& line : calls_starting("SDL_RenderFillRect"))
+        strokes += line.ends_with(" 3 1");
+      return strokes;
+    };
+    // 17 characters (x0 = 92, m = 32): 18 strokes from 2, 10 and 18, 12 from
+    // 26, on each side. 40 characters (x0 = 0): none.
+    return std::to_string(hatching("KOLV")) + " " + std::to_string(hatching("KOLVKOLVKOLVKOLVKOLVKOLVKOL"));
+  });
+  EXPECT_EQ(out, "132 0");
+}
+
+TEST_F(LauncherWindowTest, TheProgressScreenRedrawsOnlyWhenThePercentageChanges) {
+  LauncherWindow window = open();
+  ProgressScreen screen{.window = &window, .description = &description, .label = "Unpacking the disc"};
+  EXPECT_EQ(progress_percent(0, 0), 0u);
+  EXPECT_EQ(progress_percent(1, 0), 100u);
+  EXPECT_EQ(progress_percent(333, 1000), 33u);
+
+  const auto presents = [&] { return calls_starting("SDL_RenderPresent").size(); };
+  draw_progress(screen, 0, 0);
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 72 108 Unpacking the disc: 0%"));
+  EXPECT_EQ(presents(), 1u);
+  draw_progress(screen, 0, 0);
+  EXPECT_EQ(presents(), 1u);
+  draw_progress(screen, 1, 0);
+  EXPECT_EQ(presents(), 2u);
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 64 108 Unpacking the disc: 100%"));  // 24 characters
+  EXPECT_THAT(calls_starting("SDL_RenderFillRect 12 124"),
+              ElementsAre("SDL_RenderFillRect 12 124 296 10", "SDL_RenderFillRect 12 124 0 10",
+                          "SDL_RenderFillRect 12 124 296 10", "SDL_RenderFillRect 12 124 296 10"));
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 108 214 Esc to cancel"));
+  EXPECT_EQ(pixel(100, 128), LauncherStyle{}.border);
+  close_launcher_window(window);
+}
+
+TEST_F(LauncherWindowTest, InputDuringTheWorkOnlyCancelsIt) {
+  LauncherWindow window = open();
+  ProgressScreen screen{.window = &window, .description = &description, .label = "Copying the game from the disc"};
+  const UnpackProgress callbacks = progress_callbacks(screen);
+  sdl.push(testing::key_press(key_return));
+  sdl.push(testing::pad_button_event(true, pad_south));
+  EXPECT_FALSE(callbacks.cancelled());
+  sdl.push(testing::key_press(key_escape));
+  callbacks.report(10, 20);
+  EXPECT_TRUE(screen.cancel_requested);
+  EXPECT_FALSE(screen.quit_requested);
+  EXPECT_TRUE(callbacks.cancelled());
+
+  ProgressScreen closing{.window = &window, .description = &description, .label = "x"};
+  sdl.push(testing::pad_button_event(true, pad_east));
+  EXPECT_TRUE(progress_cancelled(closing));
+  sdl.push(testing::quit_event());
+  EXPECT_TRUE(progress_cancelled(closing));
+  EXPECT_TRUE(closing.quit_requested);
+  close_launcher_window(window);
+}
+
+TEST(LauncherPickers, StartWhereTheCurrentPathIs) {
+  TempFolder temp;
+  testing::ScopedEnvironment environment;
+  const fs::path program = fs::canonical(temp.path);
+  environment.set("APPIMAGE", (program / "kolv.AppImage").string());
+  fs::create_directories(program / "game");
+  testing::write_file(program / "game/disc.iso", "");
+  EXPECT_EQ(picker_start_location(program / "game"), (program / "game/").string());
+  EXPECT_EQ(picker_start_location(program / "game/disc.iso"), (program / "game/").string());
+  EXPECT_EQ(picker_start_location(program / "nothing/here"), program.string() + "/");
+  EXPECT_EQ(picker_start_location(""), program.string() + "/");
+  EXPECT_EQ(picker_start_location("/"), "/");
+}
+
+TEST(LauncherPickers, CompletionHandlersFillTheirSlotsUnlessCancelled) {
+  while (take_picked_path(PickerSlot::folder) || take_picked_path(PickerSlot::disc)) {
+  }
+  const char* chosen[] = {"/games/kolv", "/other", nullptr};
+  const char* none[] = {nullptr};
+  folder_picker_done(nullptr, chosen, 0);
+  folder_picker_done(nullptr, none, 0);     // cancelled
+  folder_picker_done(nullptr, nullptr, 0);  // failed
+  const char* bad[] = {"/games/\xFFkolv", nullptr};
+  disc_picker_done(nullptr, chosen, 0);
+  disc_picker_done(nullptr, bad, 0);  // replaces the unread pick
+  EXPECT_EQ(take_picked_path(PickerSlot::folder), "/games/kolv");
+  EXPECT_EQ(take_picked_path(PickerSlot::folder), std::nullopt);
+  EXPECT_EQ(take_picked_path(PickerSlot::disc), "/games/\xEF\xBF\xBDkolv");
+}
+
+TEST_F(LauncherWindowTest, PickersOpenWithoutFiltersAndAnswerIntoTheirSlots) {
+  TempFolder temp;
+  const fs::path folder = fs::canonical(temp.path);
+  LauncherWindow window = open();
+  sdl.answer_dialogs(0, "/picked/folder");
+  show_folder_picker(window, folder);
+  EXPECT_EQ(take_picked_path(PickerSlot::folder), "/picked/folder");
+  sdl.answer_dialogs(0, "/picked/disc.cue");
+  show_disc_picker(window, folder);
+  EXPECT_EQ(take_picked_path(PickerSlot::disc), "/picked/disc.cue");
+  sdl.answer_dialogs(1, nullptr);
+  show_game_file_picker(window, folder);
+  EXPECT_EQ(take_picked_path(PickerSlot::folder), std::nullopt);
+  EXPECT_THAT(calls_starting("SDL_ShowOpen"),
+              ElementsAre("SDL_ShowOpenFolderDialog window=some location=" + folder.string() + "/ many=0",
+                          "SDL_ShowOpenFileDialog window=some filters=0 location=" + folder.string() + "/ many=0",
+                          "SDL_ShowOpenFileDialog window=some filters=0 location=" + folder.string() + "/ many=0"));
+  close_launcher_window(window);
+}
+
+TEST_F(LauncherWindowTest, ShiftAtStartIsReadAfterPumpingEvents) {
+  EXPECT_FALSE(shift_held_at_start_on(sdl.library));
+  EXPECT_THAT(sdl.calls(), ElementsAre("SDL_Init 0x20", "SDL_PumpEvents", "SDL_GetModState"));
+  for (const std::uint16_t mod : {0x1, 0x2, 0x3}) {
+    sdl.set_mod_state(mod);
+    EXPECT_TRUE(shift_held_at_start_on(sdl.library)) << mod;
+  }
+  sdl.set_mod_state(0x40);  // Ctrl
+  EXPECT_FALSE(shift_held_at_start_on(sdl.library));
+  sdl.set_mod_state(0x1);
+  sdl.fail("SDL_Init");
+  EXPECT_FALSE(shift_held_at_start_on(sdl.library));
+}
+
+}  // namespace
+}  // namespace recomp
