@@ -3,6 +3,11 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+          # The sound host: the SoundFont synthesiser, the Ogg Vorbis decoder (and
+          # encoder, for the tests' fixtures), the General MIDI bank embedded
+          # in the program, and the synthesiser's command-line program that the
+          # benchmarks measure against.
+          pkg-config libfluidsynth-dev libvorbis-dev timgm6mb-soundfont fluidsynth
           # Mesa's OpenGL without a window (EGL's surfaceless platform), for the
           # tests of the OpenGL presenter.
           libgl1-mesa-dri libegl1 libegl-dev)

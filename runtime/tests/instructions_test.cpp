@@ -144,6 +144,45 @@ TEST(Eflags, PopfStoresWhatPushfGivesBack) {
 
 // PUSHAD / POPAD ----------------------------------------------------------
 
+// Arithmetic flags --------------------------------------------------------
+
+using FlagRoutine = void (*)(CpuState&, u32, u32, unsigned);
+
+void logic_flags(CpuState& c, u32 a, u32, unsigned width) { set_logic_flags(c, a, width); }
+
+struct FlagCase {
+  const char* form;
+  FlagRoutine set;
+  u32 a, b;
+  unsigned width;
+  u8 cf, zf, sf, of, parity;
+};
+
+TEST(ArithmeticFlags, CompareAddAndLogicForms) {
+  const FlagCase cases[] = {
+      {"cmp equal", set_compare_flags, 5, 5, 4, 0, 1, 0, 0, 1},
+      {"cmp borrow", set_compare_flags, 1, 2, 4, 1, 0, 1, 0, 1},
+      {"cmp signed overflow", set_compare_flags, 0x80000000, 1, 4, 0, 0, 0, 1, 1},
+      {"cmp 16-bit ignores the upper half", set_compare_flags, 0xFFFF0003, 0x00000003, 2, 0, 1, 0, 0, 1},
+      {"cmp 8-bit negative", set_compare_flags, 0x10, 0x20, 1, 1, 0, 1, 0, 1},
+      {"add carry out", set_add_flags, 0xFFFFFFFF, 1, 4, 1, 1, 0, 0, 1},
+      {"add signed overflow", set_add_flags, 0x7FFF, 1, 2, 0, 0, 1, 1, 1},
+      {"add 8-bit, odd parity", set_add_flags, 0x01, 0x01, 1, 0, 0, 0, 0, 0},
+      {"logic zero", logic_flags, 0xFFFF0000, 0, 2, 0, 1, 0, 0, 1},
+      {"logic negative byte", logic_flags, 0x81, 0, 1, 0, 0, 1, 0, 1},
+  };
+  for (const FlagCase& k : cases) {
+    GuestHarness t;
+    t.c.cf = t.c.of = 1;
+    k.set(t.c, k.a, k.b, k.width);
+    EXPECT_EQ(t.c.cf, k.cf) << k.form;
+    EXPECT_EQ(t.c.zf, k.zf) << k.form;
+    EXPECT_EQ(t.c.sf, k.sf) << k.form;
+    EXPECT_EQ(t.c.of, k.of) << k.form;
+    EXPECT_EQ(parity_flag(t.c), k.parity) << k.form;
+  }
+}
+
 TEST(PushAll, PushesTheEightRegistersAndPopsThemBack) {
   GuestHarness t;
   CpuState& c = t.c;

@@ -791,17 +791,17 @@ TEST(ScriptDialogs, TheDialogStepDescribesATemplate) {
   EXPECT_EQ(t.play("dialog:65"), "no dialog 0x65\n");
 }
 
-// ---- The services that aren't there yet ----
+// ---- The sound output behind the record step ----
 
-TEST(ScriptServices, StepsThatNeedMissingServicesStopTheGameWithAMessage) {
+TEST(ScriptServices, TheRecordStepStartsARecordingOfTheSoundOutput) {
   testing::GuestHarness t;
   TempFolder out;
   t.machine.script.output_folder = out.path.string();
-  const auto run = [&](std::string_view script) {
-    t.machine.script.steps = split_script_steps(script);
-    return testing::panic_message([&] { step_automation_script(t.c); });
-  };
-  EXPECT_EQ(run("record:a"), "the runtime can't record sound yet: it has no sound output");
+  t.machine.script.steps = split_script_steps("record:a,0.5");
+  EXPECT_EQ(testing::panic_message([&] { step_automation_script(t.c); }), "");
+  ASSERT_TRUE(t.machine.audio.dump);
+  EXPECT_EQ(t.machine.audio.dump->path, (out.path / "a.wav").string());
+  EXPECT_EQ(t.machine.audio.dump->frames_to_record, 22050u);
 }
 
 TEST(ScriptServices, WhatTheRealServicesCanAnswerAlready) {

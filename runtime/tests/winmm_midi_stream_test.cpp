@@ -96,7 +96,7 @@ class MidiStream : public ::testing::Test {
   float pump(std::size_t frames, std::vector<float>* mix_out = nullptr) {
     std::vector<float> mix(2 * frames, 0.0f);
     const float peak = render_midi_stream(t.c, mix);
-    deliver_midi_notifications(t.c);
+    deliver_midi_callbacks(t.c);
     if (mix_out) *mix_out = std::move(mix);
     return peak;
   }
@@ -402,7 +402,7 @@ TEST_F(MidiStream, NotificationsFollowTheCallbackKind) {
     ASSERT_EQ(call_winmm(fresh, "midiStreamRestart", {h}), 0u);
     std::vector<float> mix(2);
     render_midi_stream(fresh.c, mix);  // the first buffer plays and finishes
-    deliver_midi_notifications(fresh.c);
+    deliver_midi_callbacks(fresh.c);
     ASSERT_EQ(call_winmm(fresh, "midiStreamStop", {h}), 0u);  // the second is handed back
 
     const auto& queue = fresh.machine.window.message_queue;
@@ -426,7 +426,7 @@ TEST_F(MidiStream, ANotificationDeliveredAfterCloseCarriesInstanceZero) {
   std::vector<float> mix(200);
   render_midi_stream(t.c, mix);  // the buffer finishes; its notice waits
   ASSERT_EQ(call_winmm(t, "midiStreamClose", {handle}), 0u);
-  deliver_midi_notifications(t.c);
+  deliver_midi_callbacks(t.c);
   EXPECT_EQ(notices, (std::vector<Notice>{{mom_done, first_header}}));
   EXPECT_EQ(instances_seen, std::vector<u32>{0});
 }
@@ -455,11 +455,8 @@ TEST_F(MidiStream, MusicIsMixedAtOneAndAHalfTimesTheVolume) {
 }
 
 TEST_F(MidiStream, WithoutASynthesiserTheStreamKeepsTimeSilently) {
-  t.machine.midi_stream.synthesiser.reset();
-  ::testing::internal::CaptureStdout();
   ASSERT_EQ(open(), 0u);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "the MIDI synthesizer can't start: the synthesizer isn't built yet\n");
+  t.machine.midi_stream.synthesiser.reset();  // as when it couldn't start
   write_buffer(first_header, first_data, {{0, short_message(0x90, 60, 100)}, {96, short_message(0x80, 60, 0)}});
   ASSERT_EQ(queue(first_header), 0u);
   ASSERT_EQ(restart(), 0u);

@@ -32,6 +32,14 @@
 //      (100, 100)-(200, 150) with colour 5 by Blt, flips, and then runs the
 //      message loop of scenario 4 through the slot whose address the third
 //      dword holds (GetMessageA's).
+//   7  makes sound. The dwords from the second on hold the slots of
+//      DirectSoundCreate, GetMessageA, midiStreamOpen, midiStreamOut and
+//      midiStreamRestart. It creates a DirectSound buffer of 2205 bytes of
+//      8-bit mono at 22050 Hz, writes a fading 441 Hz tone into it through
+//      Lock, sets its volume to -600 and its pan to +300, opens a MIDI stream
+//      and queues a C major chord held for half a second; then it runs a
+//      message loop in which the key S (83) plays the buffer once and the key
+//      M (77) starts the stream, each printing "playing" and the key.
 //
 // The DOS executable carries its scenario in the first dword of its second
 // page (0x1001000); the routine at its entry point (0x1000000) acts on it:
@@ -40,6 +48,7 @@
 //      `dos_tour`).
 #include <pthread.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -75,6 +84,7 @@ enum Scenario : u32 {
   message_loop = 4,
   open_dialog = 5,
   draw_with_directdraw = 6,
+  make_sound = 7,
 };
 
 // A method of a guest COM object through its vtable; false when the guest
@@ -172,6 +182,78 @@ void dialog_procedure_routine(CpuState& c) {
   guest_return(c, 16);
 }
 
+// Scenario 7's records, in the executable's data section.
+namespace sound {
+constexpr u32 direct_sound_create_slot = 0x402004, get_message_slot = 0x402008, stream_open_slot = 0x40200C,
+              stream_out_slot = 0x402010, stream_restart_slot = 0x402014;
+constexpr u32 direct_sound = 0x402040, buffer = 0x402044, lock_answers = 0x402048, stream = 0x402058,
+              device = 0x40205C, descriptor = 0x402060, format = 0x402080, msg = 0x4020A0, header = 0x402100,
+              events = 0x402140;
+constexpr u32 buffer_bytes = 2205;
+
+u8 tone_sample(u32 i) {
+  const double fade = 1.0 - static_cast<double>(i) / buffer_bytes;
+  return static_cast<u8>(128 + std::lround(100.0 * fade * std::sin(2 * M_PI * 441.0 * i / 22050.0)));
+}
+}  // namespace sound
+
+void make_sound_routine(CpuState& c) {
+  using namespace sound;
+  const auto slot = [&](u32 address) { return rd32(c, rd32(c, address)); };
+  push_arguments(c, {0, direct_sound, 0});
+  GUEST_CALL_INDIRECT(c, slot(direct_sound_create_slot), return_point(entry_point, 16));
+  wr32(c, descriptor, 20);
+  wr32(c, descriptor + 8, buffer_bytes);
+  wr32(c, descriptor + 16, format);
+  wr16(c, format + 2, 1);
+  wr32(c, format + 4, 22050);
+  wr16(c, format + 14, 8);
+  GUEST_COM_CALL(c, rd32(c, direct_sound), 0xc, return_point(entry_point, 17), descriptor, buffer, 0);
+  const u32 b = rd32(c, buffer);
+  GUEST_COM_CALL(c, b, 0x2c, return_point(entry_point, 18), 0, buffer_bytes, lock_answers, lock_answers + 4,
+                 lock_answers + 8, lock_answers + 12, 0);
+  for (u32 i = 0; i < rd32(c, lock_answers + 4); ++i) wr8(c, rd32(c, lock_answers) + i, tone_sample(i));
+  GUEST_COM_CALL(c, b, 0x4c, return_point(entry_point, 19), rd32(c, lock_answers), rd32(c, lock_answers + 4), 0, 0);
+  GUEST_COM_CALL(c, b, 0x3c, return_point(entry_point, 20), static_cast<u32>(-600));
+  GUEST_COM_CALL(c, b, 0x40, return_point(entry_point, 21), 300);
+
+  // A C major chord, let go after 96 ticks: half a second at the default tempo.
+  const u32 chord[][3] = {{0, 0x643C90}, {0, 0x644090}, {0, 0x644390},
+                          {96, 0x3C80}, {0, 0x4080}, {0, 0x4380}};
+  u32 at = events;
+  for (const auto& e : chord) {
+    wr32(c, at, e[0]);
+    wr32(c, at + 4, 0);
+    wr32(c, at + 8, e[1]);
+    at += 12;
+  }
+  wr32(c, header, events);
+  wr32(c, header + 4, at - events);
+  wr32(c, header + 8, at - events);
+  push_arguments(c, {stream, device, 1, 0, 0, 0});
+  GUEST_CALL_INDIRECT(c, slot(stream_open_slot), return_point(entry_point, 22));
+  push_arguments(c, {rd32(c, stream), header, 48});
+  GUEST_CALL_INDIRECT(c, slot(stream_out_slot), return_point(entry_point, 23));
+
+  for (;;) {
+    push_arguments(c, {msg, 0, 0, 0});
+    GUEST_CALL_INDIRECT(c, slot(get_message_slot), return_point(entry_point, 24));
+    if (c.eax == 0) break;
+    if (rd32(c, msg + 4) != 0x100) continue;  // WM_KEYDOWN
+    const u32 key = rd32(c, msg + 8);
+    if (key == 'S') {
+      GUEST_COM_CALL(c, b, 0x30, return_point(entry_point, 25), 0, 0, 0);
+    } else if (key == 'M') {
+      push_arguments(c, {rd32(c, stream)});
+      GUEST_CALL_INDIRECT(c, slot(stream_restart_slot), return_point(entry_point, 26));
+    } else {
+      continue;
+    }
+    std::printf("playing %c\n", static_cast<char>(key));
+    std::fflush(stdout);
+  }
+}
+
 void windows_entry(CpuState& c) {
   function_entry(c, entry_point);
   switch (get(c, scenario)) {
@@ -208,6 +290,9 @@ void windows_entry(CpuState& c) {
     case draw_with_directdraw:
       if (!draw_with_ddraw(c)) return;
       if (!run_message_loop(c, get(c, end_dialog_slot), 15)) return;
+      break;
+    case make_sound:
+      make_sound_routine(c);
       break;
     default:
       break;

@@ -24,6 +24,7 @@ extern const SubsystemFunctions display_win_table;
 extern const SubsystemFunctions core_services_table;
 extern const SubsystemFunctions session_win_table;
 extern const SubsystemFunctions data_files_table;
+extern const SubsystemFunctions text_table;
 extern const SubsystemFunctions orders_table;
 extern const SubsystemFunctions map_table;
 extern const SubsystemFunctions routes_table;

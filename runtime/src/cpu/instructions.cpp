@@ -41,6 +41,51 @@ void raise_software_interrupt(CpuState& c, u8 vector) {
 
 namespace {
 
+struct WidthMasks {
+  u32 mask, top;
+};
+constexpr WidthMasks width_masks(unsigned width) {
+  const unsigned bits = width == 1 ? 8 : width == 2 ? 16 : 32;
+  return {bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1, 1u << (bits - 1)};
+}
+
+void set_result_flags(CpuState& c, u32 result, u32 top) {
+  c.zf = result == 0;
+  c.sf = (result & top) != 0;
+  c.last_result = static_cast<u8>(result);
+}
+
+}  // namespace
+
+void set_compare_flags(CpuState& c, u32 a, u32 b, unsigned width) {
+  const auto [mask, top] = width_masks(width);
+  a &= mask;
+  b &= mask;
+  const u32 difference = (a - b) & mask;
+  c.cf = a < b;
+  c.of = ((a ^ b) & (a ^ difference) & top) != 0;
+  set_result_flags(c, difference, top);
+}
+
+void set_add_flags(CpuState& c, u32 a, u32 b, unsigned width) {
+  const auto [mask, top] = width_masks(width);
+  a &= mask;
+  b &= mask;
+  const u32 sum = (a + b) & mask;
+  c.cf = sum < a;
+  c.of = (~(a ^ b) & (a ^ sum) & top) != 0;
+  set_result_flags(c, sum, top);
+}
+
+void set_logic_flags(CpuState& c, u32 result, unsigned width) {
+  const auto [mask, top] = width_masks(width);
+  c.cf = 0;
+  c.of = 0;
+  set_result_flags(c, result & mask, top);
+}
+
+namespace {
+
 constexpr u32 flag_cf = 1u << 0;
 constexpr u32 flag_reserved = 1u << 1;
 constexpr u32 flag_pf = 1u << 2;

@@ -31,6 +31,14 @@ void divide_i32(CpuState& c, u32 divisor);
 void divide_i16(CpuState& c, u32 divisor);
 void divide_i8(CpuState& c, u32 divisor);
 
+// The arithmetic flags (CF, ZF, SF, OF and the parity byte) of an operation
+// at width 1, 2 or 4 bytes, for routines that compute the result themselves:
+// CMP a, b (and SUB, NEG as 0 - b); ADD a, b; AND, OR, XOR and TEST, which
+// clear CF and OF.
+void set_compare_flags(CpuState& c, u32 a, u32 b, unsigned width);
+void set_add_flags(CpuState& c, u32 a, u32 b, unsigned width);
+void set_logic_flags(CpuState& c, u32 result, unsigned width);
+
 // PUSHF/PUSHFD value, and POPF.
 u32 pack_eflags(const CpuState& c);
 void unpack_eflags(CpuState& c, u32 value);

@@ -240,21 +240,6 @@ void load_one(CpuState& c, unsigned width) {
   c.esi += element_step(c, width);
 }
 
-// The flags of the subtraction a - b at the given width.
-void set_compare_flags(CpuState& c, u32 a, u32 b, unsigned width) {
-  const unsigned bits = 8 * width;
-  const u32 mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-  const u32 top = 1u << (bits - 1);
-  a &= mask;
-  b &= mask;
-  const u32 diff = (a - b) & mask;
-  c.cf = a < b;
-  c.zf = diff == 0;
-  c.sf = (diff & top) != 0;
-  c.of = ((a ^ b) & (a ^ diff) & top) != 0;
-  c.last_result = static_cast<u8>(diff);
-}
-
 void scan_one(CpuState& c, unsigned width) {
   set_compare_flags(c, c.eax, read_guest_memory(c, destination_address(c), width), width);
   c.edi += element_step(c, width);

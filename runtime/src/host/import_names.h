@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cpu/function_table.h"
+#include "host/audio/directsound.h"
 #include "host/ddraw/directdraw.h"
 #include "host/dinput/directinput.h"
 #include "host/gdi32/gdi32_names.h"

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/audio_output.h"
 #include "host/audio/audio_services.h"
+#include "host/audio/cd_tracks.h"
+#include "host/audio/directsound.h"
 #include "host/ddraw/directdraw_state.h"
 #include "host/dinput/directinput_state.h"
 #include "host/dos/dos.h"
@@ -18,6 +21,7 @@
 #include "host/kernel32/files/dos_paths.h"
 #include "host/kernel32/files/file_search.h"
 #include "host/kernel32/files/host_file.h"
+#include "host/miles/miles.h"
 #include "host/pc/pc_devices.h"
 #include "host/registry/registry_store.h"
 #include "host/script/script_state.h"
@@ -113,6 +117,14 @@ struct MachineState {
   // The winmm MIDI stream (closed at start) and midiOutSetVolume's gains.
   MidiStreamState midi_stream;
   MidiOutVolume midi_volume;
+
+  // The sound output and its recording, the DirectSound buffers, the CD-audio
+  // track with the music volume, and the DOS release's Miles samples and
+  // sequences.
+  AudioState audio;
+  DirectSoundState directsound;
+  CdAudioState cd_audio;
+  MilesState miles;
 };
 
 }  // namespace recomp

@@ -47,8 +47,7 @@ HostFunction bind_import(std::string_view dll, std::string_view function) {
   if (dll == "glide2x.dll") return match_glide_name(function);
   if (dll == "ddraw.dll") return match_ddraw_name(function);
   if (dll == "dinput.dll") return match_dinput_name(function);
-  // dsound.dll serves exactly DirectSoundCreate. Its handler comes with the
-  // sound host; until then the name binds without a handler, like any other.
+  if (dll == "dsound.dll") return match_dsound_name(function);
   return nullptr;
 }
 

@@ -26,6 +26,7 @@ inline constexpr u32 side_flags = 49;  // bits 0-1 side, bit 2 present on the ma
 inline constexpr u32 frame_counter = 50;
 inline constexpr u32 state = 53;
 inline constexpr u32 linked_object_offset = 80;  // u16 byte offset in the object table
+inline constexpr u32 action_sequence = 90;       // s8
 inline constexpr u32 group_link = 92;
 inline constexpr u32 group_index = 93;  // no_group = none
 inline constexpr u32 follow_point_routine = 95;

@@ -202,7 +202,7 @@ void draw_message_line(CpuState& c) {
   const u32 text = c.esi;
   const bool input_line = c.ebp == 1;
   const u32 saved_height = rd32(c, L::view_height.address);
-  if constexpr (!L::is_dos) put(c, L::text_end_x, 0);
+  if constexpr (!L::is_dos) put(c, L::text_pen_x, 0);
   // Windows: senders 0x80-0xFE carry a set of recipients instead.
   const bool recipients = !L::is_dos && sender >= 0x80 && sender != 0xFF;
 
@@ -247,7 +247,7 @@ void draw_message_line(CpuState& c) {
   if (!recipients && input_line && (get(c, L::game_tick_counter) & 3) == 0) {
     recomp::push_all_registers(c);
     const bool empty = rd8(c, text) == 0;
-    u32 cursor = empty ? x + 39 : get(c, L::text_end_x);
+    u32 cursor = empty ? x + 39 : get(c, L::text_pen_x);
     if (!alternate) {
       if (!draw_image<L>(c, L::draw_message_line, 11, L::cursor_image, cursor, y + 3)) return;
     } else {
@@ -262,8 +262,8 @@ void draw_message_line(CpuState& c) {
     put(c, L::label_separator_flag, 0);
     for (u32 k = 0; k < 4; ++k) {
       if (!(sender & (1u << k))) continue;
-      c.eax = get(c, L::text_end_x);
-      c.ebx = get(c, L::text_end_y);
+      c.eax = get(c, L::text_pen_x);
+      c.ebx = get(c, L::text_pen_y);
       if (!alternate) recomp::set_bx(c, recomp::bx(c) - 3);
       c.ecx = k;
       GUEST_CALL(c, Win::draw_player_label, at(14));
@@ -290,7 +290,7 @@ void draw_player_label(CpuState& c) {
     if (!draw_text<L>(c, L::draw_string, L::draw_player_label, 1, L::recipient_separator_text, x,
                       alternate ? y : y + 3, L::message_font, 128))
       return;
-    x = get(c, L::text_end_x);
+    x = get(c, L::text_pen_x);
     separated = true;
   }
   if (!call_player_routine<L>(c, L::draw_player_label, 2, player, x, y)) return;

@@ -61,8 +61,8 @@ class Messages : public ::testing::Test {
                                 const std::string text = guest_text(c, k.esi);
                                 drawn.push_back({text, k.eax, k.ebx, k.ecx, k.edx, get(c, L::font_variant_flag),
                                                  get(c, L::view_height)});
-                                put(c, L::text_end_x, k.eax + 6 * static_cast<u32>(text.size()));
-                                put(c, L::text_end_y, k.ebx);
+                                put(c, L::text_pen_x, k.eax + 6 * static_cast<u32>(text.size()));
+                                put(c, L::text_pen_y, k.ebx);
                               },
                               .kept = kept::none});
     log.stub(L::point_in_rectangle.address, 0, {.body = [](CpuState& c) {
@@ -348,8 +348,8 @@ TEST(MessagesWin, ARecipientLineListsItsPlayers) {
                                           const LoggedCall& k = log.calls().back();
                                           const std::string text = guest_text(c, k.esi);
                                           strings.push_back({text, k.eax});
-                                          put(c, Win::text_end_x, k.eax + 6 * static_cast<u32>(text.size()));
-                                          put(c, Win::text_end_y, k.ebx);
+                                          put(c, Win::text_pen_x, k.eax + 6 * static_cast<u32>(text.size()));
+                                          put(c, Win::text_pen_y, k.ebx);
                                         },
                                         .kept = kept::none});
   for (u32 p = 0; p < 4; ++p) {

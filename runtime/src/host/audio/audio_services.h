@@ -1,14 +1,14 @@
-// The sound host as the message check and the automation script reach it.
-//
-// There is no sound host in this build yet, so every run behaves as one
-// without an audio device: pushing audio does nothing, the sound peaks stay 0,
-// and a recording can't be made.
+// The sound host as the message check, the device tick and the automation
+// script reach it: `pump_audio` (host/audio/audio_output.h) at every point
+// where the game hands control to the host, the peaks and the recording for
+// the script.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "cpu/types.h"
+#include "host/audio/audio_output.h"
 
 namespace recomp {
 
@@ -21,19 +21,18 @@ struct AudioTrackSource {
   u32 guest_value;
 };
 
-// Mixes the sound channels, MIDI and CD-track output and pushes it into the
-// host audio stream.
-void pump_audio(CpuState& c);
-
-// The highest levels of the sound effects and of the music since their last
-// reset; the sound output raises them.
+// The highest levels of the sound effects (DirectSound buffers, Miles
+// samples) and of the music (CD-audio track, MIDI stream, Miles sequences)
+// since the automation script last read and reset them; each pump raises
+// them.
 struct SoundPeaks {
   float sound = 0.0f;
   float music = 0.0f;
 };
 
-// Records the next `seconds` of sound output (44,100 frames a second) and
-// writes them as a WAV file at `path`, replacing a recording under way.
-void start_sound_recording(CpuState& c, const std::string& path, double seconds);
+// The automation script's name for `start_sound_dump`.
+inline void start_sound_recording(CpuState& c, const std::string& path, double seconds) {
+  start_sound_dump(c, path, seconds);
+}
 
 }  // namespace recomp

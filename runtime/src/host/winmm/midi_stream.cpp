@@ -78,7 +78,7 @@ u32 open_midi_stream(CpuState& c, u32 handle_address, u32 callback, u32 instance
   if (s.open) return mmsyserr_allocated;
   // Without a synthesiser the stream still keeps time and hands its buffers
   // back; the music is silent.
-  if (!s.synthesiser) s.synthesiser = create_midi_synthesiser();
+  if (!s.synthesiser) s.synthesiser = start_synthesizer();
   const u32 handle = new_guest_handle(c.machine->kernel32);
   wr32(c, handle_address, handle);
   s.open = true;
@@ -106,7 +106,7 @@ u32 close_midi_stream(CpuState& c, u32 handle) {
   return mmsyserr_noerror;
 }
 
-u32 queue_midi_stream_buffer(CpuState& c, u32 handle, u32 header) {
+u32 queue_midi_header(CpuState& c, u32 handle, u32 header) {
   MidiStreamState& s = c.machine->midi_stream;
   const u32 flags = rd32(c, header + midihdr_flags);
   wr32(c, header + midihdr_flags, (flags & ~(mhdr_done | mhdr_inqueue | mhdr_isstrm)) | mhdr_inqueue | mhdr_isstrm);
@@ -115,7 +115,7 @@ u32 queue_midi_stream_buffer(CpuState& c, u32 handle, u32 header) {
   return mmsyserr_noerror;
 }
 
-u32 set_or_get_midi_stream_property(CpuState& c, u32 handle, u32 property_data, u32 property) {
+u32 midi_stream_property(CpuState& c, u32 handle, u32 property_data, u32 property) {
   MidiStreamState& s = c.machine->midi_stream;
   const u32 value = rd32(c, property_data + 4);
   if (!valid_handle(s, handle)) return mmsyserr_invalhandle;
@@ -155,7 +155,7 @@ u32 stop_midi_stream(CpuState& c, u32 handle, bool reset_controllers) {
     s.synthesiser->end_all_notes(false);
     if (reset_controllers) s.synthesiser->reset_controllers();
   }
-  deliver_midi_notifications(c);
+  deliver_midi_callbacks(c);
   return mmsyserr_noerror;
 }
 
@@ -171,7 +171,7 @@ u32 midi_volume_dword(const MidiOutVolume& volume) {
   return saturate_to_u32(volume.left * 65535.0f) | saturate_to_u32(volume.right * 65535.0f) << 16;
 }
 
-void read_midi_volume(CpuState& c, u32 address) { wr32(c, address, midi_volume_dword(c.machine->midi_volume)); }
+void midi_out_volume(CpuState& c, u32 address) { wr32(c, address, midi_volume_dword(c.machine->midi_volume)); }
 
 float render_midi_stream(CpuState& c, std::span<float> mix) {
   MidiStreamState& s = c.machine->midi_stream;
@@ -234,7 +234,7 @@ float render_midi_stream(CpuState& c, std::span<float> mix) {
   return peak;
 }
 
-void deliver_midi_notifications(CpuState& c) {
+void deliver_midi_callbacks(CpuState& c) {
   MidiStreamState& s = c.machine->midi_stream;
   // The list is taken first: a callback may queue buffers or stop the
   // stream, and a stop delivers its own notifications at once.

@@ -87,9 +87,9 @@ u32 open_midi_stream(CpuState& c, u32 handle_address, u32 callback, u32 instance
 // midiStreamClose: 0, 5, or 65 while buffers are queued.
 u32 close_midi_stream(CpuState& c, u32 handle);
 // midiStreamOut: 0 or 5; the header is marked queued either way.
-u32 queue_midi_stream_buffer(CpuState& c, u32 handle, u32 header);
+u32 queue_midi_header(CpuState& c, u32 handle, u32 header);
 // midiStreamProperty: 0 or 5.
-u32 set_or_get_midi_stream_property(CpuState& c, u32 handle, u32 property_data, u32 property);
+u32 midi_stream_property(CpuState& c, u32 handle, u32 property_data, u32 property);
 // midiStreamRestart and midiStreamPause: 0 or 5.
 u32 restart_midi_stream(CpuState& c, u32 handle);
 u32 pause_midi_stream(CpuState& c, u32 handle);
@@ -101,7 +101,7 @@ u32 stop_midi_stream(CpuState& c, u32 handle, bool reset_controllers);
 void set_midi_volume(MidiOutVolume& volume, u32 dword);
 u32 midi_volume_dword(const MidiOutVolume& volume);
 // midiOutGetVolume: writes the dword to `address`.
-void read_midi_volume(CpuState& c, u32 address);
+void midi_out_volume(CpuState& c, u32 address);
 
 // Plays `mix.size() / 2` frames of the stream into the interleaved stereo mix
 // and returns the music's peak: queued events are played at the frame they
@@ -110,6 +110,6 @@ float render_midi_stream(CpuState& c, std::span<float> mix);
 
 // Delivers the collected notifications in order: a guest function call for a
 // function callback, a message posted to the game's queue for a window.
-void deliver_midi_notifications(CpuState& c);
+void deliver_midi_callbacks(CpuState& c);
 
 }  // namespace recomp

@@ -39,7 +39,7 @@ void midi_out_get_dev_caps(CpuState& c) {
 }
 
 void midi_out_get_volume(CpuState& c) {
-  read_midi_volume(c, stdcall_argument(c, 2));
+  midi_out_volume(c, stdcall_argument(c, 2));
   finish_import(c, 2, mmsyserr_noerror);
 }
 
@@ -73,7 +73,7 @@ void midi_stream_open(CpuState& c) {
 void midi_stream_close(CpuState& c) { finish_import(c, 1, close_midi_stream(c, stdcall_argument(c, 1))); }
 
 void midi_stream_out(CpuState& c) {
-  finish_import(c, 3, queue_midi_stream_buffer(c, stdcall_argument(c, 1), stdcall_argument(c, 2)));
+  finish_import(c, 3, queue_midi_header(c, stdcall_argument(c, 1), stdcall_argument(c, 2)));
 }
 
 void midi_stream_restart(CpuState& c) { finish_import(c, 1, restart_midi_stream(c, stdcall_argument(c, 1))); }
@@ -81,7 +81,7 @@ void midi_stream_pause(CpuState& c) { finish_import(c, 1, pause_midi_stream(c, s
 
 void midi_stream_property(CpuState& c) {
   const u32 result =
-      set_or_get_midi_stream_property(c, stdcall_argument(c, 1), stdcall_argument(c, 2), stdcall_argument(c, 3));
+      midi_stream_property(c, stdcall_argument(c, 1), stdcall_argument(c, 2), stdcall_argument(c, 3));
   finish_import(c, 3, result);
 }
 
