@@ -481,7 +481,7 @@ TYPED_TEST(ProbeMoves, TheProbeCopiesTheObjectAndMovesUntilTheMovementCodeStopsI
 
 TYPED_TEST(ProbeMoves, ALargeProbeStopsOnItsRouteBitAndTheFirstCellGoesForTheObject) {
   using L = TypeParam;
-  const u32 p = this->probe;
+  constexpr u32 p = ProbeMoves<L>::probe;
   this->set_byte(this->object + ObjectRecord::mode, 1);
   this->set_byte(this->object + ObjectRecord::side_flags, 2);
   // Bit 6 comes with the third update.
