@@ -27,8 +27,11 @@ extern const SubsystemFunctions session_win_table;
 extern const SubsystemFunctions data_files_table;
 extern const SubsystemFunctions text_table;
 extern const SubsystemFunctions orders_table;
+extern const SubsystemFunctions map_table;
+extern const SubsystemFunctions routes_table;
 extern const SubsystemFunctions effects_table;
 extern const SubsystemFunctions state_handlers_table;
+extern const SubsystemFunctions level_loading_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -1,0 +1,21 @@
+// The translated routines of the level loading and map set-up, by release.
+#include "function_tables.h"
+#include "level_loading/route_network.h"
+
+namespace kolv {
+
+// The route network.
+template <class L>
+static constexpr recomp::FunctionEntry route_network_functions[] = {
+    {L::check_node_link.address, &check_node_link<L>},
+    {L::append_node_hops.address, &append_node_hops<L>},
+    {L::append_route_node.address, &append_route_node<L>},
+};
+
+const SubsystemFunctions level_loading_table{
+    "level_loading",
+    {route_network_functions<Dos>},
+    {route_network_functions<Win>},
+};
+
+}  // namespace kolv
