@@ -24,4 +24,18 @@ inline bool circle_octant_done(CpuState& c) {
   return static_cast<i16>(recomp::cx(c)) < static_cast<i16>(recomp::dx(c));
 }
 
+// The octant walked from the current step: each step's points through the
+// routine at `octants`, every register saved around the call. Whether the
+// routine goes on.
+[[nodiscard]] inline bool walk_circle_octant(CpuState& c, u32 octants, u32 return_address) {
+  for (;;) {
+    recomp::push_all_registers(c);
+    if (!recomp::call_guest(c, octants, return_address)) return false;
+    recomp::pop_all_registers(c);
+    next_circle_decision(c);
+    if (circle_octant_done(c)) return true;
+    recomp::service_check(c);
+  }
+}
+
 }  // namespace kolv

@@ -173,14 +173,8 @@ void draw_clipped_circle(CpuState& c) {
   recomp::set_dx(c, 0);
   recomp::set_ax(c, 3 - 2 * recomp::bp(c));
   c.ebp = caller_ecx;
-  for (;;) {
-    recomp::push_all_registers(c);
-    GUEST_CALL(c, L::plot_circle_octants, return_point(self, 1));
-    recomp::pop_all_registers(c);
-    next_circle_decision(c);
-    if (circle_octant_done(c)) return recomp::guest_return(c);
-    recomp::service_check(c);
-  }
+  if (!walk_circle_octant(c, L::plot_circle_octants.address, return_point(self, 1))) return;
+  recomp::guest_return(c);
 }
 
 // The address the driver table holds.

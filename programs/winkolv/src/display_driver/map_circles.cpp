@@ -63,12 +63,8 @@ void draw_circle(CpuState& c) {
   constexpr recomp::Routine self = L::draw_circle;
   recomp::function_entry(c, self);
   if (!start_circle<L>(c, self)) return;
-  for (;;) {
-    if (!plot_step<L>(c, self)) return;
-    next_circle_decision(c);
-    if (circle_octant_done(c)) return recomp::guest_return(c);
-    recomp::service_check(c);
-  }
+  if (!walk_circle_octant(c, L::plot_map_circle_octants.address, return_point(self, 2))) return;
+  recomp::guest_return(c);
 }
 
 // As draw_circle, plotting the step `circle_dot_phase` and every 23rd after.
