@@ -1,11 +1,13 @@
 // Glide's linear frame buffer: microseconds per read lock (the buffer scaled
 // down into the guest's 640 x 480) and per write unlock (the written pixels
 // scaled up) at scales 1, 3 and 6, with nothing written, a 2D layer of a bar
-// and a pointer, and the whole screen written.
+// and a pointer, and the whole screen written; by the processor and through
+// the graphics card's framebuffers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "glide_bench_machine.h"
 #include "host/glide/glide_lfb.h"
@@ -63,6 +65,34 @@ BENCHMARK(BM_LfbWriteUnlock)
     ->ArgNames({"scale", "layer", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+#ifdef KOLV_BENCH_EGL
+// The graphics card's read-back (a blit and a pixel read) and write (an
+// upload and a keyed draw), each finished by a one-pixel read. Args: scale,
+// layer (for the write; -1 for the read).
+void BM_LfbGl(benchmark::State& state) {
+  bench::GlideGlBench b(static_cast<u32>(state.range(0)));
+  if (!b.renderer) return state.SkipWithError(b.error.c_str());
+  std::vector<u16> guest(640 * 480, lfb_key_colour);
+  u8* bytes = reinterpret_cast<u8*>(guest.data());
+  const bool reading = state.range(1) < 0;
+  if (!reading) draw_layer(bytes, static_cast<Layer>(state.range(1)));
+  for (auto _ : state) {
+    if (reading) {
+      read_lfb_gl(*b.renderer, 0, bytes);
+    } else {
+      draw_lfb_gl(*b.renderer, 0, bytes);
+      b.finish(0);
+    }
+    benchmark::DoNotOptimize(guest.data());
+  }
+}
+BENCHMARK(BM_LfbGl)
+    ->ArgsProduct({{1, 3, 6}, {-1, nothing, bar_and_pointer, whole_screen}})
+    ->ArgNames({"scale", "layer"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
 }  // namespace recomp

@@ -7,20 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <optional>
 #include <random>
-#include <string>
-#include <variant>
 #include <vector>
 
 #include "glide_bench_machine.h"
-#include "host/glide/glide_gl.h"
 #include "host/machine_state.h"
 #include "raster_scenes.h"
-
-#ifdef KOLV_BENCH_EGL
-#include "egl_context.h"
-#endif
 
 namespace recomp {
 namespace {
@@ -72,34 +64,15 @@ BENCHMARK(BM_FillRate)
 // machine's OpenGL (Mesa's llvmpipe here), each ended by a one-pixel read so
 // that the drawing is finished. Args: kind, scale.
 void BM_FillRateGl(benchmark::State& state) {
-  testing::EglContext egl;
-  EGLSurface surface = EGL_NO_SURFACE;
-  if (!egl.open() || !egl.make_current(surface, 16, 16)) {
-    egl.close(surface);
-    state.SkipWithError("no OpenGL context can be made here");
-    return;
+  bench::GlideGlBench b(static_cast<u32>(state.range(1)));
+  if (!b.renderer) return state.SkipWithError(b.error.c_str());
+  const DrawQueue recorded = testing::screen_mesh(scene_state(static_cast<Kind>(state.range(0))), 32, 24, layers);
+  for (auto _ : state) {
+    clear_glide_buffer_gl(*b.renderer, 0, true, 0x202020, true, 0.0f);
+    draw_glide_batches_gl(*b.renderer, 0, recorded);
+    b.finish(0);
   }
-  {
-    const std::optional<GlFunctions> gl = load_gl_functions(reinterpret_cast<GlProcLoader>(&eglGetProcAddress));
-    auto made = gl ? create_glide_gl_renderer(*gl, static_cast<u32>(state.range(1)))
-                   : std::variant<GlideGlHandle, std::string>("no OpenGL functions");
-    if (auto* error = std::get_if<std::string>(&made)) {
-      state.SkipWithError(error->c_str());
-    } else {
-      GlideGlRenderer& r = *std::get<GlideGlHandle>(made);
-      const DrawQueue recorded = testing::screen_mesh(scene_state(static_cast<Kind>(state.range(0))), 32, 24, layers);
-      u32 pixel = 0;
-      for (auto _ : state) {
-        clear_glide_buffer_gl(r, 0, true, 0x202020, true, 0.0f);
-        draw_glide_batches_gl(r, 0, recorded);
-        r.gl.glBindFramebuffer(gl::read_framebuffer, r.framebuffers[0].framebuffer);
-        r.gl.glReadPixels(0, 0, 1, 1, gl::bgra, gl::unsigned_byte, &pixel);
-        benchmark::DoNotOptimize(pixel);
-      }
-      pixel_rate(state, static_cast<double>(r.width) * r.height * layers);
-    }
-  }
-  egl.close(surface);
+  pixel_rate(state, static_cast<double>(b.renderer->width) * b.renderer->height * layers);
 }
 BENCHMARK(BM_FillRateGl)
     ->ArgsProduct({{shortcut, general, depth_tested}, {1, 3, 6}})
