@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
+#include <variant>
 
 #include "glide_test_support.h"
 #include "host/glide/glide_drawing.h"
@@ -267,6 +269,42 @@ TEST_F(GlideGlTest, TexturesLiveUntilTheSwapAfterGlideLetsGoOfThem) {
   flush_glide_queue(g.t.machine, s);
   EXPECT_EQ(back_pixel(2, 2), 0x090909u);
   EXPECT_TRUE(renderer().textures.empty());
+}
+
+// Creation failures fall back to the processor with the reason; the
+// OpenGL table is the window's with one entry point replaced.
+TEST_F(GlideGlTest, ARendererThatCantBeMadeLeavesGlideToTheProcessor) {
+  if (!g.open_window(sdl, "gpu") || g.t.machine.video->mode == PresentMode::processor)
+    GTEST_SKIP() << "no OpenGL context can be made here (Mesa's EGL is needed)";
+  const GlFunctions real = *g.t.machine.video->gl;
+  struct Case {
+    const char* name;
+    void (*change)(GlFunctions&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"incomplete framebuffer",
+       [](GlFunctions& gl) { gl.glCheckFramebufferStatus = [](gl::Enum) -> gl::Enum { return 0x8CDD; }; },
+       "a 1280x960 buffer can't be drawn to (status 0x8cdd)"},
+      {"error while setting up", [](GlFunctions& gl) { gl.glGetError = []() -> gl::Enum { return 0x502; }; },
+       "OpenGL error 0x502 while setting up"},
+  };
+  for (const Case& c : cases) {
+    GlFunctions changed = real;
+    c.change(changed);
+    auto made = create_glide_gl_renderer(changed, 2);
+    ASSERT_TRUE(std::holds_alternative<std::string>(made)) << c.name;
+    EXPECT_EQ(std::get<std::string>(made), c.message);
+
+    const std::shared_ptr<const GlFunctions> window_table = g.t.machine.video->gl;
+    g.t.machine.video->gl = std::make_shared<const GlFunctions>(changed);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(g.open(2, 1), "Glide at 1280x960, drawn by the processor\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string("Glide is drawn by the processor: ") + c.message + "\n");
+    g.t.machine.video->gl = window_table;
+    EXPECT_FALSE(g.glide().gl);
+    EXPECT_EQ(g.glide().colour[0].size(), 1280u * 960u);
+  }
 }
 
 struct GlideGlLfbTest : GlideGlTest {
