@@ -5,6 +5,7 @@
 // arithmetic is on 16-bit registers; the upper halves keep their values.
 #include "display_driver/map_circles.h"
 
+#include "display_driver/circle_steps.h"
 #include "display_driver/driver.h"
 
 namespace kolv {
@@ -31,24 +32,6 @@ bool start_circle(CpuState& c, recomp::Routine self) {
   recomp::set_ax(c, 3 - 2 * recomp::bp(c));
   c.ebp = pop32(c);
   return true;
-}
-
-// The decision value and x after a step (BX takes the intermediate).
-void next_decision(CpuState& c) {
-  if (recomp::ax(c) & 0x8000) {
-    recomp::set_bx(c, 4 * recomp::dx(c));
-    recomp::set_ax(c, recomp::ax(c) + recomp::bx(c) + 6);
-  } else {
-    recomp::set_bx(c, 4 * (recomp::dx(c) - recomp::cx(c)));
-    recomp::set_ax(c, recomp::ax(c) + recomp::bx(c) + 10);
-    recomp::set_cx(c, recomp::cx(c) - 1);
-  }
-}
-
-// y one step on; whether the octant is done (x below y).
-bool octant_done(CpuState& c) {
-  recomp::set_dx(c, recomp::dx(c) + 1);
-  return static_cast<i16>(recomp::cx(c)) < static_cast<i16>(recomp::dx(c));
 }
 
 template <class L>
@@ -80,12 +63,8 @@ void draw_circle(CpuState& c) {
   constexpr recomp::Routine self = L::draw_circle;
   recomp::function_entry(c, self);
   if (!start_circle<L>(c, self)) return;
-  for (;;) {
-    if (!plot_step<L>(c, self)) return;
-    next_decision(c);
-    if (octant_done(c)) return recomp::guest_return(c);
-    recomp::service_check(c);
-  }
+  if (!walk_circle_octant(c, L::plot_map_circle_octants.address, return_point(self, 2))) return;
+  recomp::guest_return(c);
 }
 
 // As draw_circle, plotting the step `circle_dot_phase` and every 23rd after.
@@ -98,11 +77,11 @@ void draw_dotted_circle(CpuState& c) {
   for (;;) {
     push32(c, c.ebx);
     if (recomp::bl(c) == 0 && !plot_step<L>(c, self)) return;
-    next_decision(c);
+    next_circle_decision(c);
     c.ebx = pop32(c);
     recomp::set_bl(c, recomp::bl(c) - 1);
     if (recomp::bl(c) & 0x80) recomp::set_bl(c, dot_spacing);
-    if (octant_done(c)) return recomp::guest_return(c);
+    if (circle_octant_done(c)) return recomp::guest_return(c);
     recomp::service_check(c);
   }
 }

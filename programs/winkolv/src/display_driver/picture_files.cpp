@@ -17,7 +17,7 @@ using recomp::return_point;
 namespace {
 
 constexpr u32 tile_picture_paragraphs = 4304, large_buffer_paragraphs = 6789;
-constexpr u32 tile_name_bytes = 14, tiles_per_picture = 240, tile_image_bytes = 64;
+constexpr u32 tile_name_bytes = 14, tiles_per_picture = 240;
 constexpr u32 path_category = 3;
 
 template <class L>

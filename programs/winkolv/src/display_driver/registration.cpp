@@ -1,16 +1,22 @@
 // The translated routines of the display driver, by release.
 #include "core_services/empty_routine.h"
+#include "display_driver/bitplanes.h"
+#include "display_driver/blink_block.h"
 #include "display_driver/clipped_drawing.h"
 #include "display_driver/display_modes.h"
+#include "display_driver/dotted_lines.h"
+#include "display_driver/frame_routines.h"
 #include "display_driver/map_circles.h"
 #include "display_driver/palette.h"
 #include "display_driver/pictures.h"
 #include "display_driver/planar.h"
+#include "display_driver/planar_points.h"
 #include "display_driver/planar_shapes.h"
 #include "display_driver/pointer.h"
 #include "display_driver/terrain.h"
 #include "display_driver/video_mode.h"
 #include "function_tables.h"
+#include "text/entry_traps.h"
 
 namespace kolv {
 
@@ -103,6 +109,37 @@ static constexpr recomp::FunctionEntry clipped_functions[] = {
     {L::plot_map_circle_octants.address, &plot_map_circle_octants<L>},
 };
 
+// Dotted lines and circles clipped to the clip rectangle.
+template <class L>
+static constexpr recomp::FunctionEntry dotted_functions[] = {
+    {L::draw_dotted_polyline.address, &draw_dotted_polyline<L>},
+    {L::draw_dotted_line.address, &draw_dotted_line<L>},
+    {L::step_line_x_major_rightward.address, &step_line_x_major_rightward<L>},
+    {L::step_line_y_major_rightward.address, &step_line_y_major_rightward<L>},
+    {L::step_line_x_major_leftward.address, &step_line_x_major_leftward<L>},
+    {L::step_line_y_major_leftward.address, &step_line_y_major_leftward<L>},
+    {L::draw_clipped_circle.address, &draw_clipped_circle<L>},
+    {L::draw_clipped_circle_entry.address, &draw_clipped_circle_entry<L>},
+    {L::plot_circle_octants.address, &plot_circle_octants<L>},
+    {L::plot_clipped_point.address, &plot_clipped_point<L>},
+};
+
+// The small primitives: dots and lines clipped to the view.
+template <class L>
+static constexpr recomp::FunctionEntry point_functions[] = {
+    {L::plot_shaded_dot.address, &plot_shaded_dot<L>},
+    {L::draw_clipped_horizontal_line.address, &draw_clipped_horizontal_line<L>},
+    {L::draw_clipped_vertical_line.address, &draw_clipped_vertical_line<L>},
+};
+
+// The picture screens' blinking block.
+template <class L>
+static constexpr recomp::FunctionEntry blink_functions[] = {
+    {L::save_blink_block_a.address, &save_blink_block_a<L>},
+    {L::save_blink_block_b.address, &save_blink_block_b<L>},
+    {L::play_requested_random_sound.address, &play_requested_random_sound<L>},
+};
+
 static constexpr recomp::FunctionEntry dos_only_functions[] = {
     {Dos::fill_rectangle_planar.address, &fill_rectangle_planar},
     {Dos::fill_exact_rectangle_planar.address, &fill_exact_rectangle_planar},
@@ -148,6 +185,18 @@ static constexpr recomp::FunctionEntry dos_only_functions[] = {
     {Dos::empty_before_restore_view_column.address, &empty_routine<Dos::empty_before_restore_view_column>},
     {Dos::quick_fade_to_palette.address, &quick_fade_to_palette},
     {Dos::stub_after_upload_palette.address, &stub_after_upload_palette},
+    {Dos::draw_rectangle_outline.address, &draw_rectangle_outline},
+    {Dos::plot_view_pixel.address, &plot_view_pixel},
+    {Dos::plot_relief_dot.address, &plot_relief_dot},
+    {Dos::plot_terrain_dot.address, &plot_terrain_dot},
+    {Dos::plot_terrain_dot_banked.address, &plot_terrain_dot_banked},
+    {Dos::save_block_to_buffer_a.address, &save_block_to_buffer_a},
+    {Dos::save_block_to_buffer_b.address, &save_block_to_buffer_b},
+    {Dos::restore_block_from_buffer_a.address, &restore_block_from_buffer_a},
+    {Dos::restore_block_from_buffer_b.address, &restore_block_from_buffer_b},
+    {Dos::blink_block_on_tick.address, &blink_block_on_tick},
+    {Dos::convert_bitplanes_to_planar_page.address, &convert_bitplanes_to_planar_page},
+    {Dos::set_transfer_handlers_to_copy.address, &set_transfer_handlers_to_copy},
 };
 
 static constexpr recomp::FunctionEntry windows_only_functions[] = {
@@ -170,12 +219,29 @@ static constexpr recomp::FunctionEntry windows_only_functions[] = {
     {Win::wait_vertical_blank_win.address, &wait_vertical_blank_win},
     {Win::copy_page_latched_after_save.address, &copy_page_latched_after_save},
     {Win::copy_page_latched_at_restore.address, &copy_page_latched_at_restore},
+    {Win::plot_relief_dot.address, &empty_routine<Win::plot_relief_dot>},
+    {Win::plot_terrain_dot.address, &empty_routine<Win::plot_terrain_dot>},
+    {Win::plot_terrain_dot_banked.address, &empty_routine<Win::plot_terrain_dot_banked>},
+    {Win::save_block_to_buffer_a.address, &empty_routine<Win::save_block_to_buffer_a>},
+    {Win::save_block_to_buffer_b.address, &empty_routine<Win::save_block_to_buffer_b>},
+    {Win::set_blink_image.address, &set_blink_image},
+    {Win::empty_routine_416d8d.address, &empty_routine<Win::empty_routine_416d8d>},
+    {Win::empty_page_routine_4172db.address, &empty_routine<Win::empty_page_routine_4172db>},
+    {Win::empty_page_routine_4172dc.address, &empty_routine<Win::empty_page_routine_4172dc>},
+    {Win::empty_page_routine_4172dd.address, &empty_routine<Win::empty_page_routine_4172dd>},
+    {Win::empty_page_routine_4172de.address, &empty_routine<Win::empty_page_routine_4172de>},
+    {Win::empty_page_routine_4172df.address, &empty_routine<Win::empty_page_routine_4172df>},
+    {Win::empty_page_routine_41734e.address, &empty_routine<Win::empty_page_routine_41734e>},
+    {Win::empty_page_routine_417372.address, &empty_routine<Win::empty_page_routine_417372>},
+    {Win::empty_page_routine_417373.address, &empty_routine<Win::empty_page_routine_417373>},
+    {Win::inside_play_requested_random_sound.address, &entry_inside_code<Win::inside_play_requested_random_sound>},
+    {Win::inside_set_transfer_handlers_to_copy.address, &entry_inside_code<Win::inside_set_transfer_handlers_to_copy>},
 };
 
 const SubsystemFunctions display_driver_table = {
     "display driver",
-    {palette_functions<Dos>, page_functions<Dos>, video_mode_functions<Dos>, display_mode_functions<Dos>, picture_functions<Dos>, pointer_functions<Dos>, clipped_functions<Dos>, dos_only_functions},
-    {palette_functions<Win>, page_functions<Win>, video_mode_functions<Win>, display_mode_functions<Win>, picture_functions<Win>, pointer_functions<Win>, clipped_functions<Win>, windows_only_functions},
+    {palette_functions<Dos>, page_functions<Dos>, video_mode_functions<Dos>, display_mode_functions<Dos>, picture_functions<Dos>, pointer_functions<Dos>, clipped_functions<Dos>, dotted_functions<Dos>, point_functions<Dos>, blink_functions<Dos>, dos_only_functions},
+    {palette_functions<Win>, page_functions<Win>, video_mode_functions<Win>, display_mode_functions<Win>, picture_functions<Win>, pointer_functions<Win>, clipped_functions<Win>, dotted_functions<Win>, point_functions<Win>, blink_functions<Win>, windows_only_functions},
 };
 
 }  // namespace kolv
