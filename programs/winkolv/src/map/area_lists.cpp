@@ -3,12 +3,11 @@
 // territories to no side.
 #include "map/area_terrain.h"
 #include "map/map_area.h"
+#include "map/region_record.h"
 
 namespace kolv {
 namespace {
 
-inline constexpr u32 region_left = 0;
-inline constexpr u32 region_owner = 8;
 inline constexpr u8 absent_side = 3;
 inline constexpr u8 no_side = 4;
 
@@ -30,8 +29,8 @@ void free_side_3_regions(CpuState& c) {
   c.esi = L::region_table;
   c.edi = L::region_markers;
   for (c.ecx = L::region_count; c.ecx != 0; --c.ecx, c.esi += L::region_record_size)
-    if (recomp::rd16(c, c.esi + region_left) != 0xFFFF && recomp::rd8(c, c.esi + region_owner) == absent_side)
-      recomp::wr8(c, c.esi + region_owner, no_side);
+    if (recomp::rd16(c, c.esi + Region::left) != 0xFFFF && recomp::rd8(c, c.esi + Region::owner) == absent_side)
+      recomp::wr8(c, c.esi + Region::owner, no_side);
   recomp::guest_return(c);
 }
 

@@ -5,6 +5,7 @@
 #include "map/border_posts.h"
 
 #include "map/map_area.h"
+#include "map/region_record.h"
 
 namespace kolv {
 namespace {
@@ -15,14 +16,6 @@ using recomp::rd8;
 using recomp::wr16;
 using recomp::wr32;
 using recomp::wr8;
-
-namespace Region {
-inline constexpr u32 left = 0;  // 0xFFFF = free record
-inline constexpr u32 top = 2;
-inline constexpr u32 right = 4;
-inline constexpr u32 bottom = 6;
-inline constexpr u32 owner = 8;
-}  // namespace Region
 
 inline constexpr u16 empty_post = 0xFFFF;
 inline constexpr u8 static_post_kind = 1;
@@ -51,7 +44,7 @@ void trace_region_borders(CpuState& c) {
   recomp::function_entry(c, self);
   GUEST_CALL(c, L::reset_border_posts, recomp::return_point(self, 1));
   for (u32 i = 0; i < L::region_count; ++i) {
-    const u32 region = L::region_table + i * L::region_record_size;
+    const u32 region = region_record<L>(i);
     recomp::service_check(c);
     const u16 left = rd16(c, region + Region::left);
     if (left == 0xFFFF) continue;

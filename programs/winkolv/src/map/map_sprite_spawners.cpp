@@ -35,6 +35,17 @@ template <class L>
   return true;
 }
 
+// The spawn of a spawner that saved every register: the registers come
+// back, the spawn's carry goes on to the caller.
+template <class L>
+void spawn_and_restore(CpuState& c, recomp::Routine self, u32 site) {
+  GUEST_CALL(c, L::spawn_map_sprite, recomp::return_point(self, site));
+  const u8 carry = c.cf;
+  recomp::pop_all_registers(c);
+  c.cf = carry;
+  recomp::guest_return(c);
+}
+
 // The first stage of the chain, and the DOS copy's twin of it.
 template <class L>
 void spawn_chain_start(CpuState& c, recomp::Routine self, bool clear_upper) {
@@ -51,11 +62,7 @@ void spawn_chain_start(CpuState& c, recomp::Routine self, bool clear_upper) {
   recomp::set_bx(c, recomp::bx(c) + 24);
   put(c, L::parameter_dword, L::spawn_chain_stage_two.address);
   put(c, L::map_sprite_handoff_mode, duplicate_test);
-  GUEST_CALL(c, L::spawn_map_sprite, recomp::return_point(self, 2));
-  const u8 carry = c.cf;
-  recomp::pop_all_registers(c);
-  c.cf = carry;
-  recomp::guest_return(c);
+  spawn_and_restore<L>(c, self, 2);
 }
 
 }  // namespace
@@ -83,11 +90,7 @@ void spawn_raised_rising_map_sprite(CpuState& c) {
   recomp::set_cx(c, 0x4000);
   recomp::set_bx(c, recomp::bx(c) - 64);
   put(c, L::map_sprite_handoff_mode, duplicate_test);
-  GUEST_CALL(c, L::spawn_map_sprite, recomp::return_point(self, 2));
-  const u8 carry = c.cf;
-  recomp::pop_all_registers(c);
-  c.cf = carry;
-  recomp::guest_return(c);
+  spawn_and_restore<L>(c, self, 2);
 }
 
 template <class L>
@@ -114,11 +117,7 @@ void spawn_chain_stage_two(CpuState& c) {
   set_words<L>(c, {static_cast<u16>(handed - L::rising_sprite_image + L::raised_sprite_image), 0, for_ever, 4});
   put(c, L::parameter_dword, L::spawn_chain_stage_three.address);
   put(c, L::map_sprite_handoff_mode, handed_origin);
-  GUEST_CALL(c, L::spawn_map_sprite, recomp::return_point(self, 1));
-  const u8 carry = c.cf;
-  recomp::pop_all_registers(c);
-  c.cf = carry;
-  recomp::guest_return(c);
+  spawn_and_restore<L>(c, self, 1);
 }
 
 template <class L>
@@ -133,11 +132,7 @@ void spawn_chain_stage_three(CpuState& c) {
   set_words<L>(c, {static_cast<u16>(L::chain_top_image), 0, 12, static_cast<u16>((rise_start + 16) & 0xFF)});
   recomp::set_cl(c, 0);
   put(c, L::map_sprite_handoff_mode, handed_origin);
-  GUEST_CALL(c, L::spawn_map_sprite, recomp::return_point(self, 1));
-  const u8 carry = c.cf;
-  recomp::pop_all_registers(c);
-  c.cf = carry;
-  recomp::guest_return(c);
+  spawn_and_restore<L>(c, self, 1);
 }
 
 KOLV_FOR_BOTH_RELEASES(spawn_four_frame_map_sprite)
