@@ -1,8 +1,13 @@
 // The translated routines of the map, the territories and the map sprites,
 // by release.
 #include "function_tables.h"
+#include "map/area_terrain.h"
 #include "map/areas.h"
+#include "map/border_posts.h"
+#include "map/map_sprite.h"
+#include "map/record_pools.h"
 #include "map/territories.h"
+#include "text/entry_traps.h"
 
 namespace kolv {
 
@@ -17,6 +22,38 @@ static constexpr recomp::FunctionEntry area_functions[] = {
     {L::find_flagged_area_at_point.address, &find_flagged_area_at_point<L>},
 };
 
+// The terrain of the areas' spans and the cut of their route zones.
+template <class L>
+static constexpr recomp::FunctionEntry area_terrain_functions[] = {
+    {L::set_cell_terrain_50.address, &set_cell_terrain<L, 50>},
+    {L::set_cell_terrain_47.address, &set_cell_terrain<L, 47>},
+    {L::set_cell_terrain_43.address, &set_cell_terrain<L, 43>},
+    {L::set_cell_terrain_23.address, &set_cell_terrain<L, 23>},
+    {L::set_cell_terrain_7.address, &set_cell_terrain<L, 7>},
+    {L::lay_destroyed_area_terrain.address, &lay_destroyed_area_terrain<L>},
+    {L::lay_area_terrain.address, &lay_area_terrain<L>},
+    {L::cut_area_route_rectangle.address, &cut_area_route_rectangle<L>},
+    {L::set_up_area_strength.address, &set_up_area_strength<L>},
+    {L::spawn_area_debris_effect.address, &spawn_area_debris_effect<L>},
+    {L::damage_area_at_cell.address, &damage_area_at_cell<L>},
+    {L::start_area_rebuild.address, &start_area_rebuild<L>},
+    {L::reset_ai_area_list.address, &reset_ai_area_list<L>},
+    {L::free_side_3_regions.address, &free_side_3_regions<L>},
+    {L::spawn_area_effects_vertical.address, &spawn_area_effects_vertical<L>},
+    {L::spawn_area_effects_horizontal.address, &spawn_area_effects_horizontal<L>},
+};
+// The DOS copy's setter that nothing calls.
+static constexpr recomp::FunctionEntry area_terrain_functions_dos[] = {
+    {Dos::set_cell_terrain_49.address, &set_cell_terrain<Dos, 49>},
+    {Dos::spawn_area_centre_sprites.address, &spawn_area_centre_sprites},
+};
+
+// An address inside the Windows copy's start of a rebuild that its table
+// lists.
+static constexpr recomp::FunctionEntry area_terrain_functions_win[] = {
+    {Win::inside_start_area_rebuild.address, &entry_inside_code<Win::inside_start_area_rebuild>},
+};
+
 // The territories' markers.
 template <class L>
 static constexpr recomp::FunctionEntry territory_functions[] = {
@@ -27,15 +64,74 @@ static constexpr recomp::FunctionEntry territory_functions[] = {
     {L::find_region_marker_near_point.address, &find_region_marker_near_point<L>},
 };
 
+// The territories' border posts.
+template <class L>
+static constexpr recomp::FunctionEntry border_post_functions[] = {
+    {L::trace_region_borders.address, &trace_region_borders<L>},
+    {L::walk_border_line.address, &walk_border_line<L>},
+    {L::reset_border_posts.address, &reset_border_posts<L>},
+    {L::clear_border_bitmap.address, &clear_border_bitmap<L>},
+    {L::test_border_bit.address, &test_border_bit<L>},
+    {L::set_border_bit.address, &set_border_bit<L>},
+    {L::alloc_border_post.address, &alloc_border_post<L>},
+    {L::place_border_post.address, &place_border_post<L>},
+    {L::probe_border_bit.address, &probe_border_bit<L>},
+    {L::draw_border_posts.address, &draw_border_posts<L>},
+    {L::draw_border_post.address, &draw_border_post<L>},
+};
+
+// The map-sprite table.
+template <class L>
+static constexpr recomp::FunctionEntry map_sprite_functions[] = {
+    {L::clear_map_sprites.address, &clear_map_sprites<L>},
+    {L::find_free_map_sprite.address, &find_free_map_sprite<L>},
+    {L::spawn_map_sprite.address, &spawn_map_sprite<L>},
+    {L::find_duplicate_map_sprite.address, &find_duplicate_map_sprite<L>},
+    {L::update_map_sprites.address, &update_map_sprites<L>},
+    {L::update_map_sprite.address, &update_map_sprite<L>},
+    {L::spawn_four_frame_map_sprite.address, &spawn_four_frame_map_sprite<L>},
+    {L::spawn_random_map_sprite.address, &spawn_random_map_sprite<L>},
+    {L::spawn_chain_stage_two.address, &spawn_chain_stage_two<L>},
+    {L::spawn_chain_stage_three.address, &spawn_chain_stage_three<L>},
+    {L::find_animated_item_kind.address, &find_animated_item_kind<L>},
+    {L::animate_map_items.address, &animate_map_items<L>},
+};
+static constexpr recomp::FunctionEntry map_sprite_functions_dos[] = {
+    {Dos::spawn_raised_rising_map_sprite.address, &spawn_raised_rising_map_sprite},
+    {Dos::spawn_random_map_sprite_alt.address, &spawn_random_map_sprite_alt},
+};
+static constexpr recomp::FunctionEntry map_sprite_functions_win[] = {
+    {Win::update_map_sprite_at_trigger.address, &update_map_sprite_at_trigger},
+};
+
+// The ten-byte record pools.
+template <class L>
+static constexpr recomp::FunctionEntry record_pool_functions[] = {
+    {L::find_free_ten_byte_slot.address, &find_free_ten_byte_slot<L>},
+    {L::update_impact_spots.address, &update_impact_spots<L>},
+};
+
 const SubsystemFunctions map_table{
     "map",
     {
         area_functions<Dos>,
+        area_terrain_functions<Dos>,
+        area_terrain_functions_dos,
         territory_functions<Dos>,
+        border_post_functions<Dos>,
+        record_pool_functions<Dos>,
+        map_sprite_functions<Dos>,
+        map_sprite_functions_dos,
     },
     {
         area_functions<Win>,
+        area_terrain_functions<Win>,
+        area_terrain_functions_win,
         territory_functions<Win>,
+        border_post_functions<Win>,
+        record_pool_functions<Win>,
+        map_sprite_functions<Win>,
+        map_sprite_functions_win,
     },
 };
 

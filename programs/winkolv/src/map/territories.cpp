@@ -5,6 +5,7 @@
 #include "map/territories.h"
 
 #include "map/map_area.h"
+#include "map/region_record.h"
 
 namespace kolv {
 namespace {
@@ -15,14 +16,6 @@ using recomp::rd8;
 using recomp::wr16;
 using recomp::wr32;
 using recomp::wr8;
-
-namespace Region {
-inline constexpr u32 left = 0;  // 0xFFFF = free record
-inline constexpr u32 owner = 8;
-inline constexpr u32 target_x = 18;
-inline constexpr u32 target_y = 19;
-inline constexpr u32 flags = 24;
-}  // namespace Region
 
 namespace Marker {
 inline constexpr u32 x = 0;  // 0xFFFF = free slot
@@ -83,7 +76,7 @@ void build_region_markers(CpuState& c) {
   const u16 sides = get(c, L::side_count);
   u32 marker = L::region_markers;
   for (u32 i = 0; i < L::region_count; ++i, recomp::service_check(c)) {
-    const u32 region = L::region_table + i * L::region_record_size;
+    const u32 region = region_record<L>(i);
     const u8 flags = rd8(c, region + Region::flags);
     if (rd16(c, region + Region::left) == 0xFFFF || (flags & no_marker_flags) ||
         (sides > 2 && (flags & no_marker_over_two_sides)) || (sides > 3 && (flags & no_marker_over_three_sides)))

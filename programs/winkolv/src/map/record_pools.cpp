@@ -1,0 +1,52 @@
+// The two pools of ten-byte records, free when the first word is -1: the
+// free-slot search of the map-item marks, and the frame's walk over the
+// impact spots that steps and draws each live one.
+#include "map/record_pools.h"
+
+namespace kolv {
+
+template <class L>
+void find_free_ten_byte_slot(CpuState& c) {
+  recomp::function_entry(c, L::find_free_ten_byte_slot);
+  recomp::push32(c, c.eax);
+  recomp::push32(c, c.ecx);
+  c.edi = L::map_item_mark_table;
+  c.eax = 0xFFFFFFFFu;
+  bool found = false;
+  for (c.ecx = L::ten_byte_pool_count; c.ecx != 0; --c.ecx, c.edi += TEN_BYTE_RECORD_SIZE)
+    if (recomp::rd16(c, c.edi) == 0xFFFF) {
+      found = true;
+      break;
+    }
+  c.ecx = recomp::pop32(c);
+  c.eax = recomp::pop32(c);
+  c.cf = !found;
+  recomp::guest_return(c);
+}
+
+template <class L>
+void update_impact_spots(CpuState& c) {
+  constexpr recomp::Routine self = L::update_impact_spots;
+  recomp::function_entry(c, self);
+  c.ebp = L::impact_spot_table;
+  c.ecx = L::ten_byte_pool_count;
+  c.edi = get(c, L::sprite_draw_list_end);
+  do {
+    recomp::service_check(c);
+    if (recomp::rd16(c, c.ebp) != 0xFFFF) {
+      recomp::push32(c, c.ebp);
+      recomp::push32(c, c.ecx);
+      GUEST_CALL(c, L::update_impact_spot, recomp::return_point(self, 1));
+      c.ecx = recomp::pop32(c);
+      c.ebp = recomp::pop32(c);
+    }
+    c.ebp += TEN_BYTE_RECORD_SIZE;
+  } while (--c.ecx != 0);
+  put(c, L::sprite_draw_list_end, c.edi);
+  recomp::guest_return(c);
+}
+
+KOLV_FOR_BOTH_RELEASES(find_free_ten_byte_slot)
+KOLV_FOR_BOTH_RELEASES(update_impact_spots)
+
+}  // namespace kolv
