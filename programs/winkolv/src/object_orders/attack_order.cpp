@@ -47,21 +47,6 @@ constexpr u16 no_point = static_cast<u16>(-1000);
 constexpr u8 kind_with_override = 38;
 constexpr u8 idle_modes[] = {0, 16};
 
-// The object under the pointer: CF clear and CL = the records still to scan
-// counting it; whether the routine goes on.
-template <class L>
-[[nodiscard]] bool pick_object_under_pointer(CpuState& c, recomp::Routine self, u32 site) {
-  if constexpr (L::is_dos) {
-    GUEST_CALL_OR(c, L::find_object_at_point, return_point(self, site + 1), false);
-  } else {
-    GUEST_CALL_OR(c, L::load_pointer_pick_point, return_point(self, site), false);
-    put(c, L::object_pick_flag, 1);
-    GUEST_CALL_OR(c, L::find_object_at_view_point_if_visible, return_point(self, site + 1), false);
-    put(c, L::object_pick_flag, 0);
-  }
-  return true;
-}
-
 // The attack order on the object at ESI by the current object at EBP.
 template <class L>
 void order_attack_on_object(CpuState& c, recomp::Routine self) {

@@ -48,7 +48,7 @@ bool unmoved(u8 kind) { return kind == unmoved_kinds[0] || kind == unmoved_kinds
 
 template <class L>
 void engage_enemy_object(CpuState& c) {
-  constexpr recomp::Routine self = L::engage_enemy_object;
+  static constexpr recomp::Routine self = L::engage_enemy_object;
   recomp::function_entry(c, self);
   recomp::push_all_registers(c);
   auto done = [&c] {

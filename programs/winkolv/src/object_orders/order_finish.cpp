@@ -15,6 +15,19 @@ bool submit_from_pointer(CpuState& c, recomp::Routine self, u32 site) {
 }
 
 template <class L>
+bool pick_object_under_pointer(CpuState& c, recomp::Routine self, u32 site) {
+  if constexpr (L::is_dos) {
+    GUEST_CALL_OR(c, L::find_object_at_point, return_point(self, site + 1), false);
+  } else {
+    GUEST_CALL_OR(c, L::load_pointer_pick_point, return_point(self, site), false);
+    put(c, L::object_pick_flag, 1);
+    GUEST_CALL_OR(c, L::find_object_at_view_point_if_visible, return_point(self, site + 1), false);
+    put(c, L::object_pick_flag, 0);
+  }
+  return true;
+}
+
+template <class L>
 bool put_order_image(CpuState& c, recomp::Routine self, u32 site, u16 image) {
   recomp::push32(c, c.eax);
   recomp::set_ax(c, image);
@@ -37,6 +50,7 @@ bool end_selection(CpuState& c, recomp::Routine self, u32 site) {
 
 #define KOLV_ORDER_STEPS(L)                                                              \
   template bool submit_from_pointer<L>(CpuState&, recomp::Routine, u32);                \
+  template bool pick_object_under_pointer<L>(CpuState&, recomp::Routine, u32);          \
   template bool put_order_image<L>(CpuState&, recomp::Routine, u32, u16);               \
   template bool end_selection<L>(CpuState&, recomp::Routine, u32);
 KOLV_ORDER_STEPS(Dos)

@@ -54,10 +54,6 @@ constexpr u16 target_mode2_offset = 8;
 constexpr u8 accuracy_base = 128;
 constexpr u8 blind_mode = 15;
 
-struct ModeState {
-  u8 mode, state, steps;
-};
-
 u32 squared(i32 d) { return static_cast<u32>(d * d); }
 
 // A raised accuracy: a quarter more, at most 127; unless the object takes

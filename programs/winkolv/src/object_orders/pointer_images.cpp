@@ -33,14 +33,7 @@ void draw_pointer_for_current_object(CpuState& c) {
   recomp::function_entry(c, self);
   GUEST_CALL(c, L::current_object_record, return_point(self, 1));
   push32(c, c.ebp);
-  if constexpr (L::is_dos) {
-    GUEST_CALL(c, L::find_object_at_point, return_point(self, 3));
-  } else {
-    GUEST_CALL(c, L::load_pointer_pick_point, return_point(self, 2));
-    put(c, L::object_pick_flag, 1);
-    GUEST_CALL(c, L::find_object_at_view_point_if_visible, return_point(self, 3));
-    put(c, L::object_pick_flag, 0);
-  }
+  if (!pick_object_under_pointer<L>(c, self, 2)) return;
   c.esi = pop32(c);
   if (c.cf) {
     recomp::set_al(c, 0);

@@ -41,6 +41,10 @@ void run_level_routine_with_table(CpuState& c);
 // The order's submission with `order_from_pointer` set around it.
 template <class L>
 [[nodiscard]] bool submit_from_pointer(CpuState& c, recomp::Routine self, u32 site);
+// The object under the pointer (two sites): CF clear, EBP its record and
+// CL the records still to scan counting it; CF set, none.
+template <class L>
+[[nodiscard]] bool pick_object_under_pointer(CpuState& c, recomp::Routine self, u32 site);
 // `set_group_sprite` with `image` on the object at EBP, EAX kept.
 template <class L>
 [[nodiscard]] bool put_order_image(CpuState& c, recomp::Routine self, u32 site, u16 image);

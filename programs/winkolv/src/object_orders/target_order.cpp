@@ -162,14 +162,7 @@ void give_target_order(CpuState& c) {
   push32(c, c.ebp);
   push32(c, c.eax);
   push32(c, c.ebx);
-  if constexpr (L::is_dos) {
-    GUEST_CALL(c, L::find_object_at_point, return_point(self, pick_object));
-  } else {
-    GUEST_CALL(c, L::load_pointer_pick_point, return_point(self, pick_point));
-    put(c, L::object_pick_flag, 1);
-    GUEST_CALL(c, L::find_object_at_view_point_if_visible, return_point(self, pick_object));
-    put(c, L::object_pick_flag, 0);
-  }
+  if (!pick_object_under_pointer<L>(c, self, pick_point)) return;
   const bool found = !c.cf;
   c.ebx = pop32(c);
   c.eax = pop32(c);

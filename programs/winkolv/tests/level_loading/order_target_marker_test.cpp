@@ -144,8 +144,8 @@ TEST(OrderTargetMarkerWin, TheOptionAndTheApproachKeepTheMarker) {
     EXPECT_EQ(s.draws.size(), k.drawn ? 1u : 0u) << k.options << " " << k.kind;
     const auto asked = s.calls_of(Win::check_goal_in_range_and_sight);
     ASSERT_EQ(asked.size(), k.asks ? 1u : 0u);
-    if (k.asks) EXPECT_EQ(asked[0].ebp, s.record(9));
-    if (!k.drawn) EXPECT_EQ(s.t.c.ebx, ebx);
+    if (k.asks) { EXPECT_EQ(asked[0].ebp, s.record(9)); }
+    if (!k.drawn) { EXPECT_EQ(s.t.c.ebx, ebx); }
   }
 }
 

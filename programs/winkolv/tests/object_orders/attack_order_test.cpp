@@ -112,7 +112,7 @@ TYPED_TEST(AttackOrder, AnAttackOnAnObjectRunsTheFinishingSequence) {
   EXPECT_EQ(this->get(L::last_order_point_y), 44);
   EXPECT_EQ(this->get(L::selected_detail_record), 255);
   EXPECT_EQ(this->t.c.cf, 0);
-  if constexpr (!L::is_dos) EXPECT_EQ(this->get(L::object_pick_flag), 0);
+  if constexpr (!L::is_dos) { EXPECT_EQ(this->get(L::object_pick_flag), 0); }
 }
 
 TYPED_TEST(AttackOrder, AStrongerTargetGroupSilencesTheAcknowledgement) {

@@ -121,7 +121,6 @@ TYPED_TEST(MoveOrder, AnItemOfDescriptor31BesideTheObjectIsOffsetOnce) {
 }
 
 TYPED_TEST(MoveOrder, AKindThirtySixObjectLosesItsStructureLink) {
-  using L = TypeParam;
   const u32 structure = 0x300200;
   for (const bool upper : {false, true}) {
     this->set_byte(this->record(3) + ObjectRecord::kind, 36);

@@ -90,7 +90,7 @@ class OrdersScene : public ReleaseHarness<L> {
                                                   .kept = kept::ebp});
     stub_unless_real(L::find_map_item_at_point, {.body = [this](CpuState& c) { c.cf = answers.map_item; }});
     stub_unless_real(L::snap_point_to_map_area, {});
-    stub_unless_real(L::set_group_sprite, {.kept = kept::ebp});
+    stub_unless_real(L::set_group_sprite, {.body = {}, .kept = kept::ebp});
     const recomp::Routine submit = L::is_dos ? L::submit_order : L::submit_pointer_order;
     auto record_submit = [this](CpuState& c) {
       submitted.push_back({recomp::get(c, L::order_code), recomp::get(c, L::order_from_pointer),
@@ -99,16 +99,16 @@ class OrdersScene : public ReleaseHarness<L> {
     };
     stub_unless_real(submit, {.body = record_submit, .kept = kept::none});
     if (!L::is_dos && is_real(L::submit_pointer_order)) this->stub(L::submit_order, {.body = record_submit, .kept = kept::none});
-    stub_unless_real(L::record_order_marker, {.kept = kept::eax | kept::ebx | kept::ebp | kept::esi});
+    stub_unless_real(L::record_order_marker, {.body = {}, .kept = kept::eax | kept::ebx | kept::ebp | kept::esi});
     stub_unless_real(L::compare_group_strengths, {.body = [this](CpuState& c) { c.cf = answers.stronger; }});
     stub_unless_real(L::announce_order_acknowledged, {});
     stub_unless_real(L::announce_mode2_order, {});
     stub_unless_real(L::announce_table_event, {});
-    stub_unless_real(L::deselect_current_object, {.kept = kept::none});
-    stub_unless_real(L::order_finish_hook, {.kept = kept::none});
-    stub_unless_real(L::check_tile_at_position, {.kept = kept::all});
-    stub_unless_real(L::probe_around_current_object, {.kept = kept::all});
-    stub_unless_real(L::is_working_point_in_range, {.kept = kept::all});
+    stub_unless_real(L::deselect_current_object, {.body = {}, .kept = kept::none});
+    stub_unless_real(L::order_finish_hook, {.body = {}, .kept = kept::none});
+    stub_unless_real(L::check_tile_at_position, {.body = {}, .kept = kept::all});
+    stub_unless_real(L::probe_around_current_object, {.body = {}, .kept = kept::all});
+    stub_unless_real(L::is_working_point_in_range, {.body = {}, .kept = kept::all});
     stub_unless_real(L::empty_service_hook, {});
   }
 
@@ -152,3 +152,7 @@ class OrdersScene : public ReleaseHarness<L> {
 };
 
 }  // namespace kolv::testing
+
+namespace kolv {
+namespace kept = recomp::testing::kept_registers;
+}  // namespace kolv

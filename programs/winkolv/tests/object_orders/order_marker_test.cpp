@@ -23,7 +23,7 @@ class RecordOrderMarker : public OrdersScene<L> {
     this->answers.pointer_y = 800;
     this->stub_order_callees({L::record_order_marker.address});
   }
-  void record() {
+  void take() {
     this->t.poison_registers();
     const u32 eax = this->t.c.eax, ebx = this->t.c.ebx;
     this->run(L::record_order_marker);
@@ -36,7 +36,7 @@ TYPED_TEST_SUITE(RecordOrderMarker, Releases);
 
 TYPED_TEST(RecordOrderMarker, TakesThePointersMapPointAndShape) {
   using L = TypeParam;
-  this->record();
+  this->take();
   EXPECT_EQ(this->get(L::order_marker_target), 0xFFFFFFFFu);
   EXPECT_EQ(this->get(L::order_marker_shape), 45);
   EXPECT_EQ(this->get(L::order_marker_hold), 0);
@@ -44,7 +44,7 @@ TYPED_TEST(RecordOrderMarker, TakesThePointersMapPointAndShape) {
     EXPECT_EQ(this->get(L::order_marker_x), 1013);
     EXPECT_EQ(this->get(L::order_marker_y), 2024);
     this->put(L::pointer_in_view, 1);
-    this->record();
+    this->take();
     EXPECT_EQ(this->get(L::order_marker_x), 1033);
     EXPECT_EQ(this->get(L::order_marker_y), 2044);
   } else {
@@ -59,12 +59,12 @@ TYPED_TEST(RecordOrderMarker, AHeldPointStaysForOneOrder) {
   this->put(L::order_marker_x, 5);
   this->put(L::order_marker_y, 6);
   this->put(L::order_marker_hold, 1);
-  this->record();
+  this->take();
   EXPECT_EQ(this->get(L::order_marker_x), 5);
   EXPECT_EQ(this->get(L::order_marker_y), 6);
   EXPECT_EQ(this->get(L::order_marker_shape), 45);
   EXPECT_EQ(this->get(L::order_marker_hold), 0);
-  this->record();
+  this->take();
   EXPECT_NE(this->get(L::order_marker_x), 5);
 }
 

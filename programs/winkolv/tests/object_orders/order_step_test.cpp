@@ -35,10 +35,10 @@ class OrderStep : public OrdersScene<L> {
     this->put(L::object_pass_index, 1);
     for (const recomp::Routine r : {L::add_unit_to_id_list, L::scan_units_in_same_region, L::engage_enemy_object,
                                     L::move_object_towards_point})
-      this->stub(r, {.kept = kept::all});
+      this->stub(r, {.body = {}, .kept = kept::all});
     this->stub(L::direction_from_delta, {.body = [](CpuState& c) { recomp::set_al(c, 2); }, .kept = kept::ebp | kept::esi});
     this->stub(L::random_pick_with_mask, {.body = [this](CpuState& c) { c.cf = scattered; }, .kept = kept::all});
-    this->stub(L::scatter_aim_point, {.kept = kept::all});
+    this->stub(L::scatter_aim_point, {.body = {}, .kept = kept::all});
     this->stub(L::is_object_within_32_tiles, {.body = [this](CpuState& c) { recomp::set_al(c, tiles); },
                                               .kept = kept::all & ~kept::eax});
   }

@@ -26,7 +26,7 @@ class MoveTowards : public OrdersScene<L> {
     for (u32 k = 0; k < searched_path_nodes + 1; ++k) this->set_dword(L::path_nodes + k * 8 + 4, 0);
     for (const recomp::Routine r : {L::update_object_action_state, L::release_object_paths, L::find_object_by_cell_entry,
                                     L::plan_route_step, L::start_object_path})
-      this->stub(r, {.kept = kept::all});
+      this->stub(r, {.body = {}, .kept = kept::all});
     this->stub(L::start_move_to_point, {.body = [this](CpuState&) { this->set_word(this->record(2) + 72, step); },
                                         .kept = kept::none});
   }
@@ -127,7 +127,7 @@ TYPED_TEST(MoveTowards, TheDirectStepWordAndTheQueuedMarks) {
     if constexpr (!L::is_dos) this->set_byte(L::scratch_queued_record + 23, 2);
     this->move();
     EXPECT_EQ(this->byte(this->record(2) + ObjectRecord::state), 53);
-    if constexpr (!L::is_dos) EXPECT_EQ(this->byte(L::scratch_queued_record + 23), 1);
+    if constexpr (!L::is_dos) { EXPECT_EQ(this->byte(L::scratch_queued_record + 23), 1); }
   }
   // Another mode: no state, no marks.
   this->set_byte(this->record(2) + ObjectRecord::mode, 2);
@@ -151,7 +151,7 @@ class TargetUpkeep : public OrdersScene<L> {
     this->set_word(this->record(2) + TargetNaming::tag, 5);
     for (const recomp::Routine r : {L::raise_group_member_skill, L::run_action_sequence, L::release_object_paths,
                                     L::reset_object_state, L::dispatch_object_state})
-      this->stub(r, {.kept = kept::ebp});
+      this->stub(r, {.body = {}, .kept = kept::ebp});
     this->stub(L::check_line_of_sight, {.body = [this](CpuState& c) { c.cf = blocked; }, .kept = kept::ebp | kept::esi});
     this->stub(L::check_line_of_sight_between_objects,
                {.body = [this](CpuState& c) { c.cf = blocked; }, .kept = kept::ebp | kept::esi});
@@ -381,7 +381,7 @@ TYPED_TEST(GroupSteps, TheLeaderHandsTheOrderToItsFollowers) {
 TYPED_TEST(GroupSteps, StateSteps) {
   using L = TypeParam;
   const u32 o = this->record(12);
-  this->stub(L::release_object_paths, {.kept = kept::ebp});
+  this->stub(L::release_object_paths, {.body = {}, .kept = kept::ebp});
   this->set_byte(o + ObjectRecord::frame_counter, 9);
   this->t.c.ebp = o;
   this->run(L::halt_object_in_state_8);

@@ -29,9 +29,9 @@ class PointerImages : public OrdersScene<L> {
                                             c.ecx = 20 + 16 * (recomp::rd8(c, c.ebp + ObjectRecord::flags98) & 3u);
                                           },
                                           .kept = kept::ebx | kept::edx | kept::esi | kept::edi});
-    this->stub(L::draw_pointer_image, {.kept = kept::none});
-    this->t.stub(draw_image_stub, {.kept = kept::none});
-    this->stub(L::call_player_type_handler, {.kept = kept::none});
+    this->stub(L::draw_pointer_image, {.body = {}, .kept = kept::none});
+    this->t.stub(draw_image_stub, {.body = {}, .kept = kept::none});
+    this->stub(L::call_player_type_handler, {.body = {}, .kept = kept::none});
   }
 };
 
@@ -92,7 +92,7 @@ TYPED_TEST(PointerImages, ImagesByKindAndSequence) {
     EXPECT_EQ(draws[0].ebx & 0xFFFF, k.y);
     const auto handler = this->calls_of(L::call_player_type_handler);
     ASSERT_EQ(handler.size(), k.handler ? 1u : 0u);
-    if (k.handler) EXPECT_EQ(handler[0].ecx & 0xFF, 25u);
+    if (k.handler) { EXPECT_EQ(handler[0].ecx & 0xFF, 25u); }
   }
 }
 

@@ -38,7 +38,7 @@ class EnemyTarget : public OrdersScene<L> {
     EXPECT_EQ(c.ecx, 0x2222u);
     EXPECT_EQ(c.edx, 0x3333u);
     EXPECT_EQ(c.ebp, this->record(1));
-    if (!c.cf) EXPECT_EQ(c.esi, this->record(6));
+    if (!c.cf) { EXPECT_EQ(c.esi, this->record(6)); }
     return !c.cf;
   }
 };
@@ -46,7 +46,6 @@ class EnemyTarget : public OrdersScene<L> {
 TYPED_TEST_SUITE(EnemyTarget, Releases);
 
 TYPED_TEST(EnemyTarget, NamingsAndTheirForms) {
-  using L = TypeParam;
   struct Case {
     u8 mode;
     u16 tag, value;
@@ -54,16 +53,16 @@ TYPED_TEST(EnemyTarget, NamingsAndTheirForms) {
   };
   const Case cases[] = {
       {1, group_reference_tag, 2 * GROUP_RECORD_SIZE, true},
-      {1, object_reference_tag, target_index * OBJECT_RECORD_SIZE, true},
+      {1, object_reference_tag, TestFixture::target_index * OBJECT_RECORD_SIZE, true},
       {1, no_target_object, 0, false},
       {1, 500, 600, false},                 // a point
       {1, group_reference_tag, 7 * GROUP_RECORD_SIZE, false},  // a group without leader
-      {2, target_index, 0, true},
+      {2, TestFixture::target_index, 0, true},
       {0, 0x0105, 0, true},                 // only the low byte counts
       {3, 0xFFFD, 0, true},                 // -(2 + 1): group 2
       {3, 0xFFFF, 0, false},                // group 0, empty
       {3, no_target_object, 0, false},
-      {3, object_reference_tag, target_index * OBJECT_RECORD_SIZE, false},  // read as group 224, led by the acting object
+      {3, object_reference_tag, TestFixture::target_index * OBJECT_RECORD_SIZE, false},  // read as group 224, led by the acting object
   };
   for (const Case& k : cases) {
     this->set_byte(this->group(0) + GroupRecord::first_member, empty_member);
@@ -91,7 +90,7 @@ TYPED_TEST(EnemyTarget, TheRulesInTheirOrder) {
   for (const Case& k : cases) {
     this->set_byte(this->record(6) + ObjectRecord::side_flags, k.target_flags);
     this->set_byte(this->record(6) + not_targetable, k.marked);
-    this->name(2, target_index);
+    this->name(2, TestFixture::target_index);
     EXPECT_EQ(this->check(), k.accepted) << int(k.target_flags);
   }
 }

@@ -116,7 +116,7 @@ TYPED_TEST(TargetOrder, ModeTwoChecksRangeAndGround) {
     this->stub(L::is_working_point_in_range, {.body = [&](CpuState& c) { c.cf = k.out_of_range; }});
     this->run(L::give_target_order);
     EXPECT_EQ(this->submitted.size(), k.code < 0 ? 0u : 1u);
-    if (k.code >= 0) EXPECT_EQ(this->submitted[0].code, k.code);
+    if (k.code >= 0) { EXPECT_EQ(this->submitted[0].code, k.code); }
     EXPECT_EQ(this->t.c.cf, k.carry);
     EXPECT_EQ(this->get(L::working_point_x), 640);
     EXPECT_EQ(this->get(L::working_point_y), 480);
