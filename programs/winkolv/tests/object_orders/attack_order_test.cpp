@@ -282,7 +282,8 @@ class GroupStrengths : public OrdersScene<L> {
     this->put(L::order_object_record, this->record(3));
     this->put(L::order_target_record, this->record(10));
     this->stub(L::group_strength_sum, {.body = [this](CpuState& c) {
-                                         c.eax = c.eax == this->group(4) ? own : c.eax == this->group(9) ? target : 0xDEAD;
+                                         const u32 group = this->t.calls().back().eax;
+                                         c.eax = group == this->group(4) ? own : group == this->group(9) ? target : 0xDEAD;
                                        },
                                        .kept = kept::all & ~kept::eax});
     this->stub(L::announce_target_stronger);
@@ -308,7 +309,7 @@ TYPED_TEST(GroupStrengths, TheTargetMustBeMoreThanTwiceAsStrong) {
     u32 own, target;
     bool stronger;
   };
-  const Case cases[] = {{5, 10, false}, {5, 11, true}, {0, 1, true}, {0, 0, false}, {0x80000000, 1, false}};
+  const Case cases[] = {{5, 10, false}, {5, 11, true}, {0, 1, true}, {0, 0, false}, {0x80000000, 1, true}};  // twice the sum wraps
   for (const Case& k : cases) {
     this->own = k.own;
     this->target = k.target;

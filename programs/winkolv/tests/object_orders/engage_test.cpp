@@ -28,7 +28,7 @@ class Engage : public OrdersScene<L> {
       this->stub(r, {.body = {}, .kept = kept::all});
     this->stub(L::compare_object_sides, {.body = [this](CpuState& c) { c.cf = !enemies; }, .kept = kept::none});
     this->stub(L::is_group_marked, {.body = [this](CpuState& c) { c.cf = !marked; }, .kept = kept::all});
-    this->stub(L::is_on_screen, {.body = [this](CpuState& c) { c.cf = off_screen; }, .kept = kept::none});
+    this->stub(L::is_on_screen, {.body = [this](CpuState& c) { c.cf = off_screen; }, .kept = kept::all});
     this->stub(L::current_object_record, {.body = [this](CpuState& c) {
                                             c.ebp = this->record(this->get(L::current_object_id));
                                           },

@@ -78,7 +78,7 @@ class OrdersScene : public ReleaseHarness<L> {
                                                        recomp::set_bx(c, answers.structure_3d_y);
                                                        recomp::set_cx(c, answers.structure_owner);
                                                      },
-                                                     .kept = kept::ebp});
+                                                     .kept = kept::all & ~kept::ecx});
     stub_unless_real(L::tile_class_for_object, {.body = [this](CpuState& c) { recomp::set_al(c, answers.tile_class); },
                                                 .kept = kept::ebp});
     stub_unless_real(L::find_structure_at_point, {.body = [this](CpuState& c) {
@@ -87,10 +87,10 @@ class OrdersScene : public ReleaseHarness<L> {
                                                     recomp::set_ax(c, answers.structure_x);
                                                     recomp::set_bx(c, answers.structure_y);
                                                   },
-                                                  .kept = kept::ebp});
+                                                  .kept = kept::all & ~kept::esi & ~kept::edi});
     stub_unless_real(L::find_map_item_at_point, {.body = [this](CpuState& c) { c.cf = answers.map_item; }});
     stub_unless_real(L::snap_point_to_map_area, {});
-    stub_unless_real(L::set_group_sprite, {.body = {}, .kept = kept::ebp});
+    stub_unless_real(L::set_group_sprite, {.body = {}, .kept = kept::all & ~kept::eax});
     const recomp::Routine submit = L::is_dos ? L::submit_order : L::submit_pointer_order;
     auto record_submit = [this](CpuState& c) {
       submitted.push_back({recomp::get(c, L::order_code), recomp::get(c, L::order_from_pointer),
@@ -108,7 +108,7 @@ class OrdersScene : public ReleaseHarness<L> {
     stub_unless_real(L::order_finish_hook, {.body = {}, .kept = kept::none});
     stub_unless_real(L::check_tile_at_position, {.body = {}, .kept = kept::all});
     stub_unless_real(L::probe_around_current_object, {.body = {}, .kept = kept::all});
-    stub_unless_real(L::is_working_point_in_range, {.body = {}, .kept = kept::all});
+    stub_unless_real(L::is_working_point_in_range, {.body = [](CpuState& c) { c.cf = 0; }, .kept = kept::all});
     stub_unless_real(L::empty_service_hook, {});
   }
 

@@ -28,7 +28,7 @@ class MoveTowards : public OrdersScene<L> {
                                     L::plan_route_step, L::start_object_path})
       this->stub(r, {.body = {}, .kept = kept::all});
     this->stub(L::start_move_to_point, {.body = [this](CpuState&) { this->set_word(this->record(2) + 72, step); },
-                                        .kept = kept::none});
+                                        .kept = kept::ebp});
   }
   void move() {
     this->t.c.ebp = this->record(2);
@@ -359,7 +359,7 @@ TYPED_TEST(GroupSteps, TheLeaderHandsTheOrderToItsFollowers) {
   this->set_dword(this->group(4) + 44, 0x11223344);
   this->set_dword(this->group(4) + 48, 0x55667788);
   this->set_byte(this->record(15) + ObjectRecord::side_flags, 0x20);
-  this->stub(L::choose_action_for_mode, {.body = [](CpuState& c) { recomp::set_al(c, recomp::al(c) + 1); },
+  this->stub(L::choose_action_for_mode, {.body = [this](CpuState& c) { recomp::set_al(c, this->t.calls().back().eax + 1); },
                                          .kept = kept::all & ~kept::eax});
   for (const u16 id : {u16{12}, u16{10}}) {
     this->t.forget_calls();

@@ -22,14 +22,14 @@ class PointerImages : public OrdersScene<L> {
     this->put(L::mouse_x, 50);
     this->put(L::mouse_y, 60);
   }
-  void stubs() {
+  void stubs(bool image_routine = true) {
     this->stub_order_callees();
     this->stub(L::current_object_record, {.body = [this](CpuState& c) {
                                             c.ebp = c.eax = this->record(this->get(L::current_object_id));
                                             c.ecx = 20 + 16 * (recomp::rd8(c, c.ebp + ObjectRecord::flags98) & 3u);
                                           },
                                           .kept = kept::ebx | kept::edx | kept::esi | kept::edi});
-    this->stub(L::draw_pointer_image, {.body = {}, .kept = kept::none});
+    if (image_routine) this->stub(L::draw_pointer_image, {.body = {}, .kept = kept::none});
     this->t.stub(draw_image_stub, {.body = {}, .kept = kept::none});
     this->stub(L::call_player_type_handler, {.body = {}, .kept = kept::none});
   }
@@ -76,7 +76,7 @@ TYPED_TEST(PointerImages, ImagesByKindAndSequence) {
   const Case cases[] = {{1, 0, 2783, 92, 192, true}, {38, 251, 2771, 100, 200, false}, {38, 250, 2747, 100, 200, false}};
   for (const Case& k : cases) {
     this->t.forget_calls();
-    this->stubs();
+    this->stubs(false);
     this->put(L::frame_tick, 0x46);
     this->set_byte(this->record(3) + ObjectRecord::kind, k.kind);
     this->set_byte(this->record(3) + ObjectRecord::action_sequence, k.sequence);

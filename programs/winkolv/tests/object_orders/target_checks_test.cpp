@@ -105,7 +105,7 @@ TEST(EnemyTargetWin, SidesThatDoNotFightAreRefused) {
   const Case cases[] = {{0, 0, true, 0}, {1, 0, false, 1}, {1, 1, true, 0}, {1, 2, true, 0}};
   for (const Case& k : cases) {
     OrdersScene<Win> s;
-    s.make_object(1, 0);
+    s.make_object(1, 0, 1, 2);
     s.make_object(6, 1);
     s.set_word(s.record(1) + TargetNaming::tag, 5);
     s.put(Win::game_mode, k.mode_flag);
