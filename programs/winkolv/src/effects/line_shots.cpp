@@ -2,6 +2,7 @@
 // step routines, one per octant pair.
 #include "effects/line_shots.h"
 
+#include "effects/free_records.h"
 #include "effects/object_fields.h"
 
 namespace kolv {
@@ -67,17 +68,10 @@ void line_step(CpuState& c, recomp::Routine self, bool x_major, i16 x_step) {
 template <class L>
 void find_free_line_shot(CpuState& c) {
   recomp::function_entry(c, L::find_free_line_shot);
-  for (u32 n = 0; n < line_shot_records; ++n) {
-    if (rd16(c, shot(L::line_shot_table, n) + S::x) == line_shot_free) {
-      c.ebp = shot(L::line_shot_table, n);
-      c.ecx = line_shot_records - n;
-      c.cf = 0;
-      return recomp::guest_return(c);
-    }
-  }
-  c.ebp = shot(L::line_shot_table, line_shot_records);
-  c.ecx = 0;
-  c.cf = 1;
+  const u32 n = first_free_record(c, L::line_shot_table, line_shot_records, S::size);
+  c.ebp = shot(L::line_shot_table, n);
+  c.ecx = line_shot_records - n;
+  c.cf = n == line_shot_records ? 1 : 0;
   recomp::guest_return(c);
 }
 

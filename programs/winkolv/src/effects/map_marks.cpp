@@ -5,6 +5,7 @@
 
 #include "effects/draw_list.h"
 #include "effects/effect_kinds.h"
+#include "effects/free_records.h"
 #include "effects/object_fields.h"
 
 namespace kolv {
@@ -123,16 +124,10 @@ void test_mark_terrain_under_object(CpuState& c) {
 template <class L>
 void find_free_map_mark(CpuState& c) {
   recomp::function_entry(c, L::find_free_map_mark);
-  for (u32 n = 0; n < map_mark_records; ++n) {
-    if (rd16(c, mark(L::map_marks, n) + M::x) == map_mark_free) {
-      c.edi = mark(L::map_marks, n);
-      c.ecx = map_mark_records - n;
-      c.cf = 0;
-      return recomp::guest_return(c);
-    }
-  }
-  c.ecx = 0;
-  c.cf = 1;
+  const u32 n = first_free_record(c, L::map_marks, map_mark_records, M::size);
+  c.ecx = map_mark_records - n;
+  c.cf = n == map_mark_records ? 1 : 0;
+  if (n < map_mark_records) c.edi = mark(L::map_marks, n);
   recomp::guest_return(c);
 }
 

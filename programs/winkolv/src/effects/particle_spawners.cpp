@@ -40,9 +40,11 @@ void place_at(CpuState& c, u32 object, u32 pair) {
   wr16(c, c.ebp + P::y, rd16(c, object + ObjectRecord::y) + rd16(c, pair + 2));
 }
 
-// The two flat particles of a pair spawner; `bank` is ORed into the code.
-template <class L>
-void particle_pair(CpuState& c, recomp::Routine self, u8 bank) {
+// The frame of the pair and burst spawners: ESI, EDI and EBP kept around
+// a body that runs with EBP = a free particle and EDI = the object, and
+// returns whether the routine goes on.
+template <class L, class Body>
+void on_free_particle(CpuState& c, recomp::Routine self, Body body) {
   recomp::function_entry(c, self);
   recomp::push32(c, c.esi);
   recomp::push32(c, c.edi);
@@ -51,34 +53,42 @@ void particle_pair(CpuState& c, recomp::Routine self, u8 bank) {
   GUEST_CALL(c, L::find_free_particle, return_point(self, 1));
   if (!c.cf) {
     c.edi = object;
+    if (!body(object)) return;
+  }
+  c.ebp = recomp::pop32(c);
+  c.edi = recomp::pop32(c);
+  c.esi = recomp::pop32(c);
+  recomp::guest_return(c);
+}
+
+// The two flat particles of a pair spawner; `bank` is ORed into the code.
+template <class L>
+void particle_pair(CpuState& c, recomp::Routine self, u8 bank) {
+  on_free_particle<L>(c, self, [&](u32 object) {
     const u32 entry = spawn_entry<L>(c, c.esi, object);
     const u8 code = static_cast<u8>(rd8(c, entry + E::code) | bank);
     wr8(c, c.ebp + P::code, code);
     recomp::set_dl(c, code);
     c.esi = entry + E::dx1;
     put(c, L::scratch_pointer, entry + E::dx2);
-    GUEST_CALL(c, L::random_second_stream, return_point(self, 2));
+    GUEST_CALL_OR(c, L::random_second_stream, return_point(self, 2), false);
     if ((recomp::ax(c) & 3u) != 0) {
       place_at(c, object, entry + E::dx1);
       wr8(c, c.ebp + P::life, flat_life);
-      GUEST_CALL(c, L::check_particle_terrain, return_point(self, 3));
+      GUEST_CALL_OR(c, L::check_particle_terrain, return_point(self, 3), false);
     }
-    GUEST_CALL(c, L::find_free_particle, return_point(self, 4));
-    if (!c.cf) {
-      wr8(c, c.ebp + P::life, flat_life);
-      wr8(c, c.ebp + P::code, code);
-      GUEST_CALL(c, L::random_second_stream, return_point(self, 5));
-      if ((recomp::ax(c) & 3u) != 0) {
-        c.esi = get(c, L::scratch_pointer);
-        place_at(c, object, c.esi);
-        GUEST_CALL(c, L::check_particle_terrain, return_point(self, 6));
-      }
+    GUEST_CALL_OR(c, L::find_free_particle, return_point(self, 4), false);
+    if (c.cf) return true;
+    wr8(c, c.ebp + P::life, flat_life);
+    wr8(c, c.ebp + P::code, code);
+    GUEST_CALL_OR(c, L::random_second_stream, return_point(self, 5), false);
+    if ((recomp::ax(c) & 3u) != 0) {
+      c.esi = get(c, L::scratch_pointer);
+      place_at(c, object, c.esi);
+      GUEST_CALL_OR(c, L::check_particle_terrain, return_point(self, 6), false);
     }
-  }
-  c.ebp = recomp::pop32(c);
-  c.edi = recomp::pop32(c);
-  c.esi = recomp::pop32(c);
-  recomp::guest_return(c);
+    return true;
+  });
 }
 
 // The image bit of a drifting particle from a fresh draw, the terrain test,
@@ -142,24 +152,14 @@ void spawn_drift_particles(CpuState& c) {
 template <class L>
 void spawn_burst_particle(CpuState& c) {
   constexpr recomp::Routine self = L::spawn_burst_particle;
-  recomp::function_entry(c, self);
-  recomp::push32(c, c.esi);
-  recomp::push32(c, c.edi);
-  recomp::push32(c, c.ebp);
-  const u32 object = c.ebp;
-  GUEST_CALL(c, L::find_free_particle, return_point(self, 1));
-  if (!c.cf) {
-    c.edi = object;
-    GUEST_CALL(c, L::random_second_stream, return_point(self, 2));
+  on_free_particle<L>(c, self, [&](u32 object) {
+    GUEST_CALL_OR(c, L::random_second_stream, return_point(self, 2), false);
     wr8(c, c.ebp + P::code, (recomp::ax(c) & 2u) | burst_code);
     wr16(c, c.ebp + P::x, rd16(c, object + ObjectRecord::x) + get(c, L::working_point_x));
     wr16(c, c.ebp + P::y, rd16(c, object + ObjectRecord::y) + get(c, L::working_point_y));
     wr8(c, c.ebp + P::life, burst_life);
-  }
-  c.ebp = recomp::pop32(c);
-  c.edi = recomp::pop32(c);
-  c.esi = recomp::pop32(c);
-  recomp::guest_return(c);
+    return true;
+  });
 }
 
 template <class L>
