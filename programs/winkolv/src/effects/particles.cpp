@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "effects/draw_list.h"
+#include "effects/free_records.h"
 
 namespace kolv {
 namespace {
@@ -93,18 +94,10 @@ void age(CpuState& c, u32 r, Kind kind, u8 life, u8 code) {
 template <class L>
 void find_free_particle(CpuState& c) {
   recomp::function_entry(c, L::find_free_particle);
-  for (u32 n = 0; n < particle_records; ++n) {
-    const u32 r = L::particle_table + n * P::size;
-    if (rd16(c, r + P::x) == particle_free) {
-      c.ebp = r;
-      c.ecx = particle_records - n;
-      c.cf = 0;
-      return recomp::guest_return(c);
-    }
-  }
-  c.ebp = L::particle_table + particle_records * P::size;
-  c.ecx = 0;
-  c.cf = 1;
+  const u32 n = first_free_record(c, L::particle_table, particle_records, P::size);
+  c.ebp = L::particle_table + n * P::size;
+  c.ecx = particle_records - n;
+  c.cf = n == particle_records ? 1 : 0;
   recomp::guest_return(c);
 }
 

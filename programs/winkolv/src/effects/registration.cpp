@@ -5,10 +5,19 @@
 #include "effects/dot_bursts.h"
 #include "effects/draw_list.h"
 #include "effects/effect_records.h"
+#include "effects/effect_tests.h"
 #include "effects/effect_update.h"
 #include "effects/fragments.h"
+#include "effects/line_shots.h"
+#include "effects/map_marks.h"
+#include "effects/mode_scaling.h"
+#include "effects/motion_visuals.h"
+#include "effects/object_hooks.h"
+#include "effects/particle_spawners.h"
 #include "effects/particles.h"
 #include "effects/small_pieces.h"
+#include "effects/sprite_parts.h"
+#include "effects/sunken_objects.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -111,7 +120,84 @@ static constexpr recomp::FunctionEntry particle_functions[] = {
     {L::update_particles.address, &update_particles<L>},
 };
 
+template <class L>
+static constexpr recomp::FunctionEntry particle_spawner_functions[] = {
+    {L::spawn_particle_pair.address, &spawn_particle_pair<L>},
+    {L::spawn_particle_pair_bank_b.address, &spawn_particle_pair_bank_b<L>},
+    {L::spawn_burst_particle.address, &spawn_burst_particle<L>},
+    {L::spawn_drift_particles.address, &spawn_drift_particles<L>},
+    {L::check_particle_terrain.address, &check_particle_terrain<L>},
+};
+
+template <class L>
+static constexpr recomp::FunctionEntry map_mark_functions[] = {
+    {L::test_mark_terrain_under_object.address, &test_mark_terrain_under_object<L>},
+    {L::test_mark_terrain_cell.address, &test_mark_terrain_cell<L>},
+    {L::find_free_map_mark.address, &find_free_map_mark<L>},
+    {L::add_map_mark.address, &add_map_mark<L>},
+    {L::add_plain_mark_a.address, &add_plain_mark_a<L>},
+    {L::add_plain_mark_b.address, &add_plain_mark_b<L>},
+    {L::add_two_stage_mark_a.address, &add_two_stage_mark_a<L>},
+    {L::add_two_stage_mark_b.address, &add_two_stage_mark_b<L>},
+    {L::add_drifting_mark_a.address, &add_drifting_mark_a<L>},
+    {L::add_drifting_mark_b.address, &add_drifting_mark_b<L>},
+    {L::update_map_marks.address, &update_map_marks<L>},
+};
+
+template <class L>
+static constexpr recomp::FunctionEntry motion_visual_functions[] = {
+    {L::step_object_motion_visuals.address, &step_object_motion_visuals<L>},
+    {L::emit_plain_marks_with_point.address, &emit_plain_marks_with_point<L>},
+    {L::emit_plain_marks.address, &emit_plain_marks<L>},
+    {L::emit_two_stage_marks.address, &emit_two_stage_marks<L>},
+    {L::emit_drifting_and_two_stage_marks.address, &emit_drifting_and_two_stage_marks<L>},
+};
+
+template <class L>
+static constexpr recomp::FunctionEntry sunken_object_functions[] = {
+    {L::step_object_terrain_depth.address, &step_object_terrain_depth<L>},
+    {L::add_sunken_object_sprite.address, &add_sunken_object_sprite<L>},
+    {L::spawn_deep_terrain_mover.address, &spawn_deep_terrain_mover<L>},
+    {L::run_sinking_orders_in_world_3.address, &run_sinking_orders_in_world_3<L>},
+};
+
+template <class L>
+static constexpr recomp::FunctionEntry sprite_part_functions[] = {
+    {L::clip_part_to_player_zones.address, &clip_part_to_player_zones<L>},
+    {L::apply_player_zone_clip.address, &apply_player_zone_clip<L>},
+    {L::add_attached_item_parts.address, &add_attached_item_parts<L>},
+    {L::place_attached_item_part.address, &place_attached_item_part<L>},
+    {L::place_attached_item_part_by_stage.address, &place_attached_item_part_by_stage<L>},
+};
+
+template <class L>
+static constexpr recomp::FunctionEntry line_shot_functions[] = {
+    {L::find_free_line_shot.address, &find_free_line_shot<L>},
+    {L::clear_line_shots.address, &clear_line_shots<L>},
+    {L::start_line_shot.address, &start_line_shot<L>},
+    {L::line_step_x_major_x_inc.address, &line_step_x_major_x_inc<L>},
+    {L::line_step_y_major_x_inc.address, &line_step_y_major_x_inc<L>},
+    {L::line_step_x_major_x_dec.address, &line_step_x_major_x_dec<L>},
+    {L::line_step_y_major_x_dec.address, &line_step_y_major_x_dec<L>},
+};
+
+template <class L>
+static constexpr recomp::FunctionEntry object_hook_functions[] = {
+    {L::direction_bit2_hook_1.address, &direction_bit2_hook_1<L>},
+    {L::direction_bit2_hook_2.address, &direction_bit2_hook_2<L>},
+    {L::count_down_step_countdown.address, &count_down_step_countdown<L>},
+    {L::spawn_effect_type.address, &spawn_effect_type<L>},
+};
+
+static constexpr recomp::FunctionEntry effects_windows_only[] = {
+    {Win::scale_shot_speed_by_setting.address, &scale_shot_speed_by_setting},
+    {Win::scale_object_value_by_setting.address, &scale_object_value_by_setting},
+};
+
 static constexpr recomp::FunctionEntry effects_dos_only[] = {
+    {Dos::draw_projection_grid.address, &draw_projection_grid},
+    {Dos::steer_effect_eye.address, &steer_effect_eye},
+    {Dos::draw_facing_image.address, &draw_facing_image},
     {Dos::spawn_object_debris_grounded.address, &spawn_object_debris_grounded},
     {Dos::end_debris_discard.address, &end_debris_discard},
     {Dos::end_effect_and_reset.address, &end_effect_and_reset},
@@ -128,6 +214,13 @@ const SubsystemFunctions effects_table = {
         fragment_functions<Dos>,
         direct_burst_functions<Dos>,
         particle_functions<Dos>,
+        particle_spawner_functions<Dos>,
+        map_mark_functions<Dos>,
+        motion_visual_functions<Dos>,
+        sunken_object_functions<Dos>,
+        sprite_part_functions<Dos>,
+        line_shot_functions<Dos>,
+        object_hook_functions<Dos>,
         effects_dos_only,
     },
     {
@@ -139,6 +232,14 @@ const SubsystemFunctions effects_table = {
         fragment_functions<Win>,
         direct_burst_functions<Win>,
         particle_functions<Win>,
+        particle_spawner_functions<Win>,
+        map_mark_functions<Win>,
+        motion_visual_functions<Win>,
+        sunken_object_functions<Win>,
+        sprite_part_functions<Win>,
+        line_shot_functions<Win>,
+        object_hook_functions<Win>,
+        effects_windows_only,
     },
 };
 

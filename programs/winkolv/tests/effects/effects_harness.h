@@ -99,13 +99,46 @@ class EffectsHarness : public ReleaseHarness<L> {
                                 .kept = kept_registers::all & ~kept_registers::eax});
   }
 
+  // The second stream of the generator, scripted the same way.
+  void script_second_random(std::vector<u16> values) {
+    second_scripted.assign(values.begin(), values.end());
+    second_draws = 0;
+    if (second_stubbed_) return;
+    second_stubbed_ = true;
+    this->stub(L::random_second_stream, {.body =
+                                             [this](CpuState& c) {
+                                               ++second_draws;
+                                               u16 v = 0;
+                                               if (!second_scripted.empty()) {
+                                                 v = second_scripted.front();
+                                                 second_scripted.pop_front();
+                                               }
+                                               c.eax = 0x5A5A0000u | v;
+                                             },
+                                         .kept = kept_registers::all & ~kept_registers::eax});
+  }
+
+  // The tile cell of a map point by the game's formula (ESI), and the
+  // terrain code of the cell under a point.
+  static constexpr u32 tile_cell(u16 x, u16 y) { return ((y & 0xFFF0u) * 8u) + ((x >> 4) & 0xFFFu) + L::tile_map; }
+  void stub_tile_cells() {
+    this->stub(L::tile_cell_address, {.body = [](CpuState& c) {
+                                        c.esi = tile_cell(static_cast<u16>(c.eax), static_cast<u16>(c.ebx));
+                                      },
+                                      .kept = kept_registers::all & ~kept_registers::esi});
+  }
+  void set_terrain(u16 x, u16 y, u8 code) { this->set_byte(tile_cell(x, y) + 0x4000, code); }
+
   std::vector<SlotCall> drawn;
   std::deque<u16> scripted;
   u32 random_draws = 0;
+  std::deque<u16> second_scripted;
+  u32 second_draws = 0;
 
  private:
   bool drawing_stubbed_ = false;
   bool random_stubbed_ = false;
+  bool second_stubbed_ = false;
   u16 colour_dx_ = 0;
 
   void record() {
