@@ -34,6 +34,7 @@ extern const SubsystemFunctions state_handlers_table;
 extern const SubsystemFunctions level_loading_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
+extern const SubsystemFunctions object_geometry_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
