@@ -5,6 +5,7 @@
 #include "object_geometry/diagnostics.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 namespace kolv {
@@ -73,10 +74,17 @@ constexpr u32 size = 32;
   return goes_on;
 }
 
+// The frame of a routine of the module: `saved` pushed in order, EBP the
+// frame, `locals` bytes below it; leaving it pops them back in reverse.
 void enter_frame(CpuState& c, std::initializer_list<u32> saved, u32 locals) {
   for (const u32 v : saved) push32(c, v);
   c.ebp = c.esp;
   c.esp -= locals;
+}
+void leave_frame(CpuState& c, u32 frame, std::initializer_list<u32*> saved) {
+  c.esp = frame;
+  for (auto it = std::rbegin(saved); it != std::rend(saved); ++it) **it = pop32(c);
+  recomp::guest_return(c);
 }
 
 }  // namespace
@@ -127,11 +135,7 @@ void ask_critical_error_action(CpuState& c) {
   }
   wr32(c, frame - Prompt::action, action);
   c.eax = action;
-  c.esp = frame;
-  c.ebp = pop32(c);
-  c.edi = pop32(c);
-  c.esi = pop32(c);
-  recomp::guest_return(c);
+  leave_frame(c, frame, {&c.esi, &c.edi, &c.ebp});
 }
 
 void print_part_table_report(CpuState& c) {
@@ -210,13 +214,7 @@ void print_part_table_report(CpuState& c) {
     wr32(c, slot(Report::record), r + PART_RECORD_SIZE);
     wr32(c, slot(Report::index), rd32(c, slot(Report::index)) + 1);
   }
-  c.esp = frame;
-  c.ebp = pop32(c);
-  c.edi = pop32(c);
-  c.esi = pop32(c);
-  c.ecx = pop32(c);
-  c.ebx = pop32(c);
-  recomp::guest_return(c);
+  leave_frame(c, frame, {&c.ebx, &c.ecx, &c.esi, &c.edi, &c.ebp});
 }
 
 void print_weighted_attribute(CpuState& c) {
@@ -240,13 +238,7 @@ void print_weighted_attribute(CpuState& c) {
   wr32(c, frame - 4, result);
   c.eax = result;
   c.edx = edx;
-  c.esp = frame;
-  c.ebp = pop32(c);
-  c.edi = pop32(c);
-  c.esi = pop32(c);
-  c.ecx = pop32(c);
-  c.ebx = pop32(c);
-  recomp::guest_return(c);
+  leave_frame(c, frame, {&c.ebx, &c.ecx, &c.esi, &c.edi, &c.ebp});
 }
 
 void print_part_kind_name(CpuState& c) {
@@ -266,14 +258,7 @@ void print_part_kind_name(CpuState& c) {
     if (target.label < 0) return recomp::call_guest_address(c, target.address);
     if (!print(c, return_point(self, 1 + static_cast<u32>(target.label)), names[target.label])) return;
   }
-  c.esp = frame;
-  c.ebp = pop32(c);
-  c.edi = pop32(c);
-  c.esi = pop32(c);
-  c.edx = pop32(c);
-  c.ecx = pop32(c);
-  c.ebx = pop32(c);
-  recomp::guest_return(c);
+  leave_frame(c, frame, {&c.ebx, &c.ecx, &c.edx, &c.esi, &c.edi, &c.ebp});
 }
 
 }  // namespace kolv
