@@ -33,7 +33,7 @@ void find_map_item_spot_near_point(CpuState& c) {
     if (sx == 0xFFFF) continue;
     const u16 sy = rd16(c, s + MapItemSpot::y);
     const i32 dx = static_cast<i16>(x - sx), dy = static_cast<i16>(y - sy);
-    if (static_cast<u32>(dx * dx + dy * dy) > reach_squared) continue;
+    if (static_cast<u32>(dx * dx) + static_cast<u32>(dy * dy) > reach_squared) continue;
     put(c, L::spot_point_x, sx);
     put(c, L::spot_point_y, sy);
     c.ebp = s;

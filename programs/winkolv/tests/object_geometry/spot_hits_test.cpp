@@ -39,6 +39,7 @@ TYPED_TEST(SpotHits, APointWithinEightPixelsOfASpot) {
   using F = SpotHits<L>;
   this->place_spot(4, 200, 300, 0);
   this->place_spot(6, 205, 306, 0);
+  this->place_spot(9, 0x8000, 0x8000, 0);  // the largest differences from (0, 0)
   struct Case {
     std::string name;
     u16 x, y;
