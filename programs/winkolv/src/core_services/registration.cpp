@@ -243,7 +243,6 @@ static constexpr recomp::FunctionEntry services_dos_only[] = {
     {Dos::format_number_grid.address, &format_number_grid},
     {Dos::format_hex_32.address, &format_hex_32},
     {Dos::draw_marker_circles.address, &draw_marker_circles},
-    {Dos::process_probe_passes.address, &process_probe_passes},
     {Dos::submit_request_block.address, &submit_request_block},
     {Dos::get_link_index.address, &get_link_index},
     {Dos::mark_link_entry.address, &mark_link_entry},

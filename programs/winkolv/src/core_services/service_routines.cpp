@@ -1,6 +1,5 @@
-// Small routines of the module: the DOS release's marker circles, the probe
-// passes that end a routine of the object geometry code, the fixed table
-// file, the link request block and the forwarder to the key read.
+// Small routines of the module: the DOS release's marker circles, the fixed
+// table file, the link request block and the forwarder to the key read.
 #include "core_services/service_routines.h"
 
 namespace kolv {
@@ -57,49 +56,6 @@ void draw_marker_circles(CpuState& c) {
     c.eax = pop32(c);
   }
   recomp::pop_all_registers(c);
-  guest_return(c);
-}
-
-void process_probe_passes(CpuState& c) {
-  recomp::function_entry(c, D::process_probe_passes);
-  struct Pass {
-    recomp::Routine handler;
-    u32 edx, eax;
-  };
-  const Pass passes[] = {
-      {D::probe_pass_handler_1, 51, 7}, {D::probe_pass_handler_2, 23, 23}, {D::probe_pass_handler_3, 51, 7}};
-  const u32 found = c.ebp - 4;
-  u32 site = 1;
-  for (u32 pass = 0; pass < 3; ++pass) {
-    if (pass != 0) {
-      // The first probe of the first pass was made before this entry.
-      c.edx = passes[pass].edx;
-      c.eax = passes[pass].eax;
-      GUEST_CALL(c, D::probe_records_near_point, return_point(D::process_probe_passes, site++));
-    }
-    recomp::wr32(c, found, c.eax);
-    while (recomp::rd32(c, found) != 0) {
-      c.eax = recomp::rd32(c, found);
-      GUEST_CALL(c, passes[pass].handler, return_point(D::process_probe_passes, site));
-      put(c, D::probe_hit_count, get(c, D::probe_hit_count) + 1);
-      c.edx = passes[pass].edx;
-      c.eax = passes[pass].eax;
-      GUEST_CALL(c, D::probe_records_near_point, return_point(D::process_probe_passes, site + 1));
-      recomp::wr32(c, found, c.eax);
-      recomp::service_check(c);
-    }
-    site += 2;
-    put(c, D::probe_hit_count, 0);
-    put(c, D::probe_aux_count, 0);
-  }
-  // The frame of the routine this body belongs to.
-  c.esp = c.ebp;
-  c.ebp = pop32(c);
-  c.edi = pop32(c);
-  c.esi = pop32(c);
-  c.edx = pop32(c);
-  c.ecx = pop32(c);
-  c.ebx = pop32(c);
   guest_return(c);
 }
 

@@ -13,7 +13,6 @@ void forward_to_shared_routine(CpuState& c);
 
 // DOS only.
 void draw_marker_circles(CpuState& c);
-void process_probe_passes(CpuState& c);
 void submit_request_block(CpuState& c);
 void get_link_index(CpuState& c);
 void mark_link_entry(CpuState& c);

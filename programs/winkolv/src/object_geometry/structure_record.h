@@ -1,28 +1,38 @@
 // The layout of a structure's record, of its type's record and of the
-// records a structure and a map area lead to, as far as the pointer handling
-// reads them.
+// records a structure and a map area lead to.
 #pragma once
 
 #include "layout/layout.h"
 
 namespace kolv {
 
+inline constexpr u32 STRUCTURE_COUNT = 35;
+inline constexpr u32 STRUCTURE_RECORD_SIZE = 80;
+inline constexpr u8 free_structure = 255;
+
 namespace StructureRecord {
 inline constexpr u32 x = 0;
 inline constexpr u32 y = 2;
-inline constexpr u32 type_index = 4;
-inline constexpr u32 flags6 = 6;  // bit 2 cleared when a target link is released
+inline constexpr u32 type_index = 4;  // 255 = free slot
+inline constexpr u32 flags6 = 6;      // bit 2 cleared when a target link is released
 inline constexpr u32 word26 = 26;
 inline constexpr u32 word28 = 28;
+inline constexpr u32 full_condition = 26;
+inline constexpr u32 active = 28;        // current condition; 0 = inactive
 inline constexpr u32 region = 30;        // pointer to its region record
+inline constexpr u32 work_left = 34;     // production work still to do
+inline constexpr u32 body_height = 56;   // pixels
 inline constexpr u32 panel_follow = 75;  // 255 = the information panel doesn't follow it
 }  // namespace StructureRecord
 
 inline constexpr u32 STRUCTURE_TYPE_RECORD_SIZE = 74;
 
 namespace StructureTypeRecord {
-inline constexpr u32 width = 48;   // tiles
-inline constexpr u32 height = 49;  // tiles
+inline constexpr u32 full_body = 4;  // 0: the lowest two tile rows are the front, not the body
+inline constexpr u32 width = 48;     // tiles
+inline constexpr u32 height = 49;    // tiles
+inline constexpr u32 anchor_dx = 50;
+inline constexpr u32 anchor_dy = 51;
 inline constexpr u32 entrance_x = 52;
 inline constexpr u32 entrance_y = 53;
 }  // namespace StructureTypeRecord
@@ -43,6 +53,18 @@ inline constexpr u32 flags = 15;  // bit 2 cleared when a target link is release
 // The owner side byte of the region a structure stands in.
 inline u8 structure_owner(CpuState& c, u32 structure) {
   return recomp::rd8(c, recomp::rd32(c, structure + StructureRecord::region) + RegionRecord::owner);
+}
+
+template <class L>
+constexpr u32 structure_record(u32 index) {
+  return L::structure_records + index * STRUCTURE_RECORD_SIZE;
+}
+
+// A structure type's record: the index times the record size formed as an
+// 8-bit by 8-bit product into 16 bits.
+template <class L>
+constexpr u32 structure_type_record(u8 type) {
+  return L::structure_type_table + static_cast<u16>(type * STRUCTURE_TYPE_RECORD_SIZE);
 }
 
 }  // namespace kolv

@@ -168,7 +168,9 @@ TYPED_TEST(ServiceRoutinesDos, ThreeProbePassesEndTheirRoutine) {
   const std::vector<u32> expected = {L::probe_pass_handler_1.address << 4 | 1, L::probe_pass_handler_1.address << 4 | 2,
                                      L::probe_pass_handler_3.address << 4 | 3};
   EXPECT_EQ(handled, expected);
-  EXPECT_EQ(get(c, L::probe_hit_count), 0u);
+  // Each pass starts its scan at the first cell; the last seed moved the
+  // scan on by one.
+  EXPECT_EQ(get(c, L::probe_hit_count), 1u);
   EXPECT_EQ(get(c, L::probe_aux_count), 0u);
   EXPECT_EQ(c.ebp, 0xBBu);
   EXPECT_EQ(c.edi, 0xD1u);
