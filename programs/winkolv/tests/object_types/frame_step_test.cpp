@@ -142,10 +142,11 @@ TYPED_TEST(FrameStep, CloseCountdownAndOpenDelay) {
   if constexpr (!L::is_dos) this->put(L::structure_cycling_flag, 1);
   this->frame();
   EXPECT_EQ(this->get(L::panel_subject), 0u);
-  if constexpr (L::is_dos)
+  if constexpr (L::is_dos) {
     EXPECT_EQ(this->calls(), this->addresses({L::log_event_code126}));
-  else
+  } else {
     EXPECT_EQ(this->calls(), this->addresses({L::log_event_code126, L::select_next_own_structure}));
+  }
 }
 
 TYPED_TEST(FrameStep, ClosesWhenTheRegionChangesHands) {
@@ -167,7 +168,9 @@ TYPED_TEST(FrameStep, ClosesWhenTheRegionChangesHands) {
     EXPECT_EQ(this->get(L::panel_subject) != 0, k.stays) << int(k.owner) << " " << int(k.any_side);
     if (!k.stays) {
       EXPECT_EQ(this->calls(), this->addresses({L::log_event_code126}));
-      if constexpr (!L::is_dos) EXPECT_EQ(this->get(L::structure_cycling_flag), 0);
+      if constexpr (!L::is_dos) {
+        EXPECT_EQ(this->get(L::structure_cycling_flag), 0);
+      }
     }
   }
 }
@@ -203,9 +206,14 @@ TYPED_TEST(FrameStep, OnScreenBounds) {
   }
 }
 
-TYPED_TEST(FrameStep, ScreenPositionFollowsTheCameraAndTheDrag) {
+// With the real placement routine.
+template <class L>
+class PanelPlacement : public ObjectTypesHarness<L> {};
+TYPED_TEST_SUITE(PanelPlacement, Releases);
+
+TYPED_TEST(PanelPlacement, ScreenPositionFollowsTheCameraAndTheDrag) {
   using L = TypeParam;
-  ObjectTypesHarness<L> h;  // the real routine
+  auto& h = *this;
   h.put(L::panel_origin_x, 500);
   h.put(L::panel_origin_y, 300);
   h.set_dword(L::camera_x.address, 450);

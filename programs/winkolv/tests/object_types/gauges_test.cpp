@@ -25,7 +25,7 @@ class Gauges : public ObjectTypesHarness<L> {
     this->stub(L::percent_of_capacity, keeping(kept::none, [this](CpuState& c) { c.eax = speed; }));
     this->stub(L::draw_time_text, keeping(kept::none));
     // The draw stub also notes the view height it saw.
-    this->t.stub(TestFixture::draw_image_stub, {.body =
+    this->t.stub(ObjectTypesHarness<L>::draw_image_stub, {.body =
                                                     [this](CpuState& c) {
                                                       const auto& call = this->t.calls().back();
                                                       this->drawn.push_back({static_cast<u16>(call.ecx),
@@ -127,8 +127,10 @@ TYPED_TEST(Gauges, ProgressBarShowsTheWorkLeft) {
                        Case{442, 88, false, 0}, Case{442, 89, true, 88}}) {
     this->set_dword(L::view_height.address, k.view_height);
     this->draw(L::draw_panel_progress_bar, this->structure_with(1, 1, 7, k.work_left));
-    EXPECT_EQ(this->drawn, k.filled_drawn ? V{empty, filled} : V{empty}) << k.work_left << " " << k.view_height;
-    if (k.filled_drawn) EXPECT_EQ(this->view_heights[1], k.clip);
+    EXPECT_EQ(this->drawn, (k.filled_drawn ? V{empty, filled} : V{empty})) << k.work_left << " " << k.view_height;
+    if (k.filled_drawn) {
+      EXPECT_EQ(this->view_heights[1], k.clip);
+    }
     EXPECT_EQ(this->dword(L::view_height.address), k.view_height);
     EXPECT_EQ(this->calls_of(L::scan_record28_table)[0].eax, this->type_record(7));
   }
@@ -183,7 +185,9 @@ TYPED_TEST(Gauges, ProductionTimeOfTheRunningOrTheOfferedType) {
     EXPECT_EQ(time[0].eax, 132u);
     EXPECT_EQ(time[0].ebx, 65u);
     EXPECT_EQ(this->calls_of(L::percent_of_capacity)[0].ebp, this->structure(0));
-    if (k.producing == no_type) EXPECT_EQ(this->calls_of(L::scan_record28_table)[0].eax, this->type_record(4));
+    if (k.producing == no_type) {
+      EXPECT_EQ(this->calls_of(L::scan_record28_table)[0].eax, this->type_record(4));
+    }
   }
   this->speed = 0;
   this->draw(L::draw_panel_production_time, this->structure_with(1, 1, 7, 100));

@@ -33,7 +33,9 @@ class KindChoice : public ObjectTypesHarness<L> {
     EXPECT_EQ(this->t.c.ecx, before.ecx);
     EXPECT_EQ(this->t.c.edi, before.edi);
     const u8 reached = this->get(L::panel_object_type);
-    if (reached >= 1 && reached <= 20) EXPECT_EQ(this->get(L::panel_picture), 100 + reached - 1);
+    if (reached >= 1 && reached <= 20) {
+      EXPECT_EQ(this->get(L::panel_picture), 100 + reached - 1);
+    }
     return reached;
   }
   // Runs a chooser for a structure of `structure_type` and `value`.
@@ -201,7 +203,9 @@ TYPED_TEST(KindChoice, ArrowsActOnlyOnAnIdleStructureWithTheButtonsDark) {
       const std::vector<u32> expected =
           chooser < 0 ? std::vector<u32>{} : std::vector<u32>{choosers[chooser].address};
       EXPECT_EQ(this->calls(), expected) << int(k.structure_type) << (up ? " up" : " down");
-      if (chooser >= 0) EXPECT_EQ(this->t.calls().back().ebp, s);
+      if (chooser >= 0) {
+        EXPECT_EQ(this->t.calls().back().ebp, s);
+      }
       const bool lit = chooser >= 0;
       EXPECT_EQ(this->get(up ? L::up_arrow_highlight : L::down_arrow_highlight), lit ? 3 : 0);
     }

@@ -33,7 +33,7 @@ class PanelButtons : public ObjectTypesHarness<L> {
                                    recomp::rd8(c, L::order_args_x.address),
                                    recomp::rd8(c, L::order_args_y.address)});
                }));
-    this->stub(L::start_player_sound_cue, keeping(kept::none));
+    this->stub(L::start_player_sound_cue, keeping(kept::all & ~kept::eax));  // EAX is not kept
     this->stub(L::check_region_capacity_for_type, {.body = [this](CpuState& c) { c.cf = region_full; }});
     this->stub(L::random_second_stream, keeping(kept::none, [](CpuState& c) { c.eax = 0x1236; }));
     for (const recomp::Routine r : {L::copy_panel_block_cleared, L::select_graphic_set, L::copy_panel_block,
@@ -146,8 +146,10 @@ TYPED_TEST(PanelButtons, MainButtonReleasesAWaitingUnitAndCloses) {
   }
 }
 
-TEST(PanelButtonsWindows, ReleaseKeepsAnotherStructuresAlertAndWaitsForThePointerMode) {
-  ObjectTypesHarness<Win> h;
+using PanelButtonsWindows = ObjectTypesHarness<Win>;
+
+TEST_F(PanelButtonsWindows, ReleaseKeepsAnotherStructuresAlertAndWaitsForThePointerMode) {
+  auto& h = *this;
   h.stub(Win::submit_order);
   h.put(Win::alert_kind, Win::unit_ready_alert);
   h.put(Win::alert_subject, h.structure(1));
@@ -230,8 +232,12 @@ TYPED_TEST(PanelButtons, ClosingCommitsTheTypeThePanelWasOpenedWith) {
     EXPECT_EQ(this->get(L::panel_subject), 0u);
     EXPECT_EQ(this->calls().back(), L::log_event_code126.address);
     EXPECT_EQ(this->orders.size(), k.ordered ? 1u : 0u) << int(k.kept);
-    if (k.ordered) EXPECT_EQ(this->orders[0], (Order{255, this->offset(s), k.kept, this->side}));
-    if constexpr (!L::is_dos) EXPECT_EQ(this->get(L::structure_cycling_flag), 0);
+    if (k.ordered) {
+      EXPECT_EQ(this->orders[0], (Order{255, this->offset(s), k.kept, this->side}));
+    }
+    if constexpr (!L::is_dos) {
+      EXPECT_EQ(this->get(L::structure_cycling_flag), 0);
+    }
   }
 }
 

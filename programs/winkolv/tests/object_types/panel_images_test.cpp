@@ -41,7 +41,7 @@ TYPED_TEST(PanelImages, FrameAndTitleByStructureType) {
   using V = std::vector<typename TestFixture::Drawn>;
   const u32 s = this->place_structure(0, 2, 0);
   EXPECT_EQ(this->draw(L::draw_panel_frame, s), (V{this->at(4694, 0, 0), this->at(1889, 6, 22)}));
-  for (const auto [structure_type, image] : {std::pair<u8, u16>{4, 4695}, {2, 4696}, {1, 4697}, {9, 4697}}) {
+  for (const auto& [structure_type, image] : {std::pair<u8, u16>{4, 4695}, {2, 4696}, {1, 4697}, {9, 4697}}) {
     this->set_byte(s + ProductionStructure::structure_type, structure_type);
     EXPECT_EQ(this->draw(L::draw_panel_title, s), (V{this->at(image, 8, 6)})) << int(structure_type);
   }
@@ -131,7 +131,7 @@ TYPED_TEST(PanelImages, WarningMarksAtTheStoredPositionUnlessAUnitWaits) {
       this->t.poison_registers();
       const CpuState before = this->t.c;
       this->run(L::draw_panel_blocked_mark);
-      EXPECT_EQ(this->drawn, waits ? V{} : V{{8, 220, 154}});
+      EXPECT_EQ(this->drawn, (waits ? V{} : V{{8, 220, 154}}));
       EXPECT_EQ(this->t.c.eax, before.eax);
       EXPECT_EQ(this->t.c.ecx, before.ecx);
       EXPECT_EQ(this->t.c.esi, before.esi);

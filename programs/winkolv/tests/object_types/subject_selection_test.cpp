@@ -30,7 +30,7 @@ class SubjectSelection : public ObjectTypesHarness<L> {
     // Type 6's main part 30 shows picture 0xD3.
     this->define_type(6, 1);
     this->set_word(this->type_record(6) + ObjectTypeRecord::part_list, 30);
-    this->set_byte(TestFixture::type_block + 30 * PART_RECORD_SIZE + ObjectPartRecord::picture, 0xD3);
+    this->set_byte(ObjectTypesHarness<L>::type_block + 30 * PART_RECORD_SIZE + ObjectPartRecord::picture, 0xD3);
   }
   void select(u32 subject, u32 eax = 0, u32 ebx = 0) {
     this->t.forget_calls();
@@ -127,8 +127,11 @@ TYPED_TEST(SubjectSelection, OnlyTheWindowsReleaseEndsTheUnitReadyAlertOfTheStru
   }
 }
 
-TEST(SubjectSelectionWindows, ViewPointFlagPlacesThePanelAtTheViewPoint) {
-  ObjectTypesHarness<Win> h;
+using SubjectSelectionWindows = ObjectTypesHarness<Win>;
+using SubjectSelectionDos = ObjectTypesHarness<Dos>;
+
+TEST_F(SubjectSelectionWindows, ViewPointFlagPlacesThePanelAtTheViewPoint) {
+  auto& h = *this;
   h.stub(Win::compute_panel_screen_position);
   const u32 s = h.place_structure(0, 1, 0, 6);
   h.put(Win::view_point_flag, 1);
@@ -151,8 +154,8 @@ TEST(SubjectSelectionWindows, ViewPointFlagPlacesThePanelAtTheViewPoint) {
   }
 }
 
-TEST(SubjectSelectionDos, ResetPanelObjectType) {
-  ObjectTypesHarness<Dos> h;
+TEST_F(SubjectSelectionDos, ResetPanelObjectType) {
+  auto& h = *this;
   h.put(Dos::panel_object_type, 9);
   h.run(Dos::reset_panel_object_type);
   EXPECT_EQ(h.get(Dos::panel_object_type), 0);

@@ -113,15 +113,15 @@ template <class L>
 class TypePicture : public ObjectTypesHarness<L> {
  protected:
   void SetUp() override {
-    this->set_dword(L::render_driver_table, TestFixture::draw_image_stub);
+    this->set_dword(L::render_driver_table, ObjectTypesHarness<L>::draw_image_stub);
     for (const recomp::Routine r : {L::copy_panel_block_cleared, L::fill_remap_table_80, L::call_player_type_handler,
                                     L::build_panel_picture_planes, L::copy_panel_block})
       this->stub(r, keeping(kept::none));
     this->set_dword(entry42, 0xABCD);
     // Part 30 shows picture 0x44.
-    this->set_byte(TestFixture::type_block + 30 * PART_RECORD_SIZE + ObjectPartRecord::picture, 0x44);
+    this->set_byte(ObjectTypesHarness<L>::type_block + 30 * PART_RECORD_SIZE + ObjectPartRecord::picture, 0x44);
     this->put(L::level_parameter_byte, 0x91);
-    this->stub(TestFixture::draw_image_stub, {.body = [this](CpuState& c) {
+    this->t.stub(ObjectTypesHarness<L>::draw_image_stub, {.body = [this](CpuState& c) {
                                                   const auto& call = this->t.calls().back();
                                                   this->drawn.push_back({static_cast<u16>(call.ecx),
                                                                          static_cast<u16>(call.eax),

@@ -24,7 +24,7 @@ class WaitingList : public ObjectTypesHarness<L> {
     // The local player's type routine: player type 2.
     this->set_byte(L::player_type_table + side, 2);
     this->set_dword(L::player_routine_table + 8, type_routine);
-    this->t.stub(type_routine, {.kept = kept::none});
+    this->t.stub(type_routine, keeping(kept::none));
     this->set_region_owner(0, side);
     this->set_region_owner(1, 0);
   }
@@ -44,7 +44,9 @@ class WaitingList : public ObjectTypesHarness<L> {
     this->put(L::mouse_y, y);
     this->t.c.ebp = 0x5555;
     this->run(L::find_panel_hotspot_at_pointer);
-    if (!this->t.c.cf) EXPECT_EQ(this->t.c.ebp, 0x5555u);
+    if (!this->t.c.cf) {
+      EXPECT_EQ(this->t.c.ebp, 0x5555u);
+    }
     return this->t.c.cf;
   }
 };
@@ -111,7 +113,7 @@ TYPED_TEST(WaitingList, AlertImagesByKindAndPointer) {
     const u16 image = panel_image<L>(k.image);
     EXPECT_EQ(this->drawn, (V{{image, k.left, 8}, {static_cast<u16>(image + 1), static_cast<u16>(k.left + 120), 8}}))
         << std::hex << k.kind << std::dec << " at " << k.x << ", " << k.y;
-    const auto handler = this->calls_of(recomp::Routine{TestFixture::type_routine})[0];
+    const auto handler = this->calls_of(recomp::Routine{this->type_routine})[0];
     EXPECT_EQ(handler.eax & 0xFFFF, k.left);
     EXPECT_EQ(handler.ebx & 0xFFFF, 8u);
     EXPECT_EQ(handler.ecx & 0xFFFF, image);
@@ -194,7 +196,9 @@ TYPED_TEST(WaitingList, HotBoxesAreSeventeenPixelsEachWay) {
                         {8, 41, 0}};
   for (const Case& k : cases) {
     EXPECT_EQ(this->hit(k.x, k.y), k.structure != 0) << k.x << ", " << k.y;
-    if (k.structure != 0) EXPECT_EQ(this->t.c.ebp, k.structure);
+    if (k.structure != 0) {
+      EXPECT_EQ(this->t.c.ebp, k.structure);
+    }
   }
   // Nothing is found while an object is current (the Windows release's
   // pointer mode bit 2 lifts that), or once the game ends.
