@@ -30,6 +30,7 @@ extern const SubsystemFunctions orders_table;
 extern const SubsystemFunctions map_table;
 extern const SubsystemFunctions routes_table;
 extern const SubsystemFunctions effects_table;
+extern const SubsystemFunctions object_types_table;
 extern const SubsystemFunctions object_geometry_table;
 extern const SubsystemFunctions object_orders_table;
 extern const SubsystemFunctions state_handlers_table;
