@@ -30,6 +30,7 @@ extern const SubsystemFunctions orders_table;
 extern const SubsystemFunctions map_table;
 extern const SubsystemFunctions routes_table;
 extern const SubsystemFunctions effects_table;
+extern const SubsystemFunctions object_state_table;
 extern const SubsystemFunctions state_handlers_table;
 extern const SubsystemFunctions level_loading_table;
 extern const SubsystemFunctions movies_table;
