@@ -7,6 +7,7 @@
 // pixels (255 = none). Of equally near candidates the last one wins.
 #include "core_services/object_record.h"
 #include "object_state/object_state.h"
+#include "object_state/sector_search.h"
 
 namespace kolv {
 
@@ -206,17 +207,12 @@ template <class L>
 void find_mover_in_sector(CpuState& c) {
   constexpr recomp::Routine self = L::find_mover_in_sector;
   recomp::function_entry(c, self);
-  if ((rd8(c, c.ebp + ObjectRecord::flags135) & 0x10) != 0 || (rd8(c, c.ebp + ObjectRecord::flags98) & 0x20) != 0) {
+  if (searches_nothing(c)) {
     recomp::set_dh(c, 0xFF);
     return recomp::guest_return(c);
   }
   c.eax = (recomp::al(c) + rd8(c, c.ebp + ObjectRecord::direction)) & 7;
-  c.esi = rd32(c, L::sector_cell_offsets + 4 * c.eax);
-  recomp::push32(c, c.eax);
-  GUEST_CALL(c, L::gather_cell_movers, return_point(self, 1));
-  c.eax = recomp::pop32(c);
-  put(c, L::sector_test_address, rd32(c, L::mover_sector_tests + 4 * c.eax));
-  GUEST_CALL(c, L::scan_candidates_for_mover, return_point(self, 2));
+  if (!gather_and_scan<L>(c, self, L::gather_cell_movers, L::mover_sector_tests, L::scan_candidates_for_mover)) return;
   recomp::guest_return(c);
 }
 

@@ -5,6 +5,7 @@
 // and scanned.
 #include "core_services/object_record.h"
 #include "object_state/object_state.h"
+#include "object_state/sector_search.h"
 
 namespace kolv {
 
@@ -16,8 +17,6 @@ using recomp::wr8;
 namespace {
 
 inline constexpr u8 no_enemy_search = 0x40;    // `flags103`
-inline constexpr u8 no_search_135 = 0x10;      // `flags135`
-inline constexpr u8 no_search_98 = 0x20;       // `flags98`
 inline constexpr u8 group_not_searching = 0x20;  // the group's byte +9
 inline constexpr u8 rotating_sector = 0x08;    // `flags111`
 inline constexpr u8 item_search_toggle = 0x40;  // `flags152`
@@ -38,10 +37,6 @@ u8 turn_sector(CpuState& c, u32 at) {
   return sector;
 }
 
-bool no_search(CpuState& c) {
-  return (rd8(c, c.ebp + ObjectRecord::flags135) & no_search_135) != 0 ||
-         (rd8(c, c.ebp + ObjectRecord::flags98) & no_search_98) != 0;
-}
 
 }  // namespace
 
@@ -51,7 +46,7 @@ void find_enemy_in_sector(CpuState& c) {
   recomp::function_entry(c, self);
   const u32 o = c.ebp;
   bool refused = (rd8(c, o + ObjectRecord::flags103) & no_enemy_search) != 0 || rd8(c, o + UNTARGETABLE_COUNTDOWN) != 0 ||
-                 no_search(c);
+                 searches_nothing(c);
   if (!refused) {
     c.ebx = get(c, L::current_group_record);
     refused = (rd8(c, c.ebx + GROUP_FLAGS) & group_not_searching) != 0;
@@ -90,18 +85,14 @@ void find_map_item_in_sector(CpuState& c) {
   constexpr recomp::Routine self = L::find_map_item_in_sector;
   recomp::function_entry(c, self);
   const u32 o = c.ebp;
-  if (no_search(c)) {
+  if (searches_nothing(c)) {
     recomp::set_dh(c, 0xFF);
     return recomp::guest_return(c);
   }
   wr8(c, o + ObjectRecord::flags152, rd8(c, o + ObjectRecord::flags152) ^ item_search_toggle);
   c.eax = (rd8(c, o + FLAGS111) & rotating_sector) != 0 ? turn_sector(c, o + ITEM_SCAN_SECTOR) : facing_sector(c);
-  c.esi = rd32(c, L::sector_cell_offsets + 4 * c.eax);
-  recomp::push32(c, c.eax);
-  GUEST_CALL(c, L::gather_cell_map_items, return_point(self, 1));
-  c.eax = recomp::pop32(c);
-  put(c, L::sector_test_address, rd32(c, L::map_item_sector_tests + 4 * c.eax));
-  GUEST_CALL(c, L::scan_candidates_for_map_item, return_point(self, 2));
+  if (!gather_and_scan<L>(c, self, L::gather_cell_map_items, L::map_item_sector_tests, L::scan_candidates_for_map_item))
+    return;
   recomp::guest_return(c);
 }
 

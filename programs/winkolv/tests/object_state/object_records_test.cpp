@@ -124,7 +124,7 @@ TEST_F(DosRecords, NewObjectAtThePointerTakesItsSideCountsItAndFacesBySide) {
   for (const auto& [side, direction] : std::vector<std::tuple<u8, u8>>{{0, 4}, {2, 0}}) {
     put(Dos::placement_side, side);
     set_byte(Dos::side_counters + side, 7);
-    const u32 o = record(1 + side);
+    const u32 o = record(side == 0 ? 1 : 2);  // the first free record each time
     c.ecx = 0xAA01BEEF;
     run(Dos::place_object_at_pointer);
     EXPECT_EQ(c.cf, 0);
@@ -147,7 +147,7 @@ TEST_F(DosRecords, NewObjectAtThePointerTakesItsSideCountsItAndFacesBySide) {
   }
   EXPECT_EQ(calls(), (std::vector<u32>{Dos::update_object_coarse_cell.address, Dos::refresh_object_byte97.address,
                                        Dos::update_object_coarse_cell.address, Dos::refresh_object_byte97.address}));
-  EXPECT_EQ(calls_of(Dos::refresh_object_byte97)[1].ebp, record(3));
+  EXPECT_EQ(calls_of(Dos::refresh_object_byte97)[1].ebp, record(2));
 }
 
 TEST_F(DosRecords, NoNewObjectWhenTheTableIsFull) {

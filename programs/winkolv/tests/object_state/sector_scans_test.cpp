@@ -121,7 +121,8 @@ TYPED_TEST(SectorScans, DistanceIsTheTableEntryOfTheSumOfSquaredEighthsOr48FromS
       {3, 256, 0, 48},         // 1024
       {3, 1024, 0, 48},        // (-128)^2 = 16384
       {8, -1, 0, 0},           // (-1)^2 = 1
-      {4, -9, 0, 0},           // AX = 9: 1
+      {4, -9, 0, 0},           // AX = -dx = 9: 1
+      {8, -9, 0, 2},           // AX = dx = -9: (-2)^2 = 4
       {6, 24, 40, 17},         // 9 + 25 = 34
       {1, -32768, -32768, 0},  // |dx| stays -32768; both eighths end in a low byte of 0
   };
