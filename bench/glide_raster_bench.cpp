@@ -1,17 +1,16 @@
 // The processor rasteriser's fill rate on recorded queues (meshes covering
 // the screen three times over) at scales 1, 3 and 6 on 1 to 16 threads:
 // plain opaque texturing (the shortcut), the general path with combine,
-// blending and fog, and depth-tested texturing; small triangles; clears; and
-// the machine's memory bandwidth as the limit.
+// blending and fog, and depth-tested texturing; the same frames through the
+// OpenGL path; small triangles; clears; and the machine's memory bandwidth
+// as the limit.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
-#include <stdexcept>
 #include <vector>
 
-#include "cpu/guest_memory.h"
-#include "host/glide/glide_names.h"
+#include "glide_bench_machine.h"
 #include "host/machine_state.h"
 #include "raster_scenes.h"
 
@@ -60,6 +59,28 @@ BENCHMARK(BM_FillRate)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+#ifdef KOLV_BENCH_EGL
+// The same recorded frames drawn by the graphics card's path on the
+// machine's OpenGL (Mesa's llvmpipe here), each ended by a one-pixel read so
+// that the drawing is finished. Args: kind, scale.
+void BM_FillRateGl(benchmark::State& state) {
+  bench::GlideGlBench b(static_cast<u32>(state.range(1)));
+  if (!b.renderer) return state.SkipWithError(b.error.c_str());
+  const DrawQueue recorded = testing::screen_mesh(scene_state(static_cast<Kind>(state.range(0))), 32, 24, layers);
+  for (auto _ : state) {
+    clear_glide_buffer_gl(*b.renderer, 0, true, 0x202020, true, 0.0f);
+    draw_glide_batches_gl(*b.renderer, 0, recorded);
+    b.finish(0);
+  }
+  pixel_rate(state, static_cast<double>(b.renderer->width) * b.renderer->height * layers);
+}
+BENCHMARK(BM_FillRateGl)
+    ->ArgsProduct({{shortcut, general, depth_tested}, {1, 3, 6}})
+    ->ArgNames({"kind", "scale"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+#endif
+
 // Triangles of about 4 x 4 pixels at scale 3 (game coordinates 1.5 apart),
 // general path, spread over the screen. Arg: threads.
 void BM_SmallTriangles(benchmark::State& state) {
@@ -88,31 +109,12 @@ BENCHMARK(BM_SmallTriangles)->Arg(1)->Arg(16)->ArgName("threads")->UseRealTime()
 
 // _grBufferClear@12 of colour and depth at a scale. Arg: scale.
 void BM_Clear(benchmark::State& state) {
-  u8* memory = reserve_guest_space();
-  if (!memory) throw std::runtime_error("couldn't reserve a guest address space");
-  {
-    MachineState machine;
-    CpuState c;
-    c.memory = memory;
-    c.machine = &machine;
-    const HostFunction open = match_glide_name("_grSstWinOpen@28"), mask = match_glide_name("_grDepthMask@4"),
-                       clear = match_glide_name("_grBufferClear@12");
-    const auto call = [&](HostFunction f, std::vector<u32> arguments) {
-      c.esp = 0x100000;
-      for (auto a = arguments.rbegin(); a != arguments.rend(); ++a) push32(c, *a);
-      push32(c, 0);
-      f(c);
-    };
-    setenv("RECOMP_SCALE", std::to_string(state.range(0)).c_str(), 1);
-    setenv("RECOMP_THREADS", "1", 1);
-    call(open, {0, 0, 0, 0, 0, 2, 1});
-    call(mask, {1});
-    for (auto _ : state) call(clear, {0x123456, 0, 0xFFFF});
-    const double bytes = static_cast<double>(machine.glide->width * machine.glide->height * 8);
-    state.counters["GB/s"] =
-        benchmark::Counter(bytes * static_cast<double>(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
-  }
-  release_guest_space(memory);
+  bench::GlideBenchMachine g(static_cast<u32>(state.range(0)), 1);
+  g.call("_grDepthMask@4", {1});
+  for (auto _ : state) g.call("_grBufferClear@12", {0x123456, 0, 0xFFFF});
+  const double bytes = static_cast<double>(g.machine.glide->width * g.machine.glide->height * 8);
+  state.counters["GB/s"] =
+      benchmark::Counter(bytes * static_cast<double>(state.iterations()) / 1e9, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Clear)->Arg(1)->Arg(3)->Arg(6)->ArgName("scale")->Unit(benchmark::kMicrosecond);
 

@@ -9,7 +9,8 @@ packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchm
           # benchmarks measure against.
           pkg-config libfluidsynth-dev libvorbis-dev timgm6mb-soundfont fluidsynth
           # Mesa's OpenGL without a window (EGL's surfaceless platform), for the
-          # tests of the OpenGL presenter.
+          # tests of the OpenGL presenter and of Glide drawn through OpenGL, and
+          # for the benchmarks of the latter.
           libgl1-mesa-dri libegl1 libegl-dev)
 # The fuzzing and sanitizer runtimes of clang; the package's name differs
 # between releases, and only the corpus replay needs them.

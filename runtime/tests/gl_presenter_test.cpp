@@ -19,8 +19,7 @@
 #include "video_test_support.h"
 
 #ifdef KOLV_HAVE_EGL
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "egl_context.h"
 #endif
 
 namespace recomp {
@@ -82,42 +81,17 @@ bool flush(sdl3::Renderer*) { return true; }
 
 // An OpenGL 3.3 core context on a pbuffer the size of the window.
 struct EglWindow {
-  EGLDisplay display = EGL_NO_DISPLAY;
-  EGLConfig config{};
-  EGLContext context = EGL_NO_CONTEXT;
+  testing::EglContext egl;
   EGLSurface surface = EGL_NO_SURFACE;
 
-  bool open() {
-    const auto get_display =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (get_display == nullptr) return false;
-    display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
-    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
-    EGLint found = 0;
-    if (!eglBindAPI(EGL_OPENGL_API) || !eglChooseConfig(display, attributes, &config, 1, &found) || found < 1)
-      return false;
-    const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                              EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    context = eglCreateContext(display, config, EGL_NO_CONTEXT, version);
-    return context != EGL_NO_CONTEXT && resize(1280, 960);
-  }
+  bool open() { return egl.open() && resize(1280, 960); }
   bool resize(int w, int h) {
     window_width = w;
     window_height = h;
     if (w <= 0 || h <= 0) return true;  // a minimised window keeps its old buffer
-    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-    const EGLint size[] = {EGL_WIDTH, w, EGL_HEIGHT, h, EGL_NONE};
-    surface = eglCreatePbufferSurface(display, config, size);
-    return surface != EGL_NO_SURFACE && eglMakeCurrent(display, surface, surface, context);
+    return egl.make_current(surface, w, h);
   }
-  ~EglWindow() {
-    if (display == EGL_NO_DISPLAY) return;
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
-    if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-  }
+  ~EglWindow() { egl.close(surface); }
 };
 
 // The presenter in a window record of its own, with nearest-texel textures

@@ -14,12 +14,11 @@ using testing::GlideMachine;
 
 HostFunction stub_for(unsigned bytes) { return match_glide_name("_grUnlisted@" + std::to_string(bytes)); }
 
-TEST(GlideNames, FiftyNamesHaveHandlersOfTheirOwnAndOnlyTheFrameBufferOnesAreUnserved) {
+TEST(GlideNames, FiftyNamesHaveHandlersOfTheirOwn) {
   const auto names = glide_function_names();
   ASSERT_EQ(names.size(), 50u);
   for (std::string_view name : names) {
-    const bool frame_buffer = name == "_grLfbLock@24" || name == "_grLfbUnlock@8";
-    EXPECT_EQ(match_glide_name(name) == nullptr, frame_buffer) << name;
+    EXPECT_NE(match_glide_name(name), nullptr) << name;
   }
   EXPECT_EQ(match_glide_name("_grSstWinOpen@28"), match_glide_name("_grSstWinOpen@28"));
   EXPECT_NE(match_glide_name("_grSstWinOpen@28"), stub_for(28));
@@ -72,13 +71,14 @@ TEST(GlideNames, FixedAnswers) {
 }
 
 // Every handler removes its name's byte count and keeps the return address,
-// closed and open. Pointer arguments point at zeroed scratch memory.
+// closed and open. Pointer arguments point at zeroed scratch memory. A frame
+// buffer lock while Glide is closed stops the game, so it is called open only.
 TEST(GlideNames, EveryHandlerFollowsTheCallingRule) {
   GlideMachine g;
   constexpr u32 scratch = 0x400;  // also the counts of the polygon calls
   const auto call_all = [&](bool skip_open) {
     for (std::string_view name : glide_function_names()) {
-      if (!match_glide_name(name) || (skip_open && name == "_grSstWinOpen@28")) continue;
+      if (skip_open && (name == "_grSstWinOpen@28" || name == "_grLfbLock@24")) continue;
       const std::size_t at = name.rfind('@');
       const unsigned words = static_cast<unsigned>(std::stoul(std::string(name.substr(at + 1)))) / 4;
       if (name == "_grSstWinOpen@28") {

@@ -1,9 +1,11 @@
 // Glide's frames in the game window: every buffer swap is paced to the
-// display and presents; the processor's frame reaches the window as it is,
-// through a streaming texture of the buffers' size or through the OpenGL
-// presenter; and the script's pictures take it.
+// display and presents; the processor's frame reaches the window as it is
+// through a streaming texture of the buffers' size, the graphics card's
+// through the OpenGL presenter; and the script's pictures take it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "glide_test_support.h"
 #include "host/video/host_video.h"
@@ -32,17 +34,7 @@ struct GlideShownTest : ::testing::Test {
 
   // The game window, drawn by the processor ("cpu") or through OpenGL
   // ("gpu"), 1280 x 960.
-  void open_window(const char* drawing) {
-    g.environment.set("RECOMP_GLIDE", drawing);
-    g.environment.unset("RECOMP_NO_VSYNC");
-    g.environment.unset("RECOMP_FULLSCREEN");
-    CaptureStdout();
-    g.t.machine.video = create_game_window_on(sdl.library, "Kolv", {});
-    GetCapturedStdout();
-    ASSERT_TRUE(g.t.machine.video);
-    sdl.set_window_size(1280, 960);
-    sdl.clear_calls();
-  }
+  void open_window(const char* drawing) { ASSERT_TRUE(g.open_window(sdl, drawing)); }
 
   // Fills the back buffer with the block picture.
   void draw_blocks() {
@@ -129,16 +121,31 @@ TEST_F(GlideShownTest, WithoutItsTextureGlideIsntShown) {
   EXPECT_FALSE(sdl.called("SDL_UpdateTexture"));
 }
 
-TEST_F(GlideShownTest, TheOpenGLPresenterShowsTheProcessorsFrame) {
+TEST_F(GlideShownTest, TheOpenGLPresenterShowsTheGraphicsCardsFrame) {
   open_window("gpu");
   if (g.t.machine.video->mode == PresentMode::processor)
     GTEST_SKIP() << "no OpenGL context can be made here (Mesa's EGL is needed)";
   CaptureStderr();
-  g.open(2, 1);
-  EXPECT_EQ(GetCapturedStderr(), "Glide is drawn by the processor: this build has no OpenGL renderer for Glide\n");
+  EXPECT_EQ(g.open(2, 1), "Glide at 1280x960, drawn by the graphics card\n");
+  EXPECT_EQ(GetCapturedStderr(), "");
   EXPECT_FALSE(sdl.called("SDL_CreateTexture"));
+  EXPECT_TRUE(g.glide().colour[0].empty());
 
-  draw_blocks();
+  // The block picture through the frame buffer: each guest pixel becomes a
+  // 2 x 2 block, so the blocks are 4 x 4 guest pixels here.
+  const auto guest_colour = [](std::size_t x, std::size_t y) {
+    const u32 c = block_colour(x * 2, y * 2);
+    return static_cast<u16>(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F));
+  };
+  constexpr u32 record = 0x300000;
+  g.call("_grLfbLock@24", {1, 1, 0, 0, 0, record});
+  const u32 lfb = g.glide().lfb_address;
+  for (u32 y = 0; y < 480; ++y)
+    for (u32 x = 0; x < 640; ++x) {
+      const u16 p = guest_colour(x, y);
+      wr16(g.t.c, lfb + 2 * (y * 640 + x), p == 0xF81F ? 0xF81E : p);
+    }
+  g.call("_grLfbUnlock@8", {1, 1});
   g.call("_grBufferSwap@4", {1});
   EXPECT_EQ(presents(), 1);
   const std::optional<RgbFrame> shown = read_gl_window(g.t.c);
@@ -149,9 +156,17 @@ TEST_F(GlideShownTest, TheOpenGLPresenterShowsTheProcessorsFrame) {
   for (std::size_t y = 0; y < 960; ++y)
     for (std::size_t x = 0; x < 1280; ++x) {
       const u8* p = &shown->pixels[(y * 1280 + x) * 3];
-      differing += (u32{p[0]} << 16 | u32{p[1]} << 8 | p[2]) != block_colour(x, y);
+      const u16 c = guest_colour(x / 2, y / 2);
+      const int expected[3] = {(c >> 11) * 255 / 31, ((c >> 5) & 63) * 255 / 63, (c & 31) * 255 / 31};
+      for (int k = 0; k < 3; ++k) differing += std::abs(p[k] - expected[k]) > 1;
     }
   EXPECT_EQ(differing, 0);
+
+  // The script's picture is read back from the graphics card.
+  const std::optional<RgbFrame> captured = capture_game_frame(g.t.c);
+  ASSERT_TRUE(captured);
+  ASSERT_EQ(captured->width, 1280u);
+  EXPECT_EQ(captured->pixels, shown->pixels);
 }
 
 TEST_F(GlideShownTest, TheScriptsPictureIsTheShownFrame) {

@@ -13,6 +13,7 @@
 #include "guest_harness.h"
 #include "host/glide/glide_names.h"
 #include "host/machine_state.h"
+#include "host/video/host_video.h"
 #include "scoped_environment.h"
 #include "video_test_support.h"
 #include "winmm_test_support.h"  // call_handler
@@ -43,6 +44,21 @@ struct GlideMachine {
   }
 
   GlideState& glide() { return *t.machine.glide; }
+
+  // Gives the machine the stand-in's game window, drawn by the processor
+  // ("cpu") or through OpenGL ("gpu"), 1280 x 960; false when none was made.
+  bool open_window(StandinSdl& sdl, const char* drawing) {
+    environment.set("RECOMP_GLIDE", drawing);
+    environment.unset("RECOMP_NO_VSYNC");
+    environment.unset("RECOMP_FULLSCREEN");
+    ::testing::internal::CaptureStdout();
+    t.machine.video = create_game_window_on(sdl.library, "Kolv", {});
+    ::testing::internal::GetCapturedStdout();
+    if (!t.machine.video) return false;
+    sdl.set_window_size(1280, 960);
+    sdl.clear_calls();
+    return true;
+  }
 
   // Writes a 60-byte guest vertex.
   void vertex(u32 at, float x, float y, float oow = 1.0f, float red = 0, float green = 0, float blue = 0,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cpu/import_rule.h"
+#include "host/glide/glide_gl.h"
 #include "host/glide/glide_handlers.h"
 #include "host/glide_raster/rasterizer.h"
 #include "host/machine_state.h"
@@ -66,7 +67,13 @@ void flush_glide_queue(MachineState& m, GlideState& g) {
   if (g.queue.triangles.empty()) return;
   g.drawn_3d = true;
   const auto start = std::chrono::steady_clock::now();
-  flush_triangles(g.queue, g.colour[g.back_index], g.depth, g.width, g.height, g.scale, g.pool);
+  if (g.gl) {
+    draw_glide_batches_gl(*g.gl, g.back_index, g.queue);
+    g.queue.states.clear();
+    g.queue.triangles.clear();
+  } else {
+    flush_triangles(g.queue, g.colour[g.back_index], g.depth, g.width, g.height, g.scale, g.pool);
+  }
   m.presentation.drawing_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -57,4 +57,8 @@ void gr_aa_draw_triangle(CpuState& c);
 void gr_draw_polygon_vertex_list(CpuState& c);
 void gr_draw_polygon(CpuState& c);
 
+// The linear frame buffer.
+void gr_lfb_lock(CpuState& c);
+void gr_lfb_unlock(CpuState& c);
+
 }  // namespace recomp

@@ -62,10 +62,8 @@ constexpr NameTableEntry table[] = {
     {"_grDrawPolygon@12", gr_draw_polygon},
     {"_grAADrawPolygon@12", gr_draw_polygon},
     {"_grDrawPlanarPolygon@12", gr_draw_polygon},
-    // The linear frame buffer: no handler yet, so a call stops the game
-    // with the name instead of reaching a stub.
-    {"_grLfbLock@24", nullptr},
-    {"_grLfbUnlock@8", nullptr},
+    {"_grLfbLock@24", gr_lfb_lock},
+    {"_grLfbUnlock@8", gr_lfb_unlock},
 };
 constexpr auto names = names_of(table);
 

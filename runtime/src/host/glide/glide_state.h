@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cpu/types.h"
+#include "host/glide/glide_lfb.h"
 #include "host/glide_raster/draw_queue.h"
 #include "host/pool/worker_pool.h"
 
@@ -23,6 +24,21 @@ struct MipmapRecord {
   bool clamp_s = false, clamp_t = false, bilinear = false;
 };
 
+struct GlideGlRenderer;
+
+// Frees the OpenGL renderer's host record (its OpenGL objects stay with the
+// context).
+struct GlideGlRelease {
+  void operator()(GlideGlRenderer* renderer) const;
+};
+using GlideGlHandle = std::unique_ptr<GlideGlRenderer, GlideGlRelease>;
+
+// A rectangle of pixels saved from a colour buffer, row by row.
+struct LfbSavedPixels {
+  std::size_t x = 0, y = 0, width = 0;
+  std::vector<u32> pixels;
+};
+
 // Texture keys: a start address in texture memory as the game chose it, or a
 // mipmap id with the top bit set.
 inline constexpr u32 mipmap_key_bit = 0x80000000u;
@@ -32,6 +48,10 @@ struct GlideState {
   // in the buffers: W = 640 x scale, H = 480 x scale.
   u32 scale = 3;
   std::size_t width = 1920, height = 1440;
+
+  // Present while the graphics card draws; the colour and depth buffers
+  // below are empty then.
+  GlideGlHandle gl;
 
   // Two colour buffers of 0x00RRGGBB pixels, rows from the top; the game
   // draws into `back_index`, the other one is shown. The depth buffer holds
@@ -52,6 +72,22 @@ struct GlideState {
 
   // The 640 x 480 16-bit buffer the game sees as the linear frame buffer.
   u32 lfb_address = 0;
+
+  // What lay under the pointer rectangle of the back buffer before the
+  // game's 2D drawing went in at the last write unlock of a 3D frame; the
+  // height is the pixel count divided by the width.
+  LfbSavedPixels lfb_saved_pixels;
+  // The picture a 2D-only frame starts from: the last 3D frame with the
+  // pointer rectangle put back; absent until such a frame needs it, dropped
+  // at the swap after a 3D frame.
+  std::optional<std::vector<u32>> lfb_background;
+  bool lfb_prepared = false;  // the back buffer was prepared for a 2D-only
+                              // frame since the last swap
+  // The same for the graphics card: the pointer rectangle saved in its
+  // framebuffer, and whether the background framebuffer holds the last 3D
+  // frame with it put back.
+  std::optional<LfbRect> gl_saved_rect;
+  bool gl_background_saved = false;
 
   std::chrono::steady_clock::time_point last_swap;
   u64 frame_count = 0;    // swaps since opening

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <variant>
 #include <thread>
 
 #include "base/text.h"
 #include "cpu/import_rule.h"
 #include "host/glide/glide_drawing.h"
+#include "host/glide/glide_gl.h"
 #include "host/glide/glide_handlers.h"
 #include "host/guest_heap.h"
 #include "host/machine_state.h"
@@ -65,7 +68,14 @@ std::size_t glide_thread_setting(const char* text) {
 std::optional<GlideFrame> glide_front_frame(const MachineState& m) {
   if (!m.glide) return std::nullopt;
   const GlideState& g = *m.glide;
-  return GlideFrame{g.colour[1 - g.back_index], g.width, g.height, g.shown_count};
+  GlideFrame frame{g.colour[1 - g.back_index], g.width, g.height, g.shown_count};
+  if (g.gl) frame.gl_texture = g.gl->framebuffers[1 - g.back_index].texture;
+  return frame;
+}
+
+std::optional<std::vector<u32>> read_glide_front_pixels(MachineState& m) {
+  if (!m.glide || !m.glide->gl) return std::nullopt;
+  return read_glide_front_gl(*m.glide->gl, 1 - m.glide->back_index);
 }
 
 void gr_sst_query_hardware(CpuState& c) {
@@ -94,22 +104,25 @@ void gr_sst_win_open(CpuState& c) {
   m.glide.reset();
   g.lfb_address = old ? old->lfb_address : guest_heap_alloc(c, lfb_bytes);
 
-  // The processor draws; a window drawn with OpenGL would ask for Glide on
-  // the graphics card, which this build doesn't have.
-  if (m.video && window_drawn_with_opengl(m)) {
-    std::fputs(
-        "Glide is drawn by the processor: this build has no OpenGL "
-        "renderer for Glide\n",
-        stderr);
-    std::fflush(stderr);
+  // A window drawn with OpenGL draws Glide on the graphics card when it can.
+  if (m.video && m.video->mode != PresentMode::processor && m.video->gl) {
+    auto made = create_glide_gl_renderer(*m.video->gl, g.scale);
+    if (GlideGlHandle* renderer = std::get_if<GlideGlHandle>(&made)) {
+      g.gl = std::move(*renderer);
+    } else {
+      std::fprintf(stderr, "Glide is drawn by the processor: %s\n", std::get<std::string>(made).c_str());
+      std::fflush(stderr);
+    }
   }
-  std::printf("Glide at %zux%zu, drawn by the processor\n", g.width, g.height);
+  std::printf("Glide at %zux%zu, drawn by the %s\n", g.width, g.height, g.gl ? "graphics card" : "processor");
   std::fflush(stdout);
 
-  const std::size_t pixels = g.width * g.height;
-  g.colour[0].assign(pixels, 0);
-  g.colour[1].assign(pixels, 0);
-  g.depth.assign(pixels, 0.0f);
+  if (!g.gl) {
+    const std::size_t pixels = g.width * g.height;
+    g.colour[0].assign(pixels, 0);
+    g.colour[1].assign(pixels, 0);
+    g.depth.assign(pixels, 0.0f);
+  }
 
   const std::size_t threads = glide_thread_setting(std::getenv("RECOMP_THREADS"));
   const std::size_t workers = threads > 1 ? threads - 1 : 0;
@@ -133,7 +146,14 @@ void gr_buffer_clear(CpuState& c) {
     GlideState& g = *c.machine->glide;
     flush_glide_queue(*c.machine, g);
     g.drawn_3d = g.drawn_3d || g.render.colour_mask;
-    if (g.render.depth_mask)
+    if (g.gl) {
+      // The graphics card keeps 1/w: larger is nearer.
+      if (g.render.colour_mask || g.render.depth_mask)
+        clear_glide_buffer_gl(*g.gl, g.back_index, g.render.colour_mask, colour & 0x00FFFFFFu, g.render.depth_mask,
+                              depth == 0xFFFF ? 0.0f
+                              : depth == 0    ? 1.0f
+                                              : 1.0f / static_cast<float>(depth));
+    } else if (g.render.depth_mask)
       std::fill(g.depth.begin(), g.depth.end(), depth == 0xFFFF ? INFINITY : static_cast<float>(depth));
     if (g.render.colour_mask) {
       std::vector<u32>& back = g.colour[g.back_index];
@@ -149,7 +169,14 @@ void gr_buffer_swap(CpuState& c) {
     GlideState& g = *m.glide;
     flush_glide_queue(m, g);
     g.back_index = 1 - g.back_index;
+    // After a 3D frame the next 2D-only frame takes a fresh background.
+    if (g.drawn_3d) {
+      g.lfb_background.reset();
+      g.gl_background_saved = false;
+    }
+    if (g.gl) sweep_glide_textures_gl(*g.gl);
     g.drawn_3d = false;
+    g.lfb_prepared = false;
     ++g.frame_count;
     ++g.shown_count;
     ++m.presentation.glide_swaps;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "cpu/types.h"
 
@@ -18,7 +19,14 @@ struct GlideFrame {
   std::span<const u32> pixels;
   std::size_t width = 0, height = 0;
   u64 shown_count = 0;
+  // While the graphics card draws: the front framebuffer's colour texture
+  // (rows from the top as row 0) instead of the pixels.
+  u32 gl_texture = 0;
 };
+
+// The shown picture as 0xAARRGGBB pixels (alpha meaningless), rows from the
+// top, read back from the graphics card; none unless it draws Glide.
+std::optional<std::vector<u32>> read_glide_front_pixels(MachineState& m);
 
 // None while Glide is closed.
 std::optional<GlideFrame> glide_front_frame(const MachineState& m);

@@ -207,7 +207,9 @@ std::optional<RgbFrame> capture_screen_rgb(CpuState& c) {
   MachineState& m = *c.machine;
   const DirectDrawState& dd = m.directdraw;
   if (dd.video_frame) return rgb_frame_from_565(*dd.video_frame, frame_width, frame_height, frame_width);
-  if (const std::optional<GlideFrame> glide = glide_front_frame(m)) {
+  if (std::optional<GlideFrame> glide = glide_front_frame(m)) {
+    const std::optional<std::vector<u32>> read_back = read_glide_front_pixels(m);
+    if (read_back) glide->pixels = *read_back;
     RgbFrame frame{static_cast<u32>(glide->width), static_cast<u32>(glide->height),
                    std::vector<u8>(glide->pixels.size() * 3)};
     for (std::size_t i = 0; i < glide->pixels.size(); ++i) {

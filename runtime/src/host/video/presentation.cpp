@@ -126,11 +126,14 @@ bool present_processor_frame(CpuState& c, HostVideo& v) {
   return true;
 }
 
-// The OpenGL modes: Glide's front buffer (bytes B, G, R, 0) while Glide is
-// open, else the 2D picture, uploaded; the movie band followed.
+// The OpenGL modes: while Glide is open its front framebuffer's texture when
+// the graphics card draws it, else its front buffer (bytes B, G, R, 0)
+// uploaded; else the 2D picture, uploaded; the movie band followed.
 bool present_gl_frame(CpuState& c, HostVideo& v) {
   FrameSource source{.kind = FrameSource::Kind::pixels};
-  if (const std::optional<GlideFrame> glide = glide_front_frame(*c.machine)) {
+  if (const std::optional<GlideFrame> glide = glide_front_frame(*c.machine); glide && glide->gl_texture != 0) {
+    source = {.kind = FrameSource::Kind::texture, .texture = glide->gl_texture};
+  } else if (glide) {
     source.width = static_cast<u32>(glide->width);
     source.height = static_cast<u32>(glide->height);
     source.format = gl::bgra;
