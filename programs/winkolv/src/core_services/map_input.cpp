@@ -265,7 +265,7 @@ Step windows_structure_select(Frame& f) {
     // A type-2 structure only when no object lies at the point.
     put(c, L::object_probe_flag, 1);
     GUEST_GO_ON_OR(load_map_position<L>(f, Site::structure_object_position), Step::unwound);
-    MAP_INPUT_CALL(f, find_object_at_view_point_if_visible, structure_object_search);
+    MAP_INPUT_CALL(f, find_object_at_point_in_view, structure_object_search);
     put(c, L::object_probe_flag, 0);
     taken = c.cf;
   }
@@ -288,13 +288,9 @@ Step object_search(Frame& f) {
   if constexpr (!L::is_dos) put(c, L::object_probe_flag, 0);
   if (c.cf) {
     GUEST_GO_ON_OR(load_map_position<L>(f, Site::object_map_position), Step::unwound);
-    if constexpr (L::is_dos) {
-      MAP_INPUT_CALL(f, find_object_at_point, object_at_point);
-    } else {
-      put(c, L::object_probe_flag, 1);
-      MAP_INPUT_CALL(f, find_object_at_view_point_if_visible, object_at_point);
-      put(c, L::object_probe_flag, 0);
-    }
+    if constexpr (!L::is_dos) put(c, L::object_probe_flag, 1);
+    MAP_INPUT_CALL(f, find_object_at_point_in_view, object_at_point);
+    if constexpr (!L::is_dos) put(c, L::object_probe_flag, 0);
     if (c.cf) return passed_over;
   }
   recomp::set_cx(c, 241u - recomp::cx(c));  // the object's id

@@ -18,6 +18,7 @@ inline constexpr u32 group_path = 12;
 inline constexpr u32 action_pointer = 16;  // pointer to the byte whose bits 0-6 are the action code
 inline constexpr u32 own_path = 20;
 inline constexpr u32 terrain_table = 24;
+inline constexpr u32 step_table = 28;
 inline constexpr u32 structure_ptr = 40;  // pointer, or target_none
 inline constexpr u32 x = 44;
 inline constexpr u32 y = 46;
@@ -25,6 +26,9 @@ inline constexpr u32 kind = 48;
 inline constexpr u32 side_flags = 49;  // bits 0-1 side, bit 2 present on the map
 inline constexpr u32 frame_counter = 50;
 inline constexpr u32 state = 53;
+inline constexpr u32 slot_index = 54;  // the claimed map item
+inline constexpr u32 coarse_cell = 56;
+inline constexpr u32 direction = 57;  // 0-7, 0 = up, clockwise
 inline constexpr u32 linked_object_offset = 80;  // u16 byte offset in the object table
 inline constexpr u32 action_sequence = 90;       // s8
 inline constexpr u32 group_link = 92;
@@ -38,6 +42,7 @@ inline constexpr u32 time_estimate_b = 132;
 inline constexpr u32 flags135 = 135;
 inline constexpr u32 announced_mode = 139;
 inline constexpr u32 target_hold = 150;  // 255 = holds a target, 254 = blocked
+inline constexpr u32 group_value = 149;
 inline constexpr u32 flags152 = 152;
 inline constexpr u32 image_number = 163;
 inline constexpr u32 not_selectable = 165;

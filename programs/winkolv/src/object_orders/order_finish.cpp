@@ -17,7 +17,7 @@ bool submit_from_pointer(CpuState& c, recomp::Routine self, u32 site) {
 template <class L>
 bool pick_object_under_pointer(CpuState& c, recomp::Routine self, u32 site) {
   if constexpr (L::is_dos) {
-    GUEST_CALL_OR(c, L::find_object_at_point, return_point(self, site + 1), false);
+    GUEST_CALL_OR(c, L::find_object_at_point_in_view, return_point(self, site + 1), false);
   } else {
     GUEST_CALL_OR(c, L::load_pointer_pick_point, return_point(self, site), false);
     put(c, L::object_pick_flag, 1);

@@ -101,8 +101,7 @@ TYPED_TEST(MapInputSelection, TheSecondSearchFindsAnObjectAtTheMapPoint) {
   this->frame();
   ASSERT_EQ(this->selections().size(), 1u);
   EXPECT_EQ(recomp::u16(this->selections()[0].eax), 30);
-  const auto searches = L::is_dos ? this->calls_of(L::find_object_at_point)
-                                  : this->calls_of(L::find_object_at_view_point_if_visible);
+  const auto searches = this->calls_of(L::find_object_at_point_in_view);
   ASSERT_EQ(searches.size(), 1u);
   EXPECT_EQ(recomp::u16(searches[0].eax), this->map_x);
   EXPECT_EQ(recomp::u16(searches[0].ebx), this->map_y);

@@ -56,11 +56,8 @@ class MapInput : public ReleaseHarness<L> {
     this->stub(L::find_region_marker_near_point, S{.body = [this](CpuState& c) { c.cf = hits.region_marker; }, .kept = none});
     this->stub(L::find_object_under_pointer, S{.body = [this](CpuState& c) { found_object(c, hits.object_under_pointer); },
                                                .kept = none});
-    if constexpr (L::is_dos)
-      this->stub(L::find_object_at_point, S{.body = [this](CpuState& c) { found_object(c, hits.object_at_point); }, .kept = none});
-    else
-      this->stub(L::find_object_at_view_point_if_visible,
-                 S{.body = [this](CpuState& c) { found_object(c, hits.object_at_point); }, .kept = none});
+    this->stub(L::find_object_at_point_in_view,
+               S{.body = [this](CpuState& c) { found_object(c, hits.object_at_point); }, .kept = none});
     this->stub(L::find_structure_at_point_for_object,
                S{.body = [this](CpuState& c) { found_structure(c, hits.structure_for_object); }, .kept = none});
     this->stub(L::find_structure_at_point, S{.body = [this](CpuState& c) { found_structure(c, hits.structure); }, .kept = none});

@@ -91,7 +91,7 @@ TYPED_TEST(AttackOrder, AnAttackOnAnObjectRunsTheFinishingSequence) {
   this->pointer_on(10);
   this->put(L::last_order_point_y, 44);
   this->order();
-  const std::vector<u32> pick = L::is_dos ? this->addresses({L::find_object_at_point})
+  const std::vector<u32> pick = L::is_dos ? this->addresses({L::find_object_at_point_in_view})
                                           : this->addresses({L::load_pointer_pick_point, L::find_object_at_view_point_if_visible});
   std::vector<u32> expected = pick;
   const recomp::Routine submit = L::is_dos ? L::submit_order : L::submit_pointer_order;

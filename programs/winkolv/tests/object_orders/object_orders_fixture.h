@@ -55,7 +55,7 @@ class OrdersScene : public ReleaseHarness<L> {
       if (r.exists() && !is_real(r)) this->stub(r, std::move(o));
     };
     const u16 current = this->get(L::current_object_id);
-    stub_unless_real(L::find_object_at_point, {.body = [this](CpuState& c) { pick(c); }, .kept = kept::all & ~kept::ecx & ~kept::ebp});
+    stub_unless_real(L::find_object_at_point_in_view, {.body = [this](CpuState& c) { pick(c); }, .kept = kept::all & ~kept::ecx & ~kept::ebp});
     stub_unless_real(L::find_object_at_view_point_if_visible,
                      {.body = [this](CpuState& c) { pick(c); }, .kept = kept::all & ~kept::ecx & ~kept::ebp});
     stub_unless_real(L::load_pointer_pick_point, {.body = [this](CpuState& c) { pointer_point(c); },
