@@ -266,8 +266,8 @@ TYPED_TEST(MapSpriteUpdate, AFullListSetsTheFlagThatKeepsLaterSpritesOut) {
   EXPECT_EQ(f.get(L::sprite_draw_list_end), L::sprite_draw_list);
 }
 
-using WinOnly = MapSpriteUpdate<Win>;
-TEST_F(WinOnly, TheSecondEntryCallsTheRoutineAndGoesOnWithTheFrame) {
+using MapSpriteUpdateWin = MapSpriteUpdate<Win>;
+TEST_F(MapSpriteUpdateWin, TheSecondEntryCallsTheRoutineAndGoesOnWithTheFrame) {
   t.stub(routine);
   const u32 s = add(0, 10, 10, 2);
   set_byte(s + MapSprite::routine_argument, 7);

@@ -10,7 +10,6 @@ namespace {
 using recomp::testing::kept_registers::all;
 
 // A scene with hit-box tables of our own in free guest memory.
-constexpr u32 pointer_boxes = 0x00700000;
 constexpr u32 other_boxes = 0x00700100;
 
 template <class L>

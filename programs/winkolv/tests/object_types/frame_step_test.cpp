@@ -20,7 +20,7 @@ class FrameStep : public ObjectTypesHarness<L> {
     this->stub(L::check_region_capacity, {.body = [this](CpuState& c) { c.cf = region_full; }});
     this->stub(L::draw_panel_blocked_mark);
     this->stub(L::draw_panel_limit_icon);
-    this->stub(L::finish_info_panel, {.body = [this](CpuState& c) {
+    this->stub(L::finish_info_panel, {.body = [](CpuState& c) {
                                          recomp::put(c, L::panel_subject, 0);
                                          c.cf = true;
                                        }});

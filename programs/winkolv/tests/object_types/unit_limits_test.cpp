@@ -267,9 +267,9 @@ TYPED_TEST(UnitLimits, ComputerPlayerCountTakesOwnedProducingStructures) {
   EXPECT_EQ(this->t.c.eax, 0u);
 }
 
-using WinOnly = ObjectTypesHarness<Win>;
+using UnitLimitsWin = ObjectTypesHarness<Win>;
 
-TEST_F(WinOnly, BusyStructuresOfASide) {
+TEST_F(UnitLimitsWin, BusyStructuresOfASide) {
   define_type(10, 5);
   define_type(11, 1);
   set_region_owner(0, 1);

@@ -69,14 +69,14 @@ TYPED_TEST(GoalLine, TheGoalPointByTheObjectsOrders) {
     u16 x, y;
     u32 edi = 0xFFFFFFFFu;
   };
-  const auto with_path = [o](F& f) {
+  const auto with_path = [](F& f) {
     f.set_dword(o + ObjectRecord::own_path, path);
     f.set_word(path, 700);
     f.set_word(path + 2, 800);
   };
   const std::vector<Case> cases = {
       {"map item",
-       [o](F& f) {
+       [](F& f) {
          f.set_byte(o + ObjectRecord::side_flags, 0x08);
          f.set_byte(o + 54, 17);
          f.stub(L::map_item_position, {.body = [](CpuState& c) {
@@ -86,7 +86,7 @@ TYPED_TEST(GoalLine, TheGoalPointByTheObjectsOrders) {
        },
        0, 500, 600},
       {"leader",
-       [o](F& f) {
+       [](F& f) {
          f.set_byte(o + ObjectRecord::group_link, 3);
          f.set_byte(o + ObjectRecord::group_index, 2);
          f.set_byte(F::group(2) + 19, 7);
@@ -108,7 +108,7 @@ TYPED_TEST(GoalLine, TheGoalPointByTheObjectsOrders) {
        },
        0, 700, 800, path},
       {"reference to an object",
-       [o](F& f) {
+       [](F& f) {
          f.set_byte(o + ObjectRecord::side_flags, 0x10);
          f.set_word(o + 80, static_cast<u16>(-4321));
          f.set_word(o + 82, 9 * OBJECT_RECORD_SIZE);
@@ -123,7 +123,7 @@ TYPED_TEST(GoalLine, TheGoalPointByTheObjectsOrders) {
        },
        0, 700, 800, path},
       {"reference to a group",
-       [o](F& f) {
+       [](F& f) {
          f.set_byte(o + ObjectRecord::side_flags, 0x10);
          f.set_word(o + 80, static_cast<u16>(-1234));
          f.set_word(o + 82, 3 * GROUP_RECORD_SIZE);
@@ -136,7 +136,7 @@ TYPED_TEST(GoalLine, TheGoalPointByTheObjectsOrders) {
        },
        0, 55, 66},
       {"reference to a group with no one near",
-       [o](F& f) {
+       [](F& f) {
          f.set_byte(o + ObjectRecord::side_flags, 0x10);
          f.set_word(o + 80, static_cast<u16>(-1234));
          f.stub_carry(L::find_nearest_object, true);
@@ -149,7 +149,7 @@ TYPED_TEST(GoalLine, TheGoalPointByTheObjectsOrders) {
        },
        0, 700, 800, path},
       {"order to a saved point",
-       [o](F& f) {
+       [](F& f) {
          f.set_byte(o + ObjectRecord::flags98, 0x08);
          f.set_word(o + 80, 3456);
          f.set_word(o + 82, 1500);
