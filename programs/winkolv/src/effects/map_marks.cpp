@@ -50,7 +50,7 @@ void add_object_mark(CpuState& c, recomp::Routine self, u32 pair, MarkKind kind)
   if (c.cf) return done();
   const u32 r = c.edi;
   const u32 object = c.ebp;
-  const u8 direction = rd8(c, object + EffectObject::direction);
+  const u8 direction = rd8(c, object + ObjectRecord::direction);
   c.ebx = direction;
   recomp::set_dl(c, direction);
   const u32 offsets = c.esi + 4u * direction + pair;

@@ -129,7 +129,7 @@ void draw_facing_image(CpuState& c) {
   using L = Dos;
   recomp::function_entry(c, L::draw_facing_image);
   recomp::push_all_registers(c);
-  const u8 direction = rd8(c, c.ebp + EffectObject::direction);
+  const u8 direction = rd8(c, c.ebp + ObjectRecord::direction);
   const u32 offsets = L::facing_image_offsets + 2u * direction;
   const u16 dx = static_cast<u16>(static_cast<i8>(rd8(c, offsets)));
   const u16 dy = static_cast<u16>(static_cast<i8>(rd8(c, offsets + 1)));
@@ -185,7 +185,7 @@ void step_object_motion_visuals(CpuState& c) {
     if (kind == mark_and_bank_b_kind || kind == bank_b_kind) {
       counter = static_cast<u8>((counter + 1u) & 3u);
     } else if (kind == 32 || kind == 36 || kind == 24 ||
-               (rd8(c, object + EffectObject::direction) & 4u) != 0) {
+               (rd8(c, object + ObjectRecord::direction) & 4u) != 0) {
       counter = static_cast<u8>(counter + 1u);
       if (static_cast<i8>(counter) < 3) {
         wr8(c, counter_at, counter);

@@ -5,7 +5,6 @@
 #include "core_services/object_record.h"
 
 namespace kolv::EffectObject {
-inline constexpr u32 direction = 57;
 inline constexpr u32 flags111 = 111;
 inline constexpr u32 action_delay = 120;
 inline constexpr u32 overlay_flags = 124;

@@ -10,7 +10,7 @@ namespace {
 template <class L>
 void test_direction_bit2(CpuState& c, recomp::Routine self) {
   recomp::function_entry(c, self);
-  recomp::set_logic_flags(c, recomp::rd8(c, c.ebp + EffectObject::direction) & 4u, 8);
+  recomp::set_logic_flags(c, recomp::rd8(c, c.ebp + ObjectRecord::direction) & 4u, 8);
   recomp::guest_return(c);
 }
 

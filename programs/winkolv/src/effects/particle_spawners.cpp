@@ -29,7 +29,7 @@ inline constexpr u8 particle_terrain_codes[] = {0, 8, 22, 35, 36, 45, 53, 54, 55
 // product of the direction and 2, times 5.
 template <class L>
 u32 spawn_entry(CpuState& c, u32 table, u32 object) {
-  const u8 twice = static_cast<u8>(rd8(c, object + EffectObject::direction) * 2u);
+  const u8 twice = static_cast<u8>(rd8(c, object + ObjectRecord::direction) * 2u);
   return table + twice * 5u;
 }
 

@@ -91,7 +91,7 @@ void draw_rising(CpuState& c, u32 object, i16 sx, i16 sy, u8 depth) {
   }
   const i16 y = f < t1 ? static_cast<i16>(sy + 2 * f - 16) : f < t2 ? static_cast<i16>(sy - 16) : sy;
   const u16 image = static_cast<u16>(
-      state_image<L>(c, rising_state, rd8(c, object + EffectObject::direction), static_cast<u16>(f)) +
+      state_image<L>(c, rising_state, rd8(c, object + ObjectRecord::direction), static_cast<u16>(f)) +
       (current_level_world<L>(c) == city_world ? 0 : 18));
   const u32 p = next_part<L>(c, sx, y, image, object_colour(c, object, false),
                              part_flags::last | part_flags::bottom_from_height);
@@ -101,7 +101,7 @@ void draw_rising(CpuState& c, u32 object, i16 sx, i16 sy, u8 depth) {
 template <class L>
 void draw_overlaid(CpuState& c, u32 object, i16 sx, i16 sy, u8 depth) {
   put(c, L::current_world_type, current_level_world<L>(c));
-  const u16 image = state_image<L>(c, overlay_state, rd8(c, object + EffectObject::direction),
+  const u16 image = state_image<L>(c, overlay_state, rd8(c, object + ObjectRecord::direction),
                                    rd16(c, object + ObjectRecord::frame_counter));
   const u32 main = next_part<L>(c, sx, sy + depth, image, object_colour(c, object, true),
                                 part_flags::bottom_from_height);
@@ -170,7 +170,7 @@ void add_sunken_object_sprite(CpuState& c) {
   } else if (state == overlay_state) {
     draw_overlaid<L>(c, object, sx, sy, depth);
   } else {
-    const u16 image = state_image<L>(c, state, rd8(c, object + EffectObject::direction),
+    const u16 image = state_image<L>(c, state, rd8(c, object + ObjectRecord::direction),
                                      rd16(c, object + ObjectRecord::frame_counter));
     const u32 p = next_part<L>(c, sx, sy + depth, image, object_colour(c, object, true),
                                part_flags::last | part_flags::bottom_from_height);

@@ -40,7 +40,7 @@ void find_member(CpuState& c, recomp::Routine self, bool ready_only) {
     const u8 member = rd8(c, c.ebx);
     if (member == empty_member) continue;
     c.esi = object_record<L>(member);
-    if (rd8(c, c.esi + OrderFields::member_value) == 0) continue;
+    if (rd8(c, c.esi + ObjectRecord::group_value) == 0) continue;
     const u8 state = rd8(c, c.esi + ObjectRecord::state);
     if (ready_only && state != ready_states[0] && state != ready_states[1]) continue;
     found = true;

@@ -237,7 +237,7 @@ void run_object_order(CpuState& c) {
       wr8(c, c.ebp + ObjectRecord::state, 71);
       wr16(c, c.ebp + ObjectRecord::frame_counter, 0);
       wr8(c, c.ebp + OrderFields::step_counter, 1);
-    } else if (rd8(c, c.ebp + OrderFields::member_value) != 0) {
+    } else if (rd8(c, c.ebp + ObjectRecord::group_value) != 0) {
       const u8 target_mode = rd8(c, c.esi + ObjectRecord::mode);
       if (target_mode == 1 || target_mode == 2 || get(c, L::state49_any_target_flag) != 0) set_state(49, 5);
     }

@@ -2,6 +2,7 @@
 // honest, and hand a group's order to its members.
 #pragma once
 
+#include "core_services/object_record.h"
 #include "layout/layout.h"
 
 namespace kolv {
@@ -15,7 +16,6 @@ inline constexpr u32 moving_on_order = 95;
 inline constexpr u32 action_countdown = 102;
 inline constexpr u32 flags111 = 111;
 inline constexpr u32 weapon_range = 113;     // units of 7 pixels for the goal checks
-inline constexpr u32 member_value = 149;     // 0: passed over by the group searches
 }  // namespace OrderFields
 
 inline constexpr u8 target_check_pending = 0x80;  // flags103

@@ -25,7 +25,7 @@ class MapMarks : public EffectsHarness<L> {
     }
     this->set_word(object + ObjectRecord::x, 400);
     this->set_word(object + ObjectRecord::y, 600);
-    this->set_byte(object + EffectObject::direction, 2);
+    this->set_byte(object + ObjectRecord::direction, 2);
     this->put(L::camera_x, 300);
     this->put(L::camera_y, 500);
     this->stub_tile_cells();

@@ -44,7 +44,7 @@ class MotionVisuals : public EffectsHarness<L> {
   }
   void set_object(u8 kind, u8 direction, u8 counter) {
     this->set_byte(object + ObjectRecord::kind, kind);
-    this->set_byte(object + EffectObject::direction, direction);
+    this->set_byte(object + ObjectRecord::direction, direction);
     this->set_byte(object + ObjectRecord::frame_counter, counter);
   }
   void set_level(u32 record, u16 value, u16 full) {
@@ -243,7 +243,7 @@ TEST_F(FacingImage, DrawnBesideTheObjectAtItsFacingsOffset) {
   set_byte(L::facing_image_offsets + 2 * 6 + 1, 9);
   set_word(L::object_table + ObjectRecord::x, 400);
   set_word(L::object_table + ObjectRecord::y, 600);
-  set_byte(L::object_table + EffectObject::direction, 6);
+  set_byte(L::object_table + ObjectRecord::direction, 6);
   put(L::camera_x, 300);
   put(L::camera_y, 500);
   t.poison_registers();

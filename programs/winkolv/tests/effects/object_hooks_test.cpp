@@ -29,7 +29,7 @@ TYPED_TEST(ObjectHooks, TheDirectionHooks) {
   for (recomp::Routine hook : {L::direction_bit2_hook_1, L::direction_bit2_hook_2}) {
     for (u8 direction = 0; direction < 8; ++direction) {
       SCOPED_TRACE(direction);
-      this->set_byte(this->object + EffectObject::direction, direction | 0xF8u);
+      this->set_byte(this->object + ObjectRecord::direction, direction | 0xF8u);
       this->t.c.cf = 1;
       this->run_keeping(hook);
       EXPECT_EQ(this->t.c.zf, direction < 4 ? 1 : 0);

@@ -29,7 +29,7 @@ class ParticleSpawners : public EffectsHarness<L> {
     }
     this->set_word(object + ObjectRecord::x, 400);
     this->set_word(object + ObjectRecord::y, 600);
-    this->set_byte(object + EffectObject::direction, 3);
+    this->set_byte(object + ObjectRecord::direction, 3);
     this->stub_tile_cells();
     this->script_second_random({});
   }
@@ -85,7 +85,7 @@ TYPED_TEST(ParticleSpawners, PairsPlaceByChanceAndTerrain) {
     for (u32 n = 0; n < 2; ++n) this->set_word(this->particle(n), free);
     const u8 entry = k.direction == 128 ? 0 : k.direction;
     this->set_terrain(static_cast<u16>(404 + entry), 624, k.first_terrain);
-    this->set_byte(this->object + EffectObject::direction, k.direction);
+    this->set_byte(this->object + ObjectRecord::direction, k.direction);
     const u8 code = static_cast<u8>((10 + entry) | (k.bank_b ? 0x40 : 0));
     this->t.c.edi = 0x1234;
     this->spawn(k.bank_b ? L::spawn_particle_pair_bank_b : L::spawn_particle_pair, k.draws);

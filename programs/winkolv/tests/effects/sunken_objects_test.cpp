@@ -32,7 +32,7 @@ class SunkenObjects : public EffectsHarness<L> {
       this->set_byte(L::state_sprite_table + 4 * s + 2, 3);
     }
     place(100, 80);
-    this->set_byte(object + EffectObject::direction, 2);
+    this->set_byte(object + ObjectRecord::direction, 2);
     this->set_word(object + ObjectRecord::frame_counter, 1);
     this->set_byte(object + EffectObject::terrain_depth, 5);
     this->set_byte(object + ObjectRecord::state, 5);

@@ -83,7 +83,7 @@ TYPED_TEST(OrderStep, TheFightingStateByMode) {
     this->set_byte(a + ObjectRecord::state, k.old_state);
     this->set_word(a + ObjectRecord::frame_counter, 0x7777);
     this->set_byte(a + 117, k.fire_rate);
-    this->set_byte(a + OrderFields::member_value, k.member_value);
+    this->set_byte(a + ObjectRecord::group_value, k.member_value);
     this->set_byte(this->record(7) + ObjectRecord::mode, k.target_mode);
     this->put(L::state49_any_target_flag, k.any_target);
     this->step();

@@ -316,7 +316,7 @@ class GroupSteps : public OrdersScene<L> {
     this->make_object(id, 0);
     this->join(id, 4, slot == 0 ? 255 : slot);
     this->set_byte(this->group(4) + GroupRecord::first_member + slot, static_cast<u8>(id - 1));
-    this->set_byte(this->record(id) + OrderFields::member_value, 1);
+    this->set_byte(this->record(id) + ObjectRecord::group_value, 1);
     this->set_byte(this->record(id) + ObjectRecord::state, 3);
   }
   bool search(recomp::Routine r) {
@@ -343,13 +343,13 @@ TYPED_TEST(GroupSteps, MemberSearches) {
   EXPECT_FALSE(this->search(L::find_group_member_by_state));
   this->set_byte(this->record(15) + ObjectRecord::state, 7);
   this->set_byte(this->record(12) + ObjectRecord::state, 1);
-  this->set_byte(this->record(12) + OrderFields::member_value, 0);
+  this->set_byte(this->record(12) + ObjectRecord::group_value, 0);
   EXPECT_TRUE(this->search(L::find_group_member_by_state));
   EXPECT_EQ(this->t.c.esi, this->record(15));
-  this->set_byte(this->record(10) + OrderFields::member_value, 0);
+  this->set_byte(this->record(10) + ObjectRecord::group_value, 0);
   EXPECT_TRUE(this->search(L::find_first_group_member));
   EXPECT_EQ(this->t.c.esi, this->record(15));
-  this->set_byte(this->record(15) + OrderFields::member_value, 0);
+  this->set_byte(this->record(15) + ObjectRecord::group_value, 0);
   EXPECT_FALSE(this->search(L::find_first_group_member));
 }
 
