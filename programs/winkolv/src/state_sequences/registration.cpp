@@ -73,6 +73,10 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::collect_objects_in_rectangle.address, &collect_objects_in_rectangle<L>},
     {L::collect_cell_objects_in_rectangle.address, &collect_cell_objects_in_rectangle<L>},
     {L::mark_impact_targets_in_rectangle.address, &mark_impact_targets_in_rectangle<L>},
+    {L::order_object_at_blocking_cell.address, &order_object_at_blocking_cell<L>},
+    {L::find_terrain_66_near_cell.address, &find_terrain_66_near_cell<L>},
+    {L::turn_towards_step_point.address, &turn_towards_step_point<L>},
+    {L::wait_at_blocked_step.address, &wait_at_blocked_step<L>},
 };
 
 constexpr recomp::FunctionEntry dos_only[] = {

@@ -159,4 +159,14 @@ void mark_impact_targets_in_rectangle(CpuState& c);
 // The DOS release's dword setter of a ring.
 void set_ring_dword_field(CpuState& c);
 
+// Blocked steps.
+template <class L>
+void order_object_at_blocking_cell(CpuState& c);
+template <class L>
+void find_terrain_66_near_cell(CpuState& c);
+template <class L>
+void turn_towards_step_point(CpuState& c);
+template <class L>
+void wait_at_blocked_step(CpuState& c);
+
 }  // namespace kolv
