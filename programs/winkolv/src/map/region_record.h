@@ -11,11 +11,13 @@ inline constexpr u32 left = 0;  // 0xFFFF = free record
 inline constexpr u32 top = 2;
 inline constexpr u32 right = 4;   // the column just past the territory
 inline constexpr u32 bottom = 6;  // the row just past it
-inline constexpr u32 owner = 8;   // side 0-3, 4 = none
+inline constexpr u32 owner = 8;   // side 0-3, `no_region_owner` = none
 inline constexpr u32 target_x = 18;
 inline constexpr u32 target_y = 19;
 inline constexpr u32 flags = 24;
 }  // namespace Region
+
+inline constexpr u8 no_region_owner = 4;
 
 template <class L>
 constexpr u32 region_record(u32 index) {
