@@ -5,6 +5,7 @@
 // debugging display.
 #include "map/area_frame.h"
 
+#include "effects/draw_list.h"
 #include "map/map_area.h"
 #include "map/region_record.h"
 
@@ -20,8 +21,6 @@ inline constexpr u16 no_strength = 0xFFFF;
 // A tile is drawn while its view position lies within this margin left of
 // and above the view.
 inline constexpr i32 tile_margin = -64;
-inline constexpr u32 draw_image_slot = 0;
-inline constexpr u32 draw_image_alt_slot = 4;
 inline constexpr u32 frames_per_second = 17;
 inline constexpr u32 seconds_per_minute = 60;
 // The countdown's digits are formatted only for an area whose corner lies
@@ -107,9 +106,8 @@ template <class L>
         recomp::service_check(c);
         const i32 sx = static_cast<i32>(x - rd32(c, L::camera_x.address));
         const i32 sy = static_cast<i32>(y - rd32(c, L::camera_y.address));
-        if (tile_visible<L>(c, sx, sy) &&
-            !draw_tile<L>(c, along_y ? draw_image_slot : draw_image_alt_slot, image, sx, sy, at(draw_span)))
-          return false;
+        const u32 slot = along_y ? driver_slot::draw_image : driver_slot::draw_image_alt;
+        if (tile_visible<L>(c, sx, sy) && !draw_tile<L>(c, slot, image, sx, sy, at(draw_span))) return false;
         (rd8(c, area + MapArea::axis) == 0 ? x : y) += 16;
       } while (--count != 0);
     } else {
@@ -204,7 +202,7 @@ void draw_area_damage(CpuState& c) {
     if (tile_visible<L>(c, sx, sy)) {
       const u16 first = rd16(c, area + MapArea::axis) == 0 ? get(c, L::damage_image_x) : get(c, L::damage_image_y);
       const u16 image = static_cast<u16>(first + get(c, L::damage_image_phase));
-      if (!draw_tile<L>(c, draw_image_slot, image, sx, sy, recomp::return_point(self, 2))) return;
+      if (!draw_tile<L>(c, driver_slot::draw_image, image, sx, sy, recomp::return_point(self, 2))) return;
     }
     put(c, L::damage_image_phase, get(c, L::damage_image_phase) ^ 1);
     (rd8(c, area + MapArea::axis) == 0 ? c.eax : c.ebx) += 16;

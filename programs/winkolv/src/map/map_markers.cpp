@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "map/map_area.h"
+#include "effects/draw_list.h"
+#include "map/region_record.h"
+#include "object_geometry/map_item_record.h"
 
 namespace kolv {
 namespace {
@@ -17,13 +19,6 @@ using recomp::rd8;
 using recomp::wr16;
 using recomp::wr8;
 
-inline constexpr u32 REGION_MARKER_SIZE = 6;
-namespace Marker {
-inline constexpr u32 x = 0;  // 0xFFFF = free slot
-inline constexpr u32 y = 2;
-inline constexpr u32 code = 4;
-inline constexpr u32 phase = 5;
-}  // namespace Marker
 inline constexpr u16 free_marker = 0xFFFF;
 inline constexpr u8 still = 0;
 inline constexpr u8 sequence_over = 255;
@@ -32,7 +27,6 @@ inline constexpr u8 second_sequence_end = 18;
 
 // Past this value of the side-change counter no marker is shown.
 inline constexpr i32 markers_hidden = 16;
-inline constexpr u32 DRAW_ENTRY_SIZE = 8;
 inline constexpr u32 SIDE_COUNT = 4;
 inline constexpr u16 side_marker_dx = 83;
 inline constexpr u16 side_marker_dy = 27;
@@ -49,7 +43,7 @@ struct Sprite {
 template <class L>
 bool room_for_pair(CpuState& c, u32 end) {
   if (get(c, L::draw_list_full_flag) != 0) return false;
-  if (end + 2 * DRAW_ENTRY_SIZE > L::sprite_draw_list_limit ||
+  if (end + 2 * SpriteDrawEntry::size > L::sprite_draw_list_limit ||
       get(c, L::sprite_part_area_end) >= L::sprite_part_area_limit) {
     put(c, L::draw_list_full_flag, 1);
     return false;
@@ -58,12 +52,12 @@ bool room_for_pair(CpuState& c, u32 end) {
 }
 
 void append(CpuState& c, u32& end, const Sprite& s) {
-  wr16(c, end + 0, s.x);
-  wr16(c, end + 2, s.y);
-  wr16(c, end + 4, s.image);
-  wr8(c, end + 6, s.flags);
-  wr8(c, end + 7, s.shading);
-  end += DRAW_ENTRY_SIZE;
+  wr16(c, end + SpriteDrawEntry::x, s.x);
+  wr16(c, end + SpriteDrawEntry::y, s.y);
+  wr16(c, end + SpriteDrawEntry::image, s.image);
+  wr8(c, end + SpriteDrawEntry::attributes, s.flags);
+  wr8(c, end + SpriteDrawEntry::attributes + 1, s.shading);
+  end += SpriteDrawEntry::size;
 }
 
 bool within(u16 v, u16 low, u16 high) {
@@ -75,9 +69,9 @@ void add_territory_markers(CpuState& c, u32& end) {
   const u16 cx = get(c, L::camera_x), cy = get(c, L::camera_y);
   const u16 left = cx - 16, top = cy - 16;
   const u16 right = cx + get(c, L::view_width), bottom = cy + get(c, L::view_height);
-  for (u32 m = L::region_markers; m < L::region_markers + L::region_count * REGION_MARKER_SIZE;
-       m += REGION_MARKER_SIZE) {
+  for (u32 slot = 0; slot < L::region_count; ++slot) {
     recomp::service_check(c);
+    const u32 m = region_marker<L>(slot);
     const u16 x = rd16(c, m + Marker::x), y = rd16(c, m + Marker::y);
     if (x == free_marker) continue;
     u8 phase = rd8(c, m + Marker::phase);
@@ -130,10 +124,6 @@ void add_side_markers(CpuState& c, u32& end) {
 // The kinds of map item whose rating is shown, in the order they are
 // tested.
 inline constexpr u8 rated_kinds[] = {5, 21, 22, 23, 24, 8, 26, 31, 33, 35, 37, 29};
-inline constexpr u32 MAP_ITEM_COUNT = 200;
-inline constexpr u32 MAP_ITEM_SIZE = 40;
-inline constexpr u32 MAP_ITEM_DESCRIPTOR_SIZE = 25;
-inline constexpr u32 map_item_descriptor = 4;
 inline constexpr u16 free_item_bit = 0x8000;
 inline constexpr u32 rating_digits = 6;
 // The number's width on the screen, and its height.
@@ -161,11 +151,11 @@ void draw_map_item_values(CpuState& c) {
   constexpr recomp::Routine self = L::draw_map_item_values;
   recomp::function_entry(c, self);
   if (get(c, L::debug_values_flag) == 0) return recomp::guest_return(c);
-  for (u32 item = L::map_item_records; item < L::map_item_records + MAP_ITEM_COUNT * MAP_ITEM_SIZE;
-       item += MAP_ITEM_SIZE) {
+  for (u32 index = 0; index < MAP_ITEM_COUNT; ++index) {
     recomp::service_check(c);
-    if (rd16(c, item) & free_item_bit) continue;
-    const u32 offset = recomp::rd32(c, item + map_item_descriptor) - L::map_item_descriptors;
+    const u32 item = map_item_record<L>(index);
+    if (rd16(c, item + MapItem::x) & free_item_bit) continue;
+    const u32 offset = recomp::rd32(c, item + MapItem::descriptor) - L::map_item_descriptors;
     // A descriptor pointer outside the first 256 descriptors names no kind.
     if (offset >= 256 * MAP_ITEM_DESCRIPTOR_SIZE) continue;
     c.eax = offset;
@@ -176,7 +166,8 @@ void draw_map_item_values(CpuState& c) {
     c.edx = c.eax;
     recomp::set_cx(c, rating_digits);
     GUEST_CALL(c, L::format_signed_decimal, recomp::return_point(self, 2));
-    const u16 sx = rd16(c, item) - get(c, L::camera_x), sy = rd16(c, item + 2) - get(c, L::camera_y);
+    const u16 sx = rd16(c, item + MapItem::x) - get(c, L::camera_x);
+    const u16 sy = rd16(c, item + MapItem::y) - get(c, L::camera_y);
     if (static_cast<i16>(sx) < 0 || static_cast<i16>(sy) < 0 ||
         static_cast<i16>(sx) >= static_cast<i16>(get(c, L::view_width) - rating_width) ||
         static_cast<i16>(sy) >= static_cast<i16>(get(c, L::view_height) - rating_height))

@@ -24,4 +24,18 @@ constexpr u32 region_record(u32 index) {
   return L::region_table + index * L::region_record_size;
 }
 
+// A territory's marker (six bytes): its point, code and animation phase.
+namespace Marker {
+inline constexpr u32 x = 0;  // 0xFFFF = free slot
+inline constexpr u32 y = 2;
+inline constexpr u32 code = 4;
+inline constexpr u32 phase = 5;
+}  // namespace Marker
+inline constexpr u32 MARKER_SIZE = 6;
+
+template <class L>
+constexpr u32 region_marker(u32 slot) {
+  return L::region_markers + slot * MARKER_SIZE;
+}
+
 }  // namespace kolv

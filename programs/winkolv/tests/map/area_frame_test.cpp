@@ -43,7 +43,8 @@ class AreaFrame : public MapHarness<L> {
                                              },
                                          .kept = kept_registers::all & ~kept_registers::esi});
     this->stub(L::start_area_rebuild);
-    this->stub(L::format_decimal_32, {.body = {}, .kept = kept_registers::all & ~kept_registers::edx & ~kept_registers::edi});
+    this->stub(L::format_decimal_32,
+               {.body = {}, .kept = kept_registers::all & ~kept_registers::edx & ~kept_registers::edi});
     this->set_dword(L::camera_x.address, 1000);
     this->set_dword(L::camera_y.address, 2000);
     this->set_dword(L::view_width.address, 592);
@@ -130,7 +131,8 @@ TYPED_TEST(AreaFrame, AHeldUnarmedOrStoppedCountdownStaysWhileTheAreaIsStillList
     u32 countdown, after;
   };
   for (const Case& k : {Case{area_rebuild_held | area_rebuild_armed, 500, 500}, Case{0, 500, 500},
-                        Case{area_rebuild_armed, 0xFFFFFFFF, 0xFFFFFFFF}, Case{area_rebuild_armed, 0x80000000, 0x80000000},
+                        Case{area_rebuild_armed, 0xFFFFFFFF, 0xFFFFFFFF},
+                        Case{area_rebuild_armed, 0x80000000, 0x80000000},
                         Case{area_rebuild_armed, 0, 0xFFFFFF9C}, Case{area_rebuild_armed, 500, 400}}) {
     FreshMachine<AreaFrame<L>> f;
     const u32 area = f.set_destroyed(5, 1100, 2100, 0, 2, area_listed | k.flags, k.countdown);

@@ -184,7 +184,8 @@ TYPED_TEST(MapMarkers, AFullListDropsThePairAndRaisesTheFlagForTheRestOfTheCall)
     u32 added;
     u8 flag_after;
   };
-  for (const Case& k : {Case{1, false, 0, 0, 1}, Case{2, false, 0, 2, 1}, Case{4, false, 0, 4, 1}, Case{6, false, 0, 4, 0},
+  for (const Case& k : {Case{1, false, 0, 0, 1}, Case{2, false, 0, 2, 1}, Case{4, false, 0, 4, 1},
+                        Case{6, false, 0, 4, 0},
                         Case{4, true, 0, 0, 1}, Case{4, false, 1, 0, 1}}) {
     FreshMachine<MapMarkers<L>> f;
     const u32 start = L::sprite_draw_list_limit - 8 * k.free_entries;
