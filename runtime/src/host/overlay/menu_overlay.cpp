@@ -68,8 +68,10 @@ void move_on_bar(const Items& items, MenuPath& path, int direction) {
 void move_in_popup(const Items& items, MenuPath& path, int direction) {
   if (path.empty()) return;
   const Items* list = list_at(items, path, path.size() - 1);
-  if (!list) return;
-  if (const std::optional<std::size_t> next = next_selectable(*list, path.back(), direction)) path.back() = *next;
+  if (!list || list->empty()) return;
+  // From nothing highlighted, Down starts at the top and Up at the bottom.
+  const std::size_t from = path.back() != menu_no_entry ? path.back() : direction > 0 ? list->size() - 1 : 0;
+  if (const std::optional<std::size_t> next = next_selectable(*list, from, direction)) path.back() = *next;
 }
 
 // Up and Down, the d-pad's up and down: opens the bar item's popup at depth
@@ -121,6 +123,8 @@ MenuStep pointer_motion(MenuLoop& loop, const Items& items, float x, float y) {
     if (list && hit.index < list->size() && menu_item_selectable((*list)[hit.index])) {
       path.push_back(hit.index);
       open_first_child(items, path);
+    } else if (hit.level > 0) {
+      path.push_back(menu_no_entry);
     }
   }
   return {};
@@ -135,8 +139,10 @@ MenuStep left_release(MenuLoop& loop, const Items& items, float x, float y) {
   switch (hit.kind) {
     case MenuHit::Kind::bar:
       if (press->index == hit.index && path.size() == 1 && path[0] == hit.index && !open_first_child(items, path)) {
+        // A pop-up whose children can't be chosen is no command.
         const MenuItem& item = items[hit.index];
-        if (menu_item_selectable(item)) return {.kind = MenuStep::Kind::close, .chosen = item.command_id};
+        if (menu_item_selectable(item) && item.sub_items.empty())
+          return {.kind = MenuStep::Kind::close, .chosen = item.command_id};
       }
       return {};
     case MenuHit::Kind::entry:
@@ -415,14 +421,6 @@ void dump_menu_picture(MachineState& m, const Items& items) {
   present_overlay(v);
   forget_shown_frame(v);
   save_overlay_picture(m, v, "menu", "menu");
-}
-
-const MenuItem* find_menu_item(const Items& items, u32 id) {
-  for (const MenuItem& item : items) {
-    if (item.command_id == id && item.sub_items.empty() && !item.separator) return &item;
-    if (const MenuItem* found = find_menu_item(item.sub_items, id)) return found;
-  }
-  return nullptr;
 }
 
 }  // namespace recomp

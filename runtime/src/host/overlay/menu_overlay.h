@@ -25,6 +25,11 @@ struct MachineState;
 
 using MenuPath = std::vector<std::size_t>;
 
+// The last path element when the pointer rests on a popup entry that can't be
+// chosen (a separator, a greyed item): the popup stays open with nothing in it
+// highlighted.
+inline constexpr std::size_t menu_no_entry = static_cast<std::size_t>(-1);
+
 struct MenuRect {
   float x = 0, y = 0, w = 0, h = 0;
   bool operator==(const MenuRect&) const = default;
@@ -105,9 +110,5 @@ std::optional<u32> run_menu(CpuState& c, const std::vector<MenuItem>& items);
 // saved as "menu.png" in the script's output folder. Nothing without a game
 // window or a selectable item, and nothing written with processor drawing.
 void dump_menu_picture(MachineState& machine, const std::vector<MenuItem>& items);
-
-// Depth first in list order: the first item with the id that has no children
-// and isn't a separator.
-const MenuItem* find_menu_item(const std::vector<MenuItem>& items, u32 id);
 
 }  // namespace recomp

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "host/gl/presenter.h"
 #include "host/hotkeys/hotkeys.h"
 #include "host/machine_state.h"
 #include "host/overlay/overlay_font.h"
 #include "host/script/png_writer.h"
+#include "host/video/display_clock.h"
 #include "host/video/host_video.h"
 
 namespace recomp {
@@ -74,7 +74,7 @@ void present_overlay(HostVideo& v) {
 }
 
 void overlay_pause(const HostVideo& v) {
-  if (!v.vsync) std::this_thread::sleep_for(std::chrono::nanoseconds(16'667'000));
+  if (!v.vsync) display_clock.sleep(std::chrono::nanoseconds(16'667'000));
 }
 
 void forget_shown_frame(HostVideo& v) {
