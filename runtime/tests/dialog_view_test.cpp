@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "guest_harness.h"
+#include "host/gl/presenter.h"
 #include "host/machine_state.h"
 #include "host/overlay/dialog_view.h"
 #include "host/overlay/overlay_font.h"
@@ -379,6 +380,20 @@ TEST_F(GlDialogPassTest, ScriptedRunsSaveThePicture) {
   ASSERT_TRUE(std::filesystem::exists(folder / "dialog-7.png"));
   EXPECT_TRUE(sdl.called("SDL_GL_SwapWindow"));
   EXPECT_EQ(t.machine.video->last_kind, shown_nothing_yet);
+
+  const std::optional<RgbFrame> picture = read_gl_window_picture(*t.machine.video);
+  ASSERT_TRUE(picture);
+  const u32 scale = picture->width / 640;
+  ASSERT_GE(scale, 1u);
+  const auto rgb = [&](float x, float y) {
+    const u8* p = &picture->pixels[(static_cast<std::size_t>(y) * scale * picture->width +
+                                    static_cast<std::size_t>(x) * scale) * 3];
+    return u32{p[0]} << 16 | u32{p[1]} << 8 | p[2];
+  };
+  const DialogLayout l = layout_dialog(options_view());
+  EXPECT_EQ(rgb(l.x + 4, l.y + 30), 0xC0C0C0u);  // the face
+  EXPECT_EQ(rgb(l.x + 4, l.y + 5), 0x000080u);   // the title bar
+  EXPECT_EQ(rgb(l.x - 4, l.y + 30), 0u);         // the frame beside it
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "guest_harness.h"
+#include "host/gl/presenter.h"
 #include "host/machine_state.h"
 #include "host/overlay/menu_overlay.h"
 #include "host/overlay/overlay_font.h"
@@ -450,6 +451,21 @@ TEST_F(GlMenuLoopTest, ScriptedRunsSaveThePicture) {
   EXPECT_GT(std::filesystem::file_size(folder / "menu.png"), 1000u);
   EXPECT_TRUE(sdl.called("SDL_GL_SwapWindow"));
   EXPECT_EQ(t.machine.video->last_kind, shown_nothing_yet);
+
+  // What was saved: the bar and the open popup over the (black) frame.
+  const std::optional<RgbFrame> picture = read_gl_window_picture(*t.machine.video);
+  ASSERT_TRUE(picture);
+  const u32 scale = picture->width / 640;
+  ASSERT_GE(scale, 1u);
+  const auto rgb = [&](u32 x, u32 y) {
+    const u8* p = &picture->pixels[(std::size_t{y} * scale * picture->width + x * scale) * 3];
+    return u32{p[0]} << 16 | u32{p[1]} << 8 | p[2];
+  };
+  EXPECT_EQ(rgb(600, 8), 0xC0C0C0u);  // the bar
+  EXPECT_EQ(rgb(5, 3), 0x000080u);    // the open bar item
+  EXPECT_EQ(rgb(10, 24), 0x000080u);  // the first entry, highlighted
+  EXPECT_EQ(rgb(10, 85), 0xC0C0C0u);  // the popup's face
+  EXPECT_EQ(rgb(320, 400), 0u);       // the frame below
 }
 
 }  // namespace
