@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "guest_harness.h"
-#include "host/gl/presenter.h"
 #include "host/machine_state.h"
 #include "host/overlay/dialog_view.h"
 #include "host/overlay/overlay_font.h"
 #include "host/overlay/overlay_input.h"
 #include "host/video/host_video.h"
-#include "scoped_environment.h"
+#include "overlay_test_support.h"
 #include "video_test_support.h"
 
 namespace recomp {
@@ -260,31 +258,8 @@ TEST(DialogInputTest, FocusSettlesOnARowThatTakesIt) {
 }
 
 // Passes on the stand-in, with the processor drawing the window.
-struct DialogPassTest : ::testing::Test {
-  testing::FakeDisplayClock clock;
-  testing::StandinSdl sdl;
-  testing::ScopedEnvironment environment;
-  testing::GuestHarness t;
-
-  explicit DialogPassTest(const char* drawing = "cpu") {
-    environment.set("RECOMP_GLIDE", drawing);
-    environment.unset("RECOMP_NO_VSYNC");
-    environment.unset("RECOMP_FULLSCREEN");
-    CaptureStdout();
-    t.machine.video = create_game_window_on(sdl.library, "Kolv", {});
-    GetCapturedStdout();
-    sdl.clear_calls();
-  }
-  void frame_break() {
-    sdl3::Event e{};
-    e.type = 0x7F000000u;
-    sdl.push(e);
-  }
-  u32 shown_at(float x, float y) {
-    int w, h;
-    const std::vector<u32> shown = sdl.shown(w, h);
-    return shown.at(static_cast<std::size_t>(y * 2) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x * 2));
-  }
+struct DialogPassTest : testing::OverlayWindowTest {
+  using OverlayWindowTest::OverlayWindowTest;
 };
 
 TEST_F(DialogPassTest, OnePassAllInputThenOneDrawing) {
@@ -336,8 +311,9 @@ TEST_F(DialogPassTest, TheDrawnBox) {
   state.focus = 6;  // "OK"
   run_dialog_input(t.c, view, state);
 
-  constexpr u32 silver = 0xFFC0C0C0u, grey = 0xFF808080u, navy = 0xFF000080u, white = 0xFFFFFFFFu,
-                black = 0xFF000000u;
+  using namespace testing;
+  constexpr u32 silver = overlay_silver, grey = overlay_grey, navy = overlay_navy, white = overlay_white,
+                black = overlay_black;
   const DialogLayout l = layout_dialog(view);
   const auto at = [&](std::size_t i) { return dialog_row_rect(l, i); };
   struct Case {
@@ -368,12 +344,8 @@ struct GlDialogPassTest : DialogPassTest {
 };
 
 TEST_F(GlDialogPassTest, ScriptedRunsSaveThePicture) {
-  if (!t.machine.video || t.machine.video->mode == PresentMode::processor)
-    GTEST_SKIP() << "no OpenGL context can be made here (Mesa's EGL is needed)";
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "dialog_gl";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  t.machine.script.output_folder = folder.string();
+  if (!drawn_with_opengl()) GTEST_SKIP() << "no OpenGL context can be made here (Mesa's EGL is needed)";
+  const std::filesystem::path folder = output_folder("dialog_gl");
   CaptureStdout();
   dump_dialog_picture(t.machine, options_view(), "dialog-7");
   EXPECT_EQ(GetCapturedStdout(), "dialog saved as dialog-7.png\n");
@@ -381,19 +353,10 @@ TEST_F(GlDialogPassTest, ScriptedRunsSaveThePicture) {
   EXPECT_TRUE(sdl.called("SDL_GL_SwapWindow"));
   EXPECT_EQ(t.machine.video->last_kind, shown_nothing_yet);
 
-  const std::optional<RgbFrame> picture = read_gl_window_picture(*t.machine.video);
-  ASSERT_TRUE(picture);
-  const u32 scale = picture->width / 640;
-  ASSERT_GE(scale, 1u);
-  const auto rgb = [&](float x, float y) {
-    const u8* p = &picture->pixels[(static_cast<std::size_t>(y) * scale * picture->width +
-                                    static_cast<std::size_t>(x) * scale) * 3];
-    return u32{p[0]} << 16 | u32{p[1]} << 8 | p[2];
-  };
   const DialogLayout l = layout_dialog(options_view());
-  EXPECT_EQ(rgb(l.x + 4, l.y + 30), 0xC0C0C0u);  // the face
-  EXPECT_EQ(rgb(l.x + 4, l.y + 5), 0x000080u);   // the title bar
-  EXPECT_EQ(rgb(l.x - 4, l.y + 30), 0u);         // the frame beside it
+  EXPECT_EQ(saved_at(l.x + 4, l.y + 30), 0xC0C0C0u);  // the face
+  EXPECT_EQ(saved_at(l.x + 4, l.y + 5), 0x000080u);   // the title bar
+  EXPECT_EQ(saved_at(l.x - 4, l.y + 30), 0u);         // the frame beside it
 }
 
 }  // namespace

@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "guest_harness.h"
-#include "host/gl/presenter.h"
 #include "host/machine_state.h"
 #include "host/overlay/menu_overlay.h"
 #include "host/overlay/overlay_font.h"
 #include "host/overlay/overlay_input.h"
 #include "host/video/host_video.h"
-#include "scoped_environment.h"
+#include "overlay_test_support.h"
 #include "video_test_support.h"
 
 namespace recomp {
@@ -322,37 +320,9 @@ TEST(OverlayFontTest, GlyphTableAndWidths) {
 }
 
 // The loop on the stand-in, with the processor drawing the window.
-struct MenuLoopTest : ::testing::Test {
-  testing::FakeDisplayClock clock;
-  testing::StandinSdl sdl;
-  testing::ScopedEnvironment environment;
-  testing::GuestHarness t;
+struct MenuLoopTest : testing::OverlayWindowTest {
   std::vector<MenuItem> items = game_menu();
-
-  explicit MenuLoopTest(const char* drawing = "cpu") {
-    environment.set("RECOMP_GLIDE", drawing);
-    environment.unset("RECOMP_NO_VSYNC");
-    environment.unset("RECOMP_FULLSCREEN");
-    CaptureStdout();
-    t.machine.video = create_game_window_on(sdl.library, "Kolv", {});
-    GetCapturedStdout();
-    sdl.clear_calls();
-  }
-
-  void push(const std::vector<sdl3::Event>& events) {
-    for (const sdl3::Event& e : events) sdl.push(e);
-  }
-  void frame_break() {
-    sdl3::Event e{};
-    e.type = 0x7F000000u;
-    sdl.push(e);
-  }
-  // The shown picture at a point of the 640 x 480 picture (window 1280 x 960).
-  u32 shown_at(float x, float y) {
-    int w, h;
-    const std::vector<u32> shown = sdl.shown(w, h);
-    return shown.at(static_cast<std::size_t>(y * 2) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x * 2));
-  }
+  using OverlayWindowTest::OverlayWindowTest;
 };
 
 TEST_F(MenuLoopTest, RunsUntilAChoiceAndGivesBackWhatBeganBefore) {
@@ -395,8 +365,9 @@ TEST_F(MenuLoopTest, ThePictureOfAnOpenPopup) {
   push(tap(overlay_key_escape));
   EXPECT_FALSE(run_menu(t.c, items));
 
-  constexpr u32 silver = 0xFFC0C0C0u, grey = 0xFF808080u, navy = 0xFF000080u, white = 0xFFFFFFFFu,
-                black = 0xFF000000u;
+  using namespace testing;
+  constexpr u32 silver = overlay_silver, grey = overlay_grey, navy = overlay_navy, white = overlay_white,
+                black = overlay_black;
   const MenuLayout l = layout_menu(items, {0, 3});
   const MenuRect p = l.popups[0].rect;
   const MenuRect recent = l.popups[0].entries[3].rect;
@@ -423,9 +394,7 @@ TEST_F(MenuLoopTest, ThePictureOfAnOpenPopup) {
 }
 
 TEST_F(MenuLoopTest, NoPictureIsSavedWithProcessorDrawing) {
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "menu_processor";
-  std::filesystem::create_directories(folder);
-  t.machine.script.output_folder = folder.string();
+  const std::filesystem::path folder = output_folder("menu_processor");
   CaptureStdout();
   dump_menu_picture(t.machine, items);
   EXPECT_EQ(GetCapturedStdout(), "");
@@ -438,12 +407,8 @@ struct GlMenuLoopTest : MenuLoopTest {
 };
 
 TEST_F(GlMenuLoopTest, ScriptedRunsSaveThePicture) {
-  if (!t.machine.video || t.machine.video->mode == PresentMode::processor)
-    GTEST_SKIP() << "no OpenGL context can be made here (Mesa's EGL is needed)";
-  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "menu_gl";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  t.machine.script.output_folder = folder.string();
+  if (!drawn_with_opengl()) GTEST_SKIP() << "no OpenGL context can be made here (Mesa's EGL is needed)";
+  const std::filesystem::path folder = output_folder("menu_gl");
   CaptureStdout();
   dump_menu_picture(t.machine, items);
   EXPECT_EQ(GetCapturedStdout(), "menu saved as menu.png\n");
@@ -453,19 +418,11 @@ TEST_F(GlMenuLoopTest, ScriptedRunsSaveThePicture) {
   EXPECT_EQ(t.machine.video->last_kind, shown_nothing_yet);
 
   // What was saved: the bar and the open popup over the (black) frame.
-  const std::optional<RgbFrame> picture = read_gl_window_picture(*t.machine.video);
-  ASSERT_TRUE(picture);
-  const u32 scale = picture->width / 640;
-  ASSERT_GE(scale, 1u);
-  const auto rgb = [&](u32 x, u32 y) {
-    const u8* p = &picture->pixels[(std::size_t{y} * scale * picture->width + x * scale) * 3];
-    return u32{p[0]} << 16 | u32{p[1]} << 8 | p[2];
-  };
-  EXPECT_EQ(rgb(600, 8), 0xC0C0C0u);  // the bar
-  EXPECT_EQ(rgb(5, 3), 0x000080u);    // the open bar item
-  EXPECT_EQ(rgb(10, 24), 0x000080u);  // the first entry, highlighted
-  EXPECT_EQ(rgb(10, 85), 0xC0C0C0u);  // the popup's face
-  EXPECT_EQ(rgb(320, 400), 0u);       // the frame below
+  EXPECT_EQ(saved_at(600, 8), 0xC0C0C0u);  // the bar
+  EXPECT_EQ(saved_at(5, 3), 0x000080u);    // the open bar item
+  EXPECT_EQ(saved_at(10, 24), 0x000080u);  // the first entry, highlighted
+  EXPECT_EQ(saved_at(10, 85), 0xC0C0C0u);  // the popup's face
+  EXPECT_EQ(saved_at(320, 400), 0u);       // the frame below
 }
 
 }  // namespace
