@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dialog_test_support.h"
+#include "host/dialog_box/modal_dialog.h"
 #include "host/machine_state.h"
 #include "host/overlay/dialog_view.h"
 #include "host/overlay/overlay_font.h"
@@ -337,6 +339,48 @@ TEST_F(DialogPassTest, TheDrawnBox) {
       {"the slider's groove", at(3).x + at(3).w - 206 + 100, std::floor(9 + at(3).y) - 2, grey},
   };
   for (const Case& c : cases) EXPECT_EQ(shown_at(c.x, c.y), c.colour) << c.what;
+}
+
+// A dialog of the program's resources shown on the stand-in and worked with
+// the keys: the check box ticked with Space, OK pressed with Return.
+TEST(ShownDialogTest, KeysWorkTheRealControls) {
+  testing::FakeDisplayClock clock;
+  testing::StandinSdl sdl;
+  testing::ScopedEnvironment environment;
+  environment.set("RECOMP_GLIDE", "cpu");
+  testing::DialogHarness t;
+  dialog_host_services = real_dialog_host_services();
+  CaptureStdout();
+  t.machine.video = create_game_window_on(sdl.library, "Kolv", {});
+  GetCapturedStdout();
+  ASSERT_TRUE(t.machine.video);
+  t.machine.kernel32.next_handle = 0x200;
+  // A dialog that the keys fail to end is ended after a few turns.
+  int turns = 0;
+  window_host_services.push_audio = [&](CpuState&) {
+    if (++turns > 10 && !t.machine.open_dialogs.empty()) t.machine.open_dialogs.back().ended = true;
+  };
+  constexpr u32 ok_id = 1, sound_id = 5;
+  t.load({{0x65, testing::dialog_spec(u"Options",
+                                      {testing::item(testing::button_class, u"&Sound", sound_id,
+                                                     testing::style::auto_check, 10),
+                                       testing::item(testing::button_class, u"OK", ok_id,
+                                                     testing::style::default_push, 30)})}});
+  t.on_message = [](testing::DialogHarness& h, const testing::ProcedureCall& call) {
+    if (call.message == testing::wm_command && call.w_param == 1) h.end_dialog(call.window, 1);
+  };
+  for (const sdl3::Event& e : join({tap(overlay_key_space), tap(overlay_key_down), tap(overlay_key_return)}))
+    sdl.push(e);
+  CaptureStdout();
+  EXPECT_EQ(t.open_dialog(0x65), ok_id);
+  GetCapturedStdout();
+  EXPECT_LT(turns, 10);
+  const std::vector<testing::ProcedureCall> commands = t.calls_of(testing::wm_command);
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].w_param, sound_id);
+  EXPECT_EQ(commands[1].w_param, ok_id);
+  EXPECT_TRUE(sdl.called("SDL_RenderPresent"));
+  EXPECT_TRUE(sdl.called("SDL_HideCursor"));
 }
 
 struct GlDialogPassTest : DialogPassTest {
