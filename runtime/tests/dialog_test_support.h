@@ -84,7 +84,8 @@ struct DialogHarness : WindowHarness {
     };
     dialog_host_services = {
         .run_panel =
-            [this](MachineState& m, const DialogPanel& panel, PanelState&) {
+            [this](CpuState& cpu, const DialogPanel& panel, PanelState&) {
+              MachineState& m = *cpu.machine;
               panels_shown.push_back(panel);
               if (on_turn) on_turn(*this);
               if (player_turns.empty()) {

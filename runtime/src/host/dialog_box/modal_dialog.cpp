@@ -13,7 +13,7 @@
 #include "host/dialog_box/scripted_dialogs.h"
 #include "host/user32/windows/host_services.h"
 #include "host/user32/windows/message_queue.h"
-#include "host/video/controls_overlay.h"
+#include "host/overlay/dialog_view.h"
 #include "host/machine_state.h"
 #include "base/text.h"
 
@@ -60,8 +60,8 @@ void print_line(const char* format, u32 template_id) {
 
 DialogHostServices real_dialog_host_services() {
   return {
-      .run_panel = run_controls_panel,
-      .save_picture = save_panel_picture,
+      .run_panel = run_dialog_input,
+      .save_picture = dump_dialog_picture,
       .begin_shown = begin_dialog_overlay,
       .end_shown = end_dialog_overlay,
   };
@@ -182,7 +182,7 @@ u32 run_modal_dialog(CpuState& c, u32 template_id, u32 procedure, u32 init_param
     window_host_services.push_audio(c);
 
     if (answer == Answer::shown) {
-      for (const PanelEvent& event : dialog_host_services.run_panel(m, panel, panel_state))
+      for (const PanelEvent& event : dialog_host_services.run_panel(c, panel, panel_state))
         apply_panel_event(c, handle, panel, event);
       continue;
     }

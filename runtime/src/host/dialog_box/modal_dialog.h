@@ -20,10 +20,10 @@ struct CpuState;
 struct MachineState;
 
 // The overlay services that a shown or scripted dialog reaches. The program
-// uses the controls overlay; tests put stand-ins here.
+// uses the dialog view; tests put stand-ins here.
 struct DialogHostServices {
   // Shows the panel for one frame and gives the player's events.
-  std::function<std::vector<PanelEvent>(MachineState&, const DialogPanel&, PanelState&)> run_panel;
+  std::function<std::vector<PanelEvent>(CpuState&, const DialogPanel&, PanelState&)> run_panel;
   // Saves a picture of the panel under a name, for scripted runs.
   std::function<void(MachineState&, const DialogPanel&, std::string_view name)> save_picture;
   // The host pointer for a dialog that is about to be shown.

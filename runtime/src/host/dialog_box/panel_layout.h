@@ -1,4 +1,4 @@
-// An open dialog as the controls overlay shows it: a title and a vertical list
+// An open dialog as the dialog view shows it: a title and a vertical list
 // of items (labels, buttons, toggles, choices, sliders, list lines).
 //
 // The dialog is never drawn as a window. At every turn of the dialog loop its

@@ -1,19 +1,18 @@
 #include "host/video/display_services.h"
 
-#include "base/panic.h"
 #include "cpu/cpu_state.h"
 #include "host/machine_state.h"
+#include "host/overlay/menu_overlay.h"
 
 namespace recomp {
 
-std::optional<u32> run_menu_overlay(CpuState& c, std::string_view, const std::vector<MenuItem>&) {
+std::optional<u32> run_menu_overlay(CpuState& c, std::string_view, const std::vector<MenuItem>& items) {
   if (!c.machine->video) return std::nullopt;
-  panic("the runtime can't show the in-game menu in the window yet");
+  return run_menu(c, items);
 }
 
-void dump_menu_overlay(CpuState& c, std::string_view, const std::vector<MenuItem>&) {
-  if (!c.machine->video) return;
-  panic("the runtime can't draw the in-game menu yet");
+void dump_menu_overlay(CpuState& c, std::string_view, const std::vector<MenuItem>& items) {
+  dump_menu_picture(*c.machine, items);
 }
 
 }  // namespace recomp

@@ -1,9 +1,5 @@
 // The display layer as the window and menu calls reach it: the game window,
 // the event pump with its frame decision, and the in-game menu overlay.
-//
-// The in-game menu overlay isn't built yet: without a window it never
-// chooses, and with one asking for it stops the game with a message that says
-// so.
 #pragma once
 
 #include <optional>
@@ -21,6 +17,7 @@ struct CpuState;
 
 // The in-game menu overlay, modal: the command id of the item the player
 // chose, or none when the overlay was closed or nothing can be chosen.
+// Without a display state it never chooses.
 std::optional<u32> run_menu_overlay(CpuState& c, std::string_view title, const std::vector<MenuItem>& items);
 
 // For scripted runs: draws the menu once with its first choosable item marked

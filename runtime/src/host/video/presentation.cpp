@@ -29,35 +29,6 @@ bool is_pointer_event(u32 type) {
          type == sdl3::event::mouse_button_up;
 }
 
-// Window coordinates into the 640 x 480 picture of the OpenGL presenter's
-// letterbox.
-void map_to_picture(const HostVideo& v, sdl3::Event& event) {
-  int w = 0, h = 0;
-  v.sdl.get_window_size(v.window, &w, &h);
-  const i64 width = std::max(w, 1), height = std::max(h, 1);
-  i64 picture_w, picture_h;
-  if (width * 480 < height * 640) {
-    picture_w = width;
-    picture_h = width * 480 / 640;
-  } else {
-    picture_w = height * 640 / 480;
-    picture_h = height;
-  }
-  const float offset_x = static_cast<float>((width - picture_w) / 2);
-  const float offset_y = static_cast<float>((height - picture_h) / 2);
-  const float scale_x = 640.0f / static_cast<float>(picture_w);
-  const float scale_y = 480.0f / static_cast<float>(picture_h);
-  if (event.type == sdl3::event::mouse_motion) {
-    event.motion.x = (event.motion.x - offset_x) * scale_x;
-    event.motion.y = (event.motion.y - offset_y) * scale_y;
-    event.motion.xrel *= scale_x;
-    event.motion.yrel *= scale_y;
-  } else {
-    event.button.x = (event.button.x - offset_x) * scale_x;
-    event.button.y = (event.button.y - offset_y) * scale_y;
-  }
-}
-
 // The movie band follows the black borders of the picture; it only grows
 // while a movie lasts.
 void follow_movie_band(CpuState& c, HostVideo& v) {
@@ -170,10 +141,7 @@ void present_and_pump_events(CpuState& c) {
 
   sdl3::Event event;
   while (v.sdl.poll_event(&event)) {
-    if (v.mode == PresentMode::processor)
-      v.sdl.convert_event_to_render_coordinates(v.renderer, &event);
-    else if (is_pointer_event(event.type))
-      map_to_picture(v, event);
+    event_to_picture(v, event);
     handle_host_event(c, event);
   }
 
@@ -249,6 +217,39 @@ void draw_frame_stats(const HostVideo& v) {
   sdl.render_debug_text(r, 4.0f, 4.0f, first);
   sdl.render_debug_text(r, 4.0f, 15.0f, second);
   sdl.set_render_draw_blend_mode(r, sdl3::blendmode_none);
+}
+
+void event_to_picture(const HostVideo& v, sdl3::Event& event) {
+  if (v.mode == PresentMode::processor) {
+    v.sdl.convert_event_to_render_coordinates(v.renderer, &event);
+    return;
+  }
+  if (!is_pointer_event(event.type)) return;
+  // The window's size in points fitted to the largest 4:3 area, centred.
+  int w = 0, h = 0;
+  v.sdl.get_window_size(v.window, &w, &h);
+  const i64 width = std::max(w, 1), height = std::max(h, 1);
+  i64 picture_w, picture_h;
+  if (width * 480 < height * 640) {
+    picture_w = width;
+    picture_h = width * 480 / 640;
+  } else {
+    picture_w = height * 640 / 480;
+    picture_h = height;
+  }
+  const float offset_x = static_cast<float>((width - picture_w) / 2);
+  const float offset_y = static_cast<float>((height - picture_h) / 2);
+  const float scale_x = 640.0f / static_cast<float>(picture_w);
+  const float scale_y = 480.0f / static_cast<float>(picture_h);
+  if (event.type == sdl3::event::mouse_motion) {
+    event.motion.x = (event.motion.x - offset_x) * scale_x;
+    event.motion.y = (event.motion.y - offset_y) * scale_y;
+    event.motion.xrel *= scale_x;
+    event.motion.yrel *= scale_y;
+  } else {
+    event.button.x = (event.button.x - offset_x) * scale_x;
+    event.button.y = (event.button.y - offset_y) * scale_y;
+  }
 }
 
 bool window_drawn_with_opengl(const MachineState& m) { return m.video && m.video->mode != PresentMode::processor; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cpu/types.h"
+#include "host/video/sdl_video.h"
 
 namespace recomp {
 
@@ -43,6 +44,11 @@ std::chrono::nanoseconds display_frame_period(const HostVideo& video);
 // rate, average and longest frame, the time one presentation takes and a
 // graph of the recent frame times.
 void draw_frame_stats(const HostVideo& video);
+
+// A window event's pointer position (and motion) in the 640 x 480 picture's
+// terms: SDL's render coordinates with processor drawing, else the window's
+// size fitted to 4:3. Other events stay as they are.
+void event_to_picture(const HostVideo& video, sdl3::Event& event);
 
 // Whether the game window is drawn with OpenGL.
 bool window_drawn_with_opengl(const MachineState& m);
