@@ -1,6 +1,7 @@
 // The object pass, the dispatch by state code and the queueing of sprites.
 #include "function_tables.h"
 #include "state_handlers/first_family.h"
+#include "state_handlers/idle_actions.h"
 #include "state_handlers/object_pass.h"
 #include "state_handlers/removal.h"
 
@@ -40,12 +41,21 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::run_state_hold_until_limit.address, &run_state_hold_until_limit<L>},
     {L::run_state_effect_countdown.address, &run_state_effect_countdown<L>},
     {L::run_state_paused_repeats.address, &run_state_paused_repeats<L>},
+    {L::start_object_state_42_kind_28.address, &start_object_state_42_kind_28<L>},
+    {L::start_object_state_42_kind_30.address, &start_object_state_42_kind_30<L>},
+    {L::step_object_idle_actions.address, &step_object_idle_actions<L>},
+    {L::is_object_within_32_tiles.address, &is_object_within_32_tiles<L>},
+    {L::distance_code_between_points.address, &distance_code_between_points<L>},
 };
 
 constexpr recomp::FunctionEntry dos_only[] = {
     {Dos::age_removal_mark_with_room_test.address, &age_removal_mark_with_room_test},
     {Dos::uncount_state_18_object.address, &uncount_state_18_object},
     {Dos::remove_object_now.address, &remove_object_now},
+    {Dos::distance_code_table_read.address, &distance_code_table_read},
+    {Dos::start_straight_move_to_point.address, &start_straight_move_to_point},
+    {Dos::apply_impact_to_listed_objects_by_side.address, &apply_impact_to_listed_objects_by_side},
+    {Dos::apply_impact_to_listed_objects.address, &apply_impact_to_listed_objects},
 };
 
 constexpr recomp::FunctionEntry windows_only[] = {
