@@ -4,6 +4,7 @@
 #include "state_handlers/idle_actions.h"
 #include "state_handlers/object_pass.h"
 #include "state_handlers/removal.h"
+#include "state_handlers/small_handlers.h"
 
 namespace kolv {
 namespace {
@@ -46,6 +47,12 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::step_object_idle_actions.address, &step_object_idle_actions<L>},
     {L::is_object_within_32_tiles.address, &is_object_within_32_tiles<L>},
     {L::distance_code_between_points.address, &distance_code_between_points<L>},
+    {L::set_queued_record_bytes_19_20.address, &set_queued_record_bytes_19_20<L>},
+    {L::run_state_while_link_holds.address, &run_state_while_link_holds<L>},
+    {L::check_tile_square_blocked.address, &check_tile_square_blocked<L>},
+    {L::set_group_heading.address, &set_group_heading<L>},
+    {L::run_state_wait_near_markers.address, &run_state_wait_near_markers<L>},
+    {L::run_state_short_countdown.address, &run_state_short_countdown<L>},
 };
 
 constexpr recomp::FunctionEntry dos_only[] = {

@@ -2,6 +2,7 @@
 // terrain takes it, and the combat visual played before the last step of a
 // removal.
 #include "state_handlers/removal.h"
+#include "state_handlers/tile_squares.h"
 
 namespace kolv {
 namespace {
@@ -15,7 +16,7 @@ using recomp::wr16;
 using recomp::wr32;
 using recomp::wr8;
 
-constexpr u32 second_layer = 0x4000, row = 128, descriptor_size = 25;
+constexpr u32 descriptor_size = 25;
 
 // Descriptors placed at the point as given, without the terrain test.
 constexpr bool placed_anywhere(u8 descriptor) {
@@ -30,23 +31,14 @@ void check_tile_square_for_map_item(CpuState& c) {
   recomp::function_entry(c, self);
   push32(c, c.edx);
   push32(c, c.esi);
-  c.eax = (c.eax + 7) & 0xFFF0u;
-  c.ebx = (c.ebx + 7) & 0xFFF0u;
+  c.eax = tile_squares::snap(c.eax);
+  c.ebx = tile_squares::snap(c.ebx);
   push32(c, c.eax);
   push32(c, c.ebx);
   GUEST_CALL(c, L::map_cell_address, return_point(self, 1));
   c.ebx = pop32(c);
   c.eax = pop32(c);
-  const u32 cell = c.esi + second_layer;
-  bool blocked = false;
-  c.edx = 0;
-  for (u32 offset : {0u, 1u, row, row + 1}) {
-    c.edx = rd8(c, cell + offset) & 0x7F;
-    if (rd8(c, L::map_item_terrain_refusals + c.edx) != 0) {
-      blocked = true;
-      break;
-    }
-  }
+  const bool blocked = tile_squares::refused<L>(c);
   c.esi = pop32(c);
   c.edx = pop32(c);
   if (blocked) GUEST_CALL(c, L::spawn_effect_burst_at_point, return_point(self, 2));

@@ -83,19 +83,30 @@ TYPED_TEST(Remains, RefusingGroundUnderAnyOfTheFourCellsGivesABurst) {
 
 TYPED_TEST(Remains, TheSquareTestRoundsToTheNearestTile) {
   using L = TypeParam;
-  const std::pair<u32, u32> cases[] = {{8, 0}, {9, 16}, {24, 16}, {25, 32}, {0x12345678, 0x5670}};
-  for (auto [v, rounded] : cases) {
-    this->t.c.eax = v;
-    this->t.c.ebx = v;
+  struct Case {
+    u32 v, rounded;
+    bool refused;  // a corner past the map
+  };
+  const Case cases[] = {{8, 0, false}, {9, 16, false}, {24, 16, false}, {25, 32, false}, {0x12345678, 0x5670, true}};
+  for (const Case& k : cases) {
+    this->t.c.eax = k.v;
+    this->t.c.ebx = k.v;
     this->t.c.edx = 0xD0D0D0D0;
     this->t.c.esi = 0x5E5E5E5E;
     this->run(L::check_tile_square_for_map_item);
-    EXPECT_FALSE(this->t.c.cf);
-    EXPECT_EQ(this->t.c.eax, rounded);
-    EXPECT_EQ(this->t.c.ebx, rounded);
+    EXPECT_EQ(this->t.c.cf != 0, k.refused);
+    EXPECT_EQ(this->t.c.eax, k.rounded);
+    EXPECT_EQ(this->t.c.ebx, k.rounded);
     EXPECT_EQ(this->t.c.edx, 0xD0D0D0D0u);
     EXPECT_EQ(this->t.c.esi, 0x5E5E5E5Eu);
   }
+}
+
+TYPED_TEST(Remains, ASquarePastTheMapIsRefused) {
+  using L = TypeParam;
+  EXPECT_TRUE(this->create(100, 2040, 3));
+  EXPECT_EQ(this->calls_of(L::spawn_effect_burst_at_point).size(), 1u);
+  EXPECT_EQ(this->word(this->item(0)), 0x8000);
 }
 
 TYPED_TEST(Remains, NoFreeItemLeavesESIBehindTheTable) {
