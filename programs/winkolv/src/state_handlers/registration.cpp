@@ -53,6 +53,8 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::set_group_heading.address, &set_group_heading<L>},
     {L::run_state_wait_near_markers.address, &run_state_wait_near_markers<L>},
     {L::run_state_short_countdown.address, &run_state_short_countdown<L>},
+    {L::check_object_sequence_turn.address, &check_object_sequence_turn<L>},
+    {L::advance_object_sequence.address, &advance_object_sequence<L>},
 };
 
 constexpr recomp::FunctionEntry dos_only[] = {

@@ -21,4 +21,12 @@ void run_state_wait_near_markers(CpuState& c);
 template <class L>
 void run_state_short_countdown(CpuState& c);
 
+// EBP = the object: CF = 0 when it is not its turn in its step sequence,
+// else the carry of the advance.
+template <class L>
+void check_object_sequence_turn(CpuState& c);
+// EBP = the object: runs its current step and finishes its column.
+template <class L>
+void advance_object_sequence(CpuState& c);
+
 }  // namespace kolv
