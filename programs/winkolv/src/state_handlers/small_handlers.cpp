@@ -54,18 +54,8 @@ template <class L>
 void check_tile_square_blocked(CpuState& c) {
   constexpr recomp::Routine self = L::check_tile_square_blocked;
   recomp::function_entry(c, self);
-  push32(c, c.edx);
-  push32(c, c.esi);
-  c.eax = tile_squares::snap(c.eax);
-  c.ebx = tile_squares::snap(c.ebx);
-  push32(c, c.eax);
-  push32(c, c.ebx);
-  GUEST_CALL(c, L::map_cell_address, return_point(self, 1));
-  c.ebx = pop32(c);
-  c.eax = pop32(c);
-  const bool blocked = tile_squares::refused<L>(c);
-  c.esi = pop32(c);
-  c.edx = pop32(c);
+  bool blocked = false;
+  if (!tile_squares::test_square<L>(c, self, blocked)) return;
   c.cf = blocked;
   recomp::guest_return(c);
 }

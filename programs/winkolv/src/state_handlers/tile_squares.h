@@ -26,4 +26,24 @@ bool refused(CpuState& c) {
   return false;
 }
 
+// The test of the square at AX, BX with EDX and ESI kept: EAX and EBX are
+// left on the snapped corner. False when the call of the cell lookup came
+// back elsewhere.
+template <class L>
+[[nodiscard]] bool test_square(CpuState& c, recomp::Routine self, bool& blocked) {
+  recomp::push32(c, c.edx);
+  recomp::push32(c, c.esi);
+  c.eax = snap(c.eax);
+  c.ebx = snap(c.ebx);
+  recomp::push32(c, c.eax);
+  recomp::push32(c, c.ebx);
+  GUEST_CALL_OR(c, L::map_cell_address, recomp::return_point(self, 1), false);
+  c.ebx = recomp::pop32(c);
+  c.eax = recomp::pop32(c);
+  blocked = refused<L>(c);
+  c.esi = recomp::pop32(c);
+  c.edx = recomp::pop32(c);
+  return true;
+}
+
 }  // namespace kolv::tile_squares
