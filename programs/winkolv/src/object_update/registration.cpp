@@ -1,6 +1,7 @@
 // The translated routines of the object update state machine, by release.
 #include "core_services/empty_routine.h"
 #include "function_tables.h"
+#include "object_update/holds.h"
 #include "object_update/object_update.h"
 #include "text/entry_traps.h"
 
@@ -24,15 +25,27 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::fire_weapon_at_object.address, &fire_weapon_at_object<L>},
     {L::quarter_draw_threshold_if_clear.address, &quarter_draw_threshold_if_clear<L>},
     {L::reload_weapon_timer.address, &reload_weapon_timer<L>},
+    {L::check_held_object.address, &check_held_object<L>},
+    {L::find_group_member_near_object.address, &find_group_member_near_object<L>},
+    {L::find_foreign_marker_near_point.address, &find_foreign_marker_near_point<L>},
+    {L::hold_target_object.address, &hold_target_object<L>},
+    {L::link_held_target.address, &link_held_target<L>},
+    {L::force_hold_target_object.address, &force_hold_target_object<L>},
+    {L::link_forced_target.address, &link_forced_target<L>},
+    {L::settle_held_object.address, &settle_held_object<L>},
+    {L::release_held_object.address, &release_held_object<L>},
+    {L::unlink_object.address, &unlink_object<L>},
 };
 
 constexpr recomp::FunctionEntry dos_only[] = {
     {Dos::count_down_alert_and_finish.address, &count_down_alert_and_finish},
     {Dos::is_current_object.address, &is_current_object},
+    {Dos::contest_target_hold.address, &contest_target_hold},
 };
 
 constexpr recomp::FunctionEntry windows_only[] = {
     {Win::update_step_inside_load.address, &entry_inside_code<Win::update_step_inside_load>},
+    {Win::hold_target_inside_compare.address, &entry_inside_code<Win::hold_target_inside_compare>},
 };
 
 }  // namespace

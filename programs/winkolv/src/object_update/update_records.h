@@ -25,6 +25,7 @@ inline constexpr u32 own_attack_rate = 117;
 inline constexpr u32 attack_target = 118;
 inline constexpr u32 group_report_byte = 119;
 inline constexpr u32 attack_delay = 120;
+inline constexpr u32 flags111 = 111;
 inline constexpr u32 update_handler = 126;
 inline constexpr u32 reaction_countdown = 151;
 }  // namespace ObjectField

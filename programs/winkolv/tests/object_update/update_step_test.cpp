@@ -323,10 +323,11 @@ TEST(UpdateStepDos, AlertCountdownStandsTheWeaponDownWhenItRunsOut) {
   }
 }
 
-TEST(UpdateStepWin, EntryInsideTheFallbackLoadStops) {
-  UpdateFixture<Win> f;
-  EXPECT_NE(panic_message([&] { f.t.run(Win::update_step_inside_load.address); }).find("isn't translated"),
-            std::string::npos);
+TEST(UpdateStepWin, EntriesInsideInstructionsStop) {
+  for (const recomp::Routine r : {Win::update_step_inside_load, Win::hold_target_inside_compare}) {
+    UpdateFixture<Win> f;
+    EXPECT_NE(panic_message([&] { f.t.run(r.address); }).find("isn't translated"), std::string::npos);
+  }
 }
 
 }  // namespace
