@@ -1,6 +1,7 @@
 // The translated routines of the object update state machine, by release.
 #include "core_services/empty_routine.h"
 #include "function_tables.h"
+#include "object_update/halts.h"
 #include "object_update/holds.h"
 #include "object_update/object_update.h"
 #include "text/entry_traps.h"
@@ -35,6 +36,12 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::settle_held_object.address, &settle_held_object<L>},
     {L::release_held_object.address, &release_held_object<L>},
     {L::unlink_object.address, &unlink_object<L>},
+    {L::halt_object_in_place.address, &halt_object_in_place<L>},
+    {L::halt_object_if_group_moving.address, &halt_object_if_group_moving<L>},
+    {L::drop_waypoints_near_object.address, &drop_waypoints_near_object<L>},
+    {L::step_group_member.address, &step_group_member<L>},
+    {L::load_grade_from_queued_record.address, &load_grade_from_queued_record<L>},
+    {L::count_down_direction_restore.address, &count_down_direction_restore<L>},
 };
 
 constexpr recomp::FunctionEntry dos_only[] = {
