@@ -4,6 +4,7 @@
 #include "object_update/halts.h"
 #include "object_update/holds.h"
 #include "object_update/object_update.h"
+#include "object_update/trample.h"
 #include "text/entry_traps.h"
 
 namespace kolv {
@@ -42,17 +43,25 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::step_group_member.address, &step_group_member<L>},
     {L::load_grade_from_queued_record.address, &load_grade_from_queued_record<L>},
     {L::count_down_direction_restore.address, &count_down_direction_restore<L>},
+    {L::trample_and_scatter_enemies.address, &trample_and_scatter_enemies<L>},
+    {L::try_group_give_way.address, &try_group_give_way<L>},
+    {L::give_way_to_object.address, &give_way_to_object<L>},
 };
 
 constexpr recomp::FunctionEntry dos_only[] = {
     {Dos::count_down_alert_and_finish.address, &count_down_alert_and_finish},
     {Dos::is_current_object.address, &is_current_object},
     {Dos::contest_target_hold.address, &contest_target_hold},
+    {Dos::trample_and_scatter_inside_compare.address, &entry_inside_code<Dos::trample_and_scatter_inside_compare>},
+    {Dos::trample_give_way_fragment.address, &entry_inside_code<Dos::trample_give_way_fragment>},
+    {Dos::give_way_inside_cell_test.address, &entry_inside_code<Dos::give_way_inside_cell_test>},
 };
 
 constexpr recomp::FunctionEntry windows_only[] = {
     {Win::update_step_inside_load.address, &entry_inside_code<Win::update_step_inside_load>},
     {Win::hold_target_inside_compare.address, &entry_inside_code<Win::hold_target_inside_compare>},
+    {Win::give_way_inside_side_test.address, &entry_inside_code<Win::give_way_inside_side_test>},
+    {Win::give_way_inside_group_load.address, &entry_inside_code<Win::give_way_inside_group_load>},
 };
 
 }  // namespace

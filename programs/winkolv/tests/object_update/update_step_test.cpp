@@ -323,8 +323,17 @@ TEST(UpdateStepDos, AlertCountdownStandsTheWeaponDownWhenItRunsOut) {
   }
 }
 
+TEST(UpdateStepDos, EntriesInsideInstructionsStop) {
+  for (const recomp::Routine r : {Dos::trample_and_scatter_inside_compare, Dos::trample_give_way_fragment,
+                                  Dos::give_way_inside_cell_test}) {
+    UpdateFixture<Dos> f;
+    EXPECT_NE(panic_message([&] { f.t.run(r.address); }).find("isn't translated"), std::string::npos);
+  }
+}
+
 TEST(UpdateStepWin, EntriesInsideInstructionsStop) {
-  for (const recomp::Routine r : {Win::update_step_inside_load, Win::hold_target_inside_compare}) {
+  for (const recomp::Routine r : {Win::update_step_inside_load, Win::hold_target_inside_compare,
+                                  Win::give_way_inside_side_test, Win::give_way_inside_group_load}) {
     UpdateFixture<Win> f;
     EXPECT_NE(panic_message([&] { f.t.run(r.address); }).find("isn't translated"), std::string::npos);
   }
