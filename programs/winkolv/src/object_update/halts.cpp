@@ -23,11 +23,6 @@ inline constexpr u8 arriving = 0x40;            // `flags98`
 inline constexpr i16 near_distance = 32;
 inline constexpr u32 NODE_X = 0, NODE_Y = 2;
 
-u16 distance16(u16 a, u16 b) {
-  const u16 d = a - b;
-  return (d & 0x8000) != 0 ? static_cast<u16>(-d) : d;
-}
-
 }  // namespace
 
 template <class L>

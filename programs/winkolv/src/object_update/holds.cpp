@@ -37,11 +37,6 @@ inline constexpr i32 marker_distance = 32;
 inline constexpr u32 MARKER_SIZE = 20;
 inline constexpr u8 held_state = 22;
 
-u16 distance16(u16 a, u16 b) {
-  const u16 d = a - b;
-  return (d & 0x8000) != 0 ? static_cast<u16>(-d) : d;
-}
-
 // The object record of a 0-based index, as an 8-bit multiply into AX.
 template <class L>
 u32 object_by_index8(CpuState& c, u8 index) {

@@ -23,11 +23,6 @@ inline constexpr u8 item_marked = 0x80;
 inline constexpr u16 free_item = 0xFFFF;
 inline constexpr i16 near_distance = 24;
 
-u16 distance16(u16 a, u16 b) {
-  const u16 d = a - b;
-  return (d & 0x8000) != 0 ? static_cast<u16>(-d) : d;
-}
-
 }  // namespace
 
 void clear_marked_map_item_near_object(CpuState& c) {

@@ -70,6 +70,13 @@ inline constexpr u32 attack_kind = 37;
 inline constexpr u8 moving_along_path = 0x01;
 inline constexpr u8 path_start_pending = 0x02;
 
+// |a - b| of two 16-bit coordinates, as the game takes it: the difference
+// negated when its sign bit is set (0x8000 stays 0x8000).
+inline u16 distance16(u16 a, u16 b) {
+  const u16 d = a - b;
+  return (d & 0x8000) != 0 ? static_cast<u16>(-d) : d;
+}
+
 // The weapon's alert countdown after readying and after each shot.
 inline constexpr u8 alert_ticks = 102;
 
