@@ -239,8 +239,8 @@ TYPED_TEST(Branch, HoldFiresOnceTheWeaponFacesThePoint) {
     f.set_queued_byte(QueuedRecord::facing, 3);
     put(f.t.c, L::current_group_record, f.group(4));
     f.put(L::action_engage_object, 0x1234);
-    const u32 engaged = ReleaseHarness<L>::record(50);
-    f.stub(L::update_object_action, {.body = [engaged](CpuState& c) {
+    static constexpr u32 engaged = ReleaseHarness<L>::record(50);
+    f.stub(L::update_object_action, {.body = [](CpuState& c) {
              EXPECT_EQ(get(c, L::action_engage_object), 0xFFFFFFFFu);
              put(c, L::action_engage_object, engaged);
              c.cf = false;

@@ -307,10 +307,10 @@ TYPED_TEST(Weapon, SecondDrawLowersTheThresholdByThirtyOrToZero) {
   using L = TypeParam;
   for (const auto& [threshold, used] : {std::pair<u8, u8>{100, 70}, {20, 0}, {200, 0}, {30, 0}}) {
     Weapon<L> f;
-    const u32 other = Weapon<L>::target;
+    static constexpr u32 other = Weapon<L>::target;
     f.set_byte(other + ObjectField::draw_threshold, threshold);
     std::vector<u8> seen;
-    f.stub(L::random_pick_with_mask, {.body = [&, other](CpuState& c) {
+    f.stub(L::random_pick_with_mask, {.body = [&](CpuState& c) {
              seen.push_back(recomp::rd8(c, other + ObjectField::draw_threshold));
              c.cf = false;
            }});
