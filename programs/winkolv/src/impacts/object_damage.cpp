@@ -7,6 +7,8 @@
 // and applies it twice to the other sides unless a setting turns that off.
 #include "impacts/object_damage.h"
 
+#include <span>
+
 #include "core_services/object_record.h"
 
 namespace kolv {
@@ -48,15 +50,27 @@ void take_hit_points(CpuState& c, u32 object, u8 damage) {
   recomp::set_compare_flags(c, points, damage, 1);
 }
 
-// The group timer, with the result flags saved around it. Returns whether
-// the routine goes on.
+// The registers the two damage routines save, in the order pushed.
+using SavedRegisters = std::span<u32 CpuState::* const>;
+constexpr u32 CpuState::*impact_saves[] = {&CpuState::eax, &CpuState::ebx, &CpuState::edx, &CpuState::edi,
+                                           &CpuState::esi};
+constexpr u32 CpuState::*shot_saves[] = {&CpuState::eax, &CpuState::ebx, &CpuState::edx,
+                                         &CpuState::edi, &CpuState::esi, &CpuState::ebp};
+
+void save_registers(CpuState& c, SavedRegisters saved) {
+  for (const auto r : saved) recomp::push32(c, c.*r);
+}
+
+// The end of both routines: the group timer with the result flags saved
+// around it, the saved registers back, the return.
 template <class L>
-[[nodiscard]] bool keep_group_alert(CpuState& c, recomp::Routine self) {
+void keep_group_alert_and_return(CpuState& c, recomp::Routine self, SavedRegisters saved) {
   recomp::push32(c, recomp::pack_eflags(c));
   c.esi = c.ebp;
-  GUEST_CALL_OR(c, L::set_group_timer_75, return_point(self, 1), false);
+  GUEST_CALL(c, L::set_group_timer_75, return_point(self, 1));
   recomp::unpack_eflags(c, recomp::pop32(c));
-  return true;
+  for (auto r = saved.rbegin(); r != saved.rend(); ++r) c.**r = recomp::pop32(c);
+  recomp::guest_return(c);
 }
 
 // A byte scaled to p percent: 8 x 8-bit product, 16-by-8 division by 100.
@@ -77,7 +91,7 @@ template <class L>
 void set_object_after_impact(CpuState& c) {
   constexpr recomp::Routine self = L::set_object_after_impact;
   recomp::function_entry(c, self);
-  for (const u32 r : {c.eax, c.ebx, c.edx, c.edi, c.esi}) recomp::push32(c, r);
+  save_registers(c, impact_saves);
   const u32 o = c.ebp;
   const u8 damage = static_cast<u8>(c.edx >> 8);
   wr8(c, o + ObjectRecord::flags98, rd8(c, o + ObjectRecord::flags98) | hit_mark);
@@ -112,20 +126,14 @@ void set_object_after_impact(CpuState& c) {
     }
   }
   if (!counted) clear_result(c);
-  if (!keep_group_alert<L>(c, self)) return;
-  c.esi = recomp::pop32(c);
-  c.edi = recomp::pop32(c);
-  c.edx = recomp::pop32(c);
-  c.ebx = recomp::pop32(c);
-  c.eax = recomp::pop32(c);
-  recomp::guest_return(c);
+  keep_group_alert_and_return<L>(c, self, impact_saves);
 }
 
 template <class L>
 void damage_object_by_shot(CpuState& c) {
   constexpr recomp::Routine self = L::damage_object_by_shot;
   recomp::function_entry(c, self);
-  for (const u32 r : {c.eax, c.ebx, c.edx, c.edi, c.esi, c.ebp}) recomp::push32(c, r);
+  save_registers(c, shot_saves);
   const u32 o = c.ebp;
   if ((rd8(c, o + ObjectRecord::flags152) & immune_mask) != 0) {
     clear_result(c);
@@ -134,14 +142,7 @@ void damage_object_by_shot(CpuState& c) {
     wr8(c, o + recent_hit, 3);
     take_hit_points(c, o, static_cast<u8>(c.edx >> 8));
   }
-  if (!keep_group_alert<L>(c, self)) return;
-  c.ebp = recomp::pop32(c);
-  c.esi = recomp::pop32(c);
-  c.edi = recomp::pop32(c);
-  c.edx = recomp::pop32(c);
-  c.ebx = recomp::pop32(c);
-  c.eax = recomp::pop32(c);
-  recomp::guest_return(c);
+  keep_group_alert_and_return<L>(c, self, shot_saves);
 }
 
 template <class L>

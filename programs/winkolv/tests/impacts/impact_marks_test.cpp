@@ -31,11 +31,7 @@ class ImpactMarks : public testing::ReleaseHarness<L> {
     this->t.c.ebx = 0x22220000 | 600;
     const CpuState before = this->t.c;
     this->run(L::play_impact_sound_if_visible);
-    for (const auto& [after, was] : {std::pair{this->t.c.eax, before.eax}, {this->t.c.ebx, before.ebx},
-                                     {this->t.c.ecx, before.ecx}, {this->t.c.edx, before.edx},
-                                     {this->t.c.esi, before.esi}, {this->t.c.edi, before.edi},
-                                     {this->t.c.ebp, before.ebp}})
-      EXPECT_EQ(after, was);
+    this->expect_registers_kept(before);
   }
   std::vector<u32> sounds_played() {
     std::vector<u32> out;

@@ -31,13 +31,7 @@ class ObjectDamage : public testing::ReleaseHarness<L> {
     this->t.c.ebp = object;
     const CpuState before = this->t.c;
     this->run(routine);
-    for (const auto& [after, was] : {std::pair{this->t.c.eax, before.eax}, {this->t.c.ebx, before.ebx},
-                                     {this->t.c.ecx, before.ecx}, {this->t.c.esi, before.esi},
-                                     {this->t.c.edi, before.edi}, {this->t.c.ebp, before.ebp}})
-      EXPECT_EQ(after, was);
-    if (edx_kept) {
-      EXPECT_EQ(this->t.c.edx, before.edx);
-    }
+    this->expect_registers_kept(before, edx_kept ? 0u : unsigned{testing::kept_registers::edx});
     const auto timer = this->calls_of(L::set_group_timer_75);
     EXPECT_FALSE(timer.empty());
     if (!timer.empty()) {

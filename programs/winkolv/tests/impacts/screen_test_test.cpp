@@ -22,13 +22,7 @@ class ScreenTest : public testing::ReleaseHarness<L> {
     this->t.c.ebx = 0x56780000u | y;
     const CpuState before = this->t.c;
     this->run(L::is_on_screen);
-    EXPECT_EQ(this->t.c.eax, before.eax);
-    EXPECT_EQ(this->t.c.ebx, before.ebx);
-    EXPECT_EQ(this->t.c.ecx, before.ecx);
-    EXPECT_EQ(this->t.c.edx, before.edx);
-    EXPECT_EQ(this->t.c.esi, before.esi);
-    EXPECT_EQ(this->t.c.edi, before.edi);
-    EXPECT_EQ(this->t.c.ebp, before.ebp);
+    this->expect_registers_kept(before);
     return this->t.c.cf;
   }
 };

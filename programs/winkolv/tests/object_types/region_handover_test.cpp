@@ -26,13 +26,7 @@ class RegionHandover : public ObjectTypesHarness<L> {
     this->t.c.esi = this->region(0);
     const CpuState before = this->t.c;
     this->run(L::transfer_region_to_side);
-    EXPECT_EQ(this->t.c.eax, before.eax);
-    EXPECT_EQ(this->t.c.ebx, before.ebx);
-    EXPECT_EQ(this->t.c.ecx, before.ecx);
-    EXPECT_EQ(this->t.c.edx, before.edx);
-    EXPECT_EQ(this->t.c.esi, before.esi);
-    EXPECT_EQ(this->t.c.edi, before.edi);
-    EXPECT_EQ(this->t.c.ebp, before.ebp);
+    this->expect_registers_kept(before);
     EXPECT_EQ(this->byte(this->region(0) + RegionRecord::owner), side);
   }
   u8 head(u32 index) { return this->byte(this->structure(index) + StructureRecord::waiting); }

@@ -22,10 +22,7 @@ class SiteRecords : public ObjectTypesHarness<L> {
     this->t.poison_registers();
     const CpuState before = this->t.c;
     this->run(L::find_free_twentyfour_byte_slot);
-    EXPECT_EQ(this->t.c.ecx, before.ecx);
-    EXPECT_EQ(this->t.c.eax, before.eax);
-    EXPECT_EQ(this->t.c.edi, before.edi);
-    EXPECT_EQ(this->t.c.ebp, before.ebp);
+    this->expect_registers_kept(before, kept::esi);
     return this->t.c.cf;
   }
 
@@ -49,9 +46,7 @@ class SiteRecords : public ObjectTypesHarness<L> {
     this->t.c.edi = marks;
     const CpuState before = this->t.c;
     this->run(L::mark_waiting_impact_mark);
-    EXPECT_EQ(this->t.c.edi, before.edi);
-    EXPECT_EQ(this->t.c.eax, before.eax);
-    EXPECT_EQ(this->t.c.ecx, before.ecx);
+    this->expect_registers_kept(before);
   }
 };
 TYPED_TEST_SUITE(SiteRecords, Releases);
@@ -138,13 +133,7 @@ TYPED_TEST(SiteRecords, ResetGivesTheWorkFieldsTheirStartValues) {
   this->t.c.ebp = s;
   const CpuState before = this->t.c;
   this->run(L::reset_structure_record);
-  EXPECT_EQ(this->t.c.eax, before.eax);
-  EXPECT_EQ(this->t.c.ebx, before.ebx);
-  EXPECT_EQ(this->t.c.ecx, before.ecx);
-  EXPECT_EQ(this->t.c.edx, before.edx);
-  EXPECT_EQ(this->t.c.esi, before.esi);
-  EXPECT_EQ(this->t.c.edi, before.edi);
-  EXPECT_EQ(this->t.c.ebp, before.ebp);
+  this->expect_registers_kept(before);
 
   EXPECT_EQ(this->byte(s + StructureRecord::flags6), 0xF2);
   EXPECT_EQ(this->byte(s + StructureRecord::producing), 255);
