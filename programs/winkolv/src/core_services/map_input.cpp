@@ -131,7 +131,7 @@ Step hotspot_hit(Frame& f, u32 structure) {
   if constexpr (L::is_dos) {
     MAP_INPUT_CALL(f, start_scroll_to_point, hotspot_scroll);
     put(c, L::event_jump_timer, 0);
-    if (rd8(c, structure + StructureRecord::panel_follow) == no_panel_follow) return Step::done;
+    if (rd8(c, structure + StructureRecord::waiting) == no_panel_follow) return Step::done;
     panel_follows<L>(c, structure);
     c.ebp = structure;
     MAP_INPUT_CALL(f, log_structure_selection, hotspot_log);

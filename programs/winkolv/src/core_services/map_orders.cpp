@@ -239,8 +239,8 @@ Step kind_38(Frame& f) {
     pop_all_registers(c);
     const u32 structure = c.edi = get(c, L::found_record);
     const bool own = (structure_owner(c, structure) & side_mask) == get(c, L::local_player_side);
-    if (own && static_cast<i16>(rd16(c, structure + StructureRecord::word26)) >
-                   static_cast<i16>(rd16(c, structure + StructureRecord::word28))) {
+    if (own && static_cast<i16>(rd16(c, structure + StructureRecord::full_condition)) >
+                   static_cast<i16>(rd16(c, structure + StructureRecord::active))) {
       wr32(c, f.object + ObjectRecord::structure_ptr, structure);
       const u32 type = structure_type_record<L>(c, structure);
       recomp::set_ax(c, rd16(c, structure + StructureRecord::x) + rd8(c, type + StructureTypeRecord::width) * 8u - 8);
@@ -338,7 +338,7 @@ Step enter_structure(Frame& f) {
     // The time the object will take: (word 26 - word 28) / the queued
     // record's rate, / 8.
     push_all_registers(c);
-    recomp::set_ax(c, rd16(c, structure + StructureRecord::word26) - rd16(c, structure + StructureRecord::word28));
+    recomp::set_ax(c, rd16(c, structure + StructureRecord::full_condition) - rd16(c, structure + StructureRecord::active));
     c.ebx = queued_record<L>(c, object);
     recomp::set_bx(c, rd8(c, c.ebx + 6) >> 4);
     if (recomp::bx(c) == 0) recomp::set_bx(c, 1);

@@ -43,7 +43,7 @@ Step dos_message_bar(Frame& f) {
   put(c, L::event_jump_timer, 0);
   put(c, L::event_group, 0);
   if (c.edx == 1) return Step::done;
-  if (rd8(c, structure + StructureRecord::panel_follow) == 255) return Step::done;
+  if (rd8(c, structure + StructureRecord::waiting) == 255) return Step::done;
   panel_follows<L>(c, structure);
   MAP_INPUT_CALL(f, log_structure_selection, bar_log);
   c.ebp = structure;

@@ -15,14 +15,26 @@ inline constexpr u32 x = 0;
 inline constexpr u32 y = 2;
 inline constexpr u32 type_index = 4;  // 255 = free slot
 inline constexpr u32 flags6 = 6;      // bit 2 cleared when a target link is released
-inline constexpr u32 word26 = 26;
-inline constexpr u32 word28 = 28;
-inline constexpr u32 full_condition = 26;
-inline constexpr u32 active = 28;        // current condition; 0 = inactive
-inline constexpr u32 region = 30;        // pointer to its region record
-inline constexpr u32 work_left = 34;     // production work still to do
-inline constexpr u32 body_height = 56;   // pixels
-inline constexpr u32 panel_follow = 75;  // 255 = the information panel doesn't follow it
+inline constexpr u32 producing = 7;   // object type in production, 255 = none
+inline constexpr u32 production_word = 8;
+inline constexpr u32 work_byte10 = 10;
+inline constexpr u32 value = 12;          // s32, 1000 per step of the requirements
+inline constexpr u32 work_bytes17 = 17;   // five bytes
+inline constexpr u32 impact_marks = 22;   // the impact-mark list the work routine reads
+inline constexpr u32 full_condition = 26; // also the work target of a site
+inline constexpr u32 active = 28;         // current condition; 0 = inactive
+inline constexpr u32 region = 30;         // pointer to its region record
+inline constexpr u32 work_left = 34;      // production work still to do
+inline constexpr u32 progress = 42;
+inline constexpr u32 site_descriptor = 46;  // its site animation's descriptor
+inline constexpr u32 work_byte51 = 51;
+inline constexpr u32 work_word52 = 52;
+inline constexpr u32 body_height = 56;    // pixels
+inline constexpr u32 work_counter = 57;   // u16
+inline constexpr u32 impact_mark_list = 60;
+// Four object types waiting, 255 = empty; +75 is the head. The information
+// panel doesn't follow a structure without one.
+inline constexpr u32 waiting = 75;
 }  // namespace StructureRecord
 
 inline constexpr u32 STRUCTURE_TYPE_RECORD_SIZE = 74;
@@ -31,6 +43,7 @@ namespace StructureTypeRecord {
 inline constexpr u32 full_body = 4;  // 0: the lowest two tile rows are the front, not the body
 inline constexpr u32 width = 48;     // tiles
 inline constexpr u32 height = 49;    // tiles
+inline constexpr u32 setup_routine = 54;  // code address of the type's own set-up
 inline constexpr u32 anchor_dx = 50;
 inline constexpr u32 anchor_dy = 51;
 inline constexpr u32 entrance_x = 52;
@@ -46,8 +59,11 @@ inline constexpr u32 x = 0;
 inline constexpr u32 y = 2;
 inline constexpr u32 width = 4;
 inline constexpr u32 height = 6;
-inline constexpr u32 aim = 12;    // 0: aim 8 pixels left and lower
+inline constexpr u32 work_counter = 8;
+inline constexpr u32 work_target = 10;
+inline constexpr u32 aim = 12;    // 0: aim 8 pixels left and lower; also the orientation of its segments (0 = a row)
 inline constexpr u32 flags = 15;  // bit 2 cleared when a target link is released
+inline constexpr u32 segments = 16;  // segment slots placed for it
 }  // namespace MapAreaRecord
 
 // The owner side byte of the region a structure stands in.

@@ -107,7 +107,7 @@ void update_info_panel(CpuState& c) {
   GUEST_CALL(c, L::check_panel_on_screen, return_point(self, 3));
   if (c.cf) return recomp::guest_return(c);
   c.ebp = subject;
-  const u8 owner = rd8(c, rd32(c, subject + ProductionStructure::region) + REGION_OWNER);
+  const u8 owner = rd8(c, rd32(c, subject + StructureRecord::region) + RegionRecord::owner);
   bool owned;
   if constexpr (L::is_dos) {
     owned = owner == get(c, L::local_player_side);
@@ -120,15 +120,15 @@ void update_info_panel(CpuState& c) {
     GUEST_CALL(c, L::log_event_code126, return_point(self, 4));
     return recomp::guest_return(c);
   }
-  const u8 structure_type = rd8(c, subject + ProductionStructure::structure_type);
+  const u8 structure_type = rd8(c, subject + StructureRecord::type_index);
   put(c, L::panel_structure_type_copy, structure_type);
-  put(c, L::panel_value_copy, rd32(c, subject + ProductionStructure::value));
+  put(c, L::panel_value_copy, rd32(c, subject + StructureRecord::value));
   if (structure_type != 1 && structure_type != 2 && structure_type != 4) return recomp::guest_return(c);
   GUEST_CALL(c, L::compute_panel_screen_position, return_point(self, 5));
   c.ebp = subject;
   if (!draw_panel<L>(c, self)) return;
   // The warning marks: the side's limit, or the region's capacity.
-  if (rd8(c, subject + ProductionStructure::producing) == no_type) {
+  if (rd8(c, subject + StructureRecord::producing) == no_type) {
     recomp::set_al(c, get(c, L::panel_type_class));
     GUEST_CALL(c, L::check_side_unit_limit, return_point(self, 6));
     if (c.cf) {

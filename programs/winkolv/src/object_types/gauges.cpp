@@ -138,14 +138,14 @@ void draw_panel_progress_bar(CpuState& c) {
   constexpr recomp::Routine self = L::draw_panel_progress_bar;
   recomp::function_entry(c, self);
   const u32 x = c.eax, y = c.ebx, subject = c.ebp;
-  const u8 producing = rd8(c, subject + ProductionStructure::producing);
+  const u8 producing = rd8(c, subject + StructureRecord::producing);
   const auto finish = [&] {
     c.eax = x, c.ebx = y, c.ebp = subject;
     recomp::guest_return(c);
   };
   if (producing == no_type) return finish();
   if (!draw_screen_image<L>(c, return_point(self, 1), panel_image<L>(4710), x + 53, y + 21)) return;
-  if (rd8(c, subject + ProductionStructure::waiting) != no_type) return finish();
+  if (rd8(c, subject + StructureRecord::waiting) != no_type) return finish();
   u32 total = 0;
   if (!total_work<L>(c, return_point(self, 2), producing, total)) return;
   const u32 rows = divide(c, rd32(c, subject + Structure::work_left) * bar_rows, total);
@@ -168,7 +168,7 @@ void draw_panel_production_time(CpuState& c) {
     c.eax = x, c.ebx = y, c.ebp = subject;
     recomp::guest_return(c);
   };
-  if (rd8(c, subject + ProductionStructure::waiting) != no_type) {
+  if (rd8(c, subject + StructureRecord::waiting) != no_type) {
     // A finished unit waits: 0:00, blinking.
     if (blink_phase<L>(c)) {
       put(c, L::time_minutes, 0);
@@ -179,7 +179,7 @@ void draw_panel_production_time(CpuState& c) {
     }
     return finish();
   }
-  const u8 producing = rd8(c, subject + ProductionStructure::producing);
+  const u8 producing = rd8(c, subject + StructureRecord::producing);
   u32 work = 0;
   if (producing != no_type) {
     work = rd32(c, subject + Structure::work_left);

@@ -87,7 +87,7 @@ bool kind_allowed(CpuState& c, u32 threshold_offset, u32 class_mask) {
   const u32 record = type_record_address<L>(c, get(c, L::panel_object_type));
   const u8 threshold = rd8(c, record + threshold_offset);
   if (threshold == 0) return false;
-  if (static_cast<i32>(threshold * 1000u) > static_cast<i32>(rd32(c, c.ebp + ProductionStructure::value))) return false;
+  if (static_cast<i32>(threshold * 1000u) > static_cast<i32>(rd32(c, c.ebp + StructureRecord::value))) return false;
   if (rd8(c, record + ObjectTypeRecord::defined) == 0) return false;
   if (rd16(c, record + ObjectTypeRecord::part_list) == 0xFFFF) return false;
   return in_classes(class_mask, type_record_class<L>(c, record));
@@ -117,10 +117,10 @@ void press_panel_arrow(CpuState& c, recomp::Routine self) {
       get(c, L::main_button_highlight) != 0)
     return recomp::guest_return(c);
   c.ebp = get(c, L::panel_subject);
-  if (rd8(c, c.ebp + ProductionStructure::producing) != no_type) return recomp::guest_return(c);
+  if (rd8(c, c.ebp + StructureRecord::producing) != no_type) return recomp::guest_return(c);
   put(c, up ? L::up_arrow_highlight : L::down_arrow_highlight, highlight_frames);
   recomp::Routine chooser;
-  switch (rd8(c, c.ebp + ProductionStructure::structure_type)) {
+  switch (rd8(c, c.ebp + StructureRecord::type_index)) {
     case 1: chooser = up ? L::choose_next_kind_type1 : L::choose_previous_kind_type1; break;
     case 2: chooser = up ? L::choose_next_kind_type2 : L::choose_previous_kind_type2; break;
     default: chooser = up ? L::choose_next_kind_other : L::choose_previous_kind_other; break;

@@ -63,7 +63,7 @@ void apply_panel_main_action(CpuState& c) {
   recomp::function_entry(c, self);
   const u32 s = get(c, L::panel_subject);
   c.ebp = s;
-  if (rd8(c, s + ProductionStructure::waiting) != no_type) {
+  if (rd8(c, s + StructureRecord::waiting) != no_type) {
     // A finished unit waits: release it and close the panel.
     if constexpr (L::is_dos) {
       GUEST_CALL(c, L::submit_structure_release_order, return_point(self, 1));
@@ -80,7 +80,7 @@ void apply_panel_main_action(CpuState& c) {
     GUEST_CALL(c, L::log_event_code126, return_point(self, 5));
     return recomp::guest_return(c);
   }
-  if (rd8(c, s + ProductionStructure::producing) != no_type) {
+  if (rd8(c, s + StructureRecord::producing) != no_type) {
     // Production runs: the button only lets the panel close.
     if (get(c, L::panel_close_countdown) == 0) put(c, L::panel_close_countdown, close_soon);
     return recomp::guest_return(c);
@@ -95,7 +95,7 @@ void apply_panel_main_action(CpuState& c) {
   c.eax = production_cue;
   GUEST_CALL(c, L::start_player_sound_cue, return_point(self, 8));
   c.eax = eax;
-  if (rd8(c, s + ProductionStructure::structure_type) == 1) {
+  if (rd8(c, s + StructureRecord::type_index) == 1) {
     put(c, L::panel_close_countdown, get(c, L::panel_close_countdown) - type1_shorter);
     return recomp::guest_return(c);
   }
@@ -156,8 +156,8 @@ void press_panel_second_button(CpuState& c) {
     return recomp::guest_return(c);
   put(c, L::second_button_highlight, highlight_frames);
   c.ebp = get(c, L::panel_subject);
-  if (rd8(c, c.ebp + ProductionStructure::waiting) == no_type &&
-      rd8(c, c.ebp + ProductionStructure::producing) != no_type) {
+  if (rd8(c, c.ebp + StructureRecord::waiting) == no_type &&
+      rd8(c, c.ebp + StructureRecord::producing) != no_type) {
     // Production runs and nothing waits: stop it; the panel stays open.
     const u32 eax = c.eax;
     c.eax = stop_cue;

@@ -24,8 +24,8 @@ struct PanelCorner {
   void restore(CpuState& c) const { c.eax = x, c.ebx = y, c.ebp = subject; }
 };
 
-bool unit_waits(CpuState& c, u32 structure) { return rd8(c, structure + ProductionStructure::waiting) != no_type; }
-bool idle(CpuState& c, u32 structure) { return rd8(c, structure + ProductionStructure::producing) == no_type; }
+bool unit_waits(CpuState& c, u32 structure) { return rd8(c, structure + StructureRecord::waiting) != no_type; }
+bool idle(CpuState& c, u32 structure) { return rd8(c, structure + StructureRecord::producing) == no_type; }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ void draw_panel_title(CpuState& c) {
   constexpr recomp::Routine self = L::draw_panel_title;
   recomp::function_entry(c, self);
   const PanelCorner p(c);
-  const u8 structure_type = rd8(c, p.subject + ProductionStructure::structure_type);
+  const u8 structure_type = rd8(c, p.subject + StructureRecord::type_index);
   const u16 image = structure_type == 4 ? 4695 : structure_type == 2 ? 4696 : 4697;
   if (!draw_screen_image<L>(c, return_point(self, 1), panel_image<L>(image), p.x + 8, p.y + 6)) return;
   p.restore(c);
@@ -82,7 +82,7 @@ void draw_panel_value_pips(CpuState& c) {
   constexpr recomp::Routine self = L::draw_panel_value_pips;
   recomp::function_entry(c, self);
   const PanelCorner p(c);
-  const i32 value = static_cast<i32>(rd32(c, p.subject + ProductionStructure::value));
+  const i32 value = static_cast<i32>(rd32(c, p.subject + StructureRecord::value));
   struct Pip {
     i32 from;
     u32 dx, dy;

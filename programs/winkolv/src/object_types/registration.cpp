@@ -1,12 +1,18 @@
 // The translated routines of object types, structures and the information
 // panel, by release.
 #include "function_tables.h"
+#include "object_types/behaviour_steps.h"
 #include "object_types/frame_step.h"
 #include "object_types/gauges.h"
 #include "object_types/kind_choice.h"
 #include "object_types/panel_buttons.h"
 #include "object_types/panel_images.h"
 #include "object_types/panel_pointer.h"
+#include "object_types/region_handover.h"
+#include "object_types/site_animation.h"
+#include "object_types/site_records.h"
+#include "object_types/site_work.h"
+#include "object_types/state_wrappers.h"
 #include "object_types/subject_selection.h"
 #include "object_types/type_name.h"
 #include "object_types/type_section.h"
@@ -76,6 +82,20 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::handle_info_panel_pointer.address, &handle_info_panel_pointer<L>},
     {L::drag_info_panel.address, &drag_info_panel<L>},
     {L::end_panel_drag.address, &end_panel_drag<L>},
+    {L::find_free_twentyfour_byte_slot.address, &find_free_twentyfour_byte_slot<L>},
+    {L::mark_waiting_impact_mark.address, &mark_waiting_impact_mark<L>},
+    {L::reset_structure_record.address, &reset_structure_record<L>},
+    {L::draw_site_animation.address, &draw_site_animation<L>},
+    {L::object_state_59_step.address, &object_state_59_step<L>},
+    {L::object_state_58_step.address, &object_state_58_step<L>},
+    {L::object_state_55_step.address, &object_state_55_step<L>},
+    {L::object_state_53_step.address, &object_state_53_step<L>},
+    {L::object_state_54_step.address, &object_state_54_step<L>},
+    {L::object_state_60_step.address, &object_state_60_step<L>},
+    {L::object_state_50_step.address, &object_state_50_step<L>},
+    {L::object_state_51_step.address, &object_state_51_step<L>},
+    {L::object_state_52_step.address, &object_state_52_step<L>},
+    {L::transfer_region_to_side.address, &transfer_region_to_side<L>},
 };
 
 // Routines of the DOS release only.
@@ -88,6 +108,7 @@ constexpr recomp::FunctionEntry dos_only[] = {
 constexpr recomp::FunctionEntry windows_only[] = {
     {Win::count_side_busy_structures.address, &count_side_busy_structures},
     {Win::release_structure_object.address, &release_structure_object},
+    {Win::object_state_59_variant_entry.address, &object_state_59_variant_entry},
 };
 
 }  // namespace

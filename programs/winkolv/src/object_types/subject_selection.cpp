@@ -35,7 +35,7 @@ void select_info_panel_subject(CpuState& c) {
       put(c, L::alert_countdown, 0);
     put(c, L::structure_cycling_flag, 0);
   }
-  if (!marker) put(c, L::kept_subject_type, rd8(c, subject + ProductionStructure::producing));
+  if (!marker) put(c, L::kept_subject_type, rd8(c, subject + StructureRecord::producing));
   put(c, L::panel_open_delay, 0);
   put(c, L::panel_off_screen_count, 0);
   put(c, L::panel_drag_flag, 0);
@@ -59,8 +59,8 @@ void select_info_panel_subject(CpuState& c) {
   GUEST_CALL(c, L::compute_panel_screen_position, return_point(self, 1));
   c.ebp = subject;
   if (marker) return recomp::guest_return(c);
-  const u8 structure_type = rd8(c, subject + ProductionStructure::structure_type);
-  const u8 producing = rd8(c, subject + ProductionStructure::producing);
+  const u8 structure_type = rd8(c, subject + StructureRecord::type_index);
+  const u8 producing = rd8(c, subject + StructureRecord::producing);
   if (structure_type == 1) {
     put(c, L::panel_object_type, producing);
   } else if (structure_type == 2 || structure_type == 4) {

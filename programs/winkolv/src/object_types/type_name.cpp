@@ -41,8 +41,8 @@ void draw_panel_type_name(CpuState& c) {
   constexpr recomp::Routine self = L::draw_panel_type_name;
   recomp::function_entry(c, self);
   const u32 x = c.eax, y = c.ebx, subject = c.ebp;
-  const u8 head = rd8(c, subject + ProductionStructure::waiting);
-  const u8 producing = rd8(c, subject + ProductionStructure::producing);
+  const u8 head = rd8(c, subject + StructureRecord::waiting);
+  const u8 producing = rd8(c, subject + StructureRecord::producing);
   const u8 named = head != no_type ? head : producing != no_type ? producing : get(c, L::panel_object_type);
   const u32 record = type_record_address<L>(c, named);
   put(c, L::name_text_offset, name_text_offset_for_panel);

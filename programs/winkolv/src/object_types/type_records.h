@@ -1,10 +1,10 @@
 // The object-type data block: part records (44 bytes) from +0, type records
 // (82 bytes) from +18000, detail records (42 bytes) from +22000, reached
-// through one pointer; and the fields of a structure's record that the
-// production and the information panel use.
+// through one pointer.
 #pragma once
 
 #include "layout/layout.h"
+#include "object_geometry/structure_record.h"
 
 namespace kolv {
 
@@ -32,21 +32,6 @@ inline constexpr u32 picture = 35;
 namespace PartDetailRecord {
 inline constexpr u32 type_class = 1;
 }  // namespace PartDetailRecord
-
-// Fields of a production structure's record.
-namespace ProductionStructure {
-inline constexpr u32 structure_type = 4;    // 255 = free slot
-inline constexpr u32 producing = 7;         // object type in production, 255 = none
-inline constexpr u32 value = 12;            // s32, 1000 per step of the requirements
-inline constexpr u32 active = 28;           // u16, 0 = inactive
-inline constexpr u32 region = 30;           // pointer to its region record
-inline constexpr u32 progress = 42;
-inline constexpr u32 waiting = 75;          // four object types, 255 = empty; +75 is the head
-}  // namespace ProductionStructure
-
-inline constexpr u32 STRUCTURE_COUNT = 35;
-inline constexpr u32 STRUCTURE_SIZE = 80;
-inline constexpr u32 REGION_OWNER = 8;
 
 // The record of type `t`, as the game forms it: the 16-bit product of the
 // index and the record size.

@@ -27,13 +27,13 @@ constexpr u32 panel_picture_image = 42;  // its data is pointed at the panel pic
 
 template <class L>
 u8 shown_type(CpuState& c, u32 subject) {
-  const u8 head = rd8(c, subject + ProductionStructure::waiting);
+  const u8 head = rd8(c, subject + StructureRecord::waiting);
   if (head != no_type) return head;
-  const u8 producing = rd8(c, subject + ProductionStructure::producing);
+  const u8 producing = rd8(c, subject + StructureRecord::producing);
   if (producing != no_type) return producing;
   const u8 panel_type = get(c, L::panel_object_type);
   if (panel_type != no_type) return panel_type;
-  const u8 structure_type = rd8(c, subject + ProductionStructure::structure_type);
+  const u8 structure_type = rd8(c, subject + StructureRecord::type_index);
   const u8 t = static_cast<u8>(structure_type == 4 || structure_type == 2 ? get(c, L::default_production_type_2_4)
                                                                          : get(c, L::default_production_type_1));
   put(c, L::panel_object_type, t);
@@ -99,7 +99,7 @@ void draw_panel_type_picture(CpuState& c) {
   put(c, L::panel_level_parameter, get(c, L::level_parameter_byte));
   GUEST_CALL(c, L::fill_remap_table_80, return_point(self, 2));
   // With nothing in production the picture left in the buffer is converted.
-  if (rd8(c, subject + ProductionStructure::producing) != no_type)
+  if (rd8(c, subject + StructureRecord::producing) != no_type)
     GUEST_CALL(c, L::call_player_type_handler, return_point(self, 3));
   GUEST_CALL(c, L::build_panel_picture_planes, return_point(self, 4));
   const u32 entry = L::image_data_table + 4 * panel_picture_image;

@@ -28,22 +28,17 @@ bool is_capacity_class(u8 type_class) {
   return type_class == 2 || type_class == 4 || type_class == 5 || type_class == 6;
 }
 
-template <class L>
-constexpr u32 structure_record(u32 index) {
-  return L::structure_records + index * STRUCTURE_SIZE;
-}
-
 // A structure slot in use and active.
 bool structure_in_use(CpuState& c, u32 s) {
-  return rd8(c, s + ProductionStructure::structure_type) != 255 && rd16(c, s + ProductionStructure::active) != 0;
+  return rd8(c, s + StructureRecord::type_index) != 255 && rd16(c, s + StructureRecord::active) != 0;
 }
 
-u32 structure_region(CpuState& c, u32 s) { return rd32(c, s + ProductionStructure::region); }
-u8 region_owner_byte(CpuState& c, u32 s) { return rd8(c, structure_region(c, s) + REGION_OWNER); }
+u32 structure_region(CpuState& c, u32 s) { return rd32(c, s + StructureRecord::region); }
+u8 region_owner_byte(CpuState& c, u32 s) { return rd8(c, structure_region(c, s) + RegionRecord::owner); }
 
 u32 waiting_units(CpuState& c, u32 s) {
   u32 n = 0;
-  for (u32 k = 0; k < 4; ++k) n += rd8(c, s + ProductionStructure::waiting + k) != 255 ? 1 : 0;
+  for (u32 k = 0; k < 4; ++k) n += rd8(c, s + StructureRecord::waiting + k) != 255 ? 1 : 0;
   return n;
 }
 
@@ -187,7 +182,7 @@ void count_region_occupants(CpuState& c) {
     if (!structure_in_use(c, s)) continue;
     if (excluded != 0xFFFFFFFF && excluded == s) continue;
     if (structure_region(c, s) != region) continue;
-    const u8 producing = rd8(c, s + ProductionStructure::producing);
+    const u8 producing = rd8(c, s + StructureRecord::producing);
     bool needs = false;
     if (producing != no_type && !ask_needs_capacity<L>(c, return_point(self, 2), producing, needs)) return;
     add_to_region_count<L>(c, (needs ? 1 : 0) + waiting_units(c, s));
@@ -207,14 +202,14 @@ void check_region_capacity(CpuState& c) {
   recomp::function_entry(c, self);
   const KeptRegisters kept(c);
   const u32 s = c.ebp;
-  const u8 producing = rd8(c, s + ProductionStructure::producing);
-  wr8(c, s + ProductionStructure::producing, no_type);
+  const u8 producing = rd8(c, s + StructureRecord::producing);
+  wr8(c, s + StructureRecord::producing, no_type);
   const u32 region = structure_region(c, s);
-  c.eax = rd8(c, region + REGION_OWNER) & side_mask;
+  c.eax = rd8(c, region + RegionRecord::owner) & side_mask;
   c.esi = region;
   GUEST_CALL(c, L::count_region_occupants, return_point(self, 1));
   const u32 count = c.eax;
-  wr8(c, s + ProductionStructure::producing, producing);
+  wr8(c, s + StructureRecord::producing, producing);
   kept.restore(c);
   c.cf = static_cast<i32>(count) >= static_cast<i32>(region_full);
   recomp::guest_return(c);
@@ -249,7 +244,7 @@ void count_side_units_in_region(CpuState& c) {
     const u32 s = structure_record<L>(i);
     if (!structure_in_use(c, s) || structure_region(c, s) != region) continue;
     if (region_owner_byte(c, s) != rd8(c, L::working_point_x.address)) continue;
-    const u8 producing = rd8(c, s + ProductionStructure::producing);
+    const u8 producing = rd8(c, s + StructureRecord::producing);
     bool needs = false;
     if (producing != no_type && !ask_needs_capacity<L>(c, return_point(self, 2), producing, needs)) return;
     if (needs) add_to_region_count<L>(c, 1);
@@ -267,7 +262,7 @@ void count_side_busy_structures(CpuState& c) {
   for (u32 i = 0; i < STRUCTURE_COUNT; ++i, recomp::service_check(c)) {
     const u32 s = structure_record<Win>(i);
     if (!structure_in_use(c, s) || region_owner_byte(c, s) != side) continue;
-    const u8 producing = rd8(c, s + ProductionStructure::producing);
+    const u8 producing = rd8(c, s + StructureRecord::producing);
     if (producing == no_type) continue;
     bool needs = false;
     if (!ask_needs_capacity<Win>(c, return_point(self, 1), producing, needs)) return;

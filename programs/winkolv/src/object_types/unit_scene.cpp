@@ -71,7 +71,7 @@ void draw_panel_unit_scene(CpuState& c) {
   recomp::function_entry(c, self);
   const u32 eax = c.eax, ebx = c.ebx, subject = c.ebp;
   const u8 kind = recomp::dl(c);
-  put(c, L::fixed_shade_flag, rd8(c, subject + ProductionStructure::producing) == no_type ? 1 : 0);
+  put(c, L::fixed_shade_flag, rd8(c, subject + StructureRecord::producing) == no_type ? 1 : 0);
   u32 x = eax + rd32(c, L::scene_offset_table + 8 * kind);
   u32 y = ebx + rd32(c, L::scene_offset_table + 8 * kind + 4);
   empty_sprite_lists<L>(c);

@@ -50,9 +50,9 @@ u16 alert_image(CpuState& c) {
 
 // The units waiting behind the first: the slots are filled from the first on.
 u16 further_waiting_units(CpuState& c, u32 s) {
-  if (rd8(c, s + ProductionStructure::waiting + 1) == no_type) return 0;
-  if (rd8(c, s + ProductionStructure::waiting + 2) == no_type) return 1;
-  if (rd8(c, s + ProductionStructure::waiting + 3) == no_type) return 2;
+  if (rd8(c, s + StructureRecord::waiting + 1) == no_type) return 0;
+  if (rd8(c, s + StructureRecord::waiting + 2) == no_type) return 1;
+  if (rd8(c, s + StructureRecord::waiting + 3) == no_type) return 2;
   return 3;
 }
 
@@ -149,12 +149,12 @@ void draw_waiting_unit_list(CpuState& c) {
   put(c, L::waiting_list_bottom, bottom - column_step);
   c.edi = L::panel_hotspot_table;
   for (u32 i = 0; i < STRUCTURE_COUNT; ++i, recomp::service_check(c)) {
-    const u32 s = L::structure_records + i * STRUCTURE_SIZE;
-    if (rd8(c, s + ProductionStructure::structure_type) == 255) continue;
+    const u32 s = L::structure_records + i * STRUCTURE_RECORD_SIZE;
+    if (rd8(c, s + StructureRecord::type_index) == 255) continue;
     put(c, L::working_point_x, 0);
-    const u8 owner = rd8(c, rd32(c, s + ProductionStructure::region) + REGION_OWNER);
+    const u8 owner = rd8(c, rd32(c, s + StructureRecord::region) + RegionRecord::owner);
     if ((L::is_dos ? (owner & 3) : owner) != side) continue;
-    if (rd8(c, s + ProductionStructure::waiting) == no_type) continue;
+    if (rd8(c, s + StructureRecord::waiting) == no_type) continue;
     c.ebp = s;
     GUEST_CALL(c, L::add_waiting_list_entry, return_point(self, 2));
     put(c, L::working_point_x, further_waiting_units(c, s));

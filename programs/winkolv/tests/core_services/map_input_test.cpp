@@ -132,7 +132,7 @@ TYPED_TEST(MapInputGates, AHotSpotScrollsToItsStructure) {
     EXPECT_EQ(this->calls_of(L::log_structure_selection).at(0).ebp, s);
     EXPECT_EQ(this->calls_of(L::select_info_panel_subject).at(0).ebp, s);
     // A structure the panel doesn't follow only scrolls.
-    this->set_byte(s + StructureRecord::panel_follow, 255);
+    this->set_byte(s + StructureRecord::waiting, 255);
     this->put(L::followed_structure, 0);
     this->frame();
     EXPECT_EQ(this->get(L::followed_structure), 0u);

@@ -210,8 +210,8 @@ TYPED_TEST(MapOrders, KindThirtyEightGoesToAnOwnStructureOrAMapItem) {
   const u32 object = this->current(5, 38);
   this->structure_type(3, 4, 2, 0, 0);
   const u32 s = this->structure(0, 4 | 1, 3, 500, 600);  // owner bits 0-1 count
-  this->set_word(s + StructureRecord::word26, 10);
-  this->set_word(s + StructureRecord::word28, 5);
+  this->set_word(s + StructureRecord::full_condition, 10);
+  this->set_word(s + StructureRecord::active, 5);
   this->hits.structure = s;
   u8 flag = 0;
   this->stub(L::order_current_object_at_pointer, {.body = [&](CpuState& c) {
@@ -226,7 +226,7 @@ TYPED_TEST(MapOrders, KindThirtyEightGoesToAnOwnStructureOrAMapItem) {
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(this->get(L::order_point_flag), 0);
   // Not filled (word 26 not above word 28): a plain move.
-  this->set_word(s + StructureRecord::word26, 5);
+  this->set_word(s + StructureRecord::full_condition, 5);
   this->frame();
   EXPECT_EQ(this->image(), this->plain_move);
   // A map item instead of a structure.
@@ -262,8 +262,8 @@ TYPED_TEST(MapOrders, KindThirtySixEntersAnOwnStructure) {
   };
   const Case cases[] = {{100, 100, 0x50, 0}, {1000, 200, 0x50, 20}, {1000, 200, 0x0F, 100}};
   for (const Case& k : cases) {
-    this->set_word(s + StructureRecord::word26, k.word26);
-    this->set_word(s + StructureRecord::word28, k.word28);
+    this->set_word(s + StructureRecord::full_condition, k.word26);
+    this->set_word(s + StructureRecord::active, k.word28);
     this->set_byte(this->queued + 6, k.rate);
     this->set_byte(object + ObjectRecord::flags135, 0xFF);
     this->frame();

@@ -88,7 +88,7 @@ TEST_F(MessageBarDos, AnEventWithoutMembersScrollsAndOpensThePanel) {
   EXPECT_EQ(calls_of(Dos::log_structure_selection).size(), 2u);
   EXPECT_EQ(calls_of(Dos::select_info_panel_subject).back().ebp, event_structure);
   // A structure the panel doesn't follow only scrolls.
-  set_byte(event_structure + StructureRecord::panel_follow, 255);
+  set_byte(event_structure + StructureRecord::waiting, 255);
   EXPECT_TRUE(taken());
   EXPECT_EQ(get(Dos::followed_structure), 0u);
   EXPECT_EQ(get(Dos::scroll_target_x), 404);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "core_services/object_record.h"
@@ -34,6 +35,20 @@ class ReleaseHarness : public ::testing::Test {
     ASSERT_TRUE(r.exists());
     ASSERT_TRUE(t.run(r.address)) << std::hex << r.address;
     EXPECT_EQ(t.c.esp, recomp::testing::initial_stack_pointer) << std::hex << r.address;
+  }
+  // Expects the general registers as in `before`, but for those in `except`
+  // (a mask of kept_registers).
+  void expect_registers_kept(const CpuState& before, unsigned except = 0) const {
+    const std::pair<unsigned, u32 CpuState::*> registers[] = {
+        {kept_registers::eax, &CpuState::eax}, {kept_registers::ebx, &CpuState::ebx},
+        {kept_registers::ecx, &CpuState::ecx}, {kept_registers::edx, &CpuState::edx},
+        {kept_registers::esi, &CpuState::esi}, {kept_registers::edi, &CpuState::edi},
+        {kept_registers::ebp, &CpuState::ebp}};
+    for (const auto& [bit, field] : registers) {
+      if ((except & bit) == 0) {
+        EXPECT_EQ(t.c.*field, before.*field) << "register mask " << bit;
+      }
+    }
   }
   // A recording stub at a routine of this release.
   void stub(recomp::Routine r, StubOptions options = {}) { t.stub(r.address, std::move(options)); }

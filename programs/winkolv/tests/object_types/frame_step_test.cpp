@@ -41,7 +41,7 @@ class FrameStep : public ObjectTypesHarness<L> {
   }
   u32 open_on(u8 structure_type, u8 producing = no_type) {
     const u32 s = this->place_structure(4, structure_type, 0, producing);
-    this->set_dword(s + ProductionStructure::value, 3000);
+    this->set_dword(s + StructureRecord::value, 3000);
     this->put(L::panel_subject, s);
     return s;
   }

@@ -41,7 +41,7 @@ class KindChoice : public ObjectTypesHarness<L> {
   // Runs a chooser for a structure of `structure_type` and `value`.
   u8 choose(recomp::Routine chooser, u8 structure_type, u32 value, u8 from) {
     const u32 s = this->place_structure(0, structure_type, 0);
-    this->set_dword(s + ProductionStructure::value, value);
+    this->set_dword(s + StructureRecord::value, value);
     this->put(L::panel_object_type, from);
     this->t.forget_calls();
     this->t.c.ebp = s;

@@ -21,12 +21,12 @@ class ObjectTypesHarness : public ReleaseHarness<L> {
   ObjectTypesHarness() {
     this->put(L::object_type_data, type_block);
     // Level loading fills the structure table with 0xFF.
-    for (u32 i = 0; i < STRUCTURE_COUNT * STRUCTURE_SIZE; ++i) this->set_byte(L::structure_records + i, 0xFF);
+    for (u32 i = 0; i < STRUCTURE_COUNT * STRUCTURE_RECORD_SIZE; ++i) this->set_byte(L::structure_records + i, 0xFF);
     for (u32 i = 0; i < 5; ++i) this->set_byte(L::side_pending_unit + i, 255);
     this->put(L::excluded_structure, 0xFFFFFFFFu);
   }
 
-  static constexpr u32 structure(u32 index) { return L::structure_records + index * STRUCTURE_SIZE; }
+  static constexpr u32 structure(u32 index) { return L::structure_records + index * STRUCTURE_RECORD_SIZE; }
   static constexpr u32 region(u32 index) { return region_table + index * REGION_SIZE; }
   static constexpr u32 type_record(u8 t) { return type_block + TYPE_RECORDS_OFFSET + t * TYPE_RECORD_SIZE; }
 
@@ -46,21 +46,21 @@ class ObjectTypesHarness : public ReleaseHarness<L> {
   }
 
   // Region `index` owned by `side`.
-  void set_region_owner(u32 index, u8 side) { this->set_byte(region(index) + REGION_OWNER, side); }
+  void set_region_owner(u32 index, u8 side) { this->set_byte(region(index) + RegionRecord::owner, side); }
 
   // An active structure of `structure_type` in region `region_index`,
   // producing `producing`, with the waiting units given (255 = empty).
   u32 place_structure(u32 index, u8 structure_type, u32 region_index, u8 producing = no_type,
                       std::initializer_list<u8> waiting = {}) {
     const u32 s = structure(index);
-    this->set_byte(s + ProductionStructure::structure_type, structure_type);
-    this->set_byte(s + ProductionStructure::producing, producing);
-    this->set_word(s + ProductionStructure::active, 1);
-    this->set_dword(s + ProductionStructure::region, region(region_index));
-    this->set_dword(s + ProductionStructure::value, 0);
+    this->set_byte(s + StructureRecord::type_index, structure_type);
+    this->set_byte(s + StructureRecord::producing, producing);
+    this->set_word(s + StructureRecord::active, 1);
+    this->set_dword(s + StructureRecord::region, region(region_index));
+    this->set_dword(s + StructureRecord::value, 0);
     u32 k = 0;
-    for (const u8 w : waiting) this->set_byte(s + ProductionStructure::waiting + k++, w);
-    for (; k < 4; ++k) this->set_byte(s + ProductionStructure::waiting + k, 255);
+    for (const u8 w : waiting) this->set_byte(s + StructureRecord::waiting + k++, w);
+    for (; k < 4; ++k) this->set_byte(s + StructureRecord::waiting + k, 255);
     return s;
   }
 

@@ -267,9 +267,9 @@ TYPED_TEST(PanelButtons, OrderSubmissionsKeepEveryRegister) {
     EXPECT_EQ(this->t.c.edi, before.edi);
     EXPECT_EQ(this->t.c.ebp, before.ebp);
     ASSERT_EQ(this->orders.size(), 1u);
-    EXPECT_EQ(this->orders[0].target, 5u * STRUCTURE_SIZE);
+    EXPECT_EQ(this->orders[0].target, 5u * STRUCTURE_RECORD_SIZE);
   }
-  EXPECT_EQ(this->orders[0], (Order{255, 5 * STRUCTURE_SIZE, 0x33, this->side}));
+  EXPECT_EQ(this->orders[0], (Order{255, 5 * STRUCTURE_RECORD_SIZE, 0x33, this->side}));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TYPED_TEST(PanelImages, FrameAndTitleByStructureType) {
   const u32 s = this->place_structure(0, 2, 0);
   EXPECT_EQ(this->draw(L::draw_panel_frame, s), (V{this->at(4694, 0, 0), this->at(1889, 6, 22)}));
   for (const auto& [structure_type, image] : {std::pair<u8, u16>{4, 4695}, {2, 4696}, {1, 4697}, {9, 4697}}) {
-    this->set_byte(s + ProductionStructure::structure_type, structure_type);
+    this->set_byte(s + StructureRecord::type_index, structure_type);
     EXPECT_EQ(this->draw(L::draw_panel_title, s), (V{this->at(image, 8, 6)})) << int(structure_type);
   }
 }
@@ -81,7 +81,7 @@ TYPED_TEST(PanelImages, ValuePipsBySteps) {
   const u32 s = this->place_structure(0, 2, 0);
   for (const Case k : {Case{999, 0}, Case{1000, 1}, Case{2000, 2}, Case{3999, 3}, Case{4999, 4}, Case{5000, 5},
                        Case{0x80000000u, 0}}) {
-    this->set_dword(s + ProductionStructure::value, k.value);
+    this->set_dword(s + StructureRecord::value, k.value);
     const auto drawn = this->draw(L::draw_panel_value_pips, s);
     // The pips are drawn from 4000 down to 1000, then the fifth.
     std::vector<typename TestFixture::Drawn> expected;

@@ -81,9 +81,9 @@ TYPED_TEST(UnitLimits, WaitingUnitsOfASideCountSlotBySlot) {
   this->place_structure(0, 1, 0, no_type, {10, 255, 11, 255});  // 2: slots behind an empty one count
   this->place_structure(3, 2, 0, 10, {10, 10, 10, 10});          // 4
   const u32 inactive = this->place_structure(4, 2, 0, no_type, {10});
-  this->set_word(inactive + ProductionStructure::active, 0);
+  this->set_word(inactive + StructureRecord::active, 0);
   const u32 freed = this->place_structure(5, 4, 0, no_type, {10});
-  this->set_byte(freed + ProductionStructure::structure_type, 255);
+  this->set_byte(freed + StructureRecord::type_index, 255);
   this->place_structure(6, 4, 1, no_type, {10, 10});  // another side's
   EXPECT_EQ(this->count_waiting(1), 6u);
   EXPECT_EQ(this->count_waiting(2), 2u);
@@ -111,7 +111,7 @@ TYPED_TEST(UnitLimits, SideLimitAndFreeObjectRecords) {
     u32 left = k.waiting;
     for (u32 i = 0; left > 0; ++i) {
       const u32 n = left > 4 ? 4 : left;
-      for (u32 j = 0; j < n; ++j) this->set_byte(this->structure(1 + i) + ProductionStructure::waiting + j, 11);
+      for (u32 j = 0; j < n; ++j) this->set_byte(this->structure(1 + i) + StructureRecord::waiting + j, 11);
       left -= n;
     }
     this->set_byte(L::side_unit_counts + 2, k.units);
@@ -152,13 +152,13 @@ TYPED_TEST(UnitLimits, RegionIsFullWithFourOccupants) {
   this->set_region_owner(1, 1);
   const u32 s = this->place_structure(0, 2, 0, no_type, {11, 11, 11});
   EXPECT_FALSE(this->region_full(s));
-  this->set_byte(s + ProductionStructure::waiting + 3, 11);
+  this->set_byte(s + StructureRecord::waiting + 3, 11);
   EXPECT_TRUE(this->region_full(s));
   // The tested structure's own production never counts, and is put back.
-  this->set_byte(s + ProductionStructure::waiting + 3, 255);
-  this->set_byte(s + ProductionStructure::producing, 10);
+  this->set_byte(s + StructureRecord::waiting + 3, 255);
+  this->set_byte(s + StructureRecord::producing, 10);
   EXPECT_FALSE(this->region_full(s));
-  EXPECT_EQ(this->byte(s + ProductionStructure::producing), 10);
+  EXPECT_EQ(this->byte(s + StructureRecord::producing), 10);
   // Another structure's production of a capacity type counts; of another type not.
   this->place_structure(1, 4, 0, 11);
   EXPECT_FALSE(this->region_full(s));
@@ -280,7 +280,7 @@ TEST_F(UnitLimitsWin, BusyStructuresOfASide) {
   place_structure(3, 4, 0, no_type);
   place_structure(4, 4, 1, 10);
   const u32 inactive = place_structure(5, 4, 0, 10);
-  set_word(inactive + ProductionStructure::active, 0);
+  set_word(inactive + StructureRecord::active, 0);
   t.c.ebx = 0x1;
   run(Win::count_side_busy_structures);
   EXPECT_EQ(t.c.eax, 2u);

@@ -129,7 +129,7 @@ TYPED_TEST(WaitingList, ListsTheLocalSidesStructuresWithWaitingUnits) {
   this->place_structure(3, 2, 0, no_type, {});                                     // nothing waits
   this->place_structure(4, 2, 1, no_type, {11});                                   // another side's
   const u32 second = this->place_structure(6, 4, 0, 7, {11, 11, 11});              // 2 more
-  this->set_word(second + ProductionStructure::active, 0);                         // inactive is listed
+  this->set_word(second + StructureRecord::active, 0);                         // inactive is listed
   const u32 third = this->place_structure(7, 1, 0, no_type, {11, 11, 11, 11});     // 3 more
   this->run(L::draw_waiting_unit_list);
   const u16 icon = panel_image<L>(4823), badge = panel_image<L>(4778), digit = panel_image<L>(4739);
