@@ -9,6 +9,8 @@
 namespace kolv {
 namespace {
 
+using testing::addresses;
+
 using recomp::testing::kept_registers::all;
 using recomp::testing::kept_registers::eax;
 using recomp::testing::kept_registers::edx;
@@ -89,12 +91,6 @@ struct Dispatch : testing::Machine<L> {
     return out;
   }
 };
-
-std::vector<u32> addresses(const std::vector<recomp::Routine>& rs) {
-  std::vector<u32> out;
-  for (const recomp::Routine r : rs) out.push_back(r.address);
-  return out;
-}
 
 template <class L>
 class IdleDispatch : public ReleaseHarness<L> {};

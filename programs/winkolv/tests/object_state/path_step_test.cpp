@@ -6,6 +6,8 @@
 namespace kolv {
 namespace {
 
+using testing::addresses;
+
 using recomp::testing::kept_registers::all;
 using recomp::testing::kept_registers::eax;
 
@@ -49,11 +51,6 @@ class PathStep : public ReleaseHarness<L> {
   void set_offset(u32 array, i8 dx, i8 dy) {
     this->set_byte(array + 4, static_cast<u8>(dx));
     this->set_byte(array + 5, static_cast<u8>(dy));
-  }
-  static std::vector<u32> addresses(const std::vector<recomp::Routine>& rs) {
-    std::vector<u32> out;
-    for (const recomp::Routine r : rs) out.push_back(r.address);
-    return out;
   }
 };
 
@@ -155,9 +152,9 @@ TYPED_TEST(PathStep, GatheringMemberWalksToThePointOrTakesTheMapItemThere) {
     EXPECT_EQ(h.t.c.eax, 1234u);
     EXPECT_EQ(h.t.c.ebx, 321u);
     EXPECT_EQ(h.t.c.ebp, o);
-    EXPECT_EQ(h.calls(), refused ? this->addresses({L::enter_map_item_state, L::for_each_group_member_object,
+    EXPECT_EQ(h.calls(), refused ? addresses({L::enter_map_item_state, L::for_each_group_member_object,
                                                    L::step_object_if_grouped})
-                                 : this->addresses({L::enter_map_item_state}));
+                                 : addresses({L::enter_map_item_state}));
   }
 }
 
@@ -335,7 +332,7 @@ TYPED_TEST(PathStep, FollowPathStepGoesOnAlongThePathOrToTheGroupPlace) {
     std::vector<u32> calls;  // without the product shifts
     for (const u32 call : h.calls())
       if (call != L::shift_product_right_10.address) calls.push_back(call);
-    EXPECT_EQ(calls, this->addresses(k.calls)) << k.what;
+    EXPECT_EQ(calls, addresses(k.calls)) << k.what;
     EXPECT_EQ(h.byte(o + ObjectRecord::state), k.state) << k.what;
     EXPECT_EQ(h.byte(o + ObjectRecord::side_flags), k.side_flags_after) << k.what;
     for (const recomp::Routine r : {L::start_move_to_point, L::replace_object_path_with_point})

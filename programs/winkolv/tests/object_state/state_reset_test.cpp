@@ -8,12 +8,15 @@
 namespace kolv {
 namespace {
 
+using testing::addresses;
+
 using recomp::testing::kept_registers::all;
 using recomp::testing::kept_registers::eax;
 using recomp::testing::kept_registers::ecx;
 using recomp::testing::kept_registers::edx;
 
 inline constexpr u32 GROUP_TARGET = 59;
+inline constexpr u32 scratch = 0x30000000;  // free guest memory for the decoded instructions
 
 // The callees of the routine, with scripted answers.
 struct Answers {
@@ -45,11 +48,6 @@ template <class L>
 class StateReset : public ReleaseHarness<L> {
  public:
   static constexpr u32 object() { return ReleaseHarness<L>::record(40); }
-  static std::vector<u32> addresses(const std::vector<recomp::Routine>& rs) {
-    std::vector<u32> out;
-    for (const recomp::Routine r : rs) out.push_back(r.address);
-    return out;
-  }
 };
 
 TYPED_TEST_SUITE(StateReset, Releases);
@@ -134,7 +132,7 @@ TYPED_TEST(StateReset, SuspendedSequenceResumesItsPathEndsAttacksOrRunsAgain) {
     h.set_dword(o + ObjectRecord::own_path, k.own_path);
     h.set_byte(h.group(9) + GROUP_TARGET, k.group_target);
     h.run(L::reset_object_state);
-    EXPECT_EQ(h.calls(), this->addresses(k.calls)) << k.what;
+    EXPECT_EQ(h.calls(), addresses(k.calls)) << k.what;
     EXPECT_EQ(h.byte(o + ObjectRecord::action_sequence), k.sequence_after) << k.what;
     EXPECT_EQ(h.t.c.ebp, o);
     for (const auto& call : h.calls_of(L::find_enemy_in_sector)) EXPECT_EQ(call.eax & 0xFF, 0u) << k.what;
@@ -160,7 +158,6 @@ TEST_F(ResetEntries, JoinTheIdleSetUpAtTheirSteps) {
     std::function<void(ResetEntries&)> setup;
     std::function<void(ResetEntries&)> check;
   };
-  const u32 scratch = 0x30000000;
   const std::vector<Case> cases = {
       {Win::reset_state_at_mode_jump,
        [](ResetEntries& h) { h.t.c.zf = 1; },
@@ -172,11 +169,11 @@ TEST_F(ResetEntries, JoinTheIdleSetUpAtTheirSteps) {
          EXPECT_EQ(h.byte(o + 60), 2);
        }},
       {Win::reset_state_at_idle_countdown,
-       [scratch](ResetEntries& h) {
+       [](ResetEntries& h) {
          h.t.c.eax = scratch;
          h.set_dword(scratch, 5);
        },
-       [scratch](ResetEntries& h) {
+       [](ResetEntries& h) {
          EXPECT_EQ(h.dword(scratch), scratch + 5);
          EXPECT_EQ(h.byte(o + ObjectRecord::state), 0);  // joined after the state
          EXPECT_EQ(h.byte(o + 61), 8);
@@ -188,7 +185,7 @@ TEST_F(ResetEntries, JoinTheIdleSetUpAtTheirSteps) {
          EXPECT_EQ(h.byte(o + 64), 3);
        }},
       {Win::reset_state_at_add_edi,
-       [scratch](ResetEntries& h) {
+       [](ResetEntries& h) {
          h.t.c.eax = 0x77;
          h.t.c.esi = scratch;
          h.t.c.edi = 0x100;
@@ -214,13 +211,13 @@ TEST_F(ResetEntries, JoinTheIdleSetUpAtTheirSteps) {
          EXPECT_EQ(h.byte(o + 122), 0);
        }},
       {Win::reset_state_at_shifted_idle_delay,
-       [scratch](ResetEntries& h) {
+       [](ResetEntries& h) {
          h.t.c.eax = 0x0300;
          h.t.c.esi = scratch + 0x45;
          h.t.c.ebx = 77;
          h.set_byte(scratch, 4);
        },
-       [scratch](ResetEntries& h) {
+       [](ResetEntries& h) {
          EXPECT_EQ(h.byte(scratch), 7);
          EXPECT_EQ(h.t.c.ebp, o + 1);
          EXPECT_EQ(h.byte(o + 123), 0x29);
@@ -245,12 +242,11 @@ TEST_F(ResetEntries, JoinTheSequenceStepsAtTheirSteps) {
     std::vector<recomp::Routine> calls;
     u8 sequence_after;
   };
-  const u32 scratch = 0x30000000;
   const std::vector<Case> cases = {
       {"sequence test", Win::reset_state_at_sequence_test, {}, {}, {Win::find_enemy_in_sector}, 5},
       {"-5 test",
        Win::reset_state_at_minus_5_test,
-       [scratch](ResetEntries& h) {
+       [](ResetEntries& h) {
          h.t.c.ecx = scratch - 0x6A;
          h.t.c.ebx = 0x0200;
        },
@@ -258,7 +254,7 @@ TEST_F(ResetEntries, JoinTheSequenceStepsAtTheirSteps) {
        {Win::find_enemy_in_sector},
        5},
       {"pop edx", Win::reset_state_at_pop_edx,
-       [scratch](ResetEntries& h) {
+       [](ResetEntries& h) {
          h.t.c.ecx = scratch - 0x6A;
          recomp::push32(h.t.c, recomp::testing::sentinel_return_address);
        },
@@ -294,20 +290,20 @@ TEST_F(ResetEntries, JoinTheSequenceStepsAtTheirSteps) {
       {"restart path", Win::reset_state_at_restart_path, {}, {}, {Win::start_object_path, Win::find_enemy_in_sector},
        5},
       {"game mode jump, zero sum", Win::reset_state_at_game_mode_jump,
-       [scratch](ResetEntries& h) {
+       [](ResetEntries& h) {
          h.t.c.eax = scratch;
          h.set_byte(scratch, 0);
          h.t.c.ebx = 0;
        },
        {}, {Win::find_enemy_in_sector}, 5},
       {"side test, carry", Win::reset_state_at_side_test,
-       [scratch](ResetEntries& h) {
+       [](ResetEntries& h) {
          h.t.c.eax = scratch;
          h.set_dword(scratch, 0xF0000000);
        },
        {}, {}, 5},
       {"side test, no carry", Win::reset_state_at_side_test,
-       [scratch](ResetEntries& h) {
+       [](ResetEntries& h) {
          h.t.c.eax = scratch;
          h.set_dword(scratch, 1);
        },
@@ -331,7 +327,7 @@ TEST_F(ResetEntries, JoinTheSequenceStepsAtTheirSteps) {
     if (k.setup) k.setup(h);
     ASSERT_TRUE(h.t.run(k.entry.address)) << k.what;
     EXPECT_EQ(h.t.c.esp, esp) << k.what;
-    EXPECT_EQ(h.calls(), StateReset<Win>::addresses(k.calls)) << k.what;
+    EXPECT_EQ(h.calls(), addresses(k.calls)) << k.what;
     EXPECT_EQ(h.byte(o + ObjectRecord::action_sequence), k.sequence_after) << k.what;
   }
   // The game-mode jump on the flags of add [eax], al: a zero sum reloads

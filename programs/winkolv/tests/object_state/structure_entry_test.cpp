@@ -7,6 +7,8 @@
 namespace kolv {
 namespace {
 
+using testing::addresses;
+
 
 inline constexpr u32 region = 0x30000000;
 inline constexpr u32 queued = 0x30001000;
@@ -43,11 +45,6 @@ class StructureEntry : public ReleaseHarness<L> {
                                     L::update_linked_object_slots, L::apply_impact_to_tile})
       h.stub(r);
     h.t.c.ebp = o;
-  }
-  static std::vector<u32> addresses(const std::vector<recomp::Routine>& rs) {
-    std::vector<u32> out;
-    for (const recomp::Routine r : rs) out.push_back(r.address);
-    return out;
   }
 };
 
@@ -98,7 +95,7 @@ TYPED_TEST(StructureEntry, CaptureOfAnotherSidesStructure) {
   this->t.c.eax = 0xAAAA5555;
   this->t.c.edx = 0x12345678;
   this->run(L::handle_object_at_structure_entry);
-  EXPECT_EQ(this->calls(), this->addresses({L::halt_object_in_place, L::release_object_paths, L::set_group_sprite,
+  EXPECT_EQ(this->calls(), addresses({L::halt_object_in_place, L::release_object_paths, L::set_group_sprite,
                                             L::submit_order}));
   EXPECT_EQ(this->calls_of(L::halt_object_in_place)[0].eax, this->group(5));
   EXPECT_EQ(this->calls_of(L::set_group_sprite)[0].eax, L::is_dos ? 2747u : 2758u);
@@ -154,7 +151,7 @@ TYPED_TEST(StructureEntry, OccupantOfItsOwnSidesStructure) {
     h.run(L::handle_object_at_structure_entry);
     std::vector<recomp::Routine> calls = {L::set_structure_work_time, L::deselect_object_if_current};
     if (k.cue) calls.insert(calls.begin(), L::start_sound_cue_6);
-    EXPECT_EQ(h.calls(), TestFixture::addresses(calls)) << k.start << "-" << k.end;
+    EXPECT_EQ(h.calls(), addresses(calls)) << k.start << "-" << k.end;
     const auto work = h.calls_of(L::set_structure_work_time);
     ASSERT_EQ(work.size(), 1u);
     EXPECT_EQ(work[0].eax & 0xFFFF, k.work) << k.start << "-" << k.end;
@@ -218,7 +215,7 @@ TYPED_TEST(StructureEntry, TerrainByteFromTheTileUnderTheObject) {
     EXPECT_EQ(this->byte(o + 97), k.result) << int(k.tile);
     EXPECT_EQ(this->t.c.eax & 0xFF, k.result);
     EXPECT_EQ(this->t.c.ebx, cell);
-    EXPECT_EQ(this->calls(), this->addresses({L::update_linked_object_slots}));
+    EXPECT_EQ(this->calls(), addresses({L::update_linked_object_slots}));
   }
 }
 

@@ -6,6 +6,8 @@
 namespace kolv {
 namespace {
 
+using testing::addresses;
+
 using recomp::testing::kept_registers::all;
 using recomp::testing::kept_registers::eax;
 
@@ -41,12 +43,6 @@ struct TileUpdate : testing::Machine<L> {
     return calls.empty() ? 0xFFFF : calls[0].eax & 0xFF;
   }
 };
-
-std::vector<u32> addresses(const std::vector<recomp::Routine>& rs) {
-  std::vector<u32> out;
-  for (const recomp::Routine r : rs) out.push_back(r.address);
-  return out;
-}
 
 template <class L>
 class ObjectTile : public ReleaseHarness<L> {};
