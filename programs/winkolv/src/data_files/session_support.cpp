@@ -236,7 +236,8 @@ void release_object_from_structure(CpuState& c) {
   GUEST_CALL(c, L::halt_object_in_place, at(3));
   if (rd8(c, object + field::flags111) & 0x10) {
     GUEST_CALL(c, L::get_ai_unit_record, at(4));
-    wr8(c, c.eax + 17, 0xFF);
+    // Without a record (carry set, EAX = -1) nothing is marked.
+    if (!c.cf) wr8(c, c.eax + 17, 0xFF);
   }
   recomp::pop_all_registers(c);
 

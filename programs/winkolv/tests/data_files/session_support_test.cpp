@@ -299,7 +299,12 @@ TYPED_TEST(SessionSupport, ReleasingAnObjectFromItsStructure) {
   for (recomp::Routine r : {L::release_object_paths, L::reset_object_state, L::halt_object_in_place, L::submit_order})
     this->log.stub(r.address, 0, {.body = nullptr, .kept = kept::none});
   this->log.stub(L::get_ai_unit_record.address, 0,
-                 {.body = [](CpuState& c) { c.eax = data_at + 0x800; }, .kept = kept::all & ~kept::eax});
+                 {.body =
+                      [](CpuState& c) {
+                        c.eax = data_at + 0x800;
+                        c.cf = 0;
+                      },
+                  .kept = kept::all & ~kept::eax});
   this->log.stub(L::point_beside_object.address, 0, {.body = [](CpuState& c) {
                                                        recomp::set_ax(c, 111);
                                                        recomp::set_bx(c, 222);
@@ -352,6 +357,21 @@ TYPED_TEST(SessionSupport, ReleasingAnObjectFromItsStructure) {
     EXPECT_EQ(rd8(this->t.c, data_at + 0x800 + 17), k.flags111 ? 0xFF : 0);
     EXPECT_EQ(this->log.calls_to(L::get_ai_unit_record.address).size(), k.flags111 ? 1u : 0u);
   }
+  // Without a unit record (carry set, EAX = -1) nothing is marked through it.
+  this->log.stub(L::get_ai_unit_record.address, 0, {.body =
+                                                         [](CpuState& c) {
+                                                           c.eax = 0xFFFFFFFF;
+                                                           c.cf = 1;
+                                                         },
+                                                     .kept = kept::all & ~kept::eax});
+  wr8(this->t.c, object + 135, 0x40);
+  wr8(this->t.c, object + 111, 0x10);
+  wr8(this->t.c, structure + 15, 0);
+  wr8(this->t.c, 16, 0x5A);
+  this->t.c.ebp = object;
+  this->run(L::release_object_from_structure);
+  EXPECT_EQ(this->t.c.cf, 1);
+  EXPECT_EQ(rd8(this->t.c, 16), 0x5A);
 }
 
 // Small routines of the event module's neighbourhood ---------------------------
