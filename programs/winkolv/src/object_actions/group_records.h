@@ -1,4 +1,5 @@
-// The routines that reset and age the group tables.
+// The routines that reset and age the group tables, and build the
+// formation offset tables.
 #pragma once
 
 #include "layout/layout.h"
@@ -11,5 +12,7 @@ inline constexpr u8 group_cooldown_on_emptying = 200;
 template <class L> void clear_group_records(CpuState& c);
 template <class L> void clear_group_cooldowns(CpuState& c);
 template <class L> void count_group_cooldowns(CpuState& c);
+template <class L> void build_formation_offsets(CpuState& c);
+template <class L> void build_formation_offset_table(CpuState& c);
 
 }  // namespace kolv

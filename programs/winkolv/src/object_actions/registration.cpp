@@ -10,6 +10,8 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::clear_group_cooldowns.address, &clear_group_cooldowns<L>},
     {L::count_group_cooldowns.address, &count_group_cooldowns<L>},
     {L::clear_group_records.address, &clear_group_records<L>},
+    {L::build_formation_offsets.address, &build_formation_offsets<L>},
+    {L::build_formation_offset_table.address, &build_formation_offset_table<L>},
 };
 
 }  // namespace
