@@ -31,11 +31,6 @@ inline constexpr u32 value155 = 155;
 inline constexpr u32 engage_cycle = 156;
 }  // namespace Field
 
-namespace GroupField {
-inline constexpr u32 target = 59;        // object index, 255 = none
-inline constexpr u32 holds_fire = 61;    // non-zero: no pursuit
-}  // namespace GroupField
-
 constexpr u8 no_target = 255;
 constexpr u8 unreplaced_kind = 32;       // a group's target of this kind is attacked itself
 constexpr u8 approaching = 0x08;         // flags135
@@ -104,8 +99,8 @@ template <class L>
 void pursue(CpuState& c, recomp::Routine self, Pursuit form) {
   const u32 object = c.ebp;
   c.ebx = get(c, L::current_group_record);
-  const u8 target_index = rd8(c, c.ebx + GroupField::target);
-  if (target_index == no_target || rd8(c, c.ebx + GroupField::holds_fire) != 0) return reset_to_idle<L>(c, self, form);
+  const u8 target_index = rd8(c, c.ebx + GroupRecord::target_object);
+  if (target_index == no_target || rd8(c, c.ebx + GroupRecord::engage_countdown) != 0) return reset_to_idle<L>(c, self, form);
   const u32 target = object_record<L>(target_index);
   c.esi = target;
   if (((rd8(c, target + ObjectRecord::side_flags) ^ rd8(c, object + ObjectRecord::side_flags)) & side_mask) == 0)
@@ -335,7 +330,7 @@ template <class L>
 void pick_random_group_member(CpuState& c) {
   static constexpr recomp::Routine self = L::pick_random_group_member;
   recomp::function_entry(c, self);
-  const u32 target = object_record<L>(rd8(c, c.ebx + GroupField::target));
+  const u32 target = object_record<L>(rd8(c, c.ebx + GroupRecord::target_object));
   c.esi = target;
   GUEST_CALL(c, L::engage_enemy_object, return_point(self, 1));
   if (rd8(c, target + ObjectRecord::kind) != unreplaced_kind && rd8(c, target + ObjectRecord::group_link) != 0) {
@@ -360,11 +355,11 @@ void pick_random_group_member(CpuState& c) {
     return recomp::guest_return(c);
   }
   if ((rd8(c, target + ObjectRecord::side_flags) & targetable) != 0) {
-    recomp::set_dh(c, rd8(c, c.ebx + GroupField::target));
+    recomp::set_dh(c, rd8(c, c.ebx + GroupRecord::target_object));
     GUEST_CALL(c, L::reassign_object_from_player_query, return_point(self, 4));
     return recomp::guest_return(c);
   }
-  wr8(c, get(c, L::current_group_record) + GroupField::target, no_target);
+  wr8(c, get(c, L::current_group_record) + GroupRecord::target_object, no_target);
   recomp::guest_return(c);
 }
 

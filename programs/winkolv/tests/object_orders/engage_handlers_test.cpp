@@ -13,7 +13,7 @@ namespace {
 namespace kept = recomp::testing::kept_registers;
 
 constexpr u32 fire_rate = 117, reload = 120, sight_checks = 154, value155 = 155, engage_cycle = 156;
-constexpr u32 group_target = 59, holds_fire = 61;
+constexpr u32 group_target = GroupRecord::target_object, holds_fire = GroupRecord::engage_countdown;
 constexpr u32 ticks = OrderFields::step_counter;
 
 // The fighter is id 2 (index 1, side 0), a follower in group 3; the group's
