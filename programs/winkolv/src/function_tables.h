@@ -36,6 +36,7 @@ extern const SubsystemFunctions object_orders_table;
 extern const SubsystemFunctions object_actions_table;
 extern const SubsystemFunctions object_state_table;
 extern const SubsystemFunctions state_handlers_table;
+extern const SubsystemFunctions movers_table;
 extern const SubsystemFunctions level_loading_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;

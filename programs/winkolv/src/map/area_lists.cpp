@@ -9,7 +9,6 @@ namespace kolv {
 namespace {
 
 inline constexpr u8 absent_side = 3;
-inline constexpr u8 no_side = 4;
 
 }  // namespace
 
@@ -30,7 +29,7 @@ void free_side_3_regions(CpuState& c) {
   c.edi = L::region_markers;
   for (c.ecx = L::region_count; c.ecx != 0; --c.ecx, c.esi += L::region_record_size)
     if (recomp::rd16(c, c.esi + Region::left) != 0xFFFF && recomp::rd8(c, c.esi + Region::owner) == absent_side)
-      recomp::wr8(c, c.esi + Region::owner, no_side);
+      recomp::wr8(c, c.esi + Region::owner, no_region_owner);
   recomp::guest_return(c);
 }
 

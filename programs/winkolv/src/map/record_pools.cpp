@@ -5,15 +5,13 @@
 
 namespace kolv {
 
-template <class L>
-void find_free_ten_byte_slot(CpuState& c) {
-  recomp::function_entry(c, L::find_free_ten_byte_slot);
+void find_free_record(CpuState& c, u32 table, u32 count, u32 record_size) {
   recomp::push32(c, c.eax);
   recomp::push32(c, c.ecx);
-  c.edi = L::map_item_mark_table;
+  c.edi = table;
   c.eax = 0xFFFFFFFFu;
   bool found = false;
-  for (c.ecx = L::ten_byte_pool_count; c.ecx != 0; --c.ecx, c.edi += TEN_BYTE_RECORD_SIZE)
+  for (c.ecx = count; c.ecx != 0; --c.ecx, c.edi += record_size)
     if (recomp::rd16(c, c.edi) == 0xFFFF) {
       found = true;
       break;
@@ -21,6 +19,12 @@ void find_free_ten_byte_slot(CpuState& c) {
   c.ecx = recomp::pop32(c);
   c.eax = recomp::pop32(c);
   c.cf = !found;
+}
+
+template <class L>
+void find_free_ten_byte_slot(CpuState& c) {
+  recomp::function_entry(c, L::find_free_ten_byte_slot);
+  find_free_record(c, L::map_item_mark_table, L::ten_byte_pool_count, TEN_BYTE_RECORD_SIZE);
   recomp::guest_return(c);
 }
 

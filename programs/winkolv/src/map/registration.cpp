@@ -1,9 +1,12 @@
 // The translated routines of the map, the territories and the map sprites,
 // by release.
 #include "function_tables.h"
+#include "map/area_frame.h"
 #include "map/area_terrain.h"
 #include "map/areas.h"
 #include "map/border_posts.h"
+#include "map/debug_names.h"
+#include "map/map_markers.h"
 #include "map/map_sprite.h"
 #include "map/record_pools.h"
 #include "map/territories.h"
@@ -20,6 +23,24 @@ static constexpr recomp::FunctionEntry area_functions[] = {
     {L::revalidate_map_areas.address, &revalidate_map_areas<L>},
     {L::find_area_at_point.address, &find_area_at_point<L>},
     {L::find_flagged_area_at_point.address, &find_flagged_area_at_point<L>},
+    {L::area_frame_step.address, &area_frame_step<L>},
+    {L::format_area_countdown.address, &format_area_countdown<L>},
+    {L::draw_area_damage.address, &draw_area_damage<L>},
+    {L::area_damage_tile_count.address, &area_damage_tile_count<L>},
+    {L::snap_to_area_axis.address, &snap_to_area_axis<L>},
+    {L::snap_order_target_to_area.address, &snap_order_target_to_area<L>},
+};
+
+// The DOS copy's debugging print of a name by index: its start, the table
+// of its print blocks (code data) and the blocks.
+static constexpr recomp::FunctionEntry debug_name_functions_dos[] = {
+    {Dos::print_debug_name.address, &print_debug_name},
+    {Dos::debug_name_jumps, &code_table_entered<Dos::debug_name_jumps>},
+    {Dos::print_debug_name_block_0.address, &print_debug_name_block<0>},
+    {Dos::print_debug_name_block_1.address, &print_debug_name_block<1>},
+    {Dos::print_debug_name_block_2.address, &print_debug_name_block<2>},
+    {Dos::print_debug_name_block_3.address, &print_debug_name_block<3>},
+    {Dos::print_debug_name_block_4.address, &print_debug_name_block<4>},
 };
 
 // The terrain of the areas' spans and the cut of their route zones.
@@ -62,6 +83,8 @@ static constexpr recomp::FunctionEntry territory_functions[] = {
     {L::make_region_marker_item.address, &make_region_marker_item<L>},
     {L::update_flag_item_masks.address, &update_flag_item_masks<L>},
     {L::find_region_marker_near_point.address, &find_region_marker_near_point<L>},
+    {L::add_map_markers_to_draw_list.address, &add_map_markers_to_draw_list<L>},
+    {L::draw_map_item_values.address, &draw_map_item_values<L>},
 };
 
 // The territories' border posts.
@@ -115,6 +138,7 @@ const SubsystemFunctions map_table{
     "map",
     {
         area_functions<Dos>,
+        debug_name_functions_dos,
         area_terrain_functions<Dos>,
         area_terrain_functions_dos,
         territory_functions<Dos>,

@@ -17,14 +17,6 @@ using recomp::wr16;
 using recomp::wr32;
 using recomp::wr8;
 
-namespace Marker {
-inline constexpr u32 x = 0;  // 0xFFFF = free slot
-inline constexpr u32 y = 2;
-inline constexpr u32 code = 4;
-inline constexpr u32 phase = 5;
-}  // namespace Marker
-inline constexpr u32 MARKER_SIZE = 6;
-
 namespace MapItem {
 inline constexpr u32 x = 0;
 inline constexpr u32 descriptor = 4;
@@ -43,10 +35,6 @@ inline constexpr u8 no_marker_flags = 0x03;
 inline constexpr u8 no_marker_over_two_sides = 0x04;
 inline constexpr u8 no_marker_over_three_sides = 0x08;
 
-template <class L>
-constexpr u32 region_marker(u32 slot) {
-  return L::region_markers + slot * MARKER_SIZE;
-}
 
 // Writes the marker code into the terrain layer at the marker's tile,
 // keeping bit 7. False when a call came back elsewhere.

@@ -241,24 +241,34 @@ void print_weighted_attribute(CpuState& c) {
   leave_frame(c, frame, {&c.ebx, &c.ecx, &c.esi, &c.edi, &c.ebp});
 }
 
-void print_part_kind_name(CpuState& c) {
-  constexpr recomp::Routine self = D::print_part_kind_name;
-  recomp::function_entry(c, self);
-  enter_frame(c, {c.ebx, c.ecx, c.edx, c.esi, c.edi, c.ebp}, 8);
-  const u32 frame = c.ebp;
-  recomp::wr8(c, frame - 4, recomp::al(c));
-  recomp::wr8(c, frame - 8, rd8(c, frame - 4));
-  const u8 code = rd8(c, frame - 8);
-  if (code <= 4) {
-    static constexpr u32 labels[] = {D::print_part_kind_0, D::print_part_kind_1, D::print_part_kind_2,
-                                     D::print_part_kind_3, D::print_part_kind_4};
-    static constexpr u32 names[] = {D::part_kind_name_0, D::part_kind_name_1, D::part_kind_name_2,
-                                    D::part_kind_name_3, D::part_kind_name_4};
-    const recomp::SwitchTarget target = recomp::switch_target(c, D::part_kind_name_jumps, code, labels);
-    if (target.label < 0) return recomp::call_guest_address(c, target.address);
-    if (!print(c, return_point(self, 1 + static_cast<u32>(target.label)), names[target.label])) return;
+void print_name_by_index(CpuState& c, const NamePrint& names, int block) {
+  if (block < 0) {
+    enter_frame(c, {c.ebx, c.ecx, c.edx, c.esi, c.edi, c.ebp}, 8);
+    const u32 frame = c.ebp;
+    recomp::wr8(c, frame - 4, recomp::al(c));
+    recomp::wr8(c, frame - 8, rd8(c, frame - 4));
+    const u8 code = rd8(c, frame - 8);
+    if (code <= 4) {
+      c.eax = code;
+      const recomp::SwitchTarget target = recomp::switch_target(c, names.jumps, code, names.labels);
+      if (target.label < 0) return recomp::call_guest_address(c, target.address);
+      block = target.label;
+    }
   }
+  // A print block finds the frame that the routine's start made.
+  const u32 frame = c.ebp;
+  if (block >= 0 && !print(c, return_point(names.routine, 1 + static_cast<u32>(block)), names.texts[block])) return;
   leave_frame(c, frame, {&c.ebx, &c.ecx, &c.edx, &c.esi, &c.edi, &c.ebp});
+}
+
+void print_part_kind_name(CpuState& c) {
+  static constexpr NamePrint names{
+      D::print_part_kind_name,
+      D::part_kind_name_jumps,
+      {D::print_part_kind_0, D::print_part_kind_1, D::print_part_kind_2, D::print_part_kind_3, D::print_part_kind_4},
+      {D::part_kind_name_0, D::part_kind_name_1, D::part_kind_name_2, D::part_kind_name_3, D::part_kind_name_4}};
+  recomp::function_entry(c, names.routine);
+  print_name_by_index(c, names, -1);
 }
 
 }  // namespace kolv
