@@ -35,7 +35,6 @@ enum Site : u32 {
 
 constexpr u8 unmoved_kinds[] = {36, 38};
 constexpr u8 does_not_react = 0x08;  // flags135
-constexpr u32 group_holds_fire = 61;  // GroupRecord: non-zero, the group doesn't react
 constexpr u8 side_that_always_reacts = 1;  // while no game mode is set
 constexpr u32 readiness = 108;
 constexpr u8 least_readiness = 85;
@@ -94,7 +93,7 @@ void engage_enemy_object(CpuState& c) {
   }
   const u8 game_mode = get(c, L::game_mode);
   const u8 target_side = rd8(c, target + ObjectRecord::side_flags) & side_mask;
-  if (!(game_mode == 0 && target_side == side_that_always_reacts) && rd8(c, group + group_holds_fire) != 0)
+  if (!(game_mode == 0 && target_side == side_that_always_reacts) && rd8(c, group + GroupRecord::engage_countdown) != 0)
     return done();
   if ((rd8(c, attacker + ObjectRecord::flags103) & target_check_pending) != 0) return done();
   if (game_mode != 0) {

@@ -34,7 +34,6 @@ inline constexpr u32 doubled_scatter = 147;
 }  // namespace Field
 
 namespace GroupField {
-inline constexpr u32 engaged_with = 59;  // 255 = none
 inline constexpr u32 attacker_value = 62;
 inline constexpr u32 engaged_copy = 68;
 }  // namespace GroupField
@@ -189,8 +188,8 @@ void run_object_order(CpuState& c) {
     wr8(c, o + ObjectRecord::action_sequence, 0);
     wr16(c, o + TargetNaming::tag, 0);
   }
-  if (rd8(c, c.ebx + GroupField::engaged_with) == 255 && stands_for_group) {
-    wr8(c, c.ebx + GroupField::engaged_with, target_index);
+  if (rd8(c, c.ebx + GroupRecord::target_object) == 255 && stands_for_group) {
+    wr8(c, c.ebx + GroupRecord::target_object, target_index);
     wr8(c, c.ebx + GroupField::engaged_copy, target_index);
   }
   GUEST_CALL(c, L::add_unit_to_id_list, return_point(self, 1));
@@ -244,14 +243,14 @@ void run_object_order(CpuState& c) {
   }
 
   c.ebx = get(c, L::current_group_record);
-  wr8(c, c.ebx + GroupField::engaged_with, recomp::dh(c));
+  wr8(c, c.ebx + GroupRecord::target_object, recomp::dh(c));
   wr8(c, c.ebx + GroupField::engaged_copy, recomp::dh(c));
   wr8(c, c.ebx + GroupRecord::countdown, group_timer);
   push32(c, c.edx);
   GUEST_CALL(c, L::set_group_timer_75, return_point(self, 6));
-  if (!c.cf && rd8(c, c.ebx + GroupField::engaged_with) == 255) {
+  if (!c.cf && rd8(c, c.ebx + GroupRecord::target_object) == 255) {
     wr8(c, c.ebx + GroupField::attacker_value, rd8(c, c.esi + Field::value119));
-    wr8(c, c.ebx + GroupField::engaged_with, get(c, L::object_pass_index));
+    wr8(c, c.ebx + GroupRecord::target_object, get(c, L::object_pass_index));
     wr8(c, c.ebx + GroupField::engaged_copy, get(c, L::object_pass_index));
     wr8(c, c.ebx + GroupRecord::countdown, group_timer);
   }

@@ -1,6 +1,7 @@
 // The translated routines of object orders and target checks, by release.
 #include "core_services/empty_routine.h"
 #include "function_tables.h"
+#include "object_orders/engage_handlers.h"
 #include "object_orders/pointer_orders.h"
 #include "object_orders/order_steps.h"
 #include "object_orders/target_checks.h"
@@ -42,6 +43,30 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::set_group_timer_75.address, &set_group_timer_75<L>},
     {L::compute_direction_to_object.address, &compute_direction_to_object<L>},
     {L::engage_enemy_object.address, &engage_enemy_object<L>},
+    {L::engage_cycle_alternating.address, &engage_cycle_alternating<L>},
+    {L::engage_cycle_fourth_frame.address, &engage_cycle_fourth_frame<L>},
+    {L::approach_after_sight_checks.address, &approach_after_sight_checks<L>},
+    {L::engage_cycle_second_frame.address, &engage_cycle_second_frame<L>},
+    {L::engage_cycle_timed.address, &engage_cycle_timed<L>},
+    {L::approach_object.address, &approach_object<L>},
+    {L::pick_random_group_member.address, &pick_random_group_member<L>},
+    {L::lead_moving_target.address, &lead_moving_target<L>},
+    {L::lead_walk_step_0.address, &lead_walk_step<L, 0>},
+    {L::lead_walk_step_1.address, &lead_walk_step<L, 1>},
+    {L::lead_walk_step_2.address, &lead_walk_step<L, 2>},
+    {L::lead_walk_step_3.address, &lead_walk_step<L, 3>},
+    {L::lead_walk_step_4.address, &lead_walk_step<L, 4>},
+    {L::lead_walk_step_5.address, &lead_walk_step<L, 5>},
+    {L::lead_walk_step_6.address, &lead_walk_step<L, 6>},
+    {L::lead_walk_step_7.address, &lead_walk_step<L, 7>},
+    {L::lead_span_step_0.address, &lead_span_step<L, 0>},
+    {L::lead_span_step_1.address, &lead_span_step<L, 1>},
+    {L::lead_span_step_2.address, &lead_span_step<L, 2>},
+    {L::lead_span_step_3.address, &lead_span_step<L, 3>},
+    {L::lead_span_step_4.address, &lead_span_step<L, 4>},
+    {L::lead_span_step_5.address, &lead_span_step<L, 5>},
+    {L::lead_span_step_6.address, &lead_span_step<L, 6>},
+    {L::lead_span_step_7.address, &lead_span_step<L, 7>},
 };
 
 constexpr recomp::FunctionEntry dos_only[] = {

@@ -77,7 +77,7 @@ void compute_group_place(CpuState& c) {
   if (recomp::cl(c) == 0 || (recomp::cl(c) & not_a_member) != 0) return no_place();
   recomp::set_cl(c, recomp::cl(c) - 1);
   c.ebx = get(c, L::current_group_record);
-  c.edx = rd32(c, L::formation_offsets + ((rd8(c, c.ebx + Group::formation) + 1) & 0xFF) * 4);
+  c.edx = rd32(c, L::formation_list_table + ((rd8(c, c.ebx + Group::formation) + 1) & 0xFF) * 4);
 
   if (get(c, L::formation_by_path_flag) == 0) {
     if ((rd8(c, o + ObjectRecord::flags135) & gathering) != 0) {

@@ -32,8 +32,8 @@ class PathStep : public ReleaseHarness<L> {
     h.t.c.ebp = object();
     put(h.t.c, L::current_group_record, group());
     put(h.t.c, L::rotation_table_ptr, rotation_table);
-    h.set_dword(L::formation_offsets, offsets_a);
-    h.set_dword(L::formation_offsets + 4 * 4, offsets_b);
+    h.set_dword(L::formation_list_table, offsets_a);
+    h.set_dword(L::formation_list_table + 4 * 4, offsets_b);
     h.set_byte(group() + 8, 3);
     h.set_word(group() + 10, heading);
     h.set_byte(group() + 9, 1);
