@@ -35,6 +35,7 @@ extern const SubsystemFunctions object_geometry_table;
 extern const SubsystemFunctions object_orders_table;
 extern const SubsystemFunctions object_state_table;
 extern const SubsystemFunctions state_handlers_table;
+extern const SubsystemFunctions state_sequences_table;
 extern const SubsystemFunctions movers_table;
 extern const SubsystemFunctions level_loading_table;
 extern const SubsystemFunctions movies_table;

@@ -70,7 +70,7 @@ void hand_over(CpuState& c, u32 object) {
   GUEST_CALL(c, L::sum_group_member_values, at(40));
   if (c.eax == 0) return recomp::enter_guest_function(c, L::drop_saved_point_order.address);
   c.ebp = object;
-  GUEST_CALL(c, L::find_idle_group_member, at(41));
+  GUEST_CALL(c, L::find_group_member_by_state, at(41));
   if (c.cf) return recomp::enter_guest_function(c, L::set_object_waiting.address);
   const u32 member = c.esi;
   for (u32 offset : {80u, 82u, 84u, 66u, 68u}) wr16(c, member + offset, rd16(c, object + offset));
