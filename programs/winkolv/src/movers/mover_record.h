@@ -78,6 +78,45 @@ inline constexpr u8 standing = 0x40;
 // An event age at which only the end of the mover runs the event routine.
 inline constexpr u8 event_at_end = 127;
 
+// Field offsets of a roamer.
+namespace Roamer {
+inline constexpr u32 x = 0;
+inline constexpr u32 y = 2;
+inline constexpr u32 glide_image = 8;
+inline constexpr u32 script = 14;
+inline constexpr u32 loop_first = 18;
+inline constexpr u32 base_image = 20;
+inline constexpr u32 loop_end = 22;
+inline constexpr u32 delay = 26;
+inline constexpr u32 speed = 30;
+inline constexpr u32 ground_image = 34;
+inline constexpr u32 phase20_image = 36;
+inline constexpr u32 frames_per_quadrant = 41;
+inline constexpr u32 heading = 42;
+inline constexpr u32 frame = 43;
+inline constexpr u32 tick = 44;
+inline constexpr u32 creator_byte = 45;
+inline constexpr u32 tick_reload = 46;
+inline constexpr u32 byte_47 = 47;
+inline constexpr u32 spin = 48;
+inline constexpr u32 shade = 49;
+inline constexpr u32 motion_flags = 50;
+inline constexpr u32 state_flags = 51;
+inline constexpr u32 half_step = 53;
+inline constexpr u32 target_heading = 55;
+inline constexpr u32 counter = 57;
+inline constexpr u32 counter_reload = 58;
+}  // namespace Roamer
+
+// Bits of `Roamer::state_flags`.
+namespace roamer_state {
+inline constexpr u8 turning = 0x01;
+inline constexpr u8 turn_lowers_heading = 0x02;
+inline constexpr u8 landing = 0x08;   // slows down on the ground
+inline constexpr u8 taking_off = 0x10;  // speeds up again
+inline constexpr u8 standing = 0x20;
+}  // namespace roamer_state
+
 // A mover spot: a point tied to a map item.
 namespace MoverSpot {
 inline constexpr u32 x = 0;

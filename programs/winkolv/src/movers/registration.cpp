@@ -1,7 +1,10 @@
 // The translated routines of the mover pool, by release.
 #include "function_tables.h"
 #include "movers/mover_pool.h"
+#include "movers/mover_creators.h"
+#include "movers/mover_spawning.h"
 #include "movers/mover_steps.h"
+#include "movers/roamers.h"
 
 namespace kolv {
 namespace {
@@ -40,18 +43,85 @@ constexpr recomp::FunctionEntry step_functions[] = {
     {L::advance_mover_animation.address, &advance_mover_animation<L>},
 };
 
-// The DOS copy's spot tests that nothing calls.
+// The creators of the movers' combinations and their terrain tests.
+template <class L>
+constexpr recomp::FunctionEntry creator_functions[] = {
+    {L::create_kind5_and_kind12_event.address, &create_kind5_and_kind12_event<L>},
+    {L::create_kind13_one_shot_event.address, &create_kind13_one_shot_event<L>},
+    {L::create_kind14_one_shot_event.address, &create_kind14_one_shot_event<L>},
+    {L::start_chain_a.address, &start_chain_a<L>},
+    {L::chain_a_first_link_event.address, &chain_a_first_link_event<L>},
+    {L::chain_a_turn_link_event_1.address, &chain_a_turn_link_event_1<L>},
+    {L::chain_a_turn_link_event_2.address, &chain_a_turn_link_event_2<L>},
+    {L::chain_a_last_event.address, &chain_a_last_event<L>},
+    {L::place_quadrant_mover_a.address, &place_quadrant_mover_a<L>},
+    {L::quadrant_marker_a_event.address, &quadrant_marker_a_event<L>},
+    {L::place_mover_pair.address, &place_mover_pair<L>},
+    {L::create_kind45_event.address, &create_kind45_event<L>},
+    {L::create_kind47_event.address, &create_kind47_event<L>},
+    {L::create_kind48_event.address, &create_kind48_event<L>},
+    {L::start_chain_b.address, &start_chain_b<L>},
+    {L::chain_b_first_link_event.address, &chain_b_first_link_event<L>},
+    {L::chain_b_turn_link_event_1.address, &chain_b_turn_link_event_1<L>},
+    {L::chain_b_turn_link_event_2.address, &chain_b_turn_link_event_2<L>},
+    {L::chain_b_last_event.address, &chain_b_last_event<L>},
+    {L::start_chain_c.address, &start_chain_c<L>},
+    {L::chain_c_first_link_event.address, &chain_c_first_link_event<L>},
+    {L::chain_c_turn_link_event_1.address, &chain_c_turn_link_event_1<L>},
+    {L::chain_c_turn_link_event_2.address, &chain_c_turn_link_event_2<L>},
+    {L::chain_c_last_event.address, &chain_c_last_event<L>},
+    {L::place_quadrant_mover_c.address, &place_quadrant_mover_c<L>},
+    {L::quadrant_marker_c_event.address, &quadrant_marker_c_event<L>},
+    {L::place_kind1_mover.address, &place_kind1_mover<L>},
+    {L::place_kind38_or_40_mover.address, &place_kind38_or_40_mover<L>},
+    {L::create_kind7_and_kind0_event.address, &create_kind7_and_kind0_event<L>},
+    {L::terrain_ahead_test_at_point.address, &terrain_ahead_test_at_point<L>},
+    {L::terrain_cross_test_at_point.address, &terrain_cross_test_at_point<L>},
+    {L::terrain_ahead_test.address, &terrain_ahead_test<L>},
+    {L::terrain_behind_test.address, &terrain_behind_test<L>},
+    {L::terrain_cross_test.address, &terrain_cross_test<L>},
+    {L::terrain_code_zero_test.address, &terrain_code_zero_test<L>},
+};
+
+// The spawners.
+template <class L>
+constexpr recomp::FunctionEntry spawn_functions[] = {
+    {L::spawn_movers_at_level_start.address, &spawn_movers_at_level_start<L>},
+    {L::spawn_mover_each_frame.address, &spawn_mover_each_frame<L>},
+    {L::mover_near_point.address, &mover_near_point<L>},
+    {L::set_cell_terrain_17.address, &set_cell_terrain_17<L>},
+    {L::find_spawn_item_id.address, &find_spawn_item_id<L>},
+    {L::spawn_world3_sprite.address, &spawn_world3_sprite<L>},
+    {L::spawn_follow_up_mover.address, &spawn_follow_up_mover<L>},
+};
+
+// The roamers' creation and behaviour steps.
+template <class L>
+constexpr recomp::FunctionEntry roamer_functions[] = {
+    {L::create_roamer.address, &create_roamer<L>},
+    {L::find_word_in_record_table.address, &find_word_in_record_table<L>},
+    {L::run_roamer_phase_08.address, &run_roamer_phase_08<L>},
+    {L::run_roamer_phase_20.address, &run_roamer_phase_20<L>},
+    {L::run_roamer_phase_10.address, &run_roamer_phase_10<L>},
+    {L::move_roamer_phase_08.address, &move_roamer_phase_08<L>},
+    {L::move_roamer_phase_10.address, &move_roamer_phase_10<L>},
+    {L::turn_roamer_at_map_edge.address, &turn_roamer_at_map_edge<L>},
+    {L::start_state_43_near_roamer.address, &start_state_43_near_roamer<L>},
+};
+
+// The DOS copy's routines that nothing calls.
 constexpr recomp::FunctionEntry step_functions_dos[] = {
     {Dos::is_point_near_mover_spot.address, &is_point_near_mover_spot},
     {Dos::choose_next_mover_spot.address, &choose_next_mover_spot},
+    {Dos::read_terrain_byte.address, &read_terrain_byte},
 };
 
 }  // namespace
 
 const SubsystemFunctions movers_table{
     "movers",
-    {pool_functions<Dos>, step_functions<Dos>, step_functions_dos},
-    {pool_functions<Win>, step_functions<Win>},
+    {pool_functions<Dos>, step_functions<Dos>, creator_functions<Dos>, roamer_functions<Dos>, spawn_functions<Dos>, step_functions_dos},
+    {pool_functions<Win>, step_functions<Win>, creator_functions<Win>, roamer_functions<Win>, spawn_functions<Win>},
 };
 
 }  // namespace kolv
