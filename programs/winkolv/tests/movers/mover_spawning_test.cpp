@@ -290,9 +290,8 @@ TYPED_TEST(MoverSpawning, AListedItemGetsAGroupAndASpot) {
   std::vector<std::string> group(this->log.begin() + 81, this->log.end());
   EXPECT_EQ(group, (std::vector<std::string>{"between 32 42", "next", "between 32 42", "next", "between 32 42", "next",
                                              "between 32 42", "next", "next", "next", "between 32 42", "next"}));
-  const u32 table = L::mover_variant_table;
-  const auto mover = [table](u8 kind, u16 delay) {
-    return Asked{37, 50, kind, 0xFF, 0xFF02, 0, table, 128, delay, 6};
+  const auto mover = [](u8 kind, u16 delay) {
+    return Asked{37, 50, kind, 0xFF, 0xFF02, 0, L::mover_variant_table, 128, delay, 6};
   };
   for (Asked& a : this->asked) a.esi = 0;
   EXPECT_EQ(this->asked, (std::vector<Asked>{mover(8, 33), mover(9, 34), mover(10, 35), mover(7, 36), mover(8, 37)}));
