@@ -6,7 +6,7 @@
 
 #include "map/map_area.h"
 #include "movers/mover_record.h"
-#include "movers/spawn_items.h"
+#include "object_geometry/map_item_record.h"
 
 namespace kolv {
 namespace {
@@ -79,8 +79,8 @@ template <class L>
 template <class L>
 [[nodiscard]] bool make_group(CpuState& c, recomp::Routine self, u32 item, u32 index) {
   recomp::push_all_registers(c);
-  wr8(c, item + spawn_items::flags, rd8(c, item + spawn_items::flags) & 0x7F);
-  const u16 x = rd16(c, item + spawn_items::x), y = rd16(c, item + spawn_items::y);
+  wr8(c, item + MapItem::flags, rd8(c, item + MapItem::flags) & 0x7F);
+  const u16 x = rd16(c, item + MapItem::x), y = rd16(c, item + MapItem::y);
   recomp::set_ax(c, x);
   recomp::set_bx(c, y);
   recomp::set_cl(c, index);
@@ -191,10 +191,10 @@ void spawn_movers_at_level_start(CpuState& c) {
     recomp::set_ch(c, 0xFF);
     GUEST_CALL(c, L::create_roamer, recomp::return_point(self, 6));
   }
-  for (u32 index = 0; index < spawn_items::count; ++index) {
-    const u32 item = L::map_item_records + index * spawn_items::record_size;
-    if (rd16(c, item + spawn_items::x) == spawn_items::free_slot) continue;
-    const u16 id = rd16(c, recomp::rd32(c, item + spawn_items::descriptor));
+  for (u32 index = 0; index < MAP_ITEM_COUNT; ++index) {
+    const u32 item = map_item_record<L>(index);
+    if (rd16(c, item + MapItem::x) == free_map_item) continue;
+    const u16 id = rd16(c, recomp::rd32(c, item + MapItem::descriptor));
     recomp::set_ax(c, id);
     GUEST_CALL(c, L::find_spawn_item_id, recomp::return_point(self, 7));
     if (c.cf) {
@@ -205,9 +205,9 @@ void spawn_movers_at_level_start(CpuState& c) {
     recomp::push_all_registers(c);
     if (!draw_between<L>(c, self, 8, 20, 80)) return;
     recomp::set_cx(c, recomp::ax(c));
-    recomp::set_ax(c, rd16(c, item + spawn_items::x));
-    recomp::set_bx(c, rd16(c, item + spawn_items::y));
-    wr16(c, item + spawn_items::x, spawn_items::free_slot);
+    recomp::set_ax(c, rd16(c, item + MapItem::x));
+    recomp::set_bx(c, rd16(c, item + MapItem::y));
+    wr16(c, item + MapItem::x, free_map_item);
     GUEST_CALL(c, L::spawn_follow_up_mover, recomp::return_point(self, 15));
     recomp::pop_all_registers(c);
   }

@@ -1,5 +1,5 @@
-// The fields of map items, their descriptors, the spots bound to them and
-// the movers, as far as the hit tests read them.
+// The fields of map items, their descriptors and the spots bound to them, as
+// far as the hit tests read them.
 #pragma once
 
 #include "layout/layout.h"
@@ -39,19 +39,5 @@ inline constexpr u32 x = 0;  // 0xFFFF = free slot
 inline constexpr u32 y = 2;
 inline constexpr u32 item_index = 5;
 }  // namespace MapItemSpot
-
-inline constexpr u32 MOVER_COUNT = 100;
-inline constexpr u32 MOVER_RECORD_SIZE = 64;
-inline constexpr u16 free_mover = 0xFFFF;
-
-namespace Mover {
-inline constexpr u32 x = 0;  // free_mover = free slot
-inline constexpr u32 y = 2;
-inline constexpr u32 target_x = 8;
-inline constexpr u32 target_y = 10;
-inline constexpr u32 word16 = 16;  // 0xFFFF when its spot is hit
-inline constexpr u32 bound = 39;  // non-zero: freed when its spot is hit
-inline constexpr u32 flags = 53;
-}  // namespace Mover
 
 }  // namespace kolv

@@ -7,6 +7,7 @@
 #include "core_services/object_record.h"
 #include "display_driver/driver.h"
 #include "map/map_area.h"
+#include "movers/mover_record.h"
 #include "object_geometry/map_item_record.h"
 #include "object_geometry/line_stepping.h"
 

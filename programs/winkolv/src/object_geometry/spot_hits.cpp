@@ -3,6 +3,7 @@
 // bound to the spot are freed.
 #include "object_geometry/spot_hits.h"
 
+#include "movers/mover_record.h"
 #include "object_geometry/map_item_record.h"
 
 namespace kolv {
@@ -78,12 +79,13 @@ void release_movers_bound_for_tile(CpuState& c) {
   put(c, L::working_point_y, recomp::bx(c));
   const u32 tx = c.eax & 0xFFF0, ty = c.ebx & 0xFFF0;
   for (u32 i = 0; i < MOVER_COUNT; ++i, recomp::service_check(c)) {
-    const u32 m = L::mover_records + i * MOVER_RECORD_SIZE;
-    if (rd16(c, m + Mover::x) == free_mover) continue;
+    const u32 m = mover_record<L>(i);
+    if (rd16(c, m + Mover::x) == free_record) continue;
     if (rd16(c, m + Mover::target_x) != tx || rd16(c, m + Mover::target_y) != ty) continue;
-    recomp::wr16(c, m + Mover::word16, 0xFFFF);
+    recomp::wr16(c, m + Mover::step_counter, 0xFFFF);
     recomp::wr8(c, m + Mover::flags, rd8(c, m + Mover::flags) & kept_mover_flags);
-    if (rd16(c, m + Mover::bound) != 0) recomp::wr16(c, m + Mover::x, free_mover);
+    // A mover with a delay is bound to the spot: it goes with the hit.
+    if (rd16(c, m + Mover::delay) != 0) recomp::wr16(c, m + Mover::x, free_record);
   }
   recomp::guest_return(c);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mover_fixture.h"
-#include "movers/spawn_items.h"
+#include "object_geometry/map_item_record.h"
 
 namespace kolv::testing {
 namespace {
@@ -32,11 +32,11 @@ class MoverSpawning : public MoverHarness<L> {
  public:
   static constexpr u32 descriptors = 0x00D70000;
   static constexpr u32 listed_id = 500;
-  static constexpr u32 item(u32 i) { return L::map_item_records + i * spawn_items::record_size; }
+  static constexpr u32 item(u32 i) { return map_item_record<L>(i); }
 
   MoverSpawning() {
     this->put(L::frame_spawn_option, 1);
-    for (u32 i = 0; i < spawn_items::count; ++i) this->set_word(item(i), spawn_items::free_slot);
+    for (u32 i = 0; i < MAP_ITEM_COUNT; ++i) this->set_word(item(i), free_map_item);
     for (u32 k = 0; k < 16; ++k) this->set_word(L::spawn_item_id_table + 4 * k, k == 9 ? listed_id : 0x7777);
     const u16 variants[] = {0x0A07, 0x0B08, 0x0C09, 0x0D0A};
     for (u32 k = 0; k < 4; ++k) this->set_word(L::mover_variant_table + 2 * k, variants[k]);
@@ -89,11 +89,11 @@ class MoverSpawning : public MoverHarness<L> {
     this->set_byte(L::level_records + 2 * 240 + 110, world);
   }
   void place_item(u32 i, u16 x, u16 y, u16 id) {
-    this->set_word(item(i) + spawn_items::x, x);
-    this->set_word(item(i) + spawn_items::y, y);
-    this->set_dword(item(i) + spawn_items::descriptor, descriptors + 32 * i);
+    this->set_word(item(i) + MapItem::x, x);
+    this->set_word(item(i) + MapItem::y, y);
+    this->set_dword(item(i) + MapItem::descriptor, descriptors + 32 * i);
     this->set_word(descriptors + 32 * i, id);
-    this->set_byte(item(i) + spawn_items::flags, 0xFF);
+    this->set_byte(item(i) + MapItem::flags, 0xFF);
   }
   // One spawn tile at (column, row).
   void one_tile(u8 column, u8 row) {
@@ -296,8 +296,8 @@ TYPED_TEST(MoverSpawning, AListedItemGetsAGroupAndASpot) {
   for (Asked& a : this->asked) a.esi = 0;
   EXPECT_EQ(this->asked, (std::vector<Asked>{mover(8, 33), mover(9, 34), mover(10, 35), mover(7, 36), mover(8, 37)}));
   EXPECT_EQ(this->get(L::extra_spawn_mask), 63);
-  EXPECT_EQ(this->byte(TestFixture::item(4) + spawn_items::flags), 0x7F);
-  EXPECT_EQ(this->word(TestFixture::item(4) + spawn_items::x), 37);
+  EXPECT_EQ(this->byte(TestFixture::item(4) + MapItem::flags), 0x7F);
+  EXPECT_EQ(this->word(TestFixture::item(4) + MapItem::x), 37);
   EXPECT_EQ(this->byte(this->cell(2, 3)), 0x80 | 17);
   EXPECT_EQ(this->word(this->spot(0) + MoverSpot::x), 37);
   EXPECT_EQ(this->word(this->spot(0) + MoverSpot::y), 50);

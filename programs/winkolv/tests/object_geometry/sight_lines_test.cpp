@@ -8,6 +8,7 @@
 #include "display_driver/driver.h"
 #include "geometry_fixture.h"
 #include "map/map_area.h"
+#include "movers/mover_record.h"
 #include "object_geometry/map_item_record.h"
 
 namespace kolv::testing {
@@ -181,7 +182,7 @@ TYPED_TEST(SightLines, AMapItemOrMoverOnRaisedGroundIsNeverSeen) {
   this->record_cells();
   this->object(0, 40, 40, 0);
   const u32 item = L::map_item_records + 3 * MAP_ITEM_RECORD_SIZE;
-  const u32 mover = L::mover_records + 5 * MOVER_RECORD_SIZE;
+  const u32 mover = mover_record<L>(5);
   struct Case {
     std::string name;
     recomp::Routine entry;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "geometry_fixture.h"
+#include "movers/mover_record.h"
 #include "object_geometry/map_item_record.h"
 
 namespace kolv::testing {
@@ -14,10 +15,10 @@ class SpotHits : public GeometryHarness<L> {
  public:
   SpotHits() {
     for (u32 i = 0; i < SPOT_COUNT; ++i) this->set_word(spot(i), 0xFFFF);
-    for (u32 i = 0; i < MOVER_COUNT; ++i) this->set_word(mover(i), free_mover);
+    for (u32 i = 0; i < MOVER_COUNT; ++i) this->set_word(mover(i), free_record);
   }
   static constexpr u32 spot(u32 i) { return L::map_item_spots + i * SPOT_RECORD_SIZE; }
-  static constexpr u32 mover(u32 i) { return L::mover_records + i * MOVER_RECORD_SIZE; }
+  static constexpr u32 mover(u32 i) { return mover_record<L>(i); }
   void place_spot(u32 i, u16 x, u16 y, u8 item) {
     this->set_word(spot(i) + MapItemSpot::x, x);
     this->set_word(spot(i) + MapItemSpot::y, y);
@@ -27,9 +28,9 @@ class SpotHits : public GeometryHarness<L> {
     this->set_word(mover(i) + Mover::x, 500);
     this->set_word(mover(i) + Mover::target_x, target_x);
     this->set_word(mover(i) + Mover::target_y, target_y);
-    this->set_word(mover(i) + Mover::word16, 0x1234);
+    this->set_word(mover(i) + Mover::step_counter, 0x1234);
     this->set_byte(mover(i) + Mover::flags, 0xFF);
-    this->set_word(mover(i) + Mover::bound, bound);
+    this->set_word(mover(i) + Mover::delay, bound);
   }
 };
 TYPED_TEST_SUITE(SpotHits, Releases);
@@ -99,10 +100,10 @@ TYPED_TEST(SpotHits, AHitReleasesTheMoversBoundForTheSpotsTile) {
     u16 x, word16;
     u8 flags;
   };
-  const Expect expected[] = {{500, 0xFFFF, 0x7E}, {free_mover, 0xFFFF, 0x7E}, {500, 0x1234, 0xFF}, {500, 0x1234, 0xFF}};
+  const Expect expected[] = {{500, 0xFFFF, 0x7E}, {free_record, 0xFFFF, 0x7E}, {500, 0x1234, 0xFF}, {500, 0x1234, 0xFF}};
   for (u32 i = 0; i < 4; ++i) {
     EXPECT_EQ(this->word(F::mover(i) + Mover::x), expected[i].x) << i;
-    EXPECT_EQ(this->word(F::mover(i) + Mover::word16), expected[i].word16) << i;
+    EXPECT_EQ(this->word(F::mover(i) + Mover::step_counter), expected[i].word16) << i;
     EXPECT_EQ(this->byte(F::mover(i) + Mover::flags), expected[i].flags) << i;
   }
 }
