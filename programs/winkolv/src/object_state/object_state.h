@@ -1,5 +1,8 @@
-// Object state services: point queries, object record services and the
-// candidate gatherers, the sector scans and searches, and the idle state.
+// Object state services: point queries, object record services, the
+// candidate gatherers, the sector scans and searches, the idle state, the
+// taking up of map items by groups, the capture of regions, the special
+// terrain handlers, the step collision test, and the closing of the DOS
+// release's data files.
 #pragma once
 
 #include "layout/layout.h"
@@ -51,6 +54,37 @@ template <class L> void point_beside_linked_place(CpuState& c);
 template <class L> void check_region_marker_under_object(CpuState& c);
 template <class L> void release_side_objects_in_region(CpuState& c);
 void demote_region_structures(CpuState& c);
+template <class L> void occupy_claimed_map_item(CpuState& c);
+template <class L> void is_map_item_held_by_other_group(CpuState& c);
+template <class L> void send_group_to_map_item_side(CpuState& c);
+void check_retarget_in_sequence_five(CpuState& c);
+template <class L> void count_ready_group_members(CpuState& c);
+template <class L> void enter_map_item_state(CpuState& c);
+template <class L> void release_map_item_hold(CpuState& c);
+template <class L> void capture_region_under_object(CpuState& c);
+template <class L> void pick_up_bonus_item(CpuState& c);
+template <class L> void share_bonus_among_group(CpuState& c);
+template <class L> void enter_side_home_tile(CpuState& c);
+template <class L> void enter_structure_corner_tile(CpuState& c);
+template <class L> void terrain_handler_none(CpuState& c);
+template <class L> void terrain_handler_none_2(CpuState& c);
+template <class L> void terrain_handler_none_3(CpuState& c);
+template <class L> void claim_structure_entry_tile(CpuState& c);
+template <class L> void test_structure_entry_tile(CpuState& c);
+template <class L> void count_long_stay_tile(CpuState& c);
+template <class L> void set_tile_handled_flag(CpuState& c);
+template <class L> void structure_entry_stub(CpuState& c);
+void push_object_back(CpuState& c);
+template <class L> void test_mode1_object_step(CpuState& c);
+template <class L> void test_step_collision(CpuState& c);
+template <class L> void test_step_collision_up(CpuState& c);
+template <class L> void test_step_collision_down(CpuState& c);
+template <class L> void test_step_collision_right(CpuState& c);
+template <class L> void test_step_collision_left(CpuState& c);
+void close_data_file_handles_dos(CpuState& c);
+void side_gate_handler_0(CpuState& c);
+void side_gate_handler_1(CpuState& c);
+void side_gate_handler_3(CpuState& c);
 void reset_state_at_mode_jump(CpuState& c);
 void reset_state_at_idle_countdown(CpuState& c);
 void reset_state_at_table_jump(CpuState& c);
