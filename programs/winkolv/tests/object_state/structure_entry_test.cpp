@@ -362,7 +362,9 @@ TYPED_TEST(MapItemPlacement, ObjectHitBoxGrowsWithItsKind) {
     bool blocks;
   };
   for (const Case& k : {Case{1024, 0, true}, Case{1025, 0, false}, Case{992, 0, true}, Case{991, 0, false},
-                        Case{984, 1, true}, Case{983, 1, false}, Case{960, 5, true}}) {
+                        Case{984, 1, true}, Case{983, 1, false}, Case{960, 5, true},
+                        // The class times 8 is a byte: class 32 is as small as class 0.
+                        Case{992, 32, true}, Case{991, 32, false}}) {
     testing::Machine<L> h;
     h.stub(L::apply_impact_to_tile);
     put(h.t.c, L::tile_marker_table_ptr, markers);
