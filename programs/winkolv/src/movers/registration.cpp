@@ -116,6 +116,8 @@ constexpr recomp::FunctionEntry roamer_functions[] = {
     {L::move_roamer_phase_10.address, &move_roamer_phase_10<L>},
     {L::turn_roamer_at_map_edge.address, &turn_roamer_at_map_edge<L>},
     {L::start_state_43_near_roamer.address, &start_state_43_near_roamer<L>},
+    {L::run_roamer_pass.address, &run_roamer_pass<L>},
+    {L::update_roamer.address, &update_roamer<L>},
 };
 
 // The DOS copy's routines that nothing calls.
