@@ -2,6 +2,7 @@
 #include "function_tables.h"
 #include "movers/mover_pool.h"
 #include "movers/mover_creators.h"
+#include "movers/mover_hits.h"
 #include "movers/mover_pass.h"
 #include "movers/mover_spawning.h"
 #include "movers/mover_steps.h"
@@ -50,6 +51,9 @@ constexpr recomp::FunctionEntry pass_functions[] = {
     {L::update_movers.address, &update_movers<L>},
     {L::update_mover_record.address, &update_mover_record<L>},
     {L::check_roamer_near_mover.address, &check_roamer_near_mover<L>},
+    {L::hit_movers_near_point.address, &hit_movers_near_point<L>},
+    {L::hit_one_mover_near_point.address, &hit_one_mover_near_point<L>},
+    {L::play_mover_hit_effects.address, &play_mover_hit_effects<L>},
 };
 
 // The creators of the movers' combinations and their terrain tests.
