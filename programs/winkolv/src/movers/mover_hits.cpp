@@ -27,11 +27,6 @@ inline constexpr u8 effect_flags = 12;
 inline constexpr u16 effect_offset_x = 160;
 inline constexpr u16 effect_offset_y = 92;
 
-u16 distance(u16 a, u16 b) {
-  const u16 d = static_cast<u16>(a - b);
-  return static_cast<i16>(d) < 0 ? static_cast<u16>(-d) : d;
-}
-
 bool can_be_struck(CpuState& c, u32 m, bool by_shot) {
   const u8 images = rd8(c, m + Mover::kind_byte_3);
   return rd16(c, m + Mover::x) != free_record && rd8(c, m + Mover::delay) == 0 &&
@@ -48,8 +43,8 @@ template <class L>
   c.esi = L::mover_pool;
   for (c.ecx = MOVER_COUNT; c.ecx != 0; --c.ecx, c.esi += MOVER_RECORD_SIZE) {
     const u32 m = c.esi;
-    if (!can_be_struck(c, m, by_shot) || distance(rd16(c, m + Mover::x), recomp::ax(c)) > reach ||
-        distance(rd16(c, m + Mover::y), recomp::bx(c)) > reach) {
+    if (!can_be_struck(c, m, by_shot) || coordinate_distance(rd16(c, m + Mover::x), recomp::ax(c)) > reach ||
+        coordinate_distance(rd16(c, m + Mover::y), recomp::bx(c)) > reach) {
       recomp::service_check(c);
       continue;
     }

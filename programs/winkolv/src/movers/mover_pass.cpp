@@ -4,6 +4,7 @@
 // that arrives rests or, in mode 1, ends with a follow-up mover and its event
 // routine.
 #include "map/map_area.h"
+#include "map/record_pools.h"
 #include "movers/mover_pass.h"
 #include "movers/mover_record.h"
 #include "movers/mover_steps.h"
@@ -16,11 +17,8 @@ using recomp::rd8;
 using recomp::wr16;
 using recomp::wr8;
 
-inline constexpr u8 cycle_length = 16;
 inline constexpr u8 ends_on_arrival_mode = 1;
-inline constexpr u8 map_sprite_mode = 2;
 inline constexpr u8 no_random_turn_mode = 5;
-inline constexpr u8 map_sprite_codes[] = {9, 38};
 inline constexpr u8 probes_until_freed = 10;
 inline constexpr u16 probe_distance = 16;
 inline constexpr u16 target_reach = 80;
@@ -80,12 +78,6 @@ template <class L>
 u8 state(CpuState& c, u32 m) { return rd8(c, m + Mover::state_flags); }
 void set_state(CpuState& c, u32 m, u8 v) { wr8(c, m + Mover::state_flags, v); }
 
-// A 16-bit difference made non-negative by negation.
-u16 distance(u16 a, u16 b) {
-  const u16 d = static_cast<u16>(a - b);
-  return static_cast<i16>(d) < 0 ? static_cast<u16>(-d) : d;
-}
-
 // The turn of a steering step in AX as a magnitude, its sense in bit 1.
 void set_turn(CpuState& c, u32 m, i16 turn) {
   u8 flags = state(c, m) & ~mover_state::turns_down;
@@ -134,7 +126,7 @@ Step walking_steps(CpuState& c) {
   if (!call<L>(c, L::count_mover_cycle, Site::cycle)) return Step::unwound;
   if (!call<L>(c, L::test_mover_on_spot, Site::spot)) return Step::unwound;
   if (c.cf) return Step::arrival;
-  return rd8(c, m + Mover::byte_57) == cycle_length ? Step::steering : Step::end;
+  return rd8(c, m + Mover::byte_57) == mover_cycle_length ? Step::steering : Step::end;
 }
 
 // A mover heading home turns towards its target.
@@ -228,8 +220,8 @@ Step heading_search(CpuState& c) {
                              (code == map_sprite_codes[0] || code == map_sprite_codes[1]);
     recomp::service_check(c);
     if (!open_ground && rd8(c, L::mover_terrain_table + code) != 0) continue;
-    if (static_cast<i16>(distance(px, rd16(c, m + Mover::target_x))) >= static_cast<i16>(target_reach) ||
-        static_cast<i16>(distance(py, rd16(c, m + Mover::target_y))) >= static_cast<i16>(target_reach)) {
+    if (static_cast<i16>(coordinate_distance(px, rd16(c, m + Mover::target_x))) >= static_cast<i16>(target_reach) ||
+        static_cast<i16>(coordinate_distance(py, rd16(c, m + Mover::target_y))) >= static_cast<i16>(target_reach)) {
       recomp::set_ax(c, recomp::ax(c) + turn_widening);
       continue;
     }
@@ -300,22 +292,9 @@ template <class L>
 void update_movers(CpuState& c) {
   constexpr recomp::Routine self = L::update_movers;
   recomp::function_entry(c, self);
-  c.esi = L::mover_pool;
-  c.ecx = MOVER_COUNT;
-  c.edi = get(c, L::sprite_draw_list_end);
-  for (;;) {
-    if (rd16(c, c.esi + Mover::x) != free_record) {
-      recomp::push32(c, c.esi);
-      recomp::push32(c, c.ecx);
-      GUEST_CALL(c, L::update_mover_record, recomp::return_point(self, 1));
-      c.ecx = recomp::pop32(c);
-      c.esi = recomp::pop32(c);
-    }
-    c.esi += MOVER_RECORD_SIZE;
-    if (--c.ecx == 0) break;
-    recomp::service_check(c);
-  }
-  put(c, L::sprite_draw_list_end, c.edi);
+  if (!pass_over_records(c, L::sprite_draw_list_end.address, L::mover_pool, MOVER_COUNT, MOVER_RECORD_SIZE,
+                         L::update_mover_record.address, recomp::return_point(self, 1)))
+    return;
   recomp::guest_return(c);
 }
 
@@ -369,7 +348,7 @@ void check_roamer_near_mover(CpuState& c) {
   const u32 m = c.esi;
   c.cf = 0;
   // Only a mover at the end of its steering cycle looks for roamers.
-  if (rd8(c, m + Mover::byte_57) >= cycle_length) return recomp::guest_return(c);
+  if (rd8(c, m + Mover::byte_57) >= mover_cycle_length) return recomp::guest_return(c);
   if (!(rd16(c, m + Mover::kind_word_14) & 0x8000) || (rd8(c, m + Mover::flags) & mover_flags::heads_for_target))
     return recomp::guest_return(c);
   const u16 x = rd16(c, m + Mover::x), y = rd16(c, m + Mover::y);
@@ -397,7 +376,8 @@ void find_mover_at_point(CpuState& c) {
     if (rd16(c, m + Mover::x) == free_record || rd8(c, m + Mover::delay) != 0 ||
         (state(c, m) & not_struck_states) != 0)
       continue;
-    if (distance(rd16(c, m + Mover::x), x) <= point_reach && distance(rd16(c, m + Mover::y), y) <= point_reach) {
+    if (coordinate_distance(rd16(c, m + Mover::x), x) <= point_reach &&
+        coordinate_distance(rd16(c, m + Mover::y), y) <= point_reach) {
       put(c, L::found_record_scratch, m);
       c.esi = get(c, L::found_record_scratch);
       c.cf = 1;

@@ -75,6 +75,20 @@ inline constexpr u8 stopped = 0x20;
 inline constexpr u8 standing = 0x40;
 }  // namespace mover_state
 
+// The steering cycle that `Mover::byte_57` counts down from.
+inline constexpr u8 mover_cycle_length = 16;
+// Movers of this mode may walk onto these terrain codes, where they turn
+// into map sprites.
+inline constexpr u8 map_sprite_mode = 2;
+inline constexpr u8 map_sprite_codes[] = {9, 38};
+
+// The difference of two map coordinates as a 16-bit value made
+// non-negative by negation (0x8000 stays as it is).
+inline u16 coordinate_distance(u16 a, u16 b) {
+  const u16 d = static_cast<u16>(a - b);
+  return static_cast<i16>(d) < 0 ? static_cast<u16>(-d) : d;
+}
+
 // An event age at which only the end of the mover runs the event routine.
 inline constexpr u8 event_at_end = 127;
 

@@ -7,6 +7,7 @@
 #include "effects/draw_list.h"
 #include "effects/effect_kinds.h"
 #include "map/map_area.h"
+#include "map/record_pools.h"
 #include "movers/mover_record.h"
 #include "movers/roamers.h"
 
@@ -395,19 +396,9 @@ void run_roamer_pass(CpuState& c) {
   constexpr recomp::Routine self = L::run_roamer_pass;
   recomp::function_entry(c, self);
   if (get(c, L::roamers_option) == 0 || get(c, L::detail_level) != full_detail) return recomp::guest_return(c);
-  c.edi = get(c, L::sprite_draw_list_end);
-  c.esi = L::roamer_table;
-  for (c.ecx = ROAMER_COUNT; c.ecx != 0; --c.ecx, c.esi += ROAMER_RECORD_SIZE) {
-    if (rd16(c, c.esi + Roamer::x) != free_record) {
-      recomp::push32(c, c.esi);
-      recomp::push32(c, c.ecx);
-      GUEST_CALL(c, L::update_roamer, recomp::return_point(self, 1));
-      c.ecx = recomp::pop32(c);
-      c.esi = recomp::pop32(c);
-    }
-    recomp::service_check(c);
-  }
-  put(c, L::sprite_draw_list_end, c.edi);
+  if (!pass_over_records(c, L::sprite_draw_list_end.address, L::roamer_table, ROAMER_COUNT, ROAMER_RECORD_SIZE,
+                         L::update_roamer.address, recomp::return_point(self, 1)))
+    return;
   recomp::guest_return(c);
 }
 

@@ -15,7 +15,8 @@ namespace {
 template <class L>
 class MoverPass : public MoverHarness<L> {
  public:
-  static constexpr u32 event_routine = L::main_routine_entry + 0x200;
+  // An event routine of the creators, at its own address.
+  static constexpr u32 event_routine = L::chain_a_last_event.address;
   static constexpr u32 draw_start = 0x00D20000;
 
   MoverPass() {

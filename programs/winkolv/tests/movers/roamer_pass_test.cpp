@@ -217,7 +217,8 @@ TYPED_TEST(RoamerPass, AnExtendedEntryCarriesSpeedAndSpin) {
     u16 speed;
     u8 colour, flags, blend;
   };
-  for (const Case& k : {Case{roamer_motion::spun_entry, 34, 0xEF, 0x31, 0x2A}, Case{roamer_motion::spun_entry, 0, 0, 0x31, 0x2A},
+  for (const Case& k : {Case{roamer_motion::spun_entry, 34, 0xEF, 0x31, 0x2A},
+                        Case{roamer_motion::spun_entry, 0, 0, 0x31, 0x2A},
                         Case{roamer_motion::extended_entry, 5, 0xFE, 0x21, 0x77}}) {
     FreshMachine<RoamerPass<L>> f;
     f.place(100, 60, 0);
