@@ -1,9 +1,13 @@
 // The translated routines of shot aiming, launching and flight, by release.
 #include "function_tables.h"
+#include "shots/ground_marks.h"
+#include "shots/shot_aiming.h"
+#include "shots/shot_direction.h"
 #include "shots/shot_flight.h"
 #include "shots/shot_impacts.h"
 #include "shots/shot_launches.h"
 #include "shots/shot_neighbours.h"
+#include "shots/shot_salvo.h"
 #include "shots/shot_scatter.h"
 #include "shots/shot_table.h"
 #include "shots/shot_trails.h"
@@ -72,6 +76,28 @@ constexpr recomp::FunctionEntry launch_functions[] = {
     {L::launch_shot_kind_66.address, &launch_shot_kind_66<L>},
     {L::launch_shot_kind_2.address, &launch_shot_kind_2<L>},
     {L::launch_aimed_shot.address, &launch_aimed_shot<L>},
+    {L::direction_from_delta.address, &direction_from_delta<L>},
+};
+
+// The queued-record pool, the launch and target points and the weapon's
+// reach.
+template <class L>
+constexpr recomp::FunctionEntry aiming_functions[] = {
+    {L::find_free_queued_record.address, &find_free_queued_record<L>},
+    {L::clear_queued_records.address, &clear_queued_records<L>},
+    {L::choose_object_offset_target.address, &choose_object_offset_target<L>},
+    {L::select_type_offset_table.address, &select_type_offset_table<L>},
+    {L::test_weapon_range.address, &test_weapon_range<L>},
+    {L::compute_barrel_launch_point.address, &compute_barrel_launch_point<L>},
+    {L::step_salvo_attack.address, &step_salvo_attack<L>},
+};
+
+// The ground marks of bullets.
+template <class L>
+constexpr recomp::FunctionEntry ground_mark_functions[] = {
+    {L::find_free_ground_mark.address, &find_free_ground_mark<L>},
+    {L::clear_ground_marks.address, &clear_ground_marks<L>},
+    {L::add_ground_mark.address, &add_ground_mark<L>},
 };
 
 // The DOS copy's routines that the Windows release lacks.
@@ -85,9 +111,10 @@ constexpr recomp::FunctionEntry dos_only_functions[] = {
 const SubsystemFunctions shots_table{
     "shots",
     {shot_table_functions<Dos>, neighbour_functions<Dos>, impact_functions<Dos>, trail_functions<Dos>,
+     flight_functions<Dos>, launch_functions<Dos>, aiming_functions<Dos>, ground_mark_functions<Dos>,
      dos_only_functions},
     {shot_table_functions<Win>, neighbour_functions<Win>, impact_functions<Win>, trail_functions<Win>,
-     flight_functions<Win>, launch_functions<Win>},
+     flight_functions<Win>, launch_functions<Win>, aiming_functions<Win>, ground_mark_functions<Win>},
 };
 
 }  // namespace kolv

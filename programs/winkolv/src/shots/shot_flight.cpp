@@ -23,8 +23,6 @@ inline constexpr i16 marked_trail_frames = 5;
 inline constexpr u16 marked_trail_request = 42;
 inline constexpr u16 puff_offset_x = 6, puff_offset_y = 4;
 
-u32 with_low16(u32 r, u32 v) { return (r & 0xFFFF0000u) | (v & 0xFFFF); }
-
 // The animation frame and the speed ramp move on each frame.
 void advance_frame_and_ramp(CpuState& c, u32 s) {
   wr8(c, s + Shot::profile_ptr, (rd8(c, s + Shot::profile_ptr) + 1) & 3);
@@ -37,8 +35,8 @@ void advance_frame_and_ramp(CpuState& c, u32 s) {
 template <class L>
 [[nodiscard]] bool reach_step_point(CpuState& c, u32 s, u32 return_address, bool& struck) {
   const u16 x = get(c, L::shot_step_x), y = get(c, L::shot_step_y);
-  c.eax = with_low16(c.eax, x);
-  c.ebx = with_low16(c.ebx, y);
+  recomp::set_ax(c, x);
+  recomp::set_bx(c, y);
   GUEST_CALL_OR(c, L::tile_cell_address, return_address, false);
   const u8 height = rd8(c, L::terrain_height_table + terrain_code(c, c.esi + MAP_LAYER_SIZE));
   struck = rd8(c, s + Shot::base_height) < height;
@@ -50,8 +48,8 @@ template <class L>
 // Loads the view point of the step point into AX, BX and the drawing size.
 template <class L>
 void load_view_point(CpuState& c) {
-  c.eax = with_low16(c.eax, get(c, L::shot_step_x) - get(c, L::camera_x));
-  c.ebx = with_low16(c.ebx, get(c, L::shot_step_y) - get(c, L::camera_y));
+  recomp::set_ax(c, get(c, L::shot_step_x) - get(c, L::camera_x));
+  recomp::set_bx(c, get(c, L::shot_step_y) - get(c, L::camera_y));
 }
 
 // Draws image CX at the view point in AX, BX; the callers keep EAX, EBX and
@@ -77,8 +75,8 @@ void step_sounding_shot(CpuState& c, recomp::Routine self, u8 event_kind, u32 im
   const auto at = [self](SoundingSite site) { return recomp::return_point(self, static_cast<u32>(site)); };
   const u32 s = c.ebp;
   recomp::push_all_registers(c);
-  c.eax = with_low16(c.eax, rd16(c, s + Shot::x));
-  c.ebx = with_low16(c.ebx, rd16(c, s + Shot::y));
+  recomp::set_ax(c, rd16(c, s + Shot::x));
+  recomp::set_bx(c, rd16(c, s + Shot::y));
   GUEST_CALL(c, L::is_on_screen, at(SoundingSite::on_screen));
   if (!c.cf) {
     put(c, L::combat_event_kind, event_kind);

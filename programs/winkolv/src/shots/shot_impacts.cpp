@@ -39,7 +39,6 @@ inline constexpr u32 side_bits = 38;
 }  // namespace ImpactItem
 
 u16 low16(u32 v) { return static_cast<u16>(v); }
-u32 with_low16(u32 r, u32 v) { return (r & 0xFFFF0000u) | (v & 0xFFFF); }
 
 }  // namespace
 
@@ -61,9 +60,9 @@ void place_impact_map_item(CpuState& c) {
   // Two more draws only move the generator on.
   GUEST_CALL(c, L::random_next, recomp::return_point(self, 2));
   GUEST_CALL(c, L::random_next, recomp::return_point(self, 3));
-  c.eax = with_low16(c.eax, get(c, L::working_point_x));
-  c.ebx = with_low16(c.ebx, get(c, L::working_point_y));
-  c.edx = with_low16(c.edx, get(c, L::working_point_aux));
+  recomp::set_ax(c, get(c, L::working_point_x));
+  recomp::set_bx(c, get(c, L::working_point_y));
+  recomp::set_dx(c, get(c, L::working_point_aux));
   c.ecx = (c.ecx & 0xFFFFFF00u) | static_cast<u8>(impact_item_kind_base + n);
   GUEST_CALL(c, L::create_impact_map_item, recomp::return_point(self, 4));
   recomp::pop_all_registers(c);
@@ -107,8 +106,8 @@ void mark_struck_structure_region(CpuState& c) {
   recomp::function_entry(c, self);
   recomp::push_all_registers(c);
   const u32 shot = c.ebp;
-  c.eax = with_low16(c.eax, rd16(c, shot + Shot::x));
-  c.ebx = with_low16(c.ebx, rd16(c, shot + Shot::y));
+  recomp::set_ax(c, rd16(c, shot + Shot::x));
+  recomp::set_bx(c, rd16(c, shot + Shot::y));
   recomp::push32(c, c.edx);
   recomp::push32(c, c.ebp);
   GUEST_CALL(c, L::find_structure_at_point, recomp::return_point(self, 1));
@@ -128,12 +127,12 @@ void apply_scattered_impact(CpuState& c) {
   recomp::function_entry(c, self);
   const u32 kept[] = {c.eax, c.ebx, c.edx};
   for (const u32 r : kept) recomp::push32(c, r);
-  c.ecx = with_low16(c.ecx, c.eax);
+  recomp::set_cx(c, c.eax);
   GUEST_CALL(c, L::random_next, recomp::return_point(self, 1));
-  c.ecx = with_low16(c.ecx, c.ecx + (c.eax & 31) - 16);
+  recomp::set_cx(c, c.ecx + (c.eax & 31) - 16);
   GUEST_CALL(c, L::random_next, recomp::return_point(self, 2));
-  c.ebx = with_low16(c.ebx, c.ebx + (c.eax & 31) - 16);
-  c.eax = with_low16(c.eax, c.ecx);
+  recomp::set_bx(c, c.ebx + (c.eax & 31) - 16);
+  recomp::set_ax(c, c.ecx);
   c.edx = (c.edx & 0xFFFFFF00u) | ((c.edx & 0xFF) >> 1);
   GUEST_CALL(c, L::apply_impact_at_point, recomp::return_point(self, 3));
   GUEST_CALL(c, L::mark_struck_structure_region, recomp::return_point(self, 4));
@@ -147,15 +146,16 @@ template <class L>
 void draw_shot_smoke_puff(CpuState& c) {
   constexpr recomp::Routine self = L::draw_shot_smoke_puff;
   recomp::function_entry(c, self);
-  c.eax = with_low16(c.eax, get(c, L::shot_prev_x) - get(c, L::camera_x));
-  c.ebx = with_low16(c.ebx, get(c, L::shot_prev_y) - get(c, L::camera_y));
+  recomp::set_ax(c, get(c, L::shot_prev_x) - get(c, L::camera_x));
+  recomp::set_bx(c, get(c, L::shot_prev_y) - get(c, L::camera_y));
   if ((rd8(c, c.ebp + Shot::flags) & shot_flags::no_puff) != 0) return recomp::guest_return(c);
   recomp::push32(c, c.eax);
   GUEST_CALL(c, L::random_next, recomp::return_point(self, 1));
-  c.ecx = with_low16(c.ecx, L::shot_puff_image + (c.eax & 3));
+  recomp::set_cx(c, L::shot_puff_image + (c.eax & 3));
   const u32 screen_x = recomp::pop32(c);
-  c.eax = with_low16(screen_x, screen_x - puff_offset);
-  c.ebx = with_low16(c.ebx, c.ebx - puff_offset);
+  c.eax = screen_x;
+  recomp::set_ax(c, screen_x - puff_offset);
+  recomp::set_bx(c, c.ebx - puff_offset);
   GUEST_CALL_INDIRECT(c, rd32(c, L::render_driver_table + 4 * driver_draw_image), recomp::return_point(self, 2));
   recomp::guest_return(c);
 }

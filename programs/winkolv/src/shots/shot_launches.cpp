@@ -30,9 +30,6 @@ enum class Variant { direct, kind_66, kind_2, aimed };
 
 enum Site : u32 { scale = 1, allowed, scatter, on_screen, play, pan, volume, set_up, angle };
 
-u32 with_low16(u32 r, u32 v) { return (r & 0xFFFF0000u) | (v & 0xFFFF); }
-u32 with_low8(u32 r, u32 v) { return (r & 0xFFFFFF00u) | (v & 0xFF); }
-
 // Starts the launch sound `sound` at the view x that the screen test left,
 // with the launch volume.
 template <class L, Variant variant>
@@ -107,7 +104,7 @@ void choose_height_profile(CpuState& c, u32 s) {
   c.esi = rd32(c, L::arc_profile_table + 4 * c.esi);
   c.ebx = rd8(c, c.esi);
   c.esi += 1;
-  c.eax = with_low16(c.eax, rd16(c, s + Shot::steps_left));
+  recomp::set_ax(c, rd16(c, s + Shot::steps_left));
   c.edx &= 0xFFFF0000u;
   recomp::divide_u16(c, c.ebx & 0xFFFF);
   wr16(c, s + Shot::profile_countdown, c.eax);
@@ -185,7 +182,7 @@ void launch_shot(CpuState& c, recomp::Routine self) {
     wr16(c, s + Shot::flight_frames, 0);
   }
   const u8 code = rd8(c, get(c, L::shared_scratch_dword)) & 0x7F;
-  c.eax = with_low8(c.eax, rd8(c, L::terrain_height_table + code) + 1);
+  recomp::set_al(c, rd8(c, L::terrain_height_table + code) + 1);
   c.ebx = L::terrain_height_table;
   wr8(c, s + Shot::base_height, c.eax & 0xFF);
   c.cf = false;

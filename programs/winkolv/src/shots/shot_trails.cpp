@@ -26,8 +26,6 @@ inline constexpr u8 last_frame = 6;
 inline constexpr u8 passes_per_frame = 2;
 inline constexpr u32 driver_draw_sprite = 7;  // the drawing table's slot
 
-u32 with_low16(u32 r, u32 v) { return (r & 0xFFFF0000u) | (v & 0xFFFF); }
-
 // Lays one record at the point in AX, BX; false when the table is full.
 template <class L>
 [[nodiscard]] bool lay_trail_record(CpuState& c, u32 shot, bool& laid) {
@@ -60,8 +58,8 @@ void spawn_shot_trail(CpuState& c) {
   recomp::push_all_registers(c);
   const u32 shot = c.ebp;
   const u16 step_x = get(c, L::shot_step_x), step_y = get(c, L::shot_step_y);
-  c.eax = with_low16(c.eax, step_x);
-  c.ebx = with_low16(c.ebx, step_y);
+  recomp::set_ax(c, step_x);
+  recomp::set_bx(c, step_y);
   bool laid = false;
   if (!lay_trail_record<L>(c, shot, laid)) return;
   if (laid) {
@@ -69,8 +67,8 @@ void spawn_shot_trail(CpuState& c) {
     const i16 dy = static_cast<i16>(rd16(c, shot + Shot::y) - step_y);
     const auto within = [](i16 d) { return d >= -one_record_reach && d <= one_record_reach; };
     if (!within(dx) || !within(dy)) {
-      c.eax = with_low16(c.eax, step_x + (dx >> 1));
-      c.ebx = with_low16(c.ebx, step_y + (dy >> 1));
+      recomp::set_ax(c, step_x + (dx >> 1));
+      recomp::set_bx(c, step_y + (dy >> 1));
       if (!lay_trail_record<L>(c, shot, laid)) return;
     }
   }
@@ -125,9 +123,9 @@ void update_shot_trails(CpuState& c) {
       put(c, L::sprite_draw_shade, shaded ? 255u - rd8(c, r + ShotTrail::shade) : 0u);
       recomp::push_all_registers(c);
       put(c, L::sprite_draw_size, 1);
-      c.eax = with_low16(c.eax, static_cast<u16>(sx));
-      c.ebx = with_low16(c.ebx, static_cast<u16>(sy));
-      c.ecx = with_low16(c.ecx, L::shot_trail_image + static_cast<i8>(frame));
+      recomp::set_ax(c, static_cast<u16>(sx));
+      recomp::set_bx(c, static_cast<u16>(sy));
+      recomp::set_cx(c, L::shot_trail_image + static_cast<i8>(frame));
       GUEST_CALL_INDIRECT(c, rd32(c, L::render_driver_table + 4 * driver_draw_sprite), recomp::return_point(self, 1));
       recomp::pop_all_registers(c);
     }

@@ -48,9 +48,6 @@ enum Site : u32 {
   second_scatter,
 };
 
-u32 with_low16(u32 r, u32 v) { return (r & 0xFFFF0000u) | (v & 0xFFFF); }
-u32 with_low8(u32 r, u32 v) { return (r & 0xFFFFFF00u) | (v & 0xFF); }
-
 template <class L>
 recomp::u32 at(Site site) {
   return recomp::return_point(L::update_shot, site);
@@ -60,12 +57,12 @@ recomp::u32 at(Site site) {
 template <class L>
 void end_flight(CpuState& c, u32 s) {
   put(c, L::effects_off_flag, 0);
-  c.eax = with_low16(c.eax, get(c, L::shot_step_x));
-  c.ebx = with_low16(c.ebx, get(c, L::shot_step_y));
+  recomp::set_ax(c, get(c, L::shot_step_x));
+  recomp::set_bx(c, get(c, L::shot_step_y));
   const u8 flags = rd8(c, s + Shot::flags);
   const u8 damage = rd8(c, s + Shot::damage);
   if ((flags & shot_flags::sound_4) != 0) {
-    c.edx = with_low8(c.edx, damage >> 1);
+    recomp::set_dl(c, damage >> 1);
     const u32 kept[] = {c.ebp, c.eax, c.ebx, c.edx};
     for (const u32 r : kept) recomp::push32(c, r);
     put(c, L::impact_from_shot_flag, 255);
@@ -78,9 +75,9 @@ void end_flight(CpuState& c, u32 s) {
     c.eax = recomp::pop32(c);
     c.ebp = recomp::pop32(c);
   } else {
-    c.eax = with_low16(c.eax, c.eax - impact_offset_x);
-    c.ebx = with_low16(c.ebx, c.ebx - impact_offset_y);
-    c.edx = with_low8(c.edx, damage);
+    recomp::set_ax(c, c.eax - impact_offset_x);
+    recomp::set_bx(c, c.ebx - impact_offset_y);
+    recomp::set_dl(c, damage);
     const u32 kept[] = {c.eax, c.ebx, c.edx};
     for (const u32 r : kept) recomp::push32(c, r);
     if (rd8(c, s + Shot::flight_mode) == 1) {
@@ -103,10 +100,10 @@ void end_flight(CpuState& c, u32 s) {
         for (const u8 none : no_scatter_terrain) scatters = scatters && code != none;
         if (scatters) {
           put(c, L::effects_off_flag, 1);
-          c.edx = with_low8(c.edx, damage - scatter_threshold);
+          recomp::set_dl(c, damage - scatter_threshold);
           GUEST_CALL(c, L::apply_scattered_impact, at<L>(first_scatter));
           if (static_cast<i8>(damage - second_scatter_threshold) >= 0) {
-            c.edx = with_low8(c.edx, damage - second_scatter_threshold);
+            recomp::set_dl(c, damage - second_scatter_threshold);
             GUEST_CALL(c, L::apply_scattered_impact, at<L>(second_scatter));
           }
         }
@@ -187,8 +184,8 @@ void update_shot(CpuState& c) {
   }
   const u8 p = rd8(c, rd32(c, s + Shot::profile_ptr));
   const u8 clearance = static_cast<u8>((static_cast<u8>(16 - p) >> 1) + rd8(c, s + Shot::base_height));
-  c.eax = with_low16(c.eax, get(c, L::shot_step_x));
-  c.ebx = with_low16(c.ebx, get(c, L::shot_step_y));
+  recomp::set_ax(c, get(c, L::shot_step_x));
+  recomp::set_bx(c, get(c, L::shot_step_y));
   GUEST_CALL(c, L::tile_cell_address, at<L>(tile_cell));
   if (rd8(c, L::terrain_height_table + terrain_code(c, c.esi + MAP_LAYER_SIZE)) > clearance) {
     wr16(c, s + Shot::x, get(c, L::shot_step_x));
@@ -199,11 +196,11 @@ void update_shot(CpuState& c) {
   const u16 phase = get(c, L::blink_counter);
   const u8 v = static_cast<u8>(p + phase);
   c.ebx = rd8(c, s + Shot::side_bits) & 3;
-  c.ecx = with_low16(c.ecx, v);
+  recomp::set_cx(c, v);
   recomp::push32(c, c.ecx);
   GUEST_CALL_INDIRECT(c, rd32(c, L::player_routine_table + 4 * c.ebx), at<L>(side_routine));
   c.ecx = recomp::pop32(c);
-  c.ecx = with_low16(c.ecx, v);
+  recomp::set_cx(c, v);
   GUEST_CALL(c, L::compute_shot_height_and_shade, at<L>(height));
   const u8 flags = rd8(c, s + Shot::flags);
   u32 image = L::plain_shot_image;
@@ -217,11 +214,11 @@ void update_shot(CpuState& c) {
   const u16 step_x = get(c, L::shot_step_x), step_y = get(c, L::shot_step_y);
   wr16(c, s + Shot::x, step_x);
   wr16(c, s + Shot::y, step_y);
-  c.eax = with_low16(c.eax, step_x - get(c, L::camera_x));
-  c.ebx = with_low16(c.ebx, step_y - get(c, L::camera_y));
+  recomp::set_ax(c, step_x - get(c, L::camera_x));
+  recomp::set_bx(c, step_y - get(c, L::camera_y));
   const u32 kept[] = {c.eax, c.ebx, c.ebp};
   for (const u32 r : kept) recomp::push32(c, r);
-  c.ecx = with_low16(c.ecx, image);
+  recomp::set_cx(c, image);
   GUEST_CALL_INDIRECT(c, rd32(c, L::render_driver_table + 4 * driver_draw_sprite), at<L>(draw));
   c.ebp = recomp::pop32(c);
   c.ebx = recomp::pop32(c);

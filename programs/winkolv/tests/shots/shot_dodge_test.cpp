@@ -148,9 +148,9 @@ TYPED_TEST(ShotDodge, ADodgerIsSentBesideAndAboveOrBelowTheAimPoint) {
     EXPECT_EQ(move.eax & 0xFFFF, k.to_x);
     EXPECT_EQ(move.ebx & 0xFFFF, k.to_y);
     EXPECT_EQ(this->calls_of(L::set_object_substate_2)[0].ebp, this->object(30));
-    EXPECT_EQ(this->calls(), (std::vector<u32>{L::gather_objects_around_cell.address, L::random_next.address,
-                                               L::random_next.address, L::set_object_substate_2.address,
-                                               L::start_move_to_point.address}));
+    EXPECT_EQ(this->calls(),
+              (std::vector<u32>{L::gather_objects_around_cell.address, L::random_next.address, L::random_next.address,
+                                L::set_object_substate_2.address, L::start_move_to_point.address}));
   }
 }
 

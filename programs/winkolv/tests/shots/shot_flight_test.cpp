@@ -51,9 +51,9 @@ TYPED_TEST(ShotFlight, MarkedTrailsAreLaidInTheFirstFiveFramesOnlyAndOthersAlway
     u16 request, colour;
   };
   const Case cases[] = {
-      {0x15, 0, true, 42, 0x30},     {0x15, 4, true, 42, 0x30},   {0x15, 5, false, 42, 0x7777},
-      {0x15, 0xFFFF, true, 42, 0x30},  // -1 frames as a signed word
-      {0x03, 0, true, 0, 0x7777},    {0x25, 900, true, 0, 0x7777},
+      {0x15, 0, true, 42, 0x30},    {0x15, 4, true, 42, 0x30},
+      {0x15, 5, false, 42, 0x7777}, {0x15, 0xFFFF, true, 42, 0x30},  // -1 frames as a signed word
+      {0x03, 0, true, 0, 0x7777},   {0x25, 900, true, 0, 0x7777},
   };
   for (const Case& k : cases) {
     this->set8(0, Shot::flags, k.flags);
@@ -164,10 +164,11 @@ TYPED_TEST(ShotFlight, SoundingShotsAnnounceThemselvesOnlyOnScreen) {
                         {L::step_shot_with_sound_5, 5, L::sounding_shot_5_image_base}};
   for (const Case& k : cases) {
     for (const bool on_screen : {true, false}) {
-      this->stub(L::is_on_screen, {.body = [on_screen](CpuState& c) {
-                   recomp::put(c, L::on_screen_view_x, static_cast<i16>(-20));
-                   c.cf = !on_screen;
-                 },
+      this->stub(L::is_on_screen, {.body =
+                                       [on_screen](CpuState& c) {
+                                         recomp::put(c, L::on_screen_view_x, static_cast<i16>(-20));
+                                         c.cf = !on_screen;
+                                       },
                                    .kept = kept_registers::all});
       this->set_dword(this->shot(0) + Shot::profile_ptr, 2);
       this->put(L::combat_event_kind, 0);

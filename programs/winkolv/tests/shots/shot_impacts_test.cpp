@@ -56,8 +56,7 @@ TYPED_TEST(ShotImpacts, AnImpactItemOfARandomKindLandsWithItsCellsHeight) {
     const u32 i = TestFixture::item;
     EXPECT_EQ(this->word(i + MapItem::x), 300);
     EXPECT_EQ(this->word(i + MapItem::y), 405);
-    EXPECT_EQ(this->dword(i + MapItem::descriptor), L::map_item_descriptors + kind * MAP_ITEM_DESCRIPTOR_SIZE)
-        << draw;
+    EXPECT_EQ(this->dword(i + MapItem::descriptor), L::map_item_descriptors + kind * MAP_ITEM_DESCRIPTOR_SIZE) << draw;
     EXPECT_EQ(this->dword(i + 8), 0xFFFFFFFFu);
     EXPECT_EQ(this->byte(i + 12), (405 >> 7 << 4) + (300 >> 7));
     EXPECT_EQ(this->byte(i + 34), 3);
@@ -154,9 +153,9 @@ TYPED_TEST(ShotImpacts, AScatteredImpactMovesUpTo16PixelsWithHalfTheStrength) {
     EXPECT_EQ(this->t.c.eax, before.eax);
     EXPECT_EQ(this->t.c.ebx, before.ebx);
     EXPECT_EQ(this->t.c.edx, before.edx);
-    EXPECT_EQ(this->calls(), (std::vector<u32>{L::random_next.address, L::random_next.address,
-                                               L::apply_impact_at_point.address,
-                                               L::mark_struck_structure_region.address}));
+    EXPECT_EQ(this->calls(),
+              (std::vector<u32>{L::random_next.address, L::random_next.address, L::apply_impact_at_point.address,
+                                L::mark_struck_structure_region.address}));
     const StubCall impact = this->calls_of(L::apply_impact_at_point)[0];
     EXPECT_EQ(impact.eax & 0xFFFF, k.to_x) << k.x;
     EXPECT_EQ(impact.ebx & 0xFFFF, k.to_y) << k.y;
@@ -198,10 +197,10 @@ TEST_F(PointWithin16, ComparesTheSquaredDistanceOverAllThirtyTwoBits) {
     bool within;
   };
   const Case cases[] = {
-      {100, 100, 116, 100, true},    // 16 along one axis
-      {100, 100, 116, 101, false},   // 257
-      {100, 100, 356, 110, false},   // 65,536 + 100
-      {3, 65533, 65530, 2, true},    // across the wrap: 9 and 5
+      {100, 100, 116, 100, true},   // 16 along one axis
+      {100, 100, 116, 101, false},  // 257
+      {100, 100, 356, 110, false},  // 65,536 + 100
+      {3, 65533, 65530, 2, true},   // across the wrap: 9 and 5
       {0, 0, 0, 0, true},
   };
   for (const Case& k : cases) {

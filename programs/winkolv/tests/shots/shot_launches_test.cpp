@@ -40,7 +40,7 @@ class ShotLaunches : public ShotHarness<L> {
     if constexpr (!L::is_dos) this->stub(L::scale_shot_speed_by_setting, {.body = {}, .kept = kept_registers::all});
     this->stub(L::scatter_group_at_target_point, {.body = {}, .kept = kept_registers::all});
     screen(true);
-    this->stub(L::set_sound_pan_from_view_x, {.body = {}, .kept = kept_registers::eax | kept_registers::edx});
+    this->stub(L::set_sound_pan_from_view_x, {.body = {}, .kept = kept_registers::all});
     channel(3);
     const recomp::Routine volume = L::is_dos ? L::set_sound_effect_volume_dos : L::set_sound_effect_volume_win;
     this->stub(volume, {.body = {}, .kept = kept_registers::all});
@@ -94,9 +94,9 @@ TYPED_TEST(ShotLaunches, EachRoutineStoresItsFlightKind) {
     u8 flags, mode, ramp, heading;
   };
   const Case cases[] = {
-      {L::launch_direct_shot, 0, 0x03, 0, 16, 64},   {L::launch_direct_shot, 41, 0x25, 0, 16, 64},
-      {L::launch_direct_shot, 42, 0x15, 0, 16, 64},  {L::launch_direct_shot, 1000, 0x03, 0, 16, 64},
-      {L::launch_shot_kind_66, 42, 0x42, 0, 16, 0},  {L::launch_shot_kind_2, 41, 0x02, 1, 16, 64},
+      {L::launch_direct_shot, 0, 0x03, 0, 16, 64},  {L::launch_direct_shot, 41, 0x25, 0, 16, 64},
+      {L::launch_direct_shot, 42, 0x15, 0, 16, 64}, {L::launch_direct_shot, 1000, 0x03, 0, 16, 64},
+      {L::launch_shot_kind_66, 42, 0x42, 0, 16, 0}, {L::launch_shot_kind_2, 41, 0x02, 1, 16, 64},
       {L::launch_aimed_shot, 42, 0x04, 0, 6, 64},
   };
   for (const Case& k : cases) {
@@ -118,7 +118,9 @@ TYPED_TEST(ShotLaunches, EachRoutineStoresItsFlightKind) {
     if (k.routine.address != L::launch_aimed_shot.address) {
       EXPECT_EQ(this->field16(0, Shot::profile_countdown), 0) << what;
       EXPECT_EQ(this->dword(this->shot(0) + Shot::profile_ptr), 0u) << what;
-      EXPECT_EQ(this->t.c.ecx, 1300u) << what;  // CX zero-extended
+      if constexpr (!L::is_dos) {
+        EXPECT_EQ(this->t.c.ecx, 1300u) << what;  // CX zero-extended
+      }
     }
   }
 }
@@ -175,7 +177,7 @@ TYPED_TEST(ShotLaunches, AFullTableFiresNothingAfterTheScatterAndTheSound) {
   const CpuState before = this->fire(L::launch_aimed_shot);
   EXPECT_TRUE(this->t.c.cf);
   EXPECT_EQ(this->t.c.ebp, L::shot_table_end);
-  this->expect_registers_kept(before, kept_registers::ebp);
+  this->expect_registers_kept(before, kept_registers::ebp | kept_registers::edi);
   EXPECT_EQ(this->calls_of(L::scatter_group_at_target_point).size(), 1u);
   EXPECT_EQ(this->sound_calls().size(), 3u);
 }

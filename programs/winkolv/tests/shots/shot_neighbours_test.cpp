@@ -42,14 +42,14 @@ TYPED_TEST(ShotNeighbours, ObjectsWithinEightPixelsInStateZeroOrOneStartState43)
     bool started;
   };
   const Case cases[] = {
-      {8, 0, 0, 0, true},     // exactly 8 pixels
-      {-8, 0, 1, 3, true},    //
-      {0, 0, 0, 1, false},    // mode 1
-      {0, 0, 1, 2, false},    // mode 2
-      {8, 1, 0, 0, false},    // 65 squared
-      {4, 4, 43, 0, false},   // already in state 43
-      {2, 2, 2, 0, false},    // another state
-      {-5, 6, 1, 0, true},    // 61 squared
+      {8, 0, 0, 0, true},    // exactly 8 pixels
+      {-8, 0, 1, 3, true},   //
+      {0, 0, 0, 1, false},   // mode 1
+      {0, 0, 1, 2, false},   // mode 2
+      {8, 1, 0, 0, false},   // 65 squared
+      {4, 4, 43, 0, false},  // already in state 43
+      {2, 2, 2, 0, false},   // another state
+      {-5, 6, 1, 0, true},   // 61 squared
   };
   std::vector<u8> indexes;
   for (u32 k = 0; k < std::size(cases); ++k) {
@@ -78,7 +78,7 @@ TYPED_TEST(ShotNeighbours, DifferencesWrapAtSixteenBits) {
   using L = TypeParam;
   this->set16(0, Shot::x, 3);
   this->set16(0, Shot::y, 65533);
-  this->place(1, 65531, 2, 0, 0);  // 8 to the left, 5 below across the wrap
+  this->place(1, 65531, 2, 0, 0);      // 8 to the left, 5 below across the wrap
   this->place(2, 65530, 65533, 0, 0);  // 9 to the left
   this->list({1, 2});
   this->stub(L::start_object_state_43);
@@ -109,11 +109,10 @@ TEST_F(ObjectNearShot, OnlyTheWantedListedObjectWithin24PixelsCounts) {
     bool near;
   };
   const Case cases[] = {
-      {24, 0, true, true},     // exactly 24 pixels
-      {0, -24, true, true},
-      {24, 1, true, false},    // 577 squared
-      {0, 0, false, false},    // close, but in none of the nine cells
-      {-13, 20, true, true},   // 569 squared
+      {24, 0, true, true},                          // exactly 24 pixels
+      {0, -24, true, true},  {24, 1, true, false},  // 577 squared
+      {0, 0, false, false},                         // close, but in none of the nine cells
+      {-13, 20, true, true},                        // 569 squared
   };
   for (const Case& k : cases) {
     place(7, static_cast<u16>(1000 + k.dx), static_cast<u16>(2000 + k.dy), 5, 0);
@@ -151,13 +150,13 @@ TYPED_TEST(ShotHeightAndShade, TheSizeFollowsTheDistanceFromTheNearerEnd) {
     u16 size;
   };
   const Case cases[] = {
-      {1000, 1000, 1160, 1000, 40, TestFixture::table_value(0)},        // on its launch point
+      {1000, 1000, 1160, 1000, 40, TestFixture::table_value(0)},          // on its launch point
       {1048, 1000, 1160, 1000, 40, TestFixture::table_value(2304 >> 8)},  // nearer the launch point
       {1150, 1000, 1160, 1000, 40, TestFixture::table_value(100 >> 8)},   // nearer the target
       {1048, 1000, 1160, 1000, 2, 46},                                    // past its range circle
       {1511, 1028, 3000, 1000, 255, TestFixture::table_value(1023)},      // the last entry
       {1512, 1000, 3000, 1000, 255, 46},                                  // one past it
-      {1000, 1040, 1000, 1100, 5, TestFixture::table_value(0)},          // e cut to r2 - s = 0
+      {1000, 1040, 1000, 1100, 5, TestFixture::table_value(0)},           // e cut to r2 - s = 0
   };
   for (const Case& k : cases) {
     this->set16(0, Shot::origin_x, 1000);

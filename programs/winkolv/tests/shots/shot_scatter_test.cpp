@@ -25,7 +25,6 @@ class GroupScatter : public ShotHarness<L> {
     for (u32 k = 0; k < GROUP_MEMBER_SLOTS; ++k) this->set_byte(group + GroupRecord::first_member + k, 255);
     this->set_byte(group + GroupRecord::flags, 0x03);
     found(true);
-    this->stub(L::scatter_group_members);
   }
   void found(bool there) {
     this->stub(L::find_object_at_point, {.body = [there](CpuState& c) {
@@ -34,6 +33,7 @@ class GroupScatter : public ShotHarness<L> {
                }});
   }
   void shoot() {
+    this->stub(L::scatter_group_members);
     this->t.forget_calls();
     this->t.poison_registers();
     this->t.c.ecx = 0xCCCC0000u | 500, this->t.c.edx = 0xDDDD0000u | 600;

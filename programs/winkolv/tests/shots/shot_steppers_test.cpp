@@ -46,9 +46,9 @@ TYPED_TEST(ShotSteppers, EveryLineEndsExactlyOnItsTargetWithZeroOnTheLastCall) {
     i16 dx, dy;
     u8 speed;
   };
-  const Case cases[] = {{40, 0, 7},   {-40, 0, 7},  {0, 33, 5},   {0, -33, 5},   {25, 25, 4},   {-25, 25, 4},
-                        {25, -25, 9}, {-25, -25, 9}, {37, 11, 6}, {-37, -11, 6}, {11, 37, 3},  {-11, -37, 3},
-                        {3, -200, 255}, {-199, 1, 128}, {1, 1, 1}};
+  const Case cases[] = {{40, 0, 7},   {-40, 0, 7},   {0, 33, 5},     {0, -33, 5},    {25, 25, 4},
+                        {-25, 25, 4}, {25, -25, 9},  {-25, -25, 9},  {37, 11, 6},    {-37, -11, 6},
+                        {11, 37, 3},  {-11, -37, 3}, {3, -200, 255}, {-199, 1, 128}, {1, 1, 1}};
   for (const Case& k : cases) {
     const u16 x0 = 1000, y0 = 1000;
     this->line(x0, y0, static_cast<u16>(x0 + k.dx), static_cast<u16>(y0 + k.dy), k.speed, k.speed);
@@ -85,12 +85,11 @@ TYPED_TEST(ShotSteppers, TheRampNibbleCapsTheStepsOfACall) {
     u32 steps;
   };
   const Case cases[] = {
-      {5, 0x25, 100, 2},    // ramp below the speed caps it
-      {5, 0x75, 100, 5},    // speed not above the ramp: the speed
-      {5, 0x05, 100, 5},    // no ramp nibble: the speed
-      {200, 0x35, 300, 200}, // a speed of 128 or more is never capped
-      {255, 0xF0, 300, 255},
-      {9, 0x40, 3, 3},      // the steps left cap the last call
+      {5, 0x25, 100, 2},                       // ramp below the speed caps it
+      {5, 0x75, 100, 5},                       // speed not above the ramp: the speed
+      {5, 0x05, 100, 5},                       // no ramp nibble: the speed
+      {200, 0x35, 300, 200},                   // a speed of 128 or more is never capped
+      {255, 0xF0, 300, 255}, {9, 0x40, 3, 3},  // the steps left cap the last call
       {1, 0x10, 100, 1},
   };
   for (const Case& k : cases) {

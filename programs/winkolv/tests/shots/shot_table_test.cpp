@@ -25,6 +25,10 @@ TYPED_TEST(ShotTable, TheTableEndsWhereItsFiftyRecordsEnd) {
   // The level block of the Windows release is copied over the table from
   // its first byte on.
   EXPECT_EQ(L::level_block_area, L::shot_table);
+  // The trail table follows the shots; the 6,656-byte block covers both
+  // and the first 456 bytes after them.
+  EXPECT_EQ(L::shot_trail_table, L::shot_table_end);
+  EXPECT_EQ(L::shot_table + 6656, L::shot_trail_table + 400 * 10 + 456);
 }
 
 TYPED_TEST(ShotTable, FindFreeShotTakesTheLowestFreeRecord) {
@@ -137,10 +141,10 @@ TYPED_TEST(ShotSetUp, FillsTheFirstFreeRecordFromTheRequestAndTheShooter) {
   // Only the low byte of the profile pointer is cleared; the fields the
   // launch routines write stay as they were.
   EXPECT_EQ(this->dword(this->shot(3) + Shot::profile_ptr), 0xEEEEEE00u);
-  const u32 untouched[] = {Shot::profile_countdown, Shot::profile_countdown + 1, Shot::profile_step,
-                           Shot::profile_step + 1,  Shot::heading,               Shot::base_height,
-                           Shot::flags,             Shot::flight_frames,         Shot::flight_frames + 1,
-                           Shot::coarse_cell,       Shot::flight_mode,           43};
+  const u32 untouched[] = {
+      Shot::profile_countdown, Shot::profile_countdown + 1, Shot::profile_step, Shot::profile_step + 1,
+      Shot::heading,           Shot::base_height,           Shot::flags,        Shot::flight_frames,
+      Shot::flight_frames + 1, Shot::coarse_cell,           Shot::flight_mode,  43};
   for (const u32 field : untouched) EXPECT_EQ(f8(field), 0xEE) << field;
   // Speed and launch point in the registers the walk leaves.
   EXPECT_EQ(this->t.c.edx, 0x12345606u);
@@ -157,15 +161,14 @@ TYPED_TEST(ShotSetUp, PicksTheStepClassAndLineOfTheDelta) {
   };
   using namespace ShotStepClass;
   const Case cases[] = {
-      {30, 0, x_major_right, 1, 30, 0},     // straight right
-      {0, -25, y_major_left, -1, 25, 0},    // straight up: x does not grow
-      {0, 25, y_major_left, 1, 25, 0},      // straight down
-      {-30, 0, x_major_left, 1, 30, 0},     // straight left
-      {20, 20, x_major_right, 1, 20, 20},   // equal deltas: x is major
-      {-20, -20, x_major_left, -1, 20, 20}, // the same to the upper left
-      {5, -9, y_major_right, -1, 9, 5},
-      {-9, 5, x_major_left, 1, 9, 5},
-      {0, 0, x_major_left, 1, 0, 0},        // target on the launch point
+      {30, 0, x_major_right, 1, 30, 0},      // straight right
+      {0, -25, y_major_left, -1, 25, 0},     // straight up: x does not grow
+      {0, 25, y_major_left, 1, 25, 0},       // straight down
+      {-30, 0, x_major_left, 1, 30, 0},      // straight left
+      {20, 20, x_major_right, 1, 20, 20},    // equal deltas: x is major
+      {-20, -20, x_major_left, -1, 20, 20},  // the same to the upper left
+      {5, -9, y_major_right, -1, 9, 5},     {-9, 5, x_major_left, 1, 9, 5},
+      {0, 0, x_major_left, 1, 0, 0},  // target on the launch point
       {-1000, 3, x_major_left, 1, 1000, 3},
   };
   for (const Case& k : cases) {

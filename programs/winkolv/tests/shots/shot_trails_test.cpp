@@ -44,12 +44,9 @@ TYPED_TEST(ShotTrails, AShotLaysASecondRecordAtTheMidpointWhenItMovedFurtherThan
     u16 mid_x, mid_y;
   };
   const Case cases[] = {
-      {8, -8, 1, 0, 0},
-      {0, 0, 1, 0, 0},
-      {9, 0, 2, 1004, 2000},     // 9 >> 1 = 4
-      {-9, 0, 2, 995, 2000},     // -9 >> 1 = -5
-      {0, 20, 2, 1000, 2010},
-      {-8, -9, 2, 996, 1995},
+      {8, -8, 1, 0, 0},       {0, 0, 1, 0, 0},        {9, 0, 2, 1004, 2000},  // 9 >> 1 = 4
+      {-9, 0, 2, 995, 2000},                                                  // -9 >> 1 = -5
+      {0, 20, 2, 1000, 2010}, {-8, -9, 2, 996, 1995},
   };
   for (const Case& k : cases) {
     for (u32 i = 0; i < 2; ++i) this->set_word(TestFixture::trail(i), 0xFFFF);
@@ -178,7 +175,7 @@ TYPED_TEST(ShotTrailPass, OnlyRecordsInViewAreDrawnButAllAge) {
     i16 sx, sy;
     bool drawn;
   };
-  const Case cases[] = {{-8, 10, false}, {-7, 10, true}, {10, -8, false}, {10, -7, true},
+  const Case cases[] = {{-8, 10, false},  {-7, 10, true},   {10, -8, false}, {10, -7, true},
                         {319, 199, true}, {320, 10, false}, {10, 200, false}};
   for (u32 k = 0; k < std::size(cases); ++k) {
     this->lay(k, cases[k].sx, cases[k].sy);
@@ -190,7 +187,8 @@ TYPED_TEST(ShotTrailPass, OnlyRecordsInViewAreDrawnButAllAge) {
   for (const Case& k : cases)
     if (k.drawn) expected.push_back(static_cast<u16>(k.sx));
   EXPECT_EQ(drawn, expected);
-  for (u32 k = 0; k < std::size(cases); ++k) EXPECT_EQ(this->byte(TestFixture::trail(k) + ShotTrail::countdown), 0) << k;
+  for (u32 k = 0; k < std::size(cases); ++k)
+    EXPECT_EQ(this->byte(TestFixture::trail(k) + ShotTrail::countdown), 0) << k;
 }
 
 TYPED_TEST(ShotTrailPass, ShadedRecordsDrawWithTheirShadeInverted) {

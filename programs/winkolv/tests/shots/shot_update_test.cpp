@@ -38,21 +38,22 @@ class ShotUpdate : public ShotHarness<L> {
     this->put(L::impact_cell_ptr, cell_of_impact);
     this->stub_side_routines();
     slot_7 = this->stub_driver_slot(7);
-    const recomp::Routine callees[] = {L::start_state_43_near_shot,     L::make_objects_dodge_shot,
-                                       L::draw_shot_smoke_puff,          L::place_impact_map_item,
-                                       L::mark_struck_structure_region,  L::apply_scattered_impact,
-                                       L::step_trail_shot,               L::step_shot_with_sound_4,
-                                       L::step_shot_with_sound_5};
+    const recomp::Routine callees[] = {
+        L::start_state_43_near_shot, L::make_objects_dodge_shot,      L::draw_shot_smoke_puff,
+        L::place_impact_map_item,    L::mark_struck_structure_region, L::apply_scattered_impact,
+        L::step_trail_shot,          L::step_shot_with_sound_4,       L::step_shot_with_sound_5};
     for (const recomp::Routine r : callees) this->stub(r, {.body = {}, .kept = kept_registers::ebp});
-    this->stub(L::apply_impact_at_point, {.body = [this](CpuState& c) {
-                                            impact_flags.push_back(recomp::get(c, L::impact_from_shot_flag));
-                                            impact_flags.push_back(recomp::get(c, L::impact_sound_off));
-                                          },
+    this->stub(L::apply_impact_at_point, {.body =
+                                              [this](CpuState& c) {
+                                                impact_flags.push_back(recomp::get(c, L::impact_from_shot_flag));
+                                                impact_flags.push_back(recomp::get(c, L::impact_sound_off));
+                                              },
                                           .kept = kept_registers::ebp});
-    this->stub(L::compute_shot_height_and_shade, {.body = [](CpuState& c) {
-                                                    recomp::put(c, L::sprite_draw_size, 10);
-                                                    recomp::put(c, L::sprite_draw_shade, 0x44u);
-                                                  },
+    this->stub(L::compute_shot_height_and_shade, {.body =
+                                                      [](CpuState& c) {
+                                                        recomp::put(c, L::sprite_draw_size, 10);
+                                                        recomp::put(c, L::sprite_draw_shade, 0x44u);
+                                                      },
                                                   .kept = kept_registers::all});
   }
   void launch(u16 tx, u16 ty, u8 speed) {
@@ -142,9 +143,9 @@ TYPED_TEST(ShotUpdate, TheHeightProfileGivesTheClearanceOverTheTerrain) {
     bool stops;
   };
   const Case cases[] = {
-      {16, 2, 2, false}, {16, 2, 3, true},     // clearance = base height
-      {0, 2, 10, false}, {0, 2, 11, true},     // 8 more
-      {17, 2, 129, false}, {17, 2, 130, true}, // 16 - 17 wraps: 127 more
+      {16, 2, 2, false},   {16, 2, 3, true},    // clearance = base height
+      {0, 2, 10, false},   {0, 2, 11, true},    // 8 more
+      {17, 2, 129, false}, {17, 2, 130, true},  // 16 - 17 wraps: 127 more
   };
   for (const Case& k : cases) {
     this->set16(0, Shot::x, 1000);
@@ -250,6 +251,7 @@ TYPED_TEST(ShotUpdate, TheEndOfFlightByKind) {
   };
   for (const Case& k : cases) {
     this->launch(1020, 2000, 20);  // at the target in one frame
+    this->set8(0, Shot::speed_ramp, 0);
     this->set8(0, Shot::flags, k.flags);
     this->set8(0, Shot::flight_mode, k.mode);
     this->set8(0, Shot::damage, k.damage);
@@ -258,9 +260,8 @@ TYPED_TEST(ShotUpdate, TheEndOfFlightByKind) {
     const recomp::Routine kinds[] = {L::step_trail_shot, L::step_shot_with_sound_4, L::step_shot_with_sound_5};
     for (const recomp::Routine r : kinds) this->stub(r, {.body = [](CpuState& c) { c.cf = true; }});
     std::vector<u8> effects_off;
-    this->stub(L::apply_scattered_impact, {.body = [&effects_off](CpuState& c) {
-                                             effects_off.push_back(recomp::get(c, L::effects_off_flag));
-                                           }});
+    this->stub(L::apply_scattered_impact,
+               {.body = [&effects_off](CpuState& c) { effects_off.push_back(recomp::get(c, L::effects_off_flag)); }});
     this->step();
     EXPECT_TRUE(this->freed()) << k.what;
     std::vector<u32> calls, strengths;
@@ -285,7 +286,8 @@ TYPED_TEST(ShotUpdate, AStepClassNoStepperServesStopsTheGame) {
   using L = TypeParam;
   this->set8(0, Shot::step_class, 8);
   this->t.c.ebp = this->shot(0);
-  EXPECT_NE(recomp::testing::panic_message([&] { this->t.run(L::update_shot.address); }).find("step class 8"), std::string::npos);
+  EXPECT_NE(recomp::testing::panic_message([&] { this->t.run(L::update_shot.address); }).find("step class 8"),
+            std::string::npos);
 }
 
 template <class L>
@@ -300,12 +302,12 @@ TYPED_TEST(ShotPass, EveryRecordInUseIsSteppedInTableOrderAsItIsReached) {
   // The step of record 3 sets a shot up in record 5 and one in record 1;
   // the one of record 5 frees itself.
   this->stub(L::update_shot, {.body = [](CpuState& c) {
-                                if (c.ebp == TestFixture::shot(3)) {
-                                  recomp::wr16(c, TestFixture::shot(5), 50);
-                                  recomp::wr16(c, TestFixture::shot(1), 11);
-                                }
-                                if (c.ebp == TestFixture::shot(5)) recomp::wr16(c, c.ebp, free_shot);
-                              }});
+               if (c.ebp == TestFixture::shot(3)) {
+                 recomp::wr16(c, TestFixture::shot(5), 50);
+                 recomp::wr16(c, TestFixture::shot(1), 11);
+               }
+               if (c.ebp == TestFixture::shot(5)) recomp::wr16(c, c.ebp, free_shot);
+             }});
   this->t.poison_registers();
   this->run(L::update_all_shots);
   std::vector<u32> stepped, expected{this->shot(0), this->shot(3), this->shot(5), this->shot(49)};
