@@ -38,6 +38,7 @@ extern const SubsystemFunctions object_state_table;
 extern const SubsystemFunctions state_handlers_table;
 extern const SubsystemFunctions state_sequences_table;
 extern const SubsystemFunctions object_update_table;
+extern const SubsystemFunctions shots_table;
 extern const SubsystemFunctions movers_table;
 extern const SubsystemFunctions impacts_table;
 extern const SubsystemFunctions level_loading_table;

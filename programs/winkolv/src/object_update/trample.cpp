@@ -74,7 +74,7 @@ template <class L>
   unwound = false;
   if ((rd8(c, candidate + ObjectRecord::flags103) & leaves_mark) == 0) return true;
   unwound = true;
-  GUEST_CALL_OR(c, L::find_free_ground_mark, return_point(self, 4), false);
+  GUEST_CALL_OR(c, L::find_free_crush_mark, return_point(self, 4), false);
   unwound = false;
   if (c.cf) return false;
   const u16 x = rd16(c, candidate + ObjectRecord::x);

@@ -31,9 +31,9 @@ class Trample : public UpdateFixture<L> {
                }});
     this->stub_all({L::knock_down_object, L::step_object_orders_saving_registers, L::set_object_substate_4,
                     L::start_move_to_point, L::try_group_give_way});
-    this->stub(L::find_free_ground_mark, {.body = [this](CpuState& c) {
+    this->stub(L::find_free_crush_mark, {.body = [this](CpuState& c) {
                  c.cf = marks_full;
-                 if (!marks_full) c.edi = L::ground_mark_table + 6 * marks_used++;
+                 if (!marks_full) c.edi = L::crush_mark_table + 6 * marks_used++;
                }});
   }
   // A candidate of `side` at (x, y).
@@ -156,11 +156,11 @@ TYPED_TEST(Trample, TrampledCandidatesAreKnockedDownOrStruckAndLeaveMarks) {
     f.run(L::trample_and_scatter_enemies);
     EXPECT_EQ(f.byte(f.group(8) + 16), 75);
     EXPECT_EQ(f.calls_of(L::knock_down_object).size(), k.knocked_down ? 1u : 0u);
-    EXPECT_EQ(f.calls_of(L::find_free_ground_mark).size(), k.mark.empty() ? 0u : 1u);
+    EXPECT_EQ(f.calls_of(L::find_free_crush_mark).size(), k.mark.empty() ? 0u : 1u);
     if (!k.mark.empty()) {
-      EXPECT_EQ(f.word(L::ground_mark_table), k.mark[0]);
-      EXPECT_EQ(f.word(L::ground_mark_table + 2), k.mark[1]);
-      EXPECT_EQ(f.byte(L::ground_mark_table + 4), k.mark[2]);
+      EXPECT_EQ(f.word(L::crush_mark_table), k.mark[0]);
+      EXPECT_EQ(f.word(L::crush_mark_table + 2), k.mark[1]);
+      EXPECT_EQ(f.byte(L::crush_mark_table + 4), k.mark[2]);
     }
   }
 }

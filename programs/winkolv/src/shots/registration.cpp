@@ -1,0 +1,120 @@
+// The translated routines of shot aiming, launching and flight, by release.
+#include "function_tables.h"
+#include "shots/ground_marks.h"
+#include "shots/shot_aiming.h"
+#include "shots/shot_direction.h"
+#include "shots/shot_flight.h"
+#include "shots/shot_impacts.h"
+#include "shots/shot_launches.h"
+#include "shots/shot_neighbours.h"
+#include "shots/shot_salvo.h"
+#include "shots/shot_scatter.h"
+#include "shots/shot_table.h"
+#include "shots/shot_trails.h"
+#include "shots/shot_update.h"
+
+namespace kolv {
+namespace {
+
+// The shot table, the set-up of a shot and its line steppers (the steppers
+// are reached through the game's step table only).
+template <class L>
+constexpr recomp::FunctionEntry shot_table_functions[] = {
+    {L::find_free_shot.address, &find_free_shot<L>},
+    {L::clear_shot_table.address, &clear_shot_table<L>},
+    {L::setup_shot_from_object.address, &setup_shot_from_object<L>},
+    {L::check_shot_launch_allowed.address, &check_shot_launch_allowed<L>},
+    {L::step_shot_x_major_right.address, &step_shot_x_major_right<L>},
+    {L::step_shot_y_major_right.address, &step_shot_y_major_right<L>},
+    {L::step_shot_x_major_left.address, &step_shot_x_major_left<L>},
+    {L::step_shot_y_major_left.address, &step_shot_y_major_left<L>},
+};
+
+// The objects near a shot and its drawn size.
+template <class L>
+constexpr recomp::FunctionEntry neighbour_functions[] = {
+    {L::start_state_43_near_shot.address, &start_state_43_near_shot<L>},
+    {L::compute_shot_height_and_shade.address, &compute_shot_height_and_shade<L>},
+};
+
+// What a shot leaves where it lands, and its launch puff.
+template <class L>
+constexpr recomp::FunctionEntry impact_functions[] = {
+    {L::place_impact_map_item.address, &place_impact_map_item<L>},
+    {L::create_impact_map_item.address, &create_impact_map_item<L>},
+    {L::mark_struck_structure_region.address, &mark_struck_structure_region<L>},
+    {L::apply_scattered_impact.address, &apply_scattered_impact<L>},
+    {L::draw_shot_smoke_puff.address, &draw_shot_smoke_puff<L>},
+};
+
+// The trail sprites of shots.
+template <class L>
+constexpr recomp::FunctionEntry trail_functions[] = {
+    {L::spawn_shot_trail.address, &spawn_shot_trail<L>},
+    {L::find_free_shot_trail.address, &find_free_shot_trail<L>},
+    {L::clear_shot_trail_table.address, &clear_shot_trail_table<L>},
+    {L::update_shot_trails.address, &update_shot_trails<L>},
+};
+
+// The flight kinds of shots and the objects that run out of their way.
+template <class L>
+constexpr recomp::FunctionEntry flight_functions[] = {
+    {L::step_trail_shot.address, &step_trail_shot<L>},
+    {L::step_shot_with_sound_4.address, &step_shot_with_sound_4<L>},
+    {L::step_shot_with_sound_5.address, &step_shot_with_sound_5<L>},
+    {L::make_objects_dodge_shot.address, &make_objects_dodge_shot<L>},
+    {L::update_all_shots.address, &update_all_shots<L>},
+    {L::update_shot.address, &update_shot<L>},
+    {L::scatter_group_at_target_point.address, &scatter_group_at_target_point<L>},
+    {L::scatter_group_members.address, &scatter_group_members<L>},
+};
+
+// The launch routines of shots.
+template <class L>
+constexpr recomp::FunctionEntry launch_functions[] = {
+    {L::launch_direct_shot.address, &launch_direct_shot<L>},
+    {L::launch_shot_kind_66.address, &launch_shot_kind_66<L>},
+    {L::launch_shot_kind_2.address, &launch_shot_kind_2<L>},
+    {L::launch_aimed_shot.address, &launch_aimed_shot<L>},
+    {L::direction_from_delta.address, &direction_from_delta<L>},
+};
+
+// The queued-record pool, the launch and target points and the weapon's
+// reach.
+template <class L>
+constexpr recomp::FunctionEntry aiming_functions[] = {
+    {L::find_free_queued_record.address, &find_free_queued_record<L>},
+    {L::clear_queued_records.address, &clear_queued_records<L>},
+    {L::choose_object_offset_target.address, &choose_object_offset_target<L>},
+    {L::select_type_offset_table.address, &select_type_offset_table<L>},
+    {L::test_weapon_range.address, &test_weapon_range<L>},
+    {L::compute_barrel_launch_point.address, &compute_barrel_launch_point<L>},
+    {L::step_salvo_attack.address, &step_salvo_attack<L>},
+};
+
+// The ground marks of bullets.
+template <class L>
+constexpr recomp::FunctionEntry ground_mark_functions[] = {
+    {L::find_free_ground_mark.address, &find_free_ground_mark<L>},
+    {L::clear_ground_marks.address, &clear_ground_marks<L>},
+    {L::add_ground_mark.address, &add_ground_mark<L>},
+};
+
+// The DOS copy's routines that the Windows release lacks.
+constexpr recomp::FunctionEntry dos_only_functions[] = {
+    {Dos::is_object_near_shot.address, &is_object_near_shot},
+    {Dos::is_point_within_16.address, &is_point_within_16},
+};
+
+}  // namespace
+
+const SubsystemFunctions shots_table{
+    "shots",
+    {shot_table_functions<Dos>, neighbour_functions<Dos>, impact_functions<Dos>, trail_functions<Dos>,
+     flight_functions<Dos>, launch_functions<Dos>, aiming_functions<Dos>, ground_mark_functions<Dos>,
+     dos_only_functions},
+    {shot_table_functions<Win>, neighbour_functions<Win>, impact_functions<Win>, trail_functions<Win>,
+     flight_functions<Win>, launch_functions<Win>, aiming_functions<Win>, ground_mark_functions<Win>},
+};
+
+}  // namespace kolv
