@@ -42,3 +42,16 @@ inline constexpr u32 record_size = 184;
 inline constexpr u8 stands_for_group = 255;
 
 }  // namespace kolv::ObjectField
+
+// The group record's fields (72-byte records): the member slots hold 0-based
+// object indexes, 255 for an empty slot.
+namespace kolv::GroupField {
+
+inline constexpr u32 member_slots = 19;
+inline constexpr u32 slot_count = 21;
+inline constexpr u32 item_pointer = 52;
+inline constexpr u32 record_size = 72;
+inline constexpr u8 empty_slot = 255;
+inline constexpr u8 no_group = 255;  // an object's group index
+
+}  // namespace kolv::GroupField

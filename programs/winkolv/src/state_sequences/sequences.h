@@ -48,6 +48,9 @@ template <class L>
 void run_state_into_state_38(CpuState& c);
 template <class L>
 void run_state_random_end(CpuState& c);
+// Looks to both sides and turns towards an object that comes into sight.
+template <class L>
+void run_state_look_around(CpuState& c);
 
 // Terrain-set tests and state starters (CF = 0: started).
 template <class L>
@@ -156,6 +159,96 @@ template <class L>
 void collect_cell_objects_in_rectangle(CpuState& c);
 template <class L>
 void mark_impact_targets_in_rectangle(CpuState& c);
+// Queued records, the mode-2 start and the kind conversions.
+template <class L>
+void attach_new_queued_record(CpuState& c);
+template <class L>
+void attach_record_and_enter_mode_2(CpuState& c);
+template <class L>
+void convert_object_kind(CpuState& c);
+template <class L>
+void convert_to_kind_6(CpuState& c);
+template <class L>
+void convert_to_kind_25(CpuState& c);
+template <class L>
+void convert_to_kind_30(CpuState& c);
+template <class L>
+void convert_to_kind_32(CpuState& c);
+template <class L>
+void convert_to_kind_24(CpuState& c);
+template <class L>
+void convert_to_kind_34(CpuState& c);
+template <class L>
+void convert_to_kind_36(CpuState& c);
+
+// Towards a partner, or towards an object the computer player names (DH).
+template <class L>
+void head_for_partner_object(CpuState& c);
+template <class L>
+void reassign_object_from_player_query(CpuState& c);
+
+// Frame counts without the phase test.
+template <class L>
+void run_state_take_map_item(CpuState& c);
+template <class L>
+void run_state_4_frames_then_state_17(CpuState& c);
+template <class L>
+void run_state_cycle_frames_then_reset(CpuState& c);
+
+// What lies at the group point; the walks over a group's member slots.
+template <class L>
+void find_target_at_group_point(CpuState& c);
+template <class L>
+void test_no_member_parked(CpuState& c);
+template <class L>
+void clear_member_park_state(CpuState& c);
+template <class L>
+void test_all_members_parked(CpuState& c);
+template <class L>
+void step_parked_member_orders(CpuState& c);
+template <class L>
+void for_each_group_member_object(CpuState& c);
+template <class L>
+void drop_member_item_approach(CpuState& c);
+
+// Parking and the take-over of the group's map item.
+template <class L>
+void animate_then_park_object(CpuState& c);
+template <class L>
+void animate_then_release_object(CpuState& c);
+template <class L>
+void await_group_parked(CpuState& c);
+template <class L>
+void take_over_map_item(CpuState& c);
+
+// Clear sides, conversion with the group placed, and the room around an
+// object.
+template <class L>
+void test_cell_block_clear(CpuState& c);
+template <class L>
+void face_clear_side_and_convert(CpuState& c);
+template <class L>
+void convert_object_and_place_group(CpuState& c);
+template <class L>
+void test_free_neighbour_direction(CpuState& c);
+void test_cell_square_clear(CpuState& c);
+
+// Relocation after nine frames; orders out of a rectangle (AX..DX, SI, EBP).
+template <class L>
+void advance_frame_and_relocate(CpuState& c);
+template <class L>
+void order_objects_out_of_rectangle(CpuState& c);
+void order_objects_out_of_rectangle_below(CpuState& c);
+// The DOS release's test whether a live shot is near the object.
+void test_object_near_shots(CpuState& c);
+
+// The relay of a ring, and the walks over a group's first 16 member slots.
+template <class L>
+void run_state_ring_relay(CpuState& c);
+template <class L>
+void approach_random_member_in_state_25(CpuState& c);
+template <class L>
+void release_group_members_in_state_44(CpuState& c);
 // The DOS release's dword setter of a ring.
 void set_ring_dword_field(CpuState& c);
 
