@@ -237,6 +237,21 @@ template <class L>
   return engage<L>(c, self);
 }
 
+// Adjusts the aim point in CX, DX for the object the action decision chose,
+// with EAX, EBX, ESI, EDI and EBP kept.
+template <class L>
+[[nodiscard]] bool aim_at_action_target(CpuState& c, u32 return_address) {
+  const u32 a = c.eax, b = c.ebx, s = c.esi, d = c.edi, object = c.ebp;
+  c.esi = get(c, L::action_target);
+  GUEST_CALL_OR(c, L::adjust_aim_point, return_address, false);
+  c.eax = a;
+  c.ebx = b;
+  c.esi = s;
+  c.edi = d;
+  c.ebp = object;
+  return true;
+}
+
 // The ordered action from its test of a lost target point: the order is
 // abandoned when it is checked; otherwise the object turns towards the aim
 // point in CX, DX (the saved one while reloading) and fires when it faces it.
@@ -287,16 +302,7 @@ template <class L>
   c.ebp = object;
   if (c.cf) return give_up();
   recomp::set_dx(c, recomp::dx(c) + order_aim_dy);
-  {
-    const u32 a = c.eax, b = c.ebx, s = c.esi, d = c.edi;
-    c.esi = get(c, L::action_target);
-    GUEST_CALL_OR(c, L::adjust_aim_point, return_point(self, order_aim_again), false);
-    c.eax = a;
-    c.ebx = b;
-    c.esi = s;
-    c.edi = d;
-    c.ebp = object;
-  }
+  if (!aim_at_action_target<L>(c, return_point(self, order_aim_again))) return false;
   const u32 eax = c.eax, ecx = c.ecx;
   set_spread(c);
   c.eax = eax;
@@ -338,14 +344,7 @@ template <class L>
   if (!lost) {
     put(c, L::saved_aim_x, recomp::cx(c));
     put(c, L::saved_aim_y, recomp::dx(c));
-    const u32 a = c.eax, b = c.ebx, s = c.esi, d = c.edi;
-    c.esi = get(c, L::action_target);
-    GUEST_CALL_OR(c, L::adjust_aim_point, return_point(self, order_aim), false);
-    c.eax = a;
-    c.ebx = b;
-    c.esi = s;
-    c.edi = d;
-    c.ebp = object;
+    if (!aim_at_action_target<L>(c, return_point(self, order_aim))) return false;
   }
   return turn_and_fire<L>(c, self, lost);
 }
