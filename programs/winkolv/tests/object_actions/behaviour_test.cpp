@@ -215,7 +215,7 @@ TYPED_TEST(Behaviour, TheEngagement) {
     u16 spread;
     u8 delay;
   };
-  const Case cases[] = {{40, 19, 0}, {100, 0, 0}, {110, 0, 5}, {210, 30, 0}};
+  const Case cases[] = {{40, 19, 0}, {100, 0, 0}, {110, 0, 5}, {210, 30, 0}, {0, 32, 0}, {220, 27, 0}};
   for (const Case& k : cases) {
     SCOPED_TRACE(int(k.accuracy));
     Behaviour<L> f;
@@ -340,6 +340,20 @@ TYPED_TEST(Behaviour, TheOrderedActionTurnsThenFires) {
       EXPECT_EQ(f.field(B::fire_delay), 70u);
     }
   }
+}
+
+// A checked order fires without the accuracy bonus; a fire rate above 100
+// wraps the reload.
+TYPED_TEST(Behaviour, ACheckedOrderFiresWithoutTheBonus) {
+  using L = TypeParam;
+  Behaviour<L> f;
+  f.set_field(ObjectRecord::flags103, 0x80);
+  f.set_field(B::accuracy, 200);
+  f.set_byte(queued + 32, 110);
+  f.behave();
+  ASSERT_EQ(f.fired_values(), std::vector<u32>{33});
+  EXPECT_EQ(f.calls_of(L::choose_random_object_variant)[0].edi & 0xFFFF, 16366u);
+  EXPECT_EQ(f.field(B::fire_delay), 246u);  // the rescaling stands in as a stub
 }
 
 TYPED_TEST(Behaviour, ALostTargetPoint) {

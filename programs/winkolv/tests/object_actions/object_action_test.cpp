@@ -150,22 +150,22 @@ TYPED_TEST(ObjectAction, PointOutcomes) {
     Tail tail;
     u16 aim_x = order_x, aim_y = order_y;
   };
-  const u32 o = F::object;
+  constexpr u32 o = F::object;
   auto owner = [](u8 side) { return [side](F& f) { f.set_byte(region + 8, side); }; };
   const std::vector<Case> cases = {
       {"out of range", [](F& f) { f.far = {true}; }, 0, goes_on},
-      {"item bound, item there", [o](F& f) {
+      {"item bound, item there", [](F& f) {
          f.set_byte(o + byte173, 3);
          f.carry = {L::find_map_item_at_point.address};
        }, 0, goes_on},
-      {"item bound, none", [o](F& f) { f.set_byte(o + byte173, 3); }, 255, dropped},
+      {"item bound, none", [](F& f) { f.set_byte(o + byte173, 3); }, 255, dropped},
       {"flagged area", [](F& f) { f.carry = {L::find_flagged_area_at_point.address}; }, 1, dropped},
-      {"held structure", [o, owner](F& f) {
+      {"held structure", [owner](F& f) {
          f.set_byte(o + flags111, 0x10);
          owner(1)(f);
          f.carry = {L::find_structure_at_point.address};
        }, 0, dropped},
-      {"held structure in a linked game", [o, owner](F& f) {
+      {"held structure in a linked game", [owner](F& f) {
          f.set_byte(o + flags111, 0x10);
          owner(1)(f);
          f.put(L::link_play_active, u8{1});
@@ -183,44 +183,44 @@ TYPED_TEST(ObjectAction, PointOutcomes) {
       {"usable point nearby", [](F& f) { f.carry = {L::probe_order_point.address}; }, 0, goes_on, 0x777, 0x888},
       {"no point, structure", [](F& f) { f.carry = {L::find_any_structure_at_point.address}; }, 3, dropped},
       {"no point", [](F&) {}, 0, dropped},
-      {"item kind, marked item near", [o](F& f) {
+      {"item kind, marked item near", [](F& f) {
          f.set_byte(o + ObjectRecord::kind, 38);
          f.set_dword(o + ObjectRecord::structure_ptr, marked_item_marker);
          f.carry = {L::probe_point_near_marked_item.address, L::find_structure_at_point.address};
        }, 0, goes_on, 0x777, 0x888},
-      {"item kind, no marked item", [o](F& f) {
+      {"item kind, no marked item", [](F& f) {
          f.set_byte(o + ObjectRecord::kind, 38);
          f.set_dword(o + ObjectRecord::structure_ptr, marked_item_marker);
        }, 2, dropped},
-      {"item kind, no structure", [o](F& f) { f.set_byte(o + ObjectRecord::kind, 38); }, 0, dropped},
-      {"item kind, structure done", [o](F& f) {
+      {"item kind, no structure", [](F& f) { f.set_byte(o + ObjectRecord::kind, 38); }, 0, dropped},
+      {"item kind, structure done", [](F& f) {
          f.set_byte(o + ObjectRecord::kind, 38);
          f.set_word(structure + 26, 5);
          f.set_word(structure + 28, 5);
          f.carry = {L::find_structure_at_point.address};
        }, 2, dropped},
-      {"item kind, structure", [o, owner](F& f) {
+      {"item kind, structure", [owner](F& f) {
          f.set_byte(o + ObjectRecord::kind, 38);
          f.set_word(structure + 26, 6);
          f.set_word(structure + 28, 0xFFFF);
          owner(2)(f);
          f.carry = {L::find_structure_at_point.address};
        }, 0, goes_on},
-      {"item kind, foreign structure", [o, owner](F& f) {
+      {"item kind, foreign structure", [owner](F& f) {
          f.set_byte(o + ObjectRecord::kind, 38);
          f.set_byte(o + flags111, 0x10);
          f.set_word(structure + 26, 6);
          owner(2)(f);
          f.carry = {L::find_structure_at_point.address};
        }, 255, dropped},
-      {"item kind, held structure", [o, owner](F& f) {
+      {"item kind, held structure", [owner](F& f) {
          f.set_byte(o + ObjectRecord::kind, 38);
          f.set_byte(o + flags111, 0x10);
          f.set_word(structure + 26, 6);
          owner(1)(f);
          f.carry = {L::find_structure_at_point.address};
        }, 0, goes_on},
-      {"mode 2 dropped", [o](F& f) { f.set_byte(o + ObjectRecord::mode, 2); }, 0, closed},
+      {"mode 2 dropped", [](F& f) { f.set_byte(o + ObjectRecord::mode, 2); }, 0, closed},
       {"held paths, in range", [](F& f) {
          f.set_byte(queued + 23, 1);
          f.carry = {L::probe_order_point.address};
@@ -472,24 +472,24 @@ TYPED_TEST(ObjectAction, ModeOneEngagement) {
     std::vector<recomp::Routine> called;
     bool approaching;
   };
-  const u32 o = F::object;
+  constexpr u32 o = F::object;
   const std::vector<Case> cases = {
       {"too far to check", [](F& f) { f.carry = {L::check_target_in_weapon_range.address}; }, true, {}, false},
       {"out of range", [](F& f) { f.far = {true}; }, true, {L::check_object_target_still_valid}, true},
-      {"out of range, group holds", [o](F& f) {
+      {"out of range, group holds", [](F& f) {
          f.far = {true};
          f.set_byte(o + ObjectRecord::flags103, 0x80);
          f.put(L::current_group_record, f.group(own_group));
          f.set_byte(f.group(own_group) + GroupRecord::target_set, 1);
        }, true, {L::finish_object_action}, false},
-      {"out of range, answered", [o](F& f) {
+      {"out of range, answered", [](F& f) {
          f.far = {true};
          f.set_byte(o + ObjectRecord::flags103, 0x80);
          f.put(L::current_group_record, f.group(own_group));
          f.set_byte(f.group(own_group) + GroupRecord::target_set, 1);
          f.put(L::mutual_target_flag, u8{1});  // cleared on entry
        }, true, {L::finish_object_action}, false},
-      {"out of range, sight blocked", [o](F& f) {
+      {"out of range, sight blocked", [](F& f) {
          f.far = {true};
          f.set_byte(o + ObjectRecord::kind, 34);
          f.set_byte(o + ObjectRecord::flags103, 0x80);
@@ -499,23 +499,23 @@ TYPED_TEST(ObjectAction, ModeOneEngagement) {
        }, true, {L::check_sight_between_records, L::check_object_target_still_valid}, true},
       {"in range", [](F&) {}, false,
        {L::release_object_paths, L::alert_attacked_object, L::adjust_aim_point}, false},
-      {"in range, keeping position", [o](F& f) { f.set_byte(o + ObjectRecord::flags98, 0x40); }, false,
+      {"in range, keeping position", [](F& f) { f.set_byte(o + ObjectRecord::flags98, 0x40); }, false,
        {L::alert_attacked_object, L::adjust_aim_point}, false},
-      {"in range, sighted", [o](F& f) {
+      {"in range, sighted", [](F& f) {
          f.set_byte(o + ObjectRecord::kind, 32);
          f.set_byte(o + ObjectRecord::announced_mode, 1);
          f.set_byte(o + byte154, 2);
        }, false, {L::check_sight_between_records, L::alert_attacked_object, L::adjust_aim_point}, false},
-      {"in range, sight blocked", [o](F& f) {
+      {"in range, sight blocked", [](F& f) {
          f.set_byte(o + ObjectRecord::kind, 34);
          f.carry = {L::check_sight_between_records.address};
        }, true, {L::check_sight_between_records, L::check_object_target_still_valid}, true},
-      {"in range, sight blocked, target holds paths", [o](F& f) {
+      {"in range, sight blocked, target holds paths", [](F& f) {
          f.set_byte(o + ObjectRecord::kind, 34);
          f.set_byte(target_queued + 23, 1);
          f.carry = {L::check_sight_between_records.address, L::adjust_aim_point.address};
        }, false, {L::check_sight_between_records, L::adjust_aim_point}, false},
-      {"in range, sight blocked, checked target", [o](F& f) {
+      {"in range, sight blocked, checked target", [](F& f) {
          f.set_byte(o + ObjectRecord::kind, 34);
          f.set_byte(o + ObjectRecord::flags103, 0x80);
          f.carry = {L::check_sight_between_records.address};
