@@ -16,8 +16,12 @@ inline constexpr u32 countdown = 16;
 inline constexpr u32 member_count = 18;  // signed
 inline constexpr u32 first_member = 19;  // 0-based object index, 255 = empty
 inline constexpr u32 busy = 58;
+inline constexpr u32 target_set = 58;        // the group has a point to hold
 inline constexpr u32 target_object = 59;     // object index the group is engaged with, 255 = none
 inline constexpr u32 engage_countdown = 61;  // non-zero: the group neither reacts nor pursues
+inline constexpr u32 hold_countdown = 66;    // ticks before the next accuracy raise
+inline constexpr u32 accuracy_raises = 67;   // 0..2
+inline constexpr u32 last_attacker = 68;     // object index
 }  // namespace GroupRecord
 
 inline constexpr u8 group_selected = 2;
