@@ -1,5 +1,6 @@
 // The object pass, the dispatch by state code and the queueing of sprites.
 #include "function_tables.h"
+#include "state_handlers/attacks.h"
 #include "state_handlers/first_family.h"
 #include "state_handlers/idle_actions.h"
 #include "state_handlers/object_pass.h"
@@ -45,6 +46,14 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::start_object_state_42_kind_28.address, &start_object_state_42_kind_28<L>},
     {L::start_object_state_42_kind_30.address, &start_object_state_42_kind_30<L>},
     {L::step_object_idle_actions.address, &step_object_idle_actions<L>},
+    {L::form_idle_group_circle.address, &form_idle_group_circle<L>},
+    {L::pick_idle_group_member.address, &pick_idle_group_member<L>},
+    {L::check_standing_point_free.address, &check_standing_point_free<L>},
+    {L::step_attack_cycle.address, &step_attack_cycle<L>},
+    {L::fire_attack_shot.address, &fire_attack_shot<L>},
+    {L::launch_object_attack.address, &launch_object_attack<L>},
+    {L::launch_aimed_object_attack.address, &launch_aimed_object_attack<L>},
+    {L::attack_target_object.address, &attack_target_object<L>},
     {L::is_object_within_32_tiles.address, &is_object_within_32_tiles<L>},
     {L::distance_code_between_points.address, &distance_code_between_points<L>},
     {L::set_queued_record_bytes_19_20.address, &set_queued_record_bytes_19_20<L>},
