@@ -4,6 +4,7 @@
 #include "state_handlers/first_family.h"
 #include "state_handlers/idle_actions.h"
 #include "state_handlers/object_pass.h"
+#include "state_handlers/path_claims.h"
 #include "state_handlers/removal.h"
 #include "state_handlers/small_handlers.h"
 
@@ -54,6 +55,10 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::launch_object_attack.address, &launch_object_attack<L>},
     {L::launch_aimed_object_attack.address, &launch_aimed_object_attack<L>},
     {L::attack_target_object.address, &attack_target_object<L>},
+    {L::claim_cell_entry_for_object_path.address, &claim_cell_entry_for_object_path<L>},
+    {L::claim_cell_entry_clearing_mode.address, &claim_cell_entry_clearing_mode<L>},
+    {L::classify_object_map_item.address, &classify_object_map_item<L>},
+    {L::run_state_strike_nearby_enemy.address, &run_state_strike_nearby_enemy<L>},
     {L::is_object_within_32_tiles.address, &is_object_within_32_tiles<L>},
     {L::distance_code_between_points.address, &distance_code_between_points<L>},
     {L::set_queued_record_bytes_19_20.address, &set_queued_record_bytes_19_20<L>},
@@ -74,10 +79,12 @@ constexpr recomp::FunctionEntry dos_only[] = {
     {Dos::start_straight_move_to_point.address, &start_straight_move_to_point},
     {Dos::apply_impact_to_listed_objects_by_side.address, &apply_impact_to_listed_objects_by_side},
     {Dos::apply_impact_to_listed_objects.address, &apply_impact_to_listed_objects},
+    {Dos::classify_linked_item_claim.address, &classify_linked_item_claim},
 };
 
 constexpr recomp::FunctionEntry windows_only[] = {
     {Win::queue_sprites_clip_entry.address, &queue_sprites_clip_entry},
+    {Win::classify_group_item_claim.address, &classify_group_item_claim},
 };
 
 }  // namespace
