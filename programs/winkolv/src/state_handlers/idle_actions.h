@@ -15,6 +15,19 @@ void start_object_state_42_kind_30(CpuState& c);
 template <class L>
 void step_object_idle_actions(CpuState& c);
 
+// EBP = an idle group member: it and one to three idle members of its group
+// are sent round a spot and linked into a ring (or, one time in four, it
+// approaches a circle already formed).
+template <class L>
+void form_idle_group_circle(CpuState& c);
+// EBP = the current participant: CF = 0 and ESI = an idle member of its group
+// not tried yet in this run, or CF = 1.
+template <class L>
+void pick_idle_group_member(CpuState& c);
+// AX, BX = a map point: CF = 0 when a standing object may take it.
+template <class L>
+void check_standing_point_free(CpuState& c);
+
 // EBP = the object, CX, DX = a point: CF = 1 at 32 tiles or more, else AL =
 // the distance code.
 template <class L>

@@ -1,8 +1,10 @@
 // The object pass, the dispatch by state code and the queueing of sprites.
 #include "function_tables.h"
+#include "state_handlers/attacks.h"
 #include "state_handlers/first_family.h"
 #include "state_handlers/idle_actions.h"
 #include "state_handlers/object_pass.h"
+#include "state_handlers/path_claims.h"
 #include "state_handlers/removal.h"
 #include "state_handlers/small_handlers.h"
 
@@ -45,6 +47,18 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::start_object_state_42_kind_28.address, &start_object_state_42_kind_28<L>},
     {L::start_object_state_42_kind_30.address, &start_object_state_42_kind_30<L>},
     {L::step_object_idle_actions.address, &step_object_idle_actions<L>},
+    {L::form_idle_group_circle.address, &form_idle_group_circle<L>},
+    {L::pick_idle_group_member.address, &pick_idle_group_member<L>},
+    {L::check_standing_point_free.address, &check_standing_point_free<L>},
+    {L::step_attack_cycle.address, &step_attack_cycle<L>},
+    {L::fire_attack_shot.address, &fire_attack_shot<L>},
+    {L::launch_object_attack.address, &launch_object_attack<L>},
+    {L::launch_aimed_object_attack.address, &launch_aimed_object_attack<L>},
+    {L::attack_target_object.address, &attack_target_object<L>},
+    {L::claim_cell_entry_for_object_path.address, &claim_cell_entry_for_object_path<L>},
+    {L::claim_cell_entry_clearing_mode.address, &claim_cell_entry_clearing_mode<L>},
+    {L::classify_object_map_item.address, &classify_object_map_item<L>},
+    {L::run_state_strike_nearby_enemy.address, &run_state_strike_nearby_enemy<L>},
     {L::is_object_within_32_tiles.address, &is_object_within_32_tiles<L>},
     {L::distance_code_between_points.address, &distance_code_between_points<L>},
     {L::set_queued_record_bytes_19_20.address, &set_queued_record_bytes_19_20<L>},
@@ -65,10 +79,12 @@ constexpr recomp::FunctionEntry dos_only[] = {
     {Dos::start_straight_move_to_point.address, &start_straight_move_to_point},
     {Dos::apply_impact_to_listed_objects_by_side.address, &apply_impact_to_listed_objects_by_side},
     {Dos::apply_impact_to_listed_objects.address, &apply_impact_to_listed_objects},
+    {Dos::classify_linked_item_claim.address, &classify_linked_item_claim},
 };
 
 constexpr recomp::FunctionEntry windows_only[] = {
     {Win::queue_sprites_clip_entry.address, &queue_sprites_clip_entry},
+    {Win::classify_group_item_claim.address, &classify_group_item_claim},
 };
 
 }  // namespace

@@ -20,6 +20,9 @@ template <class L>
 void run_state_wait_near_markers(CpuState& c);
 template <class L>
 void run_state_short_countdown(CpuState& c);
+// Strikes the nearest object of another side on every seventh frame.
+template <class L>
+void run_state_strike_nearby_enemy(CpuState& c);
 
 // EBP = the object: CF = 0 when it is not its turn in its step sequence,
 // else the carry of the advance.
