@@ -19,25 +19,31 @@ void pick_impact_sound(CpuState& c) {
 }
 
 template <class L>
-void play_impact_sound_if_visible(CpuState& c) {
-  constexpr recomp::Routine self = L::play_impact_sound_if_visible;
-  recomp::function_entry(c, self);
-  GUEST_CALL(c, L::is_on_screen, return_point(self, 1));
-  if (c.cf || get(c, L::sound_effects_on) == 0) return recomp::guest_return(c);
+bool request_impact_sound(CpuState& c, recomp::Routine self, u32 site) {
   recomp::push32(c, c.eax);
   recomp::push32(c, c.ecx);
   recomp::push32(c, c.edx);
   pick_impact_sound<L>(c);
   if constexpr (L::is_dos) {
-    GUEST_CALL(c, L::play_sound_effect_dos, return_point(self, 2));
+    GUEST_CALL_OR(c, L::play_sound_effect_dos, return_point(self, site), false);
   } else {
     recomp::push_all_registers(c);
-    GUEST_CALL_CDECL(c, L::play_sound_effect_win, return_point(self, 2), c.eax);
+    GUEST_GO_ON_OR(recomp::call_guest_cdecl(c, L::play_sound_effect_win, {c.eax}, return_point(self, site)), false);
     recomp::pop_all_registers(c);
   }
   c.edx = recomp::pop32(c);
   c.ecx = recomp::pop32(c);
   c.eax = recomp::pop32(c);
+  return true;
+}
+
+template <class L>
+void play_impact_sound_if_visible(CpuState& c) {
+  constexpr recomp::Routine self = L::play_impact_sound_if_visible;
+  recomp::function_entry(c, self);
+  GUEST_CALL(c, L::is_on_screen, return_point(self, 1));
+  if (c.cf || get(c, L::sound_effects_on) == 0) return recomp::guest_return(c);
+  if (!request_impact_sound<L>(c, self, 2)) return;
   recomp::guest_return(c);
 }
 
@@ -68,5 +74,7 @@ KOLV_FOR_BOTH_RELEASES(play_impact_sound_if_visible)
 KOLV_FOR_BOTH_RELEASES(find_free_impact_mark)
 KOLV_FOR_BOTH_RELEASES(reset_impact_marks)
 KOLV_FOR_BOTH_RELEASES(pick_impact_sound)
+template bool request_impact_sound<Dos>(CpuState&, recomp::Routine, u32);
+template bool request_impact_sound<Win>(CpuState&, recomp::Routine, u32);
 
 }  // namespace kolv

@@ -15,5 +15,9 @@ template <class L> void reset_impact_marks(CpuState& c);
 
 // The next sound of the cycle: EAX = the sound, the index advanced.
 template <class L> void pick_impact_sound(CpuState& c);
+// The next sound of the cycle requested, EAX, ECX and EDX saved around the
+// pick and the request (the Windows copy saves all registers around its
+// call); false when the guest stack did not come back.
+template <class L> [[nodiscard]] bool request_impact_sound(CpuState& c, recomp::Routine self, u32 site);
 
 }  // namespace kolv
