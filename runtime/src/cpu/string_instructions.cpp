@@ -12,12 +12,45 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KOLV_WIDE_STRINGS 1
+#endif
 
 #include "cpu/guest_memory.h"
 #include "cpu/instructions.h"
 
 namespace recomp {
 namespace {
+
+#if KOLV_WIDE_STRINGS
+// Whether the host has 32-byte vector registers: copies and fills of the
+// game's records (up to 512 bytes) then move 32 bytes per instruction, as
+// the C library's own copy does.
+const bool host_has_wide_vectors = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// A forward copy of 33 to 512 bytes whose destination doesn't lie inside the
+// source above its start: the last 32 bytes are loaded first, every other
+// chunk is loaded before the chunk stores that could reach it.
+[[gnu::target("avx2")]] void move_forward_wide(u8* dst, const u8* src, u64 length) {
+  const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + length - 32));
+  for (u64 at = 0; at + 32 < length; at += 32)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at)));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + length - 32), tail);
+}
+
+// 32 to 512 bytes of an 8-byte pattern, in 32-byte stores that each start a
+// multiple of 8 bytes from `dst`, or end with the last whole element.
+[[gnu::target("avx2")]] void fill_wide(u8* dst, u64 length, u64 pattern) {
+  const __m256i wide = _mm256_set1_epi64x(static_cast<long long>(pattern));
+  for (u64 at = 0; at + 32 < length; at += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at), wide);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + length - 32), wide);
+}
+#endif
 
 // The string routines know 1, 2 and 4 bytes; like the access rule, any other
 // width counts as 4.
@@ -142,6 +175,9 @@ inline bool is_byte_pattern(u64 pattern) { return pattern == (pattern & 0xFF) * 
 // with memset, other patterns with the host's own string store.
 void fill_pattern(u8* dst, u64 length, u32 value, unsigned width) {
   const u64 pattern = repeated_pattern(value, width);
+#if KOLV_WIDE_STRINGS
+  if (length >= 32 && length <= 512 && host_has_wide_vectors) return fill_wide(dst, length, pattern);
+#endif
   if (length <= 64 || (length <= 512 && !is_byte_pattern(pattern))) return fill_small(dst, length, pattern);
   if (is_byte_pattern(pattern)) {
     std::memset(dst, static_cast<int>(pattern & 0xFF), length);
@@ -297,6 +333,11 @@ void move_string(CpuState& c, unsigned width, unsigned repeat) {
   const u64 src = source_address(c), dst = destination_address(c);
   if (length <= 512 && !c.df && src + length <= guest_space_size && dst + length <= guest_space_size &&
       (dst <= src || dst >= src + length) && !c.machine->vga.planar_window_active) {
+#if KOLV_WIDE_STRINGS
+    if (length > 32 && host_has_wide_vectors)
+      move_forward_wide(c.memory + dst, c.memory + src, length);
+    else
+#endif
     if (length <= 64)
       move_small(c.memory + dst, c.memory + src, length);
     else
@@ -316,6 +357,11 @@ void store_string(CpuState& c, unsigned width, unsigned repeat) {
   const u64 dst = destination_address(c);
   if (length <= 512 && !c.df && dst + length <= guest_space_size && !c.machine->vga.planar_window_active) {
     const u64 pattern = repeated_pattern(c.eax, width);
+#if KOLV_WIDE_STRINGS
+    if (length >= 32 && host_has_wide_vectors)
+      fill_wide(c.memory + dst, length, pattern);
+    else
+#endif
     if (length <= 64 || !is_byte_pattern(pattern))
       fill_small(c.memory + dst, length, pattern);
     else
