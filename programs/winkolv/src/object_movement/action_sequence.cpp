@@ -19,14 +19,12 @@ namespace {
 // The forms of a target reference's first word.
 inline constexpr u16 target_tag_group = 0xFB2E;   // -1234: W1 = the group's offset in its table
 inline constexpr u16 target_tag_object = 0xEF1F;  // -4321: W1 = the object's offset in its table
-inline constexpr u16 target_tag_point = 0x0D80;   // 3456: W1, W2 = a point
 
 inline constexpr u8 move_to_point = 1;
 inline constexpr u8 attack_target = 2;
 inline constexpr u8 attack_target_5 = 5;
 inline constexpr u8 ended_at_once = 12;
 
-inline constexpr u8 uses_second_image = 0x01;  // flags177
 inline constexpr u8 terrain_always_usable = 23;
 inline constexpr u8 second_terrain_class_mode = 15;
 inline constexpr u32 terrain_class_table_size = 67;

@@ -24,7 +24,6 @@ inline constexpr u8 group_acting = 0x20;        // GroupRecord flags
 inline constexpr u32 untargetable_countdown = 165;
 inline constexpr u8 untargetable_passes = 34;
 inline constexpr u8 attack_code = 5;
-inline constexpr u16 target_tag_point = 0x0D80;
 inline constexpr u32 cancelled_slots = 20;      // +20..+39
 inline constexpr u8 empty_slot = 255;
 
@@ -163,9 +162,11 @@ void null_action_handler(CpuState& c) {
 template void null_action_handler<Dos::null_action_handler_1>(CpuState&);
 template void null_action_handler<Dos::null_action_handler_2>(CpuState&);
 template void null_action_handler<Dos::null_action_handler_3>(CpuState&);
+template void null_action_handler<Dos::keep_state_action>(CpuState&);
 template void null_action_handler<Win::null_action_handler_1>(CpuState&);
 template void null_action_handler<Win::null_action_handler_2>(CpuState&);
 template void null_action_handler<Win::null_action_handler_3>(CpuState&);
+template void null_action_handler<Win::keep_state_action>(CpuState&);
 
 KOLV_FOR_BOTH_RELEASES(run_action_step)
 KOLV_FOR_BOTH_RELEASES(cancel_member_point_actions)

@@ -38,9 +38,6 @@ u16 pop16(CpuState& c) {
   return value;
 }
 
-void set_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) | bits); }
-void clear_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) & ~bits); }
-
 template <class L>
 void step_point_to_object(CpuState& c) {
   put(c, L::step_point_x, rd16(c, c.ebp + ObjectRecord::x));

@@ -17,15 +17,12 @@ inline constexpr u8 moves_to_queued_record = 0x01;  // flags111
 inline constexpr u8 moving_flag = 0x04;             // flags111, flags152
 inline constexpr u8 past_table_marker = 0x40;       // side_flags
 inline constexpr u8 group_moving = 0x20;            // GroupRecord flags
-inline constexpr u8 uses_second_image = 0x01;       // flags177
 inline constexpr u8 no_move_end_mode = 2;
 inline constexpr u8 offset_kind = 25;
 inline constexpr u8 kind_kept_in_place = 32;
 inline constexpr u8 relocated_direction = 6;
 inline constexpr u32 queued_direction = 21;
 inline constexpr u8 relocated_queued_direction = 6;
-
-void clear_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) & ~bits); }
 
 // Clears the moving bit of the group being handled when the object stands
 // for its group.

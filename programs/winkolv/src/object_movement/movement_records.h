@@ -66,6 +66,17 @@ inline constexpr u32 first_member = 19;
 }  // namespace GroupMove
 inline constexpr u8 group_keeps_formation = 0x01;  // GroupRecord flags
 
+// Sets or clears bits of a guest byte.
+inline void set_bits(CpuState& c, u32 address, u8 bits) { recomp::wr8(c, address, recomp::rd8(c, address) | bits); }
+inline void clear_bits(CpuState& c, u32 address, u8 bits) {
+  recomp::wr8(c, address, recomp::rd8(c, address) & ~bits);
+}
+
+// A target reference whose first word is this names a point.
+inline constexpr u16 target_tag_point = 0x0D80;  // 3456
+inline constexpr u8 uses_second_image = 0x01;    // flags177
+inline constexpr u8 took_kind_state = 0x08;      // flags98
+
 // The queued record's flag byte: bit 0 is set while a move goes on.
 inline constexpr u32 queued_flags = 23;
 inline constexpr u8 queued_moving = 0x01;

@@ -54,4 +54,22 @@ template <class L> void check_two_conditions(CpuState& c);
 template <class L> void approach_object_action(CpuState& c);
 template <const recomp::Routine& self> void null_action_handler(CpuState& c);
 
+template <class L> void set_target_check_delay(CpuState& c);
+
+template <class L> void run_group_point_action(CpuState& c);
+template <class L> void assign_member_group_point_20(CpuState& c);
+template <class L> void assign_member_group_point_73(CpuState& c);
+template <class L> void assign_member_group_point_74(CpuState& c);
+template <class L> void assign_member_group_point_21(CpuState& c);
+template <class L> void start_member_state_66(CpuState& c);
+
+template <class L> void start_queued_record_action(CpuState& c);
+template <class L> void prepare_queued_record(CpuState& c);
+template <class L> void end_queued_record_action(CpuState& c);
+
+template <class L> void set_object_step_class(CpuState& c);
+template <class L> void restore_object_kind_and_mode(CpuState& c);
+void clear_side_flags_103_152(CpuState& c);
+void set_queued_reference_58(CpuState& c);
+
 }  // namespace kolv

@@ -12,13 +12,6 @@ using recomp::return_point;
 using recomp::wr32;
 using recomp::wr8;
 
-namespace {
-
-void clear_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) & ~bits); }
-void set_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) | bits); }
-
-}  // namespace
-
 template <class L>
 void start_object_path(CpuState& c) {
   constexpr recomp::Routine self = L::start_object_path;

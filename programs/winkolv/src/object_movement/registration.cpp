@@ -53,13 +53,31 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::null_routine_1.address, &empty_routine<L::null_routine_1>},
     {L::null_routine_2.address, &empty_routine<L::null_routine_2>},
     {L::null_routine_3.address, &empty_routine<L::null_routine_3>},
+    {L::set_target_check_delay.address, &set_target_check_delay<L>},
+    {L::run_group_point_action.address, &run_group_point_action<L>},
+    {L::assign_member_group_point_20.address, &assign_member_group_point_20<L>},
+    {L::assign_member_group_point_73.address, &assign_member_group_point_73<L>},
+    {L::assign_member_group_point_74.address, &assign_member_group_point_74<L>},
+    {L::assign_member_group_point_21.address, &assign_member_group_point_21<L>},
+    {L::start_member_state_66.address, &start_member_state_66<L>},
+    {L::start_queued_record_action.address, &start_queued_record_action<L>},
+    {L::prepare_queued_record.address, &prepare_queued_record<L>},
+    {L::end_queued_record_action.address, &end_queued_record_action<L>},
+    {L::keep_state_action.address, &null_action_handler<L::keep_state_action>},
+    {L::set_object_step_class.address, &set_object_step_class<L>},
+    {L::restore_object_kind_and_mode.address, &restore_object_kind_and_mode<L>},
+};
+
+constexpr recomp::FunctionEntry dos_only[] = {
+    {Dos::clear_side_flags_103_152.address, &clear_side_flags_103_152},
+    {Dos::set_queued_reference_58.address, &set_queued_reference_58},
 };
 
 }  // namespace
 
 const SubsystemFunctions object_movement_table{
     "object movement and paths",
-    {both_releases<Dos>},
+    {both_releases<Dos>, dos_only},
     {both_releases<Win>},
 };
 

@@ -26,6 +26,7 @@ class ActionSequence : public Movement<L> {
     this->stub(L::set_group_standard_sprite, keeping(eax | ebx | ebp));
     this->stub(L::choose_action_for_mode, keeping(all));
   }
+  using ReleaseHarness<L>::group;
   static constexpr u32 group() { return ReleaseHarness<L>::group(3); }
   void set_object_action(u8 code, u16 w0, u16 w1, u16 w2 = 0) {
     this->set_field(ObjectRecord::action_sequence, code);
@@ -124,7 +125,7 @@ TYPED_TEST(ActionSequence, GroupStep) {
     ASSERT_EQ(choices.size(), k.takes_over ? 1u : 0u) << int(k.group_code);
     const u32 o = h.object();
     if (k.takes_over) {
-      EXPECT_EQ(choices[0].eax & 0xFF, k.group_code);
+      EXPECT_EQ(choices[0].eax & 0xFF, u32{k.group_code});
       EXPECT_EQ(h.object_code(), static_cast<u8>(k.group_code + 0x10));
       EXPECT_EQ(h.word(o + MoveField::saved_point), 40);
       EXPECT_EQ(h.word(o + MoveField::saved_point + 2), 50);

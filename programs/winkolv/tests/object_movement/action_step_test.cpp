@@ -34,6 +34,7 @@ class ActionStep : public Movement<L> {
     put(this->t.c, L::current_group_record, group());
     for (u32 code = 1; code <= 14; ++code) this->set_dword(L::action_handler_table + 4 * code, handler_base<L> + code);
   }
+  using ReleaseHarness<L>::group;
   static constexpr u32 group() { return ReleaseHarness<L>::group(5); }
   // The per-object pass after the step: the state handler that BL names.
   u32 state_run_after(u32 state) {

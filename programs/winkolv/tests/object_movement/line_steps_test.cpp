@@ -25,6 +25,7 @@ class LineSteps : public Movement<L> {
     put(this->t.c, L::step_test_routine, step_test<L>);
     put(this->t.c, L::current_group_record, group());
   }
+  using ReleaseHarness<L>::group;
   static constexpr u32 group() { return ReleaseHarness<L>::group(2); }
   recomp::Routine handler() {
     const recomp::Routine handlers[] = {L::line_step_x_major_right, L::line_step_y_major_right,
@@ -99,7 +100,7 @@ TYPED_TEST(LineSteps, TheStepTestSeesTheBatch) {
   EXPECT_EQ(test.edx & 0xFFFF, 0xFE04u);  // DL = +4, DH = -2
   EXPECT_EQ(test.eax & 0xFFFF, 0xFFFFu);
   EXPECT_EQ(test.ecx, 0u);
-  EXPECT_EQ(test.edi & 0xFFFF, this->word(this->object() + MoveField::line_error));
+  EXPECT_EQ(test.edi & 0xFFFF, u32{this->word(this->object() + MoveField::line_error)});
   EXPECT_EQ(this->point_y(), 498);
   EXPECT_EQ(this->word(this->object() + MoveField::line_steps_left), 16);
   EXPECT_EQ(this->field(MoveField::refused_count), 0);

@@ -22,6 +22,7 @@ class MoveEnd : public Movement<L> {
     put(this->t.c, L::step_point_x, 101);
     put(this->t.c, L::step_point_y, 199);
   }
+  using ReleaseHarness<L>::group;
   static constexpr u32 group() { return ReleaseHarness<L>::group(12); }
   static constexpr u32 queued = 0x24000000;
 };

@@ -67,8 +67,8 @@ TYPED_TEST(MoveModes, BackOffGoesHalfTheDistanceAwayFromTheTarget) {
     h.run(L::back_off_from_target);
     EXPECT_EQ(h.calls(), (std::vector<u32>{L::replace_object_path_with_point.address, L::start_object_path.address}));
     const auto& replace = h.calls_of(L::replace_object_path_with_point).at(0);
-    EXPECT_EQ(replace.eax & 0xFFFF, k.to_x);
-    EXPECT_EQ(replace.ebx & 0xFFFF, k.to_y);
+    EXPECT_EQ(replace.eax & 0xFFFF, u32{k.to_x});
+    EXPECT_EQ(replace.ebx & 0xFFFF, u32{k.to_y});
     EXPECT_EQ(replace.esi, target_record);
     EXPECT_EQ(h.field(MoveField::move_mode), 4);
     EXPECT_EQ(h.t.c.ebx, group);

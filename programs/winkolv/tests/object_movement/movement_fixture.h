@@ -15,6 +15,8 @@ template <class L>
 class Movement : public ReleaseHarness<L> {
  public:
   Movement() { this->t.c.ebp = object(); }
+  // Fixtures of these tests are also built per case inside a test.
+  void TestBody() override {}
 
   static constexpr u32 object() { return ReleaseHarness<L>::record(12); }
   static constexpr u32 node(u32 index) { return L::path_nodes + index * PATH_NODE_SIZE; }

@@ -144,7 +144,7 @@ TYPED_TEST(StepTests, DiagonalStepsTestBothAxesAndKeepThePosition) {
                       k.test.address == L::test_step_diagonal_xm_yp.address;
     h.run_test(k.test, left ? 8 : 3, 3, left ? -1 : 1, 1);
     EXPECT_EQ(h.t.c.cf, k.cl != 0);
-    EXPECT_EQ(h.t.c.ecx & 0xFF, k.cl);
+    EXPECT_EQ(h.t.c.ecx & 0xFF, u32{k.cl});
     EXPECT_EQ(h.word(h.object() + ObjectRecord::x), 0x12f);
     EXPECT_EQ(h.word(h.object() + ObjectRecord::y), 0x123);
     EXPECT_EQ(h.get(L::first_blocking_cell) != 0, (k.cl & 1) != 0);

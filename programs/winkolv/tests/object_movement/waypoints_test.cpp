@@ -17,6 +17,7 @@ class Waypoints : public Movement<L> {
     this->place(400, 300);
     put(this->t.c, L::current_group_record, group());
   }
+  using ReleaseHarness<L>::group;
   static constexpr u32 group() { return ReleaseHarness<L>::group(9); }
   void set_paths(u32 own, u32 alternate, bool follows_alternate) {
     this->set_dword(this->object() + MoveField::own_path, own);
@@ -52,7 +53,7 @@ TYPED_TEST(Waypoints, OwnPath) {
     h.set_paths(first, 0, false);
     h.set_field(MoveField::flags152, 0x83);
     h.run(L::advance_path_waypoint);
-    EXPECT_EQ(h.t.c.eax & 0xFF, k.al);
+    EXPECT_EQ(h.t.c.eax & 0xFF, u32{k.al});
     EXPECT_EQ(h.t.c.cf, k.cf);
     EXPECT_EQ(h.dword(first + PathNode::next), k.reached ? free_node : (k.two_nodes ? h.node(21) : 0));
     EXPECT_EQ(h.field(MoveField::flags152), k.reached ? 0x81 : 0x83);
@@ -118,7 +119,7 @@ TYPED_TEST(Waypoints, AlternatePath) {
     h.set_byte(h.group() + GroupMove::formation, 255);
     h.set_byte(h.group() + GroupMove::formation_after_path, 6);
     h.run(L::advance_path_waypoint);
-    EXPECT_EQ(h.t.c.eax & 0xFF, k.al);
+    EXPECT_EQ(h.t.c.eax & 0xFF, u32{k.al});
     EXPECT_EQ(h.t.c.cf, k.cf);
     if (k.has_alternate) EXPECT_EQ(h.dword(alternate + PathNode::next), free_node);
     EXPECT_EQ(h.alternate(), k.still_alternate ? h.node(4811) : 0);
