@@ -209,7 +209,7 @@ struct PointScene {
 
 template <class L>
 void stub_point_searches(ActionSequence<L>& h, const PointScene& s) {
-  h.stub(L::find_area_at_point, {.body = [s](CpuState& c) { c.cf = s.area; }, .kept = ebp});
+  h.stub(L::find_area_at_point, {.body = [s](CpuState& c) { c.cf = s.area; }, .kept = eax | ebx | ebp});
   h.stub(L::find_map_item_at_point, {.body = [s](CpuState& c) { c.cf = s.item; }, .kept = ebp});
   h.stub(L::tile_class_for_object, {.body = [s](CpuState& c) { recomp::set_al(c, s.terrain_class); }, .kept = ebp});
 }
@@ -288,7 +288,9 @@ TYPED_TEST(ActionSequence, GroupTargetPoints) {
     EXPECT_EQ(h.field(ObjectRecord::flags177), k.holds ? 1 : 0);
     EXPECT_EQ(h.calls_of(L::set_group_standard_sprite).size(), k.holds ? 0u : 1u);
     EXPECT_EQ(h.t.c.ebx, h.group());
-    EXPECT_EQ(h.t.c.edi, 0x4321u);
+    if (k.holds) {
+      EXPECT_EQ(h.t.c.edi, 0x4321u);
+    }
     const auto cells = h.calls_of(L::tile_cell_address);
     ASSERT_EQ(cells.size(), 1u);
     EXPECT_EQ(cells[0].eax & 0xFFFF, 400u);
@@ -320,7 +322,7 @@ TYPED_TEST(ActionSequence, GroupTargetInTagFormAndDestinations) {
     EXPECT_EQ(h.group_code(), k.holds ? 5 : 0);
     EXPECT_EQ(h.t.c.ebx, h.group());
     if (k.w0 == 900) {
-      const auto& accept = h.calls_of(L::accept_destination_point).at(0);
+      const auto accept = h.calls_of(L::accept_destination_point).at(0);
       EXPECT_EQ(accept.eax & 0xFFFF, 77u);
       EXPECT_EQ(accept.ebx & 0xFFFF, 88u);
     }

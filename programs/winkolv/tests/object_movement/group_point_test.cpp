@@ -19,7 +19,11 @@ class GroupPoint : public Movement<L> {
     this->stub(L::for_each_group_member_object);
     this->stub(L::run_action_sequence, keeping(all));
     // Members face the direction (x + y) & 7 of the point they are given.
-    this->stub(L::direction_from_delta, {.body = [](CpuState& c) { recomp::set_al(c, (c.ecx + c.edx) & 7); },
+    this->stub(L::direction_from_delta, {.body =
+                                             [this](CpuState& c) {
+                                               const auto& call = this->t.calls().back();
+                                               recomp::set_al(c, (call.ecx + call.edx) & 7);
+                                             },
                                          .kept = edx | ebp});
     this->stub(L::sum_group_member_values, {.body = [this](CpuState& c) { c.eax = sum; }, .kept = ~eax & all});
     this->set_dword(L::action_handler_table + 4 * 7, L::run_group_point_action.address);
@@ -129,7 +133,6 @@ TYPED_TEST(GroupPoint, ModeThreeStopsAtTheFirstOccupiedSlotEvenWhenExcluded) {
 }
 
 TYPED_TEST(GroupPoint, AMemberWithAGroupValueStartsStateSixtySix) {
-  using L = TypeParam;
   this->set_field(MoveField::mode, 16);
   this->sum = 4;
   const u32 first = this->add_member(19, 30, 1, true, 0);
@@ -166,7 +169,6 @@ TYPED_TEST(GroupPoint, TheSkipBitIgnoresGroupValuesOnceInTheOtherModes) {
 }
 
 TYPED_TEST(GroupPoint, AMemberInItsStateKeepsItsCounters) {
-  using L = TypeParam;
   this->set_field(MoveField::mode, 15);
   const u32 m = this->add_member(19, 30, 73);
   this->run_step();

@@ -209,8 +209,8 @@ TYPED_TEST(Refused, AMemberSlidesAlongTheFreeAxis) {
     h.set_word(h.object() + MoveField::line_steps_left, k.left);
     h.set_field(MoveField::refused_count, 3);
     const auto calls = h.run_refused(k.axes);
-    EXPECT_EQ(calls, k.ends ? std::vector<u32>{L::release_object_paths.address, L::end_object_move.address}
-                            : std::vector<u32>{});
+    const std::vector<u32> ended{L::release_object_paths.address, L::end_object_move.address};
+    EXPECT_EQ(calls, k.ends ? ended : std::vector<u32>{});
     EXPECT_EQ(h.point_x(), k.x);
     EXPECT_EQ(h.point_y(), k.y);
     EXPECT_EQ(h.word(h.object() + MoveField::line_steps_left), k.left - 2);
@@ -333,9 +333,11 @@ TYPED_TEST(Refused, EighthRefusalChecksTheWayToTheLeader) {
     EXPECT_EQ(h.get(L::line_walk_x), 1);  // the walk's globals come back
     EXPECT_EQ(h.get(L::line_walk_length), 7);
     EXPECT_EQ(h.get(L::line_walk_step_routine), 0x1234u);
-    if (k.flags135 == 0) EXPECT_EQ(h.get(L::terrain_rule_pointer), terrain_table);
+    if (k.flags135 == 0) {
+      EXPECT_EQ(h.get(L::terrain_rule_pointer), terrain_table);
+    }
     if (k.leader_dx == 95) {
-      const auto& start = h.calls_of(L::start_line_walk_to_point).at(0);
+      const auto start = h.calls_of(L::start_line_walk_to_point).at(0);
       EXPECT_EQ(start.ecx & 0xFFFF, 395u);
       EXPECT_EQ(start.edx & 0xFFFF, 205u);
       const auto& step = h.t.calls().at(4);
@@ -378,7 +380,7 @@ TYPED_TEST(RefusedOnPath, SideStepsAwayFromTheBlockingObject) {
       continue;
     }
     EXPECT_EQ(calls, (std::vector<u32>{L::push_object_path_point.address, L::start_object_path.address}));
-    const auto& push = h.calls_of(L::push_object_path_point).at(0);
+    const auto push = h.calls_of(L::push_object_path_point).at(0);
     EXPECT_EQ(push.eax & 0xFFFF, 290u);
     EXPECT_EQ(push.ebx & 0xFFFF, 310u);
     EXPECT_EQ(h.field(MoveField::flags111), 0x40);

@@ -122,7 +122,9 @@ TYPED_TEST(MoveEnd, AMissingQueuedRecordIsNotWrittenThrough) {
     if constexpr (!L::is_dos) h.set_byte(L::default_queued_record + queued_flags, 0x01);
     h.run(L::end_object_move);
     EXPECT_EQ(h.byte(pointer + queued_flags), 0x01);
-    if constexpr (!L::is_dos) EXPECT_EQ(h.byte(L::default_queued_record + queued_flags), pointer == 0 ? 0 : 1);
+    if constexpr (!L::is_dos) {
+      EXPECT_EQ(h.byte(L::default_queued_record + queued_flags), pointer == 0 ? 0 : 1);
+    }
   }
 }
 
@@ -193,7 +195,9 @@ TYPED_TEST(Relocate, AMissingQueuedRecordIsNotWrittenThrough) {
     h.set_byte(pointer + 21, 0x09);
     h.run(L::relocate_object_and_reset_actions);
     EXPECT_EQ(h.byte(pointer + 21), 0x09);
-    if constexpr (!L::is_dos) EXPECT_EQ(h.byte(L::default_queued_record + 21), pointer == 0 ? 6 : 0);
+    if constexpr (!L::is_dos) {
+      EXPECT_EQ(h.byte(L::default_queued_record + 21), pointer == 0 ? 6 : 0);
+    }
   }
 }
 

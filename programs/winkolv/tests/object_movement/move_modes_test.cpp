@@ -66,7 +66,7 @@ TYPED_TEST(MoveModes, BackOffGoesHalfTheDistanceAwayFromTheTarget) {
     h.t.c.ebx = group;
     h.run(L::back_off_from_target);
     EXPECT_EQ(h.calls(), (std::vector<u32>{L::replace_object_path_with_point.address, L::start_object_path.address}));
-    const auto& replace = h.calls_of(L::replace_object_path_with_point).at(0);
+    const auto replace = h.calls_of(L::replace_object_path_with_point).at(0);
     EXPECT_EQ(replace.eax & 0xFFFF, u32{k.to_x});
     EXPECT_EQ(replace.ebx & 0xFFFF, u32{k.to_y});
     EXPECT_EQ(replace.esi, target_record);

@@ -79,7 +79,7 @@ TYPED_TEST(Paths, StartWalksToTheFirstWaypointOfThePathInUse) {
         if (!holds_claim) expected.push_back(L::release_object_map_item_claim.address);
         expected.push_back(L::start_move_to_point.address);
         EXPECT_EQ(h.calls(), expected);
-        const recomp::testing::StubCall& move = h.calls_of(L::start_move_to_point).at(0);
+        const recomp::testing::StubCall move = h.calls_of(L::start_move_to_point).at(0);
         EXPECT_EQ(move.eax, alternate ? 0xAAAA0000u + 500 : 0xAAAA0000u + 120);
         EXPECT_EQ(move.ebx, alternate ? 0xBBBB0000u + 600 : 0xBBBB0000u + 130);
         EXPECT_EQ(move.esi, first + PathNode::next);

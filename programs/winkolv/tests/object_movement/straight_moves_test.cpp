@@ -190,7 +190,9 @@ TYPED_TEST(StraightMoves, AMissingQueuedRecordIsNotWrittenThrough) {
     h.move_by(3, 3);
     EXPECT_FALSE(h.t.c.cf);
     EXPECT_EQ(h.byte(pointer + queued_flags), 0);
-    if constexpr (!L::is_dos) EXPECT_EQ(h.byte(L::default_queued_record + queued_flags), pointer == 0 ? 1 : 0);
+    if constexpr (!L::is_dos) {
+      EXPECT_EQ(h.byte(L::default_queued_record + queued_flags), pointer == 0 ? 1 : 0);
+    }
   }
 }
 

@@ -14,6 +14,9 @@ template <class L>
 class Waypoints : public Movement<L> {
  public:
   Waypoints() {
+    this->stub(L::store_object_own_path,
+               keeping(recomp::testing::kept_registers::all,
+                       [](CpuState& c) { recomp::wr32(c, c.ebp + MoveField::own_path, c.eax); }));
     this->place(400, 300);
     put(this->t.c, L::current_group_record, group());
   }
@@ -60,7 +63,8 @@ TYPED_TEST(Waypoints, OwnPath) {
     const u32 own_after = !k.reached ? first : (k.two_nodes ? h.node(21) : 0);
     EXPECT_EQ(h.own(), own_after);
     if (k.reached && k.two_nodes) {
-      EXPECT_EQ(h.calls(), (std::vector<u32>{L::push_point_below_structure_when_above.address,
+      EXPECT_EQ(h.calls(), (std::vector<u32>{L::store_object_own_path.address,
+                                             L::push_point_below_structure_when_above.address,
                                              L::push_point_below_any_structure_when_above.address}));
       EXPECT_EQ(h.calls_of(L::push_point_below_any_structure_when_above).at(0).eax, h.node(21));
     } else {
@@ -121,7 +125,9 @@ TYPED_TEST(Waypoints, AlternatePath) {
     h.run(L::advance_path_waypoint);
     EXPECT_EQ(h.t.c.eax & 0xFF, u32{k.al});
     EXPECT_EQ(h.t.c.cf, k.cf);
-    if (k.has_alternate) EXPECT_EQ(h.dword(alternate + PathNode::next), free_node);
+    if (k.has_alternate) {
+      EXPECT_EQ(h.dword(alternate + PathNode::next), free_node);
+    }
     EXPECT_EQ(h.alternate(), k.still_alternate ? h.node(4811) : 0);
     EXPECT_EQ((h.field(ObjectRecord::side_flags) & 0x20) != 0, k.still_alternate);
     EXPECT_EQ(h.byte(h.group() + GroupMove::formation), k.still_alternate ? 255 : 6);
