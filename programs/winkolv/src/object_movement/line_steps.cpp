@@ -47,7 +47,7 @@ void step_point_to_object(CpuState& c) {
 // The cell indexes of the cells the step test named (0 stays 0).
 template <class L>
 void record_blocking_cells(CpuState& c) {
-  const auto index = [&c](u32 cell) { return cell == 0 ? 0u : cell - (L::tile_map + tile_layer_2); };
+  const auto index = [](u32 cell) { return cell == 0 ? 0u : cell - (L::tile_map + tile_layer_2); };
   wr16(c, c.ebp + MoveField::first_blocking_cell, index(get(c, L::first_blocking_cell)));
   wr16(c, c.ebp + MoveField::second_blocking_cell, index(get(c, L::second_blocking_cell)));
 }

@@ -339,10 +339,10 @@ TYPED_TEST(ActionSequence, GroupTargetObjectIsTestedOnTheGroupsWords) {
   const Case cases[] = {{true, 2, false}, {false, 1, false}, {false, 2, true}};
   for (const Case& k : cases) {
     ActionSequence<L> h;
-    const u32 enemy = L::object_table + 50 * OBJECT_RECORD_SIZE;
+    constexpr u32 enemy = L::object_table + 50 * OBJECT_RECORD_SIZE;
     h.other_object(50, k.enemy_side, true);
     u32 seen = 0;
-    h.stub(L::is_enemy_target, {.body = [&k, &seen, enemy](CpuState& c) {
+    h.stub(L::is_enemy_target, {.body = [&k, &seen](CpuState& c) {
                                   seen = recomp::rd32(c, c.ebp + MoveField::saved_point);
                                   c.esi = enemy;
                                   c.cf = k.not_a_target;

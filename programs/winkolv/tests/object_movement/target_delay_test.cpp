@@ -34,8 +34,8 @@ TYPED_TEST(TargetDelay, ByDistanceTargetAndChance) {
   };
   for (const Case& k : cases) {
     TargetDelay<L> h;
-    const u32 target = L::object_table + 60 * OBJECT_RECORD_SIZE;
-    h.stub(L::is_enemy_target, {.body = [&k, target](CpuState& c) {
+    constexpr u32 target = L::object_table + 60 * OBJECT_RECORD_SIZE;
+    h.stub(L::is_enemy_target, {.body = [&k](CpuState& c) {
                                   c.esi = target;
                                   c.cf = k.rejected;
                                 }});
@@ -59,8 +59,8 @@ TYPED_TEST(TargetDelay, ByDistanceTargetAndChance) {
 TYPED_TEST(TargetDelay, FiftyThousandExactlyIsFar) {
   using L = TypeParam;
   // 220^2 + 40^2 = 50000.
-  const u32 target = L::object_table + 61 * OBJECT_RECORD_SIZE;
-  this->stub(L::is_enemy_target, {.body = [target](CpuState& c) {
+  constexpr u32 target = L::object_table + 61 * OBJECT_RECORD_SIZE;
+  this->stub(L::is_enemy_target, {.body = [](CpuState& c) {
                                     c.esi = target;
                                     c.cf = false;
                                   }});
