@@ -3,6 +3,7 @@
 // rising, its routine's trigger, the frame offset, passes) until it ends,
 // where its routine may start a successor.
 #include "map/map_sprite.h"
+#include "map/record_pools.h"
 
 namespace kolv {
 namespace {
@@ -132,21 +133,9 @@ template <class L>
 void update_map_sprites(CpuState& c) {
   constexpr recomp::Routine self = L::update_map_sprites;
   recomp::function_entry(c, self);
-  c.esi = L::map_sprite_table;
-  c.ecx = L::map_sprite_count;
-  c.edi = get(c, L::sprite_draw_list_end);
-  do {
-    recomp::service_check(c);
-    if (rd16(c, c.esi + MapSprite::x) != free_sprite) {
-      recomp::push32(c, c.esi);
-      recomp::push32(c, c.ecx);
-      GUEST_CALL(c, L::update_map_sprite, recomp::return_point(self, 1));
-      c.ecx = recomp::pop32(c);
-      c.esi = recomp::pop32(c);
-    }
-    c.esi += MAP_SPRITE_SIZE;
-  } while (--c.ecx != 0);
-  put(c, L::sprite_draw_list_end, c.edi);
+  if (!pass_over_records(c, L::sprite_draw_list_end.address, L::map_sprite_table, L::map_sprite_count,
+                         MAP_SPRITE_SIZE, L::update_map_sprite.address, recomp::return_point(self, 1)))
+    return;
   recomp::guest_return(c);
 }
 

@@ -21,6 +21,23 @@ void find_free_record(CpuState& c, u32 table, u32 count, u32 record_size) {
   c.cf = !found;
 }
 
+bool pass_over_records(CpuState& c, u32 list_end, u32 table, u32 count, u32 record_size, u32 turn,
+                       u32 return_address) {
+  c.edi = recomp::rd32(c, list_end);
+  c.esi = table;
+  for (c.ecx = count; c.ecx != 0; --c.ecx, c.esi += record_size) {
+    recomp::service_check(c);
+    if (recomp::rd16(c, c.esi) == 0xFFFF) continue;
+    recomp::push32(c, c.esi);
+    recomp::push32(c, c.ecx);
+    if (!recomp::call_guest(c, turn, return_address)) return false;
+    c.ecx = recomp::pop32(c);
+    c.esi = recomp::pop32(c);
+  }
+  recomp::wr32(c, list_end, c.edi);
+  return true;
+}
+
 template <class L>
 void find_free_ten_byte_slot(CpuState& c) {
   recomp::function_entry(c, L::find_free_ten_byte_slot);

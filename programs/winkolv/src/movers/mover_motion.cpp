@@ -15,11 +15,8 @@ using recomp::wr16;
 using recomp::wr8;
 
 inline constexpr u8 endless_runs = 255;
-inline constexpr u8 cycle_length = 16;
 inline constexpr u8 walks_always_mode = 4;
-inline constexpr u8 map_sprite_mode = 2;
 inline constexpr u8 spot_blind_mode = 1;
-inline constexpr u8 map_sprite_codes[] = {9, 38};
 inline constexpr u16 no_standing_images = 0xFFFF;
 inline constexpr u8 turn_without_standing = 32;
 inline constexpr u8 standing_cycle = 6;
@@ -118,7 +115,7 @@ void replace_mover_with_map_sprite(CpuState& c) {
   recomp::function_entry(c, self);
   const u32 m = c.esi;
   c.cf = 0;
-  if (rd8(c, m + Mover::mode) != map_sprite_mode || rd8(c, m + Mover::byte_57) != cycle_length)
+  if (rd8(c, m + Mover::mode) != map_sprite_mode || rd8(c, m + Mover::byte_57) != mover_cycle_length)
     return recomp::guest_return(c);
   recomp::push32(c, c.esi);
   recomp::set_ax(c, rd16(c, m + Mover::x));
@@ -145,7 +142,7 @@ void count_mover_cycle(CpuState& c) {
   const u32 m = c.esi;
   const auto count = [&c, m] {
     const u8 left = static_cast<u8>(rd8(c, m + Mover::byte_57) - 1);
-    wr8(c, m + Mover::byte_57, left == 0 ? cycle_length : left);
+    wr8(c, m + Mover::byte_57, left == 0 ? mover_cycle_length : left);
     return left == 0;
   };
   if (!count() && !(rd8(c, m + Mover::state_flags) & mover_state::standing) && (rd8(c, m + Mover::byte_55) & 1))
@@ -244,7 +241,7 @@ void choose_mover_pause(CpuState& c) {
   if (recomp::ax(c) == 0) return recomp::guest_return(c);
   recomp::set_ax(c, recomp::ax(c) | 1);
   wr8(c, m + Mover::countdown, recomp::al(c));
-  wr8(c, m + Mover::byte_57, cycle_length);
+  wr8(c, m + Mover::byte_57, mover_cycle_length);
   c.cf = 1;
   recomp::guest_return(c);
 }

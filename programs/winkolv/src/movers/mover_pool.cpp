@@ -16,7 +16,6 @@ using recomp::wr8;
 
 inline constexpr u32 no_draw_record = 0xFFFFFFFFu;
 inline constexpr u8 no_event_routine = 0x80;
-inline constexpr u8 cycle_length = 16;
 inline constexpr u32 SPAWN_TILE_LIST_BYTES = 32768;
 inline constexpr u16 spawn_tile_limit = 16383;
 // Tiles where movers may appear.
@@ -93,7 +92,7 @@ void create_mover(CpuState& c) {
     recomp::wr32(c, m + Mover::event_routine, in.esi);
   }
   wr8(c, m + Mover::frame, 0);
-  wr8(c, m + Mover::byte_57, cycle_length);
+  wr8(c, m + Mover::byte_57, mover_cycle_length);
   wr8(c, m + Mover::step_timer, in.edx & 0xFF);
   wr8(c, m + Mover::step_delay, in.edx & 0xFF);
   wr8(c, m + Mover::byte_48, static_cast<u8>(in.ecx >> 8));

@@ -75,6 +75,20 @@ inline constexpr u8 stopped = 0x20;
 inline constexpr u8 standing = 0x40;
 }  // namespace mover_state
 
+// The steering cycle that `Mover::byte_57` counts down from.
+inline constexpr u8 mover_cycle_length = 16;
+// Movers of this mode may walk onto these terrain codes, where they turn
+// into map sprites.
+inline constexpr u8 map_sprite_mode = 2;
+inline constexpr u8 map_sprite_codes[] = {9, 38};
+
+// The difference of two map coordinates as a 16-bit value made
+// non-negative by negation (0x8000 stays as it is).
+inline u16 coordinate_distance(u16 a, u16 b) {
+  const u16 d = static_cast<u16>(a - b);
+  return static_cast<i16>(d) < 0 ? static_cast<u16>(-d) : d;
+}
+
 // An event age at which only the end of the mover runs the event routine.
 inline constexpr u8 event_at_end = 127;
 
@@ -82,6 +96,7 @@ inline constexpr u8 event_at_end = 127;
 namespace Roamer {
 inline constexpr u32 x = 0;
 inline constexpr u32 y = 2;
+inline constexpr u32 glide_timer = 4;
 inline constexpr u32 glide_image = 8;
 inline constexpr u32 script = 14;
 inline constexpr u32 loop_first = 18;
@@ -89,6 +104,7 @@ inline constexpr u32 base_image = 20;
 inline constexpr u32 loop_end = 22;
 inline constexpr u32 delay = 26;
 inline constexpr u32 speed = 30;
+inline constexpr u32 target_speed = 32;
 inline constexpr u32 ground_image = 34;
 inline constexpr u32 phase20_image = 36;
 inline constexpr u32 frames_per_quadrant = 41;
@@ -115,7 +131,18 @@ inline constexpr u8 turn_lowers_heading = 0x02;
 inline constexpr u8 landing = 0x08;   // slows down on the ground
 inline constexpr u8 taking_off = 0x10;  // speeds up again
 inline constexpr u8 standing = 0x20;
+inline constexpr u8 gliding = 0x40;
+inline constexpr u8 falling = 0x80;
 }  // namespace roamer_state
+
+// Bits of `Roamer::motion_flags`.
+namespace roamer_motion {
+inline constexpr u8 slowing = 0x01;
+inline constexpr u8 speeding_up = 0x02;
+inline constexpr u8 spun_entry = 0x04;
+inline constexpr u8 extended_entry = 0x08;
+inline constexpr u8 moving = 0x40;
+}  // namespace roamer_motion
 
 // A mover spot: a point tied to a map item.
 namespace MoverSpot {

@@ -48,14 +48,11 @@ bool spot_within(CpuState& c, u16 reach) {
   const u16 x = recomp::ax(c), y = recomp::bx(c);
   put(c, L::working_point_x, x);
   put(c, L::working_point_y, y);
-  const auto distance = [](u16 a, u16 b) {
-    const u16 d = static_cast<u16>(a - b);
-    return static_cast<u16>(static_cast<i16>(d) < 0 ? -d : d);
-  };
   for (u32 k = 0; k < MOVER_SPOT_COUNT; ++k) {
     const u32 s = mover_spot<L>(k);
     if (rd16(c, s + MoverSpot::x) == free_record) continue;
-    if (distance(x, rd16(c, s + MoverSpot::x)) <= reach && distance(y, rd16(c, s + MoverSpot::y)) <= reach)
+    if (coordinate_distance(x, rd16(c, s + MoverSpot::x)) <= reach &&
+        coordinate_distance(y, rd16(c, s + MoverSpot::y)) <= reach)
       return true;
   }
   return false;

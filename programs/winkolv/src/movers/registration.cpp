@@ -2,6 +2,8 @@
 #include "function_tables.h"
 #include "movers/mover_pool.h"
 #include "movers/mover_creators.h"
+#include "movers/mover_hits.h"
+#include "movers/mover_pass.h"
 #include "movers/mover_spawning.h"
 #include "movers/mover_steps.h"
 #include "movers/roamers.h"
@@ -41,6 +43,17 @@ constexpr recomp::FunctionEntry step_functions[] = {
     {L::step_mover_along_direction.address, &step_mover_along_direction<L>},
     {L::count_down_one_shot_mover.address, &count_down_one_shot_mover<L>},
     {L::advance_mover_animation.address, &advance_mover_animation<L>},
+};
+
+// The mover pass.
+template <class L>
+constexpr recomp::FunctionEntry pass_functions[] = {
+    {L::update_movers.address, &update_movers<L>},
+    {L::update_mover_record.address, &update_mover_record<L>},
+    {L::check_roamer_near_mover.address, &check_roamer_near_mover<L>},
+    {L::hit_movers_near_point.address, &hit_movers_near_point<L>},
+    {L::hit_one_mover_near_point.address, &hit_one_mover_near_point<L>},
+    {L::play_mover_hit_effects.address, &play_mover_hit_effects<L>},
 };
 
 // The creators of the movers' combinations and their terrain tests.
@@ -107,6 +120,8 @@ constexpr recomp::FunctionEntry roamer_functions[] = {
     {L::move_roamer_phase_10.address, &move_roamer_phase_10<L>},
     {L::turn_roamer_at_map_edge.address, &turn_roamer_at_map_edge<L>},
     {L::start_state_43_near_roamer.address, &start_state_43_near_roamer<L>},
+    {L::run_roamer_pass.address, &run_roamer_pass<L>},
+    {L::update_roamer.address, &update_roamer<L>},
 };
 
 // The DOS copy's routines that nothing calls.
@@ -114,14 +129,17 @@ constexpr recomp::FunctionEntry step_functions_dos[] = {
     {Dos::is_point_near_mover_spot.address, &is_point_near_mover_spot},
     {Dos::choose_next_mover_spot.address, &choose_next_mover_spot},
     {Dos::read_terrain_byte.address, &read_terrain_byte},
+    {Dos::update_mover_record_after_spot_choice.address, &update_mover_record_after_spot_choice},
+    {Dos::find_mover_at_point.address, &find_mover_at_point},
+    {Dos::step_mover_on_timer.address, &step_mover_on_timer},
 };
 
 }  // namespace
 
 const SubsystemFunctions movers_table{
     "movers",
-    {pool_functions<Dos>, step_functions<Dos>, creator_functions<Dos>, roamer_functions<Dos>, spawn_functions<Dos>, step_functions_dos},
-    {pool_functions<Win>, step_functions<Win>, creator_functions<Win>, roamer_functions<Win>, spawn_functions<Win>},
+    {pool_functions<Dos>, step_functions<Dos>, pass_functions<Dos>, creator_functions<Dos>, roamer_functions<Dos>, spawn_functions<Dos>, step_functions_dos},
+    {pool_functions<Win>, step_functions<Win>, pass_functions<Win>, creator_functions<Win>, roamer_functions<Win>, spawn_functions<Win>},
 };
 
 }  // namespace kolv

@@ -24,4 +24,9 @@ void turn_roamer_at_map_edge(CpuState& c);
 template <class L>
 void start_state_43_near_roamer(CpuState& c);
 
+template <class L>
+void run_roamer_pass(CpuState& c);
+template <class L>
+void update_roamer(CpuState& c);
+
 }  // namespace kolv
