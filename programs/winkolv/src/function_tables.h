@@ -35,6 +35,7 @@ extern const SubsystemFunctions object_geometry_table;
 extern const SubsystemFunctions object_orders_table;
 extern const SubsystemFunctions object_actions_table;
 extern const SubsystemFunctions object_state_table;
+extern const SubsystemFunctions object_movement_table;
 extern const SubsystemFunctions state_handlers_table;
 extern const SubsystemFunctions state_sequences_table;
 extern const SubsystemFunctions object_update_table;
