@@ -125,9 +125,9 @@ TYPED_TEST(GroupWalks, ObjectWalks) {
 }
 
 template <class L>
-class GroupPoint : public Sequences<L> {
+class GroupPointTarget : public Sequences<L> {
  public:
-  GroupPoint() {
+  GroupPointTarget() {
     this->put(L::current_group_record, g);
     this->set_byte(g + 58, 1);
     this->set_word(g + 44, 500);
@@ -157,9 +157,9 @@ class GroupPoint : public Sequences<L> {
   u8 marker = 0, alt_flag_seen = 0;
   u32 descriptor = 12;
 };
-TYPED_TEST_SUITE(GroupPoint, Releases);
+TYPED_TEST_SUITE(GroupPointTarget, Releases);
 
-TYPED_TEST(GroupPoint, ItemThenMarker) {
+TYPED_TEST(GroupPointTarget, ItemThenMarker) {
   using L = TypeParam;
   struct Case {
     const char* name;
@@ -219,7 +219,7 @@ TYPED_TEST(GroupPoint, ItemThenMarker) {
 // The drop of a member's approach: paths released and marks cleared for a
 // marked member; the item reset only for a member standing for its group,
 // with a claim, whose item is the one at the group point and of the id.
-TYPED_TEST(GroupPoint, DropMemberItemApproach) {
+TYPED_TEST(GroupPointTarget, DropMemberItemApproach) {
   using L = TypeParam;
   constexpr u16 id = L::is_dos ? 5173 : 5192;
   struct Case {
