@@ -146,9 +146,9 @@ u32 frame_sequence(CpuState& c) {
   STEP(61, impact_step_48187f);
   STEP(62, mover_step_485e85);
   STEP(63, screen_step_473324);
-  STEP(64, mover_step_47cd44);
-  STEP(65, mover_step_47d8f0);
-  STEP(66, impact_step_46856c);
+  STEP(64, update_movers);
+  STEP(65, run_roamer_pass);
+  STEP(66, update_base_damage_marks);
   STEP(67, spawn_level_movers);
   STEP(68, side_step_45702f);
   STEP(69, data_step_44679d);
