@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,33 @@ class ReleaseHarness : public ::testing::Test {
     t.stub(r.address, {.body = [carry](CpuState& c) { c.cf = carry; }});
   }
 
+  // The game's generator as a stub that returns the scripted values in turn
+  // (then 0) and counts its draws in `random_draws`.
+  void script_random(std::vector<u16> values) {
+    script_stream(L::random_next, std::move(values), scripted_random_, random_draws, random_stubbed_);
+  }
+  u32 random_draws = 0;
+
+  // A stream of the generator at `r` scripted as above: each draw returns
+  // the next value in AX (the upper half 0x5A5A), every other register kept.
+  void script_stream(recomp::Routine r, std::vector<u16> values, std::deque<u16>& queue, u32& draws, bool& stubbed) {
+    queue.assign(values.begin(), values.end());
+    draws = 0;
+    if (stubbed) return;
+    stubbed = true;
+    stub(r, {.body =
+                 [&queue, &draws](CpuState& c) {
+                   ++draws;
+                   u16 v = 0;
+                   if (!queue.empty()) {
+                     v = queue.front();
+                     queue.pop_front();
+                   }
+                   c.eax = 0x5A5A0000u | v;
+                 },
+             .kept = kept_registers::all & ~kept_registers::eax});
+  }
+
   // The addresses the stubs saw, in order.
   std::vector<u32> calls() const { return t.called_addresses(); }
   // The calls that reached routine `r`.
@@ -94,6 +122,10 @@ class ReleaseHarness : public ::testing::Test {
   }
 
   GuestHarness t;
+
+ private:
+  std::deque<u16> scripted_random_;
+  bool random_stubbed_ = false;
 };
 
 }  // namespace kolv::testing

@@ -79,43 +79,9 @@ class EffectsHarness : public ReleaseHarness<L> {
     }
   }
 
-  // The main stream of the generator as a stub that returns the scripted
-  // values in turn (then 0) and counts its draws.
-  void script_random(std::vector<u16> values) {
-    scripted.assign(values.begin(), values.end());
-    random_draws = 0;
-    if (random_stubbed_) return;
-    random_stubbed_ = true;
-    this->stub(L::random_next, {.body =
-                                    [this](CpuState& c) {
-                                      ++random_draws;
-                                      u16 v = 0;
-                                      if (!scripted.empty()) {
-                                        v = scripted.front();
-                                        scripted.pop_front();
-                                      }
-                                      c.eax = 0x5A5A0000u | v;
-                                    },
-                                .kept = kept_registers::all & ~kept_registers::eax});
-  }
-
   // The second stream of the generator, scripted the same way.
   void script_second_random(std::vector<u16> values) {
-    second_scripted.assign(values.begin(), values.end());
-    second_draws = 0;
-    if (second_stubbed_) return;
-    second_stubbed_ = true;
-    this->stub(L::random_second_stream, {.body =
-                                             [this](CpuState& c) {
-                                               ++second_draws;
-                                               u16 v = 0;
-                                               if (!second_scripted.empty()) {
-                                                 v = second_scripted.front();
-                                                 second_scripted.pop_front();
-                                               }
-                                               c.eax = 0x5A5A0000u | v;
-                                             },
-                                         .kept = kept_registers::all & ~kept_registers::eax});
+    this->script_stream(L::random_second_stream, std::move(values), second_scripted, second_draws, second_stubbed_);
   }
 
   // The tile cell of a map point by the game's formula (ESI), and the
@@ -130,14 +96,11 @@ class EffectsHarness : public ReleaseHarness<L> {
   void set_terrain(u16 x, u16 y, u8 code) { this->set_byte(tile_cell(x, y) + 0x4000, code); }
 
   std::vector<SlotCall> drawn;
-  std::deque<u16> scripted;
-  u32 random_draws = 0;
   std::deque<u16> second_scripted;
   u32 second_draws = 0;
 
  private:
   bool drawing_stubbed_ = false;
-  bool random_stubbed_ = false;
   bool second_stubbed_ = false;
   u16 colour_dx_ = 0;
 

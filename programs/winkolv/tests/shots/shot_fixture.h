@@ -2,7 +2,6 @@
 // table and a firing object of the test's own.
 #pragma once
 
-#include <deque>
 #include <vector>
 
 #include "../core_services/release_harness.h"
@@ -27,25 +26,6 @@ class ShotHarness : public ReleaseHarness<L> {
   void set8(u32 i, u32 field, u32 v) { this->set_byte(shot(i) + field, v); }
   void set16(u32 i, u32 field, u32 v) { this->set_word(shot(i) + field, v); }
 
-  // The game's generator as a stub that returns the scripted values in turn
-  // (then 0) and counts its draws.
-  void script_random(std::vector<u16> values) {
-    scripted_.assign(values.begin(), values.end());
-    random_draws = 0;
-    if (random_stubbed_) return;
-    random_stubbed_ = true;
-    this->stub(L::random_next, {.body =
-                                    [this](CpuState& c) {
-                                      ++random_draws;
-                                      u16 v = 0;
-                                      if (!scripted_.empty()) {
-                                        v = scripted_.front();
-                                        scripted_.pop_front();
-                                      }
-                                      c.eax = 0x5A5A0000u | v;
-                                    },
-                                .kept = kept_registers::all & ~kept_registers::eax});
-  }
   // A recording stub in slot `slot` of the display driver's drawing table.
   u32 stub_driver_slot(u32 slot) {
     const u32 routine = driver_routine_base + 16 * slot;
@@ -85,12 +65,7 @@ class ShotHarness : public ReleaseHarness<L> {
     for (u32 i = 0; i < SHOT_COUNT; ++i) this->set_word(shot(i), 1000 + i);
   }
 
-  u32 random_draws = 0;
   static constexpr u32 driver_routine_base = L::is_dos ? 0x01FF0000u : 0x00FF0000u;
-
- private:
-  std::deque<u16> scripted_;
-  bool random_stubbed_ = false;
 };
 
 }  // namespace kolv::testing
