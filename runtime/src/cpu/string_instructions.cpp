@@ -334,7 +334,7 @@ void move_string(CpuState& c, unsigned width, unsigned repeat) {
   if (length <= 512 && !c.df && src + length <= guest_space_size && dst + length <= guest_space_size &&
       (dst <= src || dst >= src + length) && !c.machine->vga.planar_window_active) {
 #if KOLV_WIDE_STRINGS
-    if (length > 32 && host_has_wide_vectors)
+    if (length > 64 && host_has_wide_vectors)
       move_forward_wide(c.memory + dst, c.memory + src, length);
     else
 #endif
