@@ -29,6 +29,7 @@ inline constexpr u32 state = 53;
 inline constexpr u32 slot_index = 54;  // the claimed map item
 inline constexpr u32 coarse_cell = 56;
 inline constexpr u32 direction = 57;  // 0-7, 0 = up, clockwise
+inline constexpr u32 step_counter = 60;  // s8: frames or steps left in the current step
 inline constexpr u32 linked_object_offset = 80;  // u16 byte offset in the object table
 inline constexpr u32 action_sequence = 90;       // s8
 inline constexpr u32 group_link = 92;

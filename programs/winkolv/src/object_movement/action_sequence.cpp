@@ -147,7 +147,7 @@ template <class L>
   } else {
     c.edx = L::object_table + w1;
     holds = false;
-    if ((rd8(c, c.edx + ObjectRecord::side_flags) & object_live) == 0) return true;
+    if ((rd8(c, c.edx + ObjectRecord::side_flags) & present_on_map) == 0) return true;
     GUEST_CALL_OR(c, L::same_side_as_object, return_point(self, site + 1), false);
   }
   holds = c.zf == 0;
@@ -173,7 +173,7 @@ void check_object_action_target(CpuState& c) {
     recomp::guest_return(c);
   };
 
-  if (tag_form(rd8(c, o + MoveField::mode))) {
+  if (tag_form(rd8(c, o + ObjectRecord::mode))) {
     if (w0 == target_tag_group || w0 == target_tag_object) {
       bool ok = false;
       if (!tagged_target_holds<L>(c, self, w0, rd16(c, words + 2), 1, ok)) return;
@@ -215,7 +215,7 @@ void check_group_action_target(CpuState& c) {
   const u32 o = c.ebp;
   const u32 words = c.ebx + GroupMove::action_target;
   const u16 w0 = rd16(c, words);
-  const u8 mode = rd8(c, o + MoveField::mode);
+  const u8 mode = rd8(c, o + ObjectRecord::mode);
   const auto reset = [&c, o] {
     wr8(c, o + ObjectRecord::flags177, rd8(c, o + ObjectRecord::flags177) & ~uses_second_image);
     GUEST_CALL(c, L::set_group_standard_sprite, return_point(L::check_group_action_target, 1));

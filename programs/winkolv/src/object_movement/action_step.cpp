@@ -50,11 +50,11 @@ void run_action_step(CpuState& c) {
       continue;
     }
     wr8(c, o + ObjectRecord::flags177, rd8(c, o + ObjectRecord::flags177) & flags177_kept<L>);
-    const u8 flags = rd8(c, o + MoveField::flags152);
+    const u8 flags = rd8(c, o + ObjectRecord::flags152);
     if ((flags & step_flags_open) != 0) {
       if ((flags & step_held) != 0) return recomp::guest_return(c);
       if ((flags & turn_untargetable) != 0) {
-        wr8(c, o + MoveField::flags152, (flags | step_held) & ~turn_untargetable);
+        wr8(c, o + ObjectRecord::flags152, (flags | step_held) & ~turn_untargetable);
         wr8(c, o + untargetable_countdown, untargetable_passes);
         if ((rd8(c, o + ObjectRecord::group_link) & 0x80) != 0) {
           const u32 group = get(c, L::current_group_record);
@@ -66,7 +66,7 @@ void run_action_step(CpuState& c) {
     if (c.cf) return recomp::guest_return(c);
     GUEST_CALL(c, L::for_each_group_member_object, return_point(self, 3));
     GUEST_CALL(c, L::cancel_member_point_actions, return_point(self, 4));
-    wr8(c, c.ebp + MoveField::flags98, rd8(c, c.ebp + MoveField::flags98) & ~handler_ran);
+    wr8(c, c.ebp + ObjectRecord::flags98, rd8(c, c.ebp + ObjectRecord::flags98) & ~handler_ran);
     recomp::push32(c, c.ebx);
     // The slot of the code: BL = 2 * code, negated when its bit 7 is set.
     u8 bl = static_cast<u8>(rd8(c, c.ebp + ObjectRecord::action_sequence) * 2);
@@ -131,7 +131,7 @@ void approach_object_action(CpuState& c) {
   constexpr recomp::Routine self = L::approach_object_action;
   recomp::function_entry(c, self);
   const u32 o = c.ebp;
-  wr8(c, o + MoveField::flags152, rd8(c, o + MoveField::flags152) & ~approach_pending);
+  wr8(c, o + ObjectRecord::flags152, rd8(c, o + ObjectRecord::flags152) & ~approach_pending);
   const u32 product = rd16(c, o + MoveField::saved_point) * OBJECT_RECORD_SIZE;
   recomp::set_dx(c, product >> 16);
   c.eax = product & 0xFFFF;

@@ -53,11 +53,11 @@ template <class L>
 
 void take_state(CpuState& c, const NewState& s) {
   const u32 m = c.ebp;
-  if (rd8(c, m + MoveField::state) == s.state) return;
-  wr8(c, m + MoveField::state, s.state);
-  wr8(c, m + MoveField::frame_counter, s.frame);
+  if (rd8(c, m + ObjectRecord::state) == s.state) return;
+  wr8(c, m + ObjectRecord::state, s.state);
+  wr8(c, m + ObjectRecord::frame_counter, s.frame);
   const u8 step = s.step_by_link ? (rd8(c, m + ObjectRecord::group_link) & 1) + 1 : s.step;
-  wr8(c, m + MoveField::step_counter, step);
+  wr8(c, m + ObjectRecord::step_counter, step);
   recomp::set_al(c, step);
 }
 
@@ -65,8 +65,8 @@ template <class L>
 void assign_member_point(CpuState& c, recomp::Routine self, bool needs_live, const NewState& s) {
   recomp::function_entry(c, self);
   const u32 m = c.ebp;
-  if (needs_live && (rd8(c, m + ObjectRecord::side_flags) & object_live) == 0) return recomp::guest_return(c);
-  if (excluded(rd8(c, m + MoveField::state))) return recomp::guest_return(c);
+  if (needs_live && (rd8(c, m + ObjectRecord::side_flags) & present_on_map) == 0) return recomp::guest_return(c);
+  if (excluded(rd8(c, m + ObjectRecord::state))) return recomp::guest_return(c);
   wr16(c, m + group_point, recomp::si(c));
   wr16(c, m + group_point + 2, recomp::di(c));
   recomp::set_dl(c, rd8(c, m + ObjectRecord::direction));
@@ -138,7 +138,7 @@ void run_group_point_action(CpuState& c) {
   const u32 o = c.ebp;
   c.eax = get(c, L::current_group_record);
   if (rd8(c, o + ObjectRecord::kind) != handing_kind) {
-    wr8(c, o + MoveField::flags103, rd8(c, o + MoveField::flags103) | wants_new_action);
+    wr8(c, o + ObjectRecord::flags103, rd8(c, o + ObjectRecord::flags103) | wants_new_action);
     GUEST_CALL(c, L::run_action_sequence, return_point(self, 1));
     c.ebx = recomp::pop32(c);
     return recomp::guest_return(c);
@@ -149,26 +149,26 @@ void run_group_point_action(CpuState& c) {
     c.ebx = get(c, L::current_group_record) + GroupMove::first_member;
     recomp::set_si(c, rd16(c, o + MoveField::saved_point));
     recomp::set_di(c, rd16(c, o + MoveField::saved_point + 2));
-    const u8 mode = rd8(c, o + MoveField::mode);
+    const u8 mode = rd8(c, o + ObjectRecord::mode);
     if (mode == 3 || mode == 15 || mode == 16) {
       const recomp::Routine member = mode == 3    ? L::assign_member_group_point_21
                                      : mode == 15 ? L::assign_member_group_point_73
                                                   : L::assign_member_group_point_74;
       if (!hand_out<L>(c, self, member, true)) return;
       c.ebx = recomp::pop32(c);
-      recomp::set_bl(c, rd8(c, c.ebp + MoveField::state));
+      recomp::set_bl(c, rd8(c, c.ebp + ObjectRecord::state));
       return recomp::guest_return(c);
     }
     put(c, L::group_value_skip, 0);
-    if ((rd8(c, o + MoveField::flags152) & skips_group_value) != 0) {
+    if ((rd8(c, o + ObjectRecord::flags152) & skips_group_value) != 0) {
       put(c, L::group_value_skip, 1);
-      wr8(c, o + MoveField::flags152, rd8(c, o + MoveField::flags152) & ~skips_group_value);
+      wr8(c, o + ObjectRecord::flags152, rd8(c, o + ObjectRecord::flags152) & ~skips_group_value);
     }
     if (!hand_out<L>(c, self, L::assign_member_group_point_20, false)) return;
   }
   c.ebx = recomp::pop32(c);
   put(c, L::group_value_skip, 0);
-  recomp::set_bl(c, rd8(c, c.ebp + MoveField::state));
+  recomp::set_bl(c, rd8(c, c.ebp + ObjectRecord::state));
   recomp::guest_return(c);
 }
 
@@ -192,7 +192,7 @@ void assign_member_group_point_21(CpuState& c) {
   constexpr recomp::Routine self = L::assign_member_group_point_21;
   recomp::function_entry(c, self);
   const u32 m = c.ebp;
-  if (!excluded(rd8(c, m + MoveField::state))) {
+  if (!excluded(rd8(c, m + ObjectRecord::state))) {
     wr16(c, m + group_point, recomp::si(c));
     wr16(c, m + group_point + 2, recomp::di(c));
     if (!face_point<L>(c, self)) return;
@@ -211,9 +211,9 @@ void start_member_state_66(CpuState& c) {
     wr8(c, m + ObjectRecord::direction, recomp::dl(c));
     return recomp::guest_return(c);
   }
-  wr8(c, m + MoveField::state, grouped_state);
-  wr16(c, m + MoveField::frame_counter, 0);
-  wr8(c, m + MoveField::step_counter, 3);
+  wr8(c, m + ObjectRecord::state, grouped_state);
+  wr16(c, m + ObjectRecord::frame_counter, 0);
+  wr8(c, m + ObjectRecord::step_counter, 3);
   recomp::set_ax(c, rd16(c, m + ObjectRecord::x));
   recomp::set_bx(c, rd16(c, m + ObjectRecord::y));
   recomp::set_cx(c, rd16(c, m + group_point));

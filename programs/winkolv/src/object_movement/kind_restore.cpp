@@ -44,7 +44,7 @@ void restore_object_kind_and_mode(CpuState& c) {
     wr8(c, o + ObjectRecord::kind, kind);
     if (kind == searching_kind) wr8(c, o + search_range, rd8(c, o + reach) * 2);
     const u8 mode = rd8(c, o + pending_mode);
-    wr8(c, o + MoveField::mode, mode);
+    wr8(c, o + ObjectRecord::mode, mode);
     wr8(c, o + mode_copy, mode);
     wr8(c, o + MoveField::step_class, class_changed);
   }
@@ -58,8 +58,8 @@ void clear_side_flags_103_152(CpuState& c) {
   for (u32 i = 0; i < OBJECT_COUNT; ++i) {
     const u32 r = Dos::object_table + i * OBJECT_RECORD_SIZE;
     if ((rd8(c, r + ObjectRecord::side_flags) & side_mask) == side) {
-      wr8(c, r + MoveField::flags103, rd8(c, r + MoveField::flags103) & 0xEF);
-      wr8(c, r + MoveField::flags152, rd8(c, r + MoveField::flags152) & 0xF7);
+      wr8(c, r + ObjectRecord::flags103, rd8(c, r + ObjectRecord::flags103) & 0xEF);
+      wr8(c, r + ObjectRecord::flags152, rd8(c, r + ObjectRecord::flags152) & 0xF7);
     }
     recomp::service_check(c);
   }
@@ -73,7 +73,7 @@ void set_queued_reference_58(CpuState& c) {
   recomp::function_entry(c, Dos::set_queued_reference_58);
   const u32 o = c.ebp;
   c.ebx = state_58;
-  wr8(c, o + MoveField::flags98, rd8(c, o + MoveField::flags98) | took_kind_state);
+  wr8(c, o + ObjectRecord::flags98, rd8(c, o + ObjectRecord::flags98) | took_kind_state);
   c.edi = rd32(c, o + ObjectRecord::queued_record);
   const QueuedRecordAccess queued = queued_record_access<Dos>(c, o);
   for (const auto& [to, from] : {std::pair<u32, u32>{14, 2}, std::pair<u32, u32>{16, 4}}) {

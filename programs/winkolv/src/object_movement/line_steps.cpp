@@ -110,8 +110,8 @@ void refused_in_path_mode(CpuState& c, recomp::Routine self) {
     set_bits(c, o + ObjectRecord::side_flags, move_given_up);
     return recomp::guest_return(c);
   }
-  if ((rd8(c, o + MoveField::flags98) & end_at_next_refusal) != 0) {
-    clear_bits(c, o + MoveField::flags98, end_at_next_refusal);
+  if ((rd8(c, o + ObjectRecord::flags98) & end_at_next_refusal) != 0) {
+    clear_bits(c, o + ObjectRecord::flags98, end_at_next_refusal);
     step_point_to_object<L>(c);
     return recomp::enter_guest_function(c, L::end_object_move.address);
   }
@@ -158,7 +158,7 @@ void handle_refused_line_step(CpuState& c) {
   put(c, L::move_ended_flag, 1);
   set_bits(c, o + MoveField::timers, refused_timer_bit);
   put(c, L::refused_step_marker, 255);
-  if (rd8(c, o + MoveField::mode) == path_mode) return refused_in_path_mode<L>(c, self);
+  if (rd8(c, o + ObjectRecord::mode) == path_mode) return refused_in_path_mode<L>(c, self);
 
   const auto end = [&c] {
     step_point_to_object<L>(c);
@@ -170,17 +170,17 @@ void handle_refused_line_step(CpuState& c) {
     GUEST_CALL(c, L::release_object_alternate_path, return_point(self, 5));
     set_bits(c, c.ebp + ObjectRecord::side_flags, move_given_up);
     record_blocking_cells<L>(c);
-    wr8(c, c.ebp + MoveField::state, given_up_state);
+    wr8(c, c.ebp + ObjectRecord::state, given_up_state);
     if ((rd8(c, c.ebp + ObjectRecord::group_link) & 0x80) != 0)
       clear_bits(c, get(c, L::current_group_record) + GroupRecord::flags, group_keeps_moving);
     end();
   };
 
-  const auto counter = static_cast<i8>(rd8(c, o + MoveField::step_counter) - 1);
-  wr8(c, o + MoveField::step_counter, static_cast<u8>(counter));
+  const auto counter = static_cast<i8>(rd8(c, o + ObjectRecord::step_counter) - 1);
+  wr8(c, o + ObjectRecord::step_counter, static_cast<u8>(counter));
   if (counter < 0) {
     GUEST_CALL(c, L::set_object_counter_from_table, return_point(self, 1));
-    wr8(c, o + MoveField::frame_counter, (rd8(c, o + MoveField::frame_counter) + 1) & 3);
+    wr8(c, o + ObjectRecord::frame_counter, (rd8(c, o + ObjectRecord::frame_counter) + 1) & 3);
   }
   GUEST_CALL(c, L::check_object_sequence_turn, return_point(self, 2));
   if (c.cf) {
@@ -194,8 +194,8 @@ void handle_refused_line_step(CpuState& c) {
     return recomp::guest_return(c);
   }
   const u32 p = c.ebp;
-  if ((rd8(c, p + MoveField::flags98) & end_at_next_refusal) != 0) {
-    clear_bits(c, p + MoveField::flags98, end_at_next_refusal);
+  if ((rd8(c, p + ObjectRecord::flags98) & end_at_next_refusal) != 0) {
+    clear_bits(c, p + ObjectRecord::flags98, end_at_next_refusal);
     return end();
   }
   const u8 link = rd8(c, p + ObjectRecord::group_link);
@@ -220,7 +220,7 @@ void handle_refused_line_step(CpuState& c) {
   wr8(c, p + MoveField::refused_count, 0);
   if ((rd8(c, p + ObjectRecord::flags135) & no_leader_test) != 0) return give_up();
 
-  put(c, L::terrain_rule_pointer, rd32(c, p + MoveField::terrain_class_table));
+  put(c, L::terrain_rule_pointer, rd32(c, p + ObjectRecord::terrain_table));
   const u32 group = get(c, L::current_group_record);
   const u32 leader = L::object_table + rd8(c, group + GroupMove::first_member) * OBJECT_RECORD_SIZE;
   recomp::set_cx(c, rd16(c, leader + ObjectRecord::x));

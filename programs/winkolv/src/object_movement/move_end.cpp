@@ -40,16 +40,16 @@ void end_object_move(CpuState& c) {
   constexpr recomp::Routine self = L::end_object_move;
   recomp::function_entry(c, self);
   const u32 o = c.ebp;
-  const u8 mode = rd8(c, o + MoveField::mode);
+  const u8 mode = rd8(c, o + ObjectRecord::mode);
   if (mode == no_move_end_mode) return recomp::guest_return(c);
   put(c, L::move_ended_flag, 1);
-  clear_bits(c, o + MoveField::flags98, no_group_heading);
+  clear_bits(c, o + ObjectRecord::flags98, no_group_heading);
 
   if (mode != path_mode) {
-    wr8(c, o + MoveField::state, 0);
-    wr16(c, o + MoveField::frame_counter, 0);
+    wr8(c, o + ObjectRecord::state, 0);
+    wr16(c, o + ObjectRecord::frame_counter, 0);
     clear_bits(c, o + MoveField::flags111, moving_flag);
-    clear_bits(c, o + MoveField::flags152, moving_flag);
+    clear_bits(c, o + ObjectRecord::flags152, moving_flag);
     if ((rd8(c, o + ObjectRecord::group_link) & 0x80) != 0) {
       c.eax = get(c, L::current_group_record);
       clear_bits(c, c.eax + GroupRecord::flags, group_moving);
@@ -69,7 +69,7 @@ void end_object_move(CpuState& c) {
     }
   }
   end_group_move<L>(c);
-  clear_bits(c, o + MoveField::flags152, moving_flag);
+  clear_bits(c, o + ObjectRecord::flags152, moving_flag);
   if (o == object_table_end<L>()) {
     wr8(c, o + ObjectRecord::side_flags, rd8(c, o + ObjectRecord::side_flags) | past_table_marker);
     return recomp::guest_return(c);

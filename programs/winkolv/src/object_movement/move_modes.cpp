@@ -33,7 +33,7 @@ void set_object_substate_2(CpuState& c) {
 template <class L>
 void clear_object_substate_unless_flag(CpuState& c) {
   recomp::function_entry(c, L::clear_object_substate_unless_flag);
-  if ((rd8(c, c.ebp + MoveField::flags152) & keeps_move_mode) == 0) wr8(c, c.ebp + MoveField::move_mode, 0);
+  if ((rd8(c, c.ebp + ObjectRecord::flags152) & keeps_move_mode) == 0) wr8(c, c.ebp + MoveField::move_mode, 0);
   recomp::guest_return(c);
 }
 

@@ -1,6 +1,6 @@
 // The fields of an object's record, of its group's record and of a path node
 // that the movement routines use, beside the shared ones of
-// `core_services/object_record.h`, and the path node pool.
+// `core_services/object_record.h` (`ObjectRecord`), and the path node pool.
 #pragma once
 
 #include "core_services/object_record.h"
@@ -10,38 +10,27 @@ namespace kolv {
 
 namespace MoveField {
 inline constexpr u32 alternate_path = 12;  // first node, 0 = none
-inline constexpr u32 own_path = 20;        // first node, 0 = none
-inline constexpr u32 frame_counter = 50;
-inline constexpr u32 state = 53;
-inline constexpr u32 direction = 57;
-inline constexpr u32 step_counter = 60;       // s8
 inline constexpr u32 line_step_y = 64;        // s8: +1 down or level, -1 up
 inline constexpr u32 line_steps_left = 72;    // u16
 inline constexpr u32 line_major = 74;         // u16
 inline constexpr u32 line_error = 76;         // u16
 inline constexpr u32 line_minor = 78;         // u16
 inline constexpr u32 saved_point = 80;  // three u16 words: the action's target reference
-inline constexpr u32 terrain_class_table = 24;  // pointer to a byte per terrain code
 inline constexpr u32 first_blocking_cell = 86;   // u16 cell index, 0 = none
 inline constexpr u32 second_blocking_cell = 88;  // u16 cell index, 0 = none
 inline constexpr u32 steps_per_update = 96;
 inline constexpr u32 refused_count = 100;
 inline constexpr u32 timers = 123;
 inline constexpr u32 move_code = 95;
-inline constexpr u32 flags98 = 98;
-inline constexpr u32 flags103 = 103;
 inline constexpr u32 flags111 = 111;
-inline constexpr u32 mode = 121;
 inline constexpr u32 update_handler = 126;  // 0, 2, 4 or 6
 inline constexpr u32 step_class = 136;
 inline constexpr u32 move_mode = 137;
-inline constexpr u32 flags152 = 152;
 inline constexpr u32 move_marker = 158;
 inline constexpr u32 move_countdown = 159;
 }  // namespace MoveField
 
 // Bits of the object's flag bytes.
-inline constexpr u8 object_live = 0x04;            // side_flags
 inline constexpr u8 holds_map_item_claim = 0x08;   // side_flags
 inline constexpr u8 follows_alternate_path = 0x20;  // side_flags
 inline constexpr u8 started_alternate_path = 0x80;  // flags98

@@ -22,11 +22,11 @@ void start_object_path(CpuState& c) {
     return recomp::guest_return(c);
   }
   clear_bits(c, o + MoveField::flags111, path_started_clear);
-  c.esi = rd32(c, o + MoveField::own_path);
-  clear_bits(c, o + MoveField::flags98, started_alternate_path);
+  c.esi = rd32(c, o + ObjectRecord::own_path);
+  clear_bits(c, o + ObjectRecord::flags98, started_alternate_path);
   if ((rd8(c, o + ObjectRecord::side_flags) & follows_alternate_path) != 0) {
     c.esi = rd32(c, o + MoveField::alternate_path);
-    set_bits(c, o + MoveField::flags98, started_alternate_path);
+    set_bits(c, o + ObjectRecord::flags98, started_alternate_path);
   }
   if (c.esi == 0) {
     c.cf = true;
@@ -68,11 +68,11 @@ void release_object_paths(CpuState& c) {
   constexpr recomp::Routine self = L::release_object_paths;
   recomp::function_entry(c, self);
   const u32 o = c.ebp;
-  if ((rd8(c, o + ObjectRecord::side_flags) & object_live) != 0 ||
+  if ((rd8(c, o + ObjectRecord::side_flags) & present_on_map) != 0 ||
       rd8(c, o + ObjectRecord::group_link) != stands_for_group) {
-    c.ebp += MoveField::own_path;
+    c.ebp += ObjectRecord::own_path;
     GUEST_CALL(c, L::release_path_link, return_point(self, 1));
-    c.ebp -= MoveField::own_path;
+    c.ebp -= ObjectRecord::own_path;
     const u32 queued = queued_record_to_write<L>(c, c.ebp);
     if (queued != 0) clear_bits(c, queued + queued_flags, queued_moving);
   }

@@ -46,13 +46,13 @@ void start_queued_record_action(CpuState& c) {
   constexpr recomp::Routine self = L::start_queued_record_action;
   recomp::function_entry(c, self);
   const u32 o = c.ebp;
-  wr8(c, o + MoveField::flags152, rd8(c, o + MoveField::flags152) & ~approach_pending);
+  wr8(c, o + ObjectRecord::flags152, rd8(c, o + ObjectRecord::flags152) & ~approach_pending);
   c.edi = rd32(c, o + ObjectRecord::queued_record);
   if (!missing(c.edi)) {
     wr8(c, o + ObjectRecord::action_sequence, 0);
     wr8(c, get(c, L::current_group_record) + group_follow_path, 0);
     GUEST_CALL(c, L::prepare_queued_record, return_point(self, 1));
-    if (rd8(c, c.ebp + MoveField::mode) == path_mode) {
+    if (rd8(c, c.ebp + ObjectRecord::mode) == path_mode) {
       GUEST_CALL(c, L::set_queued_record_pair, return_point(self, 2));
       wr8(c, c.ebp + target_check_delay, 0);
       c.ebx = recomp::pop32(c);
@@ -65,9 +65,9 @@ void start_queued_record_action(CpuState& c) {
           break;
         }
       }
-      wr8(c, c.ebp + MoveField::state, recomp::bl(c));
-      wr8(c, c.ebp + MoveField::step_counter, 0);
-      wr8(c, c.ebp + MoveField::flags98, rd8(c, c.ebp + MoveField::flags98) | took_kind_state);
+      wr8(c, c.ebp + ObjectRecord::state, recomp::bl(c));
+      wr8(c, c.ebp + ObjectRecord::step_counter, 0);
+      wr8(c, c.ebp + ObjectRecord::flags98, rd8(c, c.ebp + ObjectRecord::flags98) | took_kind_state);
       return recomp::guest_return(c);
     }
     GUEST_CALL(c, L::clear_action_parameter_61, return_point(self, 4));
@@ -77,7 +77,7 @@ void start_queued_record_action(CpuState& c) {
   }
   c.ebx = recomp::pop32(c);
   recomp::set_bx(c, handed_over_state);
-  wr8(c, c.ebp + MoveField::step_counter, 0);
+  wr8(c, c.ebp + ObjectRecord::step_counter, 0);
   recomp::guest_return(c);
 }
 
@@ -102,7 +102,7 @@ template <class L>
 void end_queued_record_action(CpuState& c) {
   recomp::function_entry(c, L::end_queued_record_action);
   const u32 o = c.ebp;
-  wr8(c, o + MoveField::flags152, rd8(c, o + MoveField::flags152) & ~approach_pending);
+  wr8(c, o + ObjectRecord::flags152, rd8(c, o + ObjectRecord::flags152) & ~approach_pending);
   recomp::set_al(c, rd8(c, o + MoveField::saved_point));
   c.edi = rd32(c, o + ObjectRecord::queued_record);
   if (missing(c.edi)) {
@@ -118,7 +118,7 @@ void end_queued_record_action(CpuState& c) {
   wr8(c, o + ObjectRecord::action_sequence, 0);
   wr8(c, o + idle_countdown, 0);
   wr8(c, o + MoveField::move_code, 2);
-  recomp::set_bl(c, rd8(c, o + MoveField::state));
+  recomp::set_bl(c, rd8(c, o + ObjectRecord::state));
   recomp::guest_return(c);
 }
 

@@ -84,22 +84,22 @@ void start_move_to_point(CpuState& c) {
   recomp::pop_all_registers(c);
   wr8(c, o + MoveField::flags111, rd8(c, o + MoveField::flags111) & ~move_asked);
 
-  if (rd8(c, o + MoveField::state) == moving_state || rd8(c, o + MoveField::mode) == path_mode) {
+  if (rd8(c, o + ObjectRecord::state) == moving_state || rd8(c, o + ObjectRecord::mode) == path_mode) {
     // The move goes on from an earlier one.
     const u32 queued = queued_record_to_write<L>(c, o);
     if (queued != 0) wr8(c, queued + queued_flags, rd8(c, queued + queued_flags) | queued_moving);
   } else {
-    if (refuses_moves(rd8(c, o + MoveField::mode))) {
+    if (refuses_moves(rd8(c, o + ObjectRecord::mode))) {
       c.cf = true;
       return recomp::guest_return(c);
     }
-    wr8(c, o + MoveField::state, moving_state);
-    if (rd8(c, o + MoveField::frame_counter) >= 4) wr8(c, o + MoveField::frame_counter, 0);
+    wr8(c, o + ObjectRecord::state, moving_state);
+    if (rd8(c, o + ObjectRecord::frame_counter) >= 4) wr8(c, o + ObjectRecord::frame_counter, 0);
     GUEST_CALL(c, L::clamp_step_counter_from_table, return_point(self, 2));
   }
 
   if ((rd8(c, o + ObjectRecord::group_link) & 0x80) != 0 &&
-      (rd8(c, o + MoveField::flags98) & no_group_heading) == 0) {
+      (rd8(c, o + ObjectRecord::flags98) & no_group_heading) == 0) {
     recomp::set_cx(c, recomp::ax(c));
     recomp::set_dx(c, recomp::bx(c));
     recomp::set_ax(c, rd16(c, o + ObjectRecord::x));
@@ -119,7 +119,7 @@ void start_move_to_point(CpuState& c) {
   wr16(c, o + MoveField::line_error, line.error);
   wr16(c, o + MoveField::line_minor, line.minor);
   wr8(c, o + MoveField::update_handler, line.handler);
-  wr8(c, o + MoveField::direction, line.direction);
+  wr8(c, o + ObjectRecord::direction, line.direction);
   wr8(c, o + MoveField::move_marker, 0xFF);
   wr8(c, o + MoveField::move_countdown, 0);
   c.cf = false;
@@ -131,8 +131,8 @@ void clamp_step_counter_from_table(CpuState& c) {
   recomp::function_entry(c, L::clamp_step_counter_from_table);
   const u32 o = c.ebp;
   const auto table_value = static_cast<i8>(rd8(c, L::step_counter_table + rd8(c, o + MoveField::step_class)));
-  const auto counter = static_cast<i8>(rd8(c, o + MoveField::step_counter));
-  if (!(counter > 0 && table_value > counter)) wr8(c, o + MoveField::step_counter, static_cast<u8>(table_value));
+  const auto counter = static_cast<i8>(rd8(c, o + ObjectRecord::step_counter));
+  if (!(counter > 0 && table_value > counter)) wr8(c, o + ObjectRecord::step_counter, static_cast<u8>(table_value));
   recomp::guest_return(c);
 }
 
@@ -140,7 +140,7 @@ template <class L>
 void set_object_counter_from_table(CpuState& c) {
   recomp::function_entry(c, L::set_object_counter_from_table);
   const u32 o = c.ebp;
-  wr8(c, o + MoveField::step_counter, rd8(c, L::step_counter_table + rd8(c, o + MoveField::step_class)));
+  wr8(c, o + ObjectRecord::step_counter, rd8(c, L::step_counter_table + rd8(c, o + MoveField::step_class)));
   recomp::guest_return(c);
 }
 
@@ -149,21 +149,21 @@ void run_object_update_handler(CpuState& c) {
   constexpr recomp::Routine self = L::run_object_update_handler;
   recomp::function_entry(c, self);
   const u32 o = c.ebp;
-  if ((rd8(c, o + MoveField::flags103) & handler_held) != 0) return recomp::guest_return(c);
+  if ((rd8(c, o + ObjectRecord::flags103) & handler_held) != 0) return recomp::guest_return(c);
   recomp::set_ax(c, rd16(c, o + ObjectRecord::x));
   put(c, L::step_point_x, recomp::ax(c));
   recomp::set_ax(c, rd16(c, o + ObjectRecord::y));
   put(c, L::step_point_y, recomp::ax(c));
   c.ebx = rd8(c, o + MoveField::update_handler);
-  put(c, L::step_test_routine, rd8(c, o + MoveField::mode) == path_mode ? L::path_mode_step_test.address
+  put(c, L::step_test_routine, rd8(c, o + ObjectRecord::mode) == path_mode ? L::path_mode_step_test.address
                                                                         : L::general_step_test.address);
-  recomp::set_al(c, rd8(c, o + MoveField::frame_counter));
-  recomp::set_ah(c, rd8(c, o + MoveField::step_counter));
+  recomp::set_al(c, rd8(c, o + ObjectRecord::frame_counter));
+  recomp::set_ah(c, rd8(c, o + ObjectRecord::step_counter));
   recomp::push32(c, c.eax);
   GUEST_CALL_INDIRECT(c, rd32(c, L::object_update_handler_table + c.ebx * 2), return_point(self, 1));
   c.eax = recomp::pop32(c);
-  wr8(c, c.ebp + MoveField::frame_counter, recomp::al(c));
-  wr8(c, c.ebp + MoveField::step_counter, recomp::ah(c));
+  wr8(c, c.ebp + ObjectRecord::frame_counter, recomp::al(c));
+  wr8(c, c.ebp + ObjectRecord::step_counter, recomp::ah(c));
   recomp::set_cx(c, get(c, L::step_point_x));
   recomp::set_dx(c, get(c, L::step_point_y));
   wr16(c, c.ebp + ObjectRecord::x, recomp::cx(c));

@@ -37,8 +37,8 @@ void set_target_check_delay(CpuState& c) {
   };
   if (rd16(c, o + MoveField::saved_point) == target_tag_point) return store(longest_delay);
   GUEST_CALL(c, L::is_enemy_target, return_point(self, 1));
-  if (!c.cf && (rd8(c, o + ObjectRecord::side_flags) & object_live) != 0) {
-    if (rd8(c, c.esi + MoveField::mode) == waits_longest_mode) return store(longest_delay);
+  if (!c.cf && (rd8(c, o + ObjectRecord::side_flags) & present_on_map) != 0) {
+    if (rd8(c, c.esi + ObjectRecord::mode) == waits_longest_mode) return store(longest_delay);
     const i32 dx = static_cast<i16>(rd16(c, c.esi + ObjectRecord::x) - rd16(c, o + ObjectRecord::x));
     const i32 dy = static_cast<i16>(rd16(c, c.esi + ObjectRecord::y) - rd16(c, o + ObjectRecord::y));
     const u32 d2 = static_cast<u32>(dx * dx) + static_cast<u32>(dy * dy);

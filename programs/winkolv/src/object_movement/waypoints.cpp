@@ -73,12 +73,12 @@ void advance_path_waypoint(CpuState& c) {
     }
   }
 
-  c.edi = rd32(c, o + MoveField::own_path);
+  c.edi = rd32(c, o + ObjectRecord::own_path);
   if (c.edi != 0) {
     if (!on_waypoint<L>(c, c.edi)) return path_goes_on(c, false);
     c.eax = rd32(c, c.edi + PathNode::next);
     wr32(c, c.edi + PathNode::next, free_node);
-    wr8(c, o + MoveField::flags152, rd8(c, o + MoveField::flags152) & ~waypoint_passed);
+    wr8(c, o + ObjectRecord::flags152, rd8(c, o + ObjectRecord::flags152) & ~waypoint_passed);
     if (!is_path_end(c.eax)) {
       GUEST_CALL(c, L::store_object_own_path, return_point(self, 1));
       GUEST_CALL(c, L::push_point_below_structure_when_above, return_point(self, 2));
@@ -86,7 +86,7 @@ void advance_path_waypoint(CpuState& c) {
       return path_goes_on(c, false);
     }
   }
-  wr32(c, o + MoveField::own_path, 0);
+  wr32(c, o + ObjectRecord::own_path, 0);
   if (rd8(c, o + ObjectRecord::group_link) == stands_for_group) {
     const u32 group = get(c, L::current_group_record);
     wr8(c, group + GroupRecord::flags, rd8(c, group + GroupRecord::flags) & ~group_follows_path);
@@ -103,7 +103,7 @@ void push_point_below_structure_when_above(CpuState& c) {
   recomp::function_entry(c, self);
   recomp::push_all_registers(c);
   recomp::push32(c, get(c, L::structure_hit_record));
-  const u32 node = rd32(c, c.ebp + MoveField::own_path);
+  const u32 node = rd32(c, c.ebp + ObjectRecord::own_path);
   recomp::set_ax(c, rd16(c, node + PathNode::x));
   recomp::set_bx(c, rd16(c, node + PathNode::y));
   GUEST_CALL(c, L::find_structure_at_point, return_point(self, 1));

@@ -66,7 +66,7 @@ void engage_enemy_object(CpuState& c) {
     std::swap(c.ebp, c.esi);
     GUEST_CALL(c, L::update_object_engagement, return_point(self, answer_site));
     recomp::pop_all_registers(c);
-    if (answer_site == answer_mode2) wr8(c, target + OrderFields::step_counter, 0);
+    if (answer_site == answer_mode2) wr8(c, target + ObjectRecord::step_counter, 0);
     GUEST_CALL(c, L::scan_units_in_same_region, return_point(self, scan_site));
     recomp::guest_return(c);
   };

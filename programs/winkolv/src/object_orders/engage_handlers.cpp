@@ -140,9 +140,9 @@ void pursue(CpuState& c, recomp::Routine self, Pursuit form) {
       wr8(c, c.ebp + ObjectRecord::frame_counter, 1);
       return recomp::guest_return(c);
     }
-    const u8 ticks = rd8(c, c.ebp + OrderFields::step_counter);
+    const u8 ticks = rd8(c, c.ebp + ObjectRecord::step_counter);
     GUEST_CALL(c, L::pick_random_group_member, return_point(self, pick));
-    wr8(c, c.ebp + OrderFields::step_counter, ticks);
+    wr8(c, c.ebp + ObjectRecord::step_counter, ticks);
     return recomp::guest_return(c);
   }
   GUEST_CALL(c, L::pick_random_group_member, return_point(self, pick));
@@ -151,7 +151,7 @@ void pursue(CpuState& c, recomp::Routine self, Pursuit form) {
 
 // Counts the handler's tick down: true when a frame is due.
 bool tick(CpuState& c) {
-  const u32 ticks = c.ebp + OrderFields::step_counter;
+  const u32 ticks = c.ebp + ObjectRecord::step_counter;
   const u8 left = static_cast<u8>(rd8(c, ticks) - 1);
   wr8(c, ticks, left);
   return left == 0;
@@ -166,7 +166,7 @@ u8 next_frame(CpuState& c) {
 
 void set_counters(CpuState& c, u8 frame, u8 ticks) {
   wr8(c, c.ebp + ObjectRecord::frame_counter, frame);
-  wr8(c, c.ebp + OrderFields::step_counter, ticks);
+  wr8(c, c.ebp + ObjectRecord::step_counter, ticks);
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ void engage_cycle_alternating(CpuState& c) {
   static constexpr recomp::Routine self = L::engage_cycle_alternating;
   recomp::function_entry(c, self);
   if (!tick(c)) return recomp::guest_return(c);
-  wr8(c, c.ebp + OrderFields::step_counter, 1);
+  wr8(c, c.ebp + ObjectRecord::step_counter, 1);
   const u8 frame = next_frame(c);
   if (frame == 0) return recomp::guest_return(c);
   if (frame >= 2) {
@@ -210,7 +210,7 @@ void engage_cycle_fourth_frame(CpuState& c) {
   static constexpr recomp::Routine self = L::engage_cycle_fourth_frame;
   recomp::function_entry(c, self);
   if (!tick(c)) return recomp::guest_return(c);
-  wr8(c, c.ebp + OrderFields::step_counter, 3);
+  wr8(c, c.ebp + ObjectRecord::step_counter, 3);
   const u8 frame = next_frame(c);
   if (frame < 4) return recomp::guest_return(c);
   if (frame >= 5) return pursue<L>(c, self, Pursuit::plain);
@@ -229,10 +229,10 @@ void engage_cycle_second_frame(CpuState& c) {
   static constexpr recomp::Routine self = L::engage_cycle_second_frame;
   recomp::function_entry(c, self);
   if (!tick(c)) return recomp::guest_return(c);
-  wr8(c, c.ebp + OrderFields::step_counter, 3);
+  wr8(c, c.ebp + ObjectRecord::step_counter, 3);
   if (rd8(c, c.ebp + ObjectRecord::frame_counter) == 2) return pursue<L>(c, self, Pursuit::plain);
   if (rd8(c, c.ebp + Field::reload) != 0) {
-    wr8(c, c.ebp + OrderFields::step_counter, 1);
+    wr8(c, c.ebp + ObjectRecord::step_counter, 1);
     return recomp::guest_return(c);
   }
   if (next_frame(c) != 2) return recomp::guest_return(c);
@@ -245,7 +245,7 @@ template <class L>
 void engage_cycle_timed(CpuState& c) {
   static constexpr recomp::Routine self = L::engage_cycle_timed;
   recomp::function_entry(c, self);
-  const u32 ticks = c.ebp + OrderFields::step_counter;
+  const u32 ticks = c.ebp + ObjectRecord::step_counter;
   const u8 left = static_cast<u8>(rd8(c, ticks) - 1);
   wr8(c, ticks, left);
   if (static_cast<i8>(left) >= 0) return recomp::guest_return(c);

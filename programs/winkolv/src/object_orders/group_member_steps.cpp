@@ -72,7 +72,7 @@ void face_saved_point_in_state_49(CpuState& c) {
   recomp::function_entry(c, self);
   wr8(c, c.ebp + ObjectRecord::state, facing_state);
   wr8(c, c.ebp + ObjectRecord::frame_counter, 0);
-  wr8(c, c.ebp + OrderFields::step_counter, facing_steps);
+  wr8(c, c.ebp + ObjectRecord::step_counter, facing_steps);
   recomp::set_ax(c, rd16(c, c.ebp + ObjectRecord::x));
   recomp::set_bx(c, rd16(c, c.ebp + ObjectRecord::y));
   recomp::set_cx(c, rd16(c, c.ebp + TargetNaming::value));

@@ -201,10 +201,10 @@ void run_object_order(CpuState& c) {
   if (c.cf) return recomp::guest_return(c);
 
   wr16(c, c.ebp + ObjectRecord::frame_counter, 0);
-  wr8(c, c.ebp + OrderFields::step_counter, 3);
+  wr8(c, c.ebp + ObjectRecord::step_counter, 3);
   if (rd8(c, c.ebp + ObjectRecord::state) == fighting_state) {
     wr8(c, c.ebp + ObjectRecord::frame_counter, first_fight_frames);
-    wr8(c, c.ebp + OrderFields::step_counter, 1);
+    wr8(c, c.ebp + ObjectRecord::step_counter, 1);
   }
   GUEST_CALL(c, L::engage_enemy_object, return_point(self, 4));
   push32(c, c.esi);
@@ -222,7 +222,7 @@ void run_object_order(CpuState& c) {
   auto set_state = [&c](u8 state, u8 steps) {
     wr8(c, c.ebp + ObjectRecord::state, state);
     wr8(c, c.ebp + ObjectRecord::frame_counter, 0);
-    wr8(c, c.ebp + OrderFields::step_counter, steps);
+    wr8(c, c.ebp + ObjectRecord::step_counter, steps);
   };
   const u8 mode = rd8(c, c.ebp + ObjectRecord::mode);
   if (mode == blind_mode) {
@@ -235,7 +235,7 @@ void run_object_order(CpuState& c) {
     } else if (mode == 16) {
       wr8(c, c.ebp + ObjectRecord::state, 71);
       wr16(c, c.ebp + ObjectRecord::frame_counter, 0);
-      wr8(c, c.ebp + OrderFields::step_counter, 1);
+      wr8(c, c.ebp + ObjectRecord::step_counter, 1);
     } else if (rd8(c, c.ebp + ObjectRecord::group_value) != 0) {
       const u8 target_mode = rd8(c, c.esi + ObjectRecord::mode);
       if (target_mode == 1 || target_mode == 2 || get(c, L::state49_any_target_flag) != 0) set_state(49, 5);

@@ -10,7 +10,6 @@ namespace kolv {
 // Further fields of an object's record that these steps use.
 namespace OrderFields {
 inline constexpr u32 reach_limit = 4;        // quarter tiles
-inline constexpr u32 step_counter = 60;
 inline constexpr u32 step_word = 72;
 inline constexpr u32 moving_on_order = 95;
 inline constexpr u32 action_countdown = 102;

@@ -13,7 +13,6 @@ using recomp::wr8;
 
 namespace {
 
-inline constexpr u32 STEP_COUNTER = 60;
 inline constexpr u32 IDLE_COUNTDOWN = 61;
 inline constexpr u32 TURN_TARGET = 64;
 inline constexpr u32 TURN_STEP = 65;
@@ -40,7 +39,7 @@ void set_object_idle(CpuState& c) {
   wr8(c, o + IDLE_COUNTDOWN, 8);
   GUEST_CALL(c, L::random_next, return_point(self, 1));
   recomp::set_al(c, recomp::al(c) & 3);
-  wr8(c, o + STEP_COUNTER, c.eax);
+  wr8(c, o + ObjectRecord::step_counter, c.eax);
   recomp::set_al(c, rd8(c, o + ObjectRecord::direction));
   wr8(c, o + TURN_TARGET, c.eax);
   wr8(c, o + TURN_STEP, 0);

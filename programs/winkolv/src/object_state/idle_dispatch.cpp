@@ -17,7 +17,6 @@ namespace {
 
 inline constexpr u32 SEARCH_RANGE = 4;
 inline constexpr u32 LOOKED_AROUND = 52;
-inline constexpr u32 STEP_COUNTER = 60;
 inline constexpr u32 IDLE_COUNTDOWN = 61;
 inline constexpr u32 RETARGET_FLAG = 63;
 inline constexpr u32 TURN_TARGET = 64;
@@ -167,9 +166,9 @@ Stage run_stage(CpuState& c, Stage stage) {
 
     case Stage::countdown:
       wr8(c, o + LOOKED_AROUND, 0xFF);
-      wr8(c, o + STEP_COUNTER, rd8(c, o + STEP_COUNTER) - 1);
-      if (rd8(c, o + STEP_COUNTER) != 0 && (rd8(c, o + STEP_COUNTER) & 0x80) == 0) return Stage::done;
-      wr8(c, o + STEP_COUNTER, 7);
+      wr8(c, o + ObjectRecord::step_counter, rd8(c, o + ObjectRecord::step_counter) - 1);
+      if (rd8(c, o + ObjectRecord::step_counter) != 0 && (rd8(c, o + ObjectRecord::step_counter) & 0x80) == 0) return Stage::done;
+      wr8(c, o + ObjectRecord::step_counter, 7);
       wr8(c, o + IDLE_COUNTDOWN, rd8(c, o + IDLE_COUNTDOWN) - 1);
       if ((rd8(c, o + IDLE_COUNTDOWN) & 0x80) != 0) {
         wr8(c, o + IDLE_COUNTDOWN, 7);

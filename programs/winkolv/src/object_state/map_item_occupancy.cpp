@@ -22,7 +22,6 @@ using recomp::wr8;
 
 namespace {
 
-inline constexpr u32 STEP_COUNTER = 60;
 inline constexpr u32 ITEM_CLAIM = 91;
 inline constexpr u32 FLAGS111 = 111;
 inline constexpr u32 OCCUPIED_MAP_ITEM = 175;
@@ -306,7 +305,7 @@ void enter_map_item_state(CpuState& c) {
   recomp::divide_u8(c, 5);
   wr8(c, o + ObjectRecord::direction, recomp::al(c));
   wr8(c, o + ObjectRecord::frame_counter, 0);
-  wr8(c, o + STEP_COUNTER, 2);
+  wr8(c, o + ObjectRecord::step_counter, 2);
   c.cf = 0;
   recomp::guest_return(c);
 }

@@ -24,7 +24,6 @@ using recomp::wr8;
 namespace {
 
 inline constexpr u32 SEARCH_RANGE = 4;
-inline constexpr u32 STEP_COUNTER = 60;
 inline constexpr u32 IDLE_COUNTDOWN = 61;
 inline constexpr u32 TURN_TARGET = 64;
 inline constexpr u32 TURN_STEP = 65;
@@ -93,7 +92,7 @@ Step run_step(CpuState& c, Step step) {
       recomp::set_al(c, recomp::al(c) & 3);
       return Step::store_step_counter;
     case Step::store_step_counter:
-      wr8(c, o + STEP_COUNTER, c.eax);
+      wr8(c, o + ObjectRecord::step_counter, c.eax);
       return Step::turn_target;
     case Step::turn_target:
       recomp::set_al(c, rd8(c, o + ObjectRecord::direction));

@@ -36,12 +36,12 @@ void step_group_member(CpuState& c) {
     GUEST_CALL(c, L::step_object_move_animation, return_point(self, 3));
   }
   recomp::set_al(c, rd8(c, o + ObjectRecord::frame_counter));
-  recomp::set_ah(c, rd8(c, o + ObjectField::step_counter));
+  recomp::set_ah(c, rd8(c, o + ObjectRecord::step_counter));
   recomp::push32(c, c.eax);
   GUEST_CALL(c, L::follow_path_step, return_point(self, 4));
   c.eax = recomp::pop32(c);
   wr8(c, o + ObjectRecord::frame_counter, recomp::al(c));
-  wr8(c, o + ObjectField::step_counter, recomp::ah(c));
+  wr8(c, o + ObjectRecord::step_counter, recomp::ah(c));
   wr8(c, o + ObjectRecord::state, 9);
   recomp::guest_return(c);
 }

@@ -80,7 +80,7 @@ void turn_weapon_one_step(CpuState& c, u32 object, u32 queued) {
   const u8 difference = static_cast<u8>(recomp::al(c) - facing);
   const u8 turned = (difference & 4) != 0 ? facing - 1 : facing + 1;
   wr8(c, queued + QueuedRecord::facing, turned & 7);
-  wr8(c, object + ObjectField::step_counter, 2);
+  wr8(c, object + ObjectRecord::step_counter, 2);
 }
 
 // The attack delay after an attack; the Windows release then rescales it by
@@ -284,11 +284,11 @@ UpdateEnd hold_in_place(CpuState& c) {
   c.edi = object_queued_record<L>(c, o);
   const u8 countdown = rd8(c, c.edi + QueuedRecord::hold_countdown) - 1;
   wr8(c, c.edi + QueuedRecord::hold_countdown, (countdown & 0x80) != 0 ? 0 : countdown);
-  const u8 counter = rd8(c, o + ObjectField::step_counter) - 1;
-  wr8(c, o + ObjectField::step_counter, counter);
+  const u8 counter = rd8(c, o + ObjectRecord::step_counter) - 1;
+  wr8(c, o + ObjectRecord::step_counter, counter);
   if ((counter & 0x80) == 0) return UpdateEnd::done;
 
-  wr8(c, o + ObjectField::step_counter, 0);
+  wr8(c, o + ObjectRecord::step_counter, 0);
   put(c, L::current_attack_kind, rd8(c, o + ObjectField::attack_target));
   recomp::set_ax(c, rd16(c, o + ObjectRecord::x));
   recomp::set_bx(c, rd16(c, o + ObjectRecord::y));
@@ -337,7 +337,7 @@ UpdateEnd hold_in_place(CpuState& c) {
                         : rd8(c, object_queued_record<L>(c, o) + QueuedRecord::attack_rate);
     GUEST_GO_ON_OR(set_attack_delay<L>(c, delay_from_rate(rate), hold_scale_delay), UpdateEnd::unwound);
   }
-  wr8(c, o + ObjectField::step_counter, 0);
+  wr8(c, o + ObjectRecord::step_counter, 0);
   return UpdateEnd::done;
 }
 
@@ -358,8 +358,8 @@ UpdateEnd scan_for_targets(CpuState& c) {
     GUEST_CALL_OR(c, L::update_object_action, at<L>(scan_action), UpdateEnd::unwound);
   }
   c.eax = 0;
-  const u8 counter = rd8(c, o + ObjectField::step_counter) - 1;
-  wr8(c, o + ObjectField::step_counter, counter);
+  const u8 counter = rd8(c, o + ObjectRecord::step_counter) - 1;
+  wr8(c, o + ObjectRecord::step_counter, counter);
   if ((counter & 0x80) != 0) {
     // The weapon turns: it passes the directions its mask doesn't allow
     // and pauses ten ticks on each it does.
@@ -370,7 +370,7 @@ UpdateEnd scan_for_targets(CpuState& c) {
       wr8(c, c.edi + QueuedRecord::facing, facing);
       if ((mask & (1u << facing)) == 0) return UpdateEnd::finish;
     }
-    wr8(c, o + ObjectField::step_counter, 10);
+    wr8(c, o + ObjectRecord::step_counter, 10);
   }
   recomp::set_ah(c, rd8(c, o + ObjectRecord::direction));
   wr8(c, o + ObjectRecord::direction, rd8(c, c.edi + QueuedRecord::facing));

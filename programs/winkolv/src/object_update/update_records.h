@@ -13,7 +13,6 @@ namespace ObjectField {
 inline constexpr u32 draw_threshold = 2;
 inline constexpr u32 reach = 4;
 inline constexpr u32 grade_flags = 6;
-inline constexpr u32 step_counter = 60;
 inline constexpr u32 action_param = 61;
 inline constexpr u32 facing_words = 66;  // three words; +70 a target index while attacking
 inline constexpr u32 saved_point_x = 80;

@@ -2,6 +2,7 @@
 // converting it to the kind and mode it waits for, with its group placed
 // beside the work point; the block tests of clear ground; and the test of
 // the room around an object.
+#include "core_services/object_record.h"
 #include "cpu/instructions.h"
 #include "state_sequences/object_fields.h"
 #include "state_sequences/sequences.h"
@@ -21,7 +22,6 @@ using recomp::wr8;
 namespace F = ObjectField;
 
 constexpr u32 layer_2 = 0x4000;
-constexpr u32 step_counter = 60;
 namespace G = GroupField;
 constexpr u8 placed_state = 64;
 constexpr u8 approach_marks = 0x18;  // flags135
@@ -165,7 +165,7 @@ void convert_object_and_place_group(CpuState& c) {
     const u8 b = rd8(c, g + G::member_slots + slot);
     if (b != G::empty_slot) {
       const u32 m = L::object_table + F::record_size * b;
-      wr8(c, m + step_counter, start);
+      wr8(c, m + ObjectRecord::step_counter, start);
       start += 6;
       wr8(c, m + F::state, placed_state);
       wr8(c, m + F::direction, opposite);

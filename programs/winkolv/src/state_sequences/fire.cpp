@@ -1,5 +1,6 @@
 // The fire cycle: a short firing animation that fires on its frame 3, and
 // the aimed fire at the target the object's record names.
+#include "core_services/object_record.h"
 #include "state_sequences/handler_entry.h"
 #include "state_sequences/sequences.h"
 
@@ -14,7 +15,6 @@ using recomp::wr16;
 using recomp::wr8;
 namespace F = ObjectField;
 
-constexpr u32 step_counter = 60;
 constexpr u32 facing_x = 66;
 constexpr u32 facing_y = 68;
 constexpr u32 target_marker = 70;
@@ -92,10 +92,10 @@ void run_state_fire_cycle(CpuState& c) {
   constexpr recomp::Routine self = L::run_state_fire_cycle;
   recomp::function_entry(c, self);
   const u32 o = c.ebp;
-  const u8 steps = rd8(c, o + step_counter) - 1;
-  wr8(c, o + step_counter, steps);
+  const u8 steps = rd8(c, o + ObjectRecord::step_counter) - 1;
+  wr8(c, o + ObjectRecord::step_counter, steps);
   if (steps != 0) return recomp::guest_return(c);
-  wr8(c, o + step_counter, 3);
+  wr8(c, o + ObjectRecord::step_counter, 3);
   const u8 frame = rd8(c, o + F::frame_counter) + 1;
   wr8(c, o + F::frame_counter, frame);
   if (frame < 3) return recomp::guest_return(c);

@@ -1,6 +1,7 @@
 // Frame counts without the phase test or the step guard: one frame every
 // few calls, counted in the step counter, and the state's end after a fixed
 // number of frames.
+#include "core_services/object_record.h"
 #include "cpu/instructions.h"
 #include "state_sequences/object_fields.h"
 #include "state_sequences/sequences.h"
@@ -16,7 +17,6 @@ using recomp::wr16;
 using recomp::wr8;
 namespace F = ObjectField;
 
-constexpr u32 step_counter = 60;
 constexpr u32 map_item_size = 40;
 constexpr u32 descriptor_size = 25;
 constexpr u16 free_item = 0xFFFF;
@@ -24,10 +24,10 @@ constexpr u16 free_item = 0xFFFF;
 // Counts a call off the step counter; on 0 reloads it with `pace` and
 // answers true (the frame moves on).
 bool frame_due(CpuState& c, u32 o, u8 pace) {
-  const u8 left = rd8(c, o + step_counter) - 1;
-  wr8(c, o + step_counter, left);
+  const u8 left = rd8(c, o + ObjectRecord::step_counter) - 1;
+  wr8(c, o + ObjectRecord::step_counter, left);
   if (left != 0) return false;
-  wr8(c, o + step_counter, pace);
+  wr8(c, o + ObjectRecord::step_counter, pace);
   return true;
 }
 
@@ -71,7 +71,7 @@ void run_state_4_frames_then_state_17(CpuState& c) {
     if (static_cast<int8_t>(frame) > 3) {
       wr8(c, o + F::state, 17);
       wr8(c, o + F::frame_counter, 0);
-      wr8(c, o + step_counter, 2);
+      wr8(c, o + ObjectRecord::step_counter, 2);
       wr8(c, o + F::slot_index, 5);
     }
   }

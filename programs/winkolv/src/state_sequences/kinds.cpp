@@ -1,5 +1,6 @@
 // A fresh queued record for an object, the mode-2 start, and the conversion
 // of an object to its final kind.
+#include "core_services/object_record.h"
 #include "state_sequences/object_fields.h"
 #include "state_sequences/sequences.h"
 
@@ -14,7 +15,6 @@ using recomp::wr8;
 namespace F = ObjectField;
 
 constexpr u32 mode_byte_4 = 4;  // twice the record's byte +5
-constexpr u32 step_counter = 60;
 constexpr u32 action_sequence = 90;
 constexpr u32 byte_113 = 113;
 constexpr u32 byte_117 = 117;
@@ -30,7 +30,7 @@ void reset_for_new_state(CpuState& c, u32 o, u32 record, u8 state, u8 direction)
   wr8(c, o + F::direction, direction);
   wr8(c, o + F::side_flags, rd8(c, o + F::side_flags) & ~moving_flag);
   wr8(c, record + 18, 255);
-  wr8(c, o + step_counter, 15);
+  wr8(c, o + ObjectRecord::step_counter, 15);
 }
 
 struct Conversion {

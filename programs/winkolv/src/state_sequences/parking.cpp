@@ -1,6 +1,7 @@
 // Parking: members play a short animation and are parked off the map, or
 // come back from it; a group whose members are all parked hands its first
 // member the kind and place of the group's map item.
+#include "core_services/object_record.h"
 #include "cpu/instructions.h"
 #include "state_sequences/object_fields.h"
 #include "state_sequences/sequences.h"
@@ -19,7 +20,6 @@ using recomp::wr32;
 using recomp::wr8;
 namespace F = ObjectField;
 
-constexpr u32 step_counter = 60;
 constexpr u32 flags103 = 103;
 constexpr u32 type_index = 7;
 constexpr u32 byte_6 = 6;
@@ -36,12 +36,12 @@ constexpr u16 free_item = 0xFFFF;
 // The frame step of both animations: answers whether the new frame is the
 // end frame `end` (AL).
 bool reaches_end_frame(CpuState& c, u32 o, u32 end_table, u8 past_end) {
-  const u8 count = rd8(c, o + step_counter) - 1;
-  wr8(c, o + step_counter, count);
+  const u8 count = rd8(c, o + ObjectRecord::step_counter) - 1;
+  wr8(c, o + ObjectRecord::step_counter, count);
   if (!(count & 0x80)) return false;
   const u8 frame = rd8(c, o + F::frame_counter) + 1;
   wr8(c, o + F::frame_counter, frame);
-  wr8(c, o + step_counter, 1);
+  wr8(c, o + ObjectRecord::step_counter, 1);
   recomp::set_al(c, rd8(c, end_table + rd8(c, o + F::direction)) + past_end);
   return recomp::al(c) == frame;
 }
@@ -78,7 +78,7 @@ void animate_then_release_object(CpuState& c) {
   GUEST_CALL(c, L::random_next, return_point(self, 3));
   c.eax = (recomp::ax(c) & 15) - 8u;
   const u32 ry = c.eax;
-  wr8(c, o + step_counter, 1);
+  wr8(c, o + ObjectRecord::step_counter, 1);
   wr16(c, o + F::frame_counter, 0);
   GUEST_CALL(c, L::select_terrain_tables, return_point(self, 4));
   const u32 g = get(c, L::current_group_record);

@@ -174,7 +174,7 @@ TYPED_TEST(ActionSequence, ObjectTargetInTagForm) {
   for (const Case& k : cases) {
     ActionSequence<L> h;
     h.stub(L::tile_class_for_object, {.body = [&k](CpuState& c) { recomp::set_al(c, k.terrain_class); }, .kept = ebp});
-    h.set_field(MoveField::mode, k.mode);
+    h.set_field(ObjectRecord::mode, k.mode);
     u16 w1 = 310;
     if (k.w0 == tag_group) {
       w1 = 7 * GROUP_RECORD_SIZE;
@@ -225,7 +225,7 @@ TYPED_TEST(ActionSequence, ObjectTargetOutsideTagForm) {
   for (const Case& k : cases) {
     ActionSequence<L> h;
     stub_point_searches(h, k.scene);
-    h.set_field(MoveField::mode, 0);
+    h.set_field(ObjectRecord::mode, 0);
     h.set_object_action(2, tag_point, 500, 510);
     h.t.poison_registers();
     h.t.c.ebp = h.object();
@@ -243,7 +243,7 @@ TYPED_TEST(ActionSequence, ObjectTargetOutsideTagForm) {
                                   c.esi = 0x0BADF00D;
                                   c.cf = not_a_target;
                                 }});
-    h.set_field(MoveField::mode, 3);
+    h.set_field(ObjectRecord::mode, 3);
     h.set_object_action(5, 17, 0);
     h.t.poison_registers();
     h.t.c.ebp = h.object();
@@ -277,7 +277,7 @@ TYPED_TEST(ActionSequence, GroupTargetPoints) {
     h.set_byte(cell + 0x4000, 0x80 | k.terrain_code);
     h.set_byte(L::terrain_class_tables + k.terrain_code, k.table0);
     h.set_byte(L::terrain_class_tables + 67 + k.terrain_code, k.table1);
-    h.set_field(MoveField::mode, k.mode);
+    h.set_field(ObjectRecord::mode, k.mode);
     h.set_field(ObjectRecord::flags177, 0x01);
     h.set_group_action(12, tag_point, 400, 410);
     h.t.c.ebx = h.group();
@@ -311,7 +311,7 @@ TYPED_TEST(ActionSequence, GroupTargetInTagFormAndDestinations) {
   for (const Case& k : cases) {
     ActionSequence<L> h;
     h.stub(L::accept_destination_point, {.body = [&k](CpuState& c) { c.cf = k.accepted; }, .kept = ebp});
-    h.set_field(MoveField::mode, 2);
+    h.set_field(ObjectRecord::mode, 2);
     h.set_byte(h.group(8) + GroupRecord::member_count, k.member_count);
     h.set_byte(h.group(8) + GroupRecord::first_member, 21);
     h.other_object(21, 2, true);
@@ -347,7 +347,7 @@ TYPED_TEST(ActionSequence, GroupTargetObjectIsTestedOnTheGroupsWords) {
                                   c.esi = enemy;
                                   c.cf = k.not_a_target;
                                 }});
-    h.set_field(MoveField::mode, 0);
+    h.set_field(ObjectRecord::mode, 0);
     h.set_object_action(2, 0x1111, 0x2222, 0x3333);
     h.set_group_action(5, 0xAAAA, 0xBBBB, 0xCCCC);
     h.t.c.ebx = h.group();

@@ -76,13 +76,13 @@ TYPED_TEST(ActionStep, NoActionLeavesEverythingAlone) {
     ActionStep<L> h;
     h.set_field(ObjectRecord::action_sequence, code);
     h.set_field(ObjectRecord::flags177, 0xFF);
-    h.set_field(MoveField::flags152, 0x30);
+    h.set_field(ObjectRecord::flags152, 0x30);
     h.t.c.ebx = 0x12345609;
     h.run(L::run_action_step);
     EXPECT_EQ(h.t.c.ebx, 0x12345609u);
     EXPECT_TRUE(h.calls().empty());
     EXPECT_EQ(h.field(ObjectRecord::flags177), 0xFF);
-    EXPECT_EQ(h.field(MoveField::flags152), 0x30);
+    EXPECT_EQ(h.field(ObjectRecord::flags152), 0x30);
   }
 }
 
@@ -122,17 +122,17 @@ TYPED_TEST(ActionStep, FlagBytesBeforeTheHandler) {
     h.t.install(handler_base<L> + 6, &handler_leaving<L, 0>);
     h.set_field(ObjectRecord::action_sequence, 6);
     h.set_field(ObjectRecord::flags177, 0xFF);
-    h.set_field(MoveField::flags152, k.flags152);
-    h.set_field(MoveField::flags98, 0xFF);
+    h.set_field(ObjectRecord::flags152, k.flags152);
+    h.set_field(ObjectRecord::flags98, 0xFF);
     h.set_field(ObjectRecord::group_link, k.group_link);
     h.set_byte(h.group() + GroupRecord::flags, 0x01);
     h.t.c.ebx = 9;
     h.run(L::run_action_step);
     EXPECT_EQ(h.field(ObjectRecord::flags177), L::is_dos ? 0xFE : 0xF4);
-    EXPECT_EQ(h.field(MoveField::flags152), k.flags152_after);
+    EXPECT_EQ(h.field(ObjectRecord::flags152), k.flags152_after);
     EXPECT_EQ(h.field(165), k.countdown ? 34 : 0);
     EXPECT_EQ(h.byte(h.group() + GroupRecord::flags), k.group_flag ? 0x21 : 0x01);
-    EXPECT_EQ(h.field(MoveField::flags98), k.handler ? 0xF7 : 0xFF);
+    EXPECT_EQ(h.field(ObjectRecord::flags98), k.handler ? 0xF7 : 0xFF);
     EXPECT_EQ(h.calls_of(L::for_each_group_member_object).size(), k.handler ? 1u : 0u);
   }
 }
@@ -161,9 +161,9 @@ TYPED_TEST(ActionStep, MembersThatDisagreeStopTheStep) {
   h.stub(L::group_has_flagged_member, {.body = [](CpuState& c) { c.cf = false; }});
   h.stub(L::group_has_unflagged_member, {.body = [](CpuState& c) { c.cf = false; }});
   h.set_field(ObjectRecord::action_sequence, 2);
-  h.set_field(MoveField::flags98, 0x08);
+  h.set_field(ObjectRecord::flags98, 0x08);
   h.run(L::run_action_step);
-  EXPECT_EQ(h.field(MoveField::flags98), 0x08);
+  EXPECT_EQ(h.field(ObjectRecord::flags98), 0x08);
   EXPECT_TRUE(h.calls_of(L::for_each_group_member_object).empty());
 }
 
@@ -225,7 +225,7 @@ TYPED_TEST(ActionStep, ApproachMovesTowardsTheTargetOrEndsTheAction) {
     h.stub(L::run_action_sequence, keeping(all));
     h.set_dword(L::action_handler_table + 4 * 3, L::approach_object_action.address);
     h.set_field(ObjectRecord::action_sequence, 3);
-    h.set_field(MoveField::flags152, 0x20);
+    h.set_field(ObjectRecord::flags152, 0x20);
     h.place(200, 300);
     const u32 target = L::object_table + 17 * OBJECT_RECORD_SIZE;
     h.set_word(target + ObjectRecord::x, there ? 200 : 260);
@@ -234,7 +234,7 @@ TYPED_TEST(ActionStep, ApproachMovesTowardsTheTargetOrEndsTheAction) {
     h.t.c.ebx = 7;
     h.run(L::run_action_step);
     EXPECT_EQ(h.calls_of(L::release_object_map_item_claim).at(0).edi, h.object());
-    EXPECT_EQ(h.field(MoveField::flags152), 0x00);
+    EXPECT_EQ(h.field(ObjectRecord::flags152), 0x00);
     if (there) {
       EXPECT_EQ(h.t.c.ebx, 7u);
       EXPECT_EQ(h.field(ObjectRecord::action_sequence), 3);
@@ -242,7 +242,7 @@ TYPED_TEST(ActionStep, ApproachMovesTowardsTheTargetOrEndsTheAction) {
     } else {
       EXPECT_EQ(h.t.c.ebx, 2u);
       EXPECT_EQ(h.field(ObjectRecord::action_sequence), 0xFD);
-      EXPECT_EQ(h.field(MoveField::direction), 2);
+      EXPECT_EQ(h.field(ObjectRecord::direction), 2);
       EXPECT_TRUE(h.calls_of(L::run_action_sequence).empty());
     }
   }

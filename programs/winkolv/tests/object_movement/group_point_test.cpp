@@ -32,7 +32,7 @@ class GroupPoint : public Movement<L> {
     this->set_field(ObjectRecord::action_sequence, 7);
     this->set_field(ObjectRecord::kind, 4);
     this->set_field(ObjectRecord::group_link, 200);
-    this->set_field(MoveField::state, 12);
+    this->set_field(ObjectRecord::state, 12);
     this->set_word(this->object() + MoveField::saved_point, 402);  // faces (402 + 601) & 7 = 3
     this->set_word(this->object() + MoveField::saved_point + 2, 601);
   }
@@ -43,12 +43,12 @@ class GroupPoint : public Movement<L> {
   u32 add_member(u32 slot, u8 index, u8 state, bool live = true, u8 value = 0) {
     this->set_byte(group() + slot, index);
     const u32 m = member(index);
-    this->set_byte(m + MoveField::state, state);
+    this->set_byte(m + ObjectRecord::state, state);
     this->set_byte(m + ObjectRecord::side_flags, live ? 4 : 0);
     this->set_byte(m + ObjectRecord::group_value, value);
     this->set_byte(m + ObjectRecord::direction, 6);
-    this->set_byte(m + MoveField::frame_counter, 9);
-    this->set_byte(m + MoveField::step_counter, 9);
+    this->set_byte(m + ObjectRecord::frame_counter, 9);
+    this->set_byte(m + ObjectRecord::step_counter, 9);
     this->set_byte(m + ObjectRecord::group_link, index);
     return m;
   }
@@ -68,7 +68,7 @@ TYPED_TEST(GroupPoint, ObjectsOfOtherKindsAskForANewAction) {
   this->set_field(ObjectRecord::kind, 5);
   this->run_step(0x5509);
   EXPECT_EQ(this->t.c.ebx, 0x5509u);
-  EXPECT_EQ(this->field(MoveField::flags103), 0x20);
+  EXPECT_EQ(this->field(ObjectRecord::flags103), 0x20);
   EXPECT_EQ(this->calls_of(L::run_action_sequence).size(), 1u);
   EXPECT_EQ(this->field(ObjectRecord::action_sequence), 7);
 }
@@ -95,7 +95,7 @@ TYPED_TEST(GroupPoint, ModesPickTheMemberStates) {
       {16, 74, 0, 1, false}, {15, 73, 0, 1, false}, {3, 21, 0, 1, true}, {1, 20, 3, 0, false}};
   for (const Case& k : cases) {
     GroupPoint<L> h;
-    h.set_field(MoveField::mode, k.mode);
+    h.set_field(ObjectRecord::mode, k.mode);
     const u32 a = h.add_member(21, 30, 1);
     const u32 b = h.add_member(25, 31, 1);
     const u32 held = h.add_member(26, 32, 41);   // an excluded state
@@ -107,14 +107,14 @@ TYPED_TEST(GroupPoint, ModesPickTheMemberStates) {
       const bool handled = m == a || !k.first_only;
       EXPECT_EQ(h.has_point(m), handled) << int(k.mode);
       if (!handled) continue;
-      EXPECT_EQ(h.byte(m + MoveField::state), k.state);
-      EXPECT_EQ(h.byte(m + MoveField::frame_counter), k.frame);
+      EXPECT_EQ(h.byte(m + ObjectRecord::state), k.state);
+      EXPECT_EQ(h.byte(m + ObjectRecord::frame_counter), k.frame);
       const u8 step = k.state == 20 ? ((h.byte(m + ObjectRecord::group_link) & 1) + 1) : k.step;
-      EXPECT_EQ(h.byte(m + MoveField::step_counter), step);
+      EXPECT_EQ(h.byte(m + ObjectRecord::step_counter), step);
       EXPECT_EQ(h.byte(m + ObjectRecord::direction), 3);
     }
     EXPECT_FALSE(h.has_point(held));
-    EXPECT_EQ(h.byte(held + MoveField::state), 41);
+    EXPECT_EQ(h.byte(held + ObjectRecord::state), 41);
     // Only the routine of the other modes needs a member on the map.
     EXPECT_EQ(h.has_point(dead), !k.first_only && k.mode != 1);
   }
@@ -122,7 +122,7 @@ TYPED_TEST(GroupPoint, ModesPickTheMemberStates) {
 
 TYPED_TEST(GroupPoint, ModeThreeStopsAtTheFirstOccupiedSlotEvenWhenExcluded) {
   using L = TypeParam;
-  this->set_field(MoveField::mode, 3);
+  this->set_field(ObjectRecord::mode, 3);
   const u32 held = this->add_member(20, 30, 23);
   const u32 next = this->add_member(21, 31, 1, true, 5);
   this->sum = 9;
@@ -133,7 +133,7 @@ TYPED_TEST(GroupPoint, ModeThreeStopsAtTheFirstOccupiedSlotEvenWhenExcluded) {
 }
 
 TYPED_TEST(GroupPoint, AMemberWithAGroupValueStartsStateSixtySix) {
-  this->set_field(MoveField::mode, 16);
+  this->set_field(ObjectRecord::mode, 16);
   this->sum = 4;
   const u32 first = this->add_member(19, 30, 1, true, 0);
   const u32 held = this->add_member(20, 31, 38, true, 7);
@@ -143,11 +143,11 @@ TYPED_TEST(GroupPoint, AMemberWithAGroupValueStartsStateSixtySix) {
   // Value 0: the point, but its facing and state are kept.
   EXPECT_TRUE(this->has_point(first));
   EXPECT_EQ(this->byte(first + ObjectRecord::direction), 6);
-  EXPECT_EQ(this->byte(first + MoveField::state), 1);
-  EXPECT_EQ(this->byte(held + MoveField::state), 38);
-  EXPECT_EQ(this->byte(second + MoveField::state), 66);
-  EXPECT_EQ(this->word(second + MoveField::frame_counter), 0);
-  EXPECT_EQ(this->byte(second + MoveField::step_counter), 3);
+  EXPECT_EQ(this->byte(first + ObjectRecord::state), 1);
+  EXPECT_EQ(this->byte(held + ObjectRecord::state), 38);
+  EXPECT_EQ(this->byte(second + ObjectRecord::state), 66);
+  EXPECT_EQ(this->word(second + ObjectRecord::frame_counter), 0);
+  EXPECT_EQ(this->byte(second + ObjectRecord::step_counter), 3);
   EXPECT_EQ(this->byte(second + ObjectRecord::direction), 3);
   EXPECT_FALSE(this->has_point(third));  // the hand-out has ended
 }
@@ -157,24 +157,24 @@ TYPED_TEST(GroupPoint, TheSkipBitIgnoresGroupValuesOnceInTheOtherModes) {
   for (const u8 mode : {1, 15}) {
     GroupPoint<L> h;
     h.sum = 4;
-    h.set_field(MoveField::mode, mode);
-    h.set_field(MoveField::flags152, 0x08);
+    h.set_field(ObjectRecord::mode, mode);
+    h.set_field(ObjectRecord::flags152, 0x08);
     const u32 m = h.add_member(19, 30, 1, true, 3);
     h.run_step();
-    EXPECT_EQ(h.byte(m + MoveField::state), mode == 1 ? 20 : 66);
-    EXPECT_EQ(h.field(MoveField::flags152), mode == 1 ? 0 : 0x08);
+    EXPECT_EQ(h.byte(m + ObjectRecord::state), mode == 1 ? 20 : 66);
+    EXPECT_EQ(h.field(ObjectRecord::flags152), mode == 1 ? 0 : 0x08);
     EXPECT_EQ(h.get(L::group_value_skip), 0);
     EXPECT_EQ(h.calls_of(L::sum_group_member_values).size(), mode == 1 ? 0u : 1u);
   }
 }
 
 TYPED_TEST(GroupPoint, AMemberInItsStateKeepsItsCounters) {
-  this->set_field(MoveField::mode, 15);
+  this->set_field(ObjectRecord::mode, 15);
   const u32 m = this->add_member(19, 30, 73);
   this->run_step();
   EXPECT_TRUE(this->has_point(m));
-  EXPECT_EQ(this->byte(m + MoveField::frame_counter), 9);
-  EXPECT_EQ(this->byte(m + MoveField::step_counter), 9);
+  EXPECT_EQ(this->byte(m + ObjectRecord::frame_counter), 9);
+  EXPECT_EQ(this->byte(m + ObjectRecord::step_counter), 9);
   EXPECT_EQ(this->byte(m + ObjectRecord::direction), 3);
 }
 

@@ -22,7 +22,7 @@ class KindRestore : public Movement<L> {
     this->set_field(113, 70);  // reach
     this->set_field(4, 9);     // search range
     this->set_field(ObjectRecord::kind, 30);
-    this->set_field(MoveField::mode, 1);
+    this->set_field(ObjectRecord::mode, 1);
     this->set_field(MoveField::step_class, 3);
   }
 };
@@ -55,7 +55,7 @@ TYPED_TEST(KindRestore, RestoresKindAndModeUnlessOnTerrainSixteen) {
     h.expect_registers_kept(before);
     EXPECT_EQ(h.calls().size(), k.restored ? 1u : 0u);
     EXPECT_EQ(h.field(ObjectRecord::kind), k.restored ? k.pending_kind : 30);
-    EXPECT_EQ(h.field(MoveField::mode), k.restored ? 7 : 1);
+    EXPECT_EQ(h.field(ObjectRecord::mode), k.restored ? 7 : 1);
     EXPECT_EQ(h.field(157), k.restored ? 7 : 0);
     EXPECT_EQ(h.field(MoveField::step_class), k.restored ? 255 : 3);
     EXPECT_EQ(h.field(4), k.range);
@@ -68,8 +68,8 @@ TEST(DosDataRoutines, ClearSideFlagsOfOneSide) {
   for (u32 i = 0; i < OBJECT_COUNT; ++i) {
     const u32 r = Dos::object_table + i * OBJECT_RECORD_SIZE;
     h.set_byte(r + ObjectRecord::side_flags, static_cast<u8>(i % 4 | (i % 8 < 4 ? 0 : 4)));
-    h.set_byte(r + MoveField::flags103, 0xFF);
-    h.set_byte(r + MoveField::flags152, 0xFF);
+    h.set_byte(r + ObjectRecord::flags103, 0xFF);
+    h.set_byte(r + ObjectRecord::flags152, 0xFF);
   }
   h.t.poison_registers();
   h.t.c.ebp = Dos::object_table + 6 * OBJECT_RECORD_SIZE;  // side 2
@@ -79,8 +79,8 @@ TEST(DosDataRoutines, ClearSideFlagsOfOneSide) {
   for (u32 i = 0; i < OBJECT_COUNT; ++i) {
     const u32 r = Dos::object_table + i * OBJECT_RECORD_SIZE;
     const bool side_2 = i % 4 == 2;
-    EXPECT_EQ(h.byte(r + MoveField::flags103), side_2 ? 0xEF : 0xFF) << i;
-    EXPECT_EQ(h.byte(r + MoveField::flags152), side_2 ? 0xF7 : 0xFF) << i;
+    EXPECT_EQ(h.byte(r + ObjectRecord::flags103), side_2 ? 0xEF : 0xFF) << i;
+    EXPECT_EQ(h.byte(r + ObjectRecord::flags152), side_2 ? 0xF7 : 0xFF) << i;
   }
 }
 
@@ -99,7 +99,7 @@ TEST(DosDataRoutines, QueuedReferenceFiftyEight) {
     EXPECT_EQ(h.t.c.ebx, 58u);
     EXPECT_EQ(h.t.c.edi, pointer);
     EXPECT_EQ(h.t.c.eax & 0xFFFF, 0x2468u);
-    EXPECT_EQ(h.byte(o + MoveField::flags98), 0x08);
+    EXPECT_EQ(h.byte(o + ObjectRecord::flags98), 0x08);
     if (pointer == queued) {
       EXPECT_EQ(h.word(queued + 14), 0x1357);
       EXPECT_EQ(h.word(queued + 16), 0x2468);

@@ -156,7 +156,7 @@ class Refused : public LineSteps<L> {
                                     L::release_object_alternate_path, L::follow_path_step})
       this->stub(r, keeping(ebp));
     this->place(300, 300);
-    this->set_field(MoveField::step_counter, 5);
+    this->set_field(ObjectRecord::step_counter, 5);
     this->set_field(ObjectRecord::group_link, 3);
     this->set_word(this->object() + MoveField::line_steps_left, 10);
     this->set_field(MoveField::steps_per_update, 2);
@@ -181,15 +181,15 @@ TYPED_TEST_SUITE(Refused, Releases);
 
 TYPED_TEST(Refused, EveryRefusalIsMarked) {
   using L = TypeParam;
-  this->set_field(MoveField::step_counter, 0);
-  this->set_field(MoveField::frame_counter, 3);
+  this->set_field(ObjectRecord::step_counter, 0);
+  this->set_field(ObjectRecord::frame_counter, 3);
   this->stub(L::check_object_sequence_turn, {.body = [](CpuState& c) { c.cf = true; }});
   this->set_field(MoveField::refused_count, 4);
   EXPECT_EQ(this->run_refused(3), std::vector<u32>{L::set_object_counter_from_table.address});
   EXPECT_EQ(this->get(L::move_ended_flag), 1);
   EXPECT_EQ(this->get(L::refused_step_marker), 255);
   EXPECT_EQ(this->field(MoveField::timers), 0x80);
-  EXPECT_EQ(this->field(MoveField::frame_counter), 0);
+  EXPECT_EQ(this->field(ObjectRecord::frame_counter), 0);
   EXPECT_EQ(this->field(MoveField::refused_count), 0);
   EXPECT_EQ(this->point_x(), 302);  // left at the refused point
 }
@@ -239,9 +239,9 @@ TYPED_TEST(Refused, EndsOrWaits) {
   // A one-shot request ends the move.
   {
     Refused<L> h;
-    h.set_field(MoveField::flags98, 0x41);
+    h.set_field(ObjectRecord::flags98, 0x41);
     EXPECT_EQ(h.run_refused(1), std::vector<u32>{L::end_object_move.address});
-    EXPECT_EQ(h.field(MoveField::flags98), 0x01);
+    EXPECT_EQ(h.field(ObjectRecord::flags98), 0x01);
   }
 }
 
@@ -269,13 +269,13 @@ TYPED_TEST(Refused, GivingUp) {
     if (k.gives_up) {
       EXPECT_EQ(calls, (std::vector<u32>{L::release_object_alternate_path.address, L::end_object_move.address}));
       EXPECT_EQ(h.field(ObjectRecord::side_flags), k.side_flags | 0x40);
-      EXPECT_EQ(h.field(MoveField::state), 15);
+      EXPECT_EQ(h.field(ObjectRecord::state), 15);
       EXPECT_EQ(h.word(h.object() + MoveField::first_blocking_cell), 0x345);
       EXPECT_EQ(h.word(h.object() + MoveField::second_blocking_cell), 0);
       EXPECT_EQ(h.byte(h.group() + GroupRecord::flags), k.link == 255 ? 0x02 : 0x03);
     } else {
       EXPECT_EQ(calls, std::vector<u32>{L::end_object_move.address});
-      EXPECT_EQ(h.field(MoveField::state), 0);
+      EXPECT_EQ(h.field(ObjectRecord::state), 0);
     }
     EXPECT_EQ(h.point_x(), 300);
     EXPECT_EQ(h.point_y(), 300);
@@ -306,7 +306,7 @@ TYPED_TEST(Refused, EighthRefusalChecksTheWayToTheLeader) {
     Refused<L> h;
     h.set_field(MoveField::refused_count, 8);
     h.set_field(ObjectRecord::flags135, k.flags135);
-    h.set_dword(h.object() + MoveField::terrain_class_table, terrain_table);
+    h.set_dword(h.object() + ObjectRecord::terrain_table, terrain_table);
     h.set_byte(h.group() + GroupMove::first_member, 40);
     const u32 leader = L::object_table + 40 * OBJECT_RECORD_SIZE;
     h.set_word(leader + ObjectRecord::x, static_cast<u16>(300 + k.leader_dx));
@@ -351,7 +351,7 @@ template <class L>
 class RefusedOnPath : public Refused<L> {
  public:
   RefusedOnPath() {
-    this->set_field(MoveField::mode, 1);
+    this->set_field(ObjectRecord::mode, 1);
     this->stub(L::respond_to_blocking_cells, {.body = [](CpuState& c) { c.cf = false; }});
     this->stub(L::push_object_path_point, keeping(ebp));
     this->stub(L::start_object_path, keeping(ebp));
@@ -415,7 +415,7 @@ TYPED_TEST(RefusedOnPath, TheRecordPastTheTableIsOnlyMarked) {
   using L = TypeParam;
   const u32 past = object_table_end<L>();
   this->t.c.ebp = past;
-  this->set_byte(past + MoveField::mode, 1);
+  this->set_byte(past + ObjectRecord::mode, 1);
   this->set_byte(past + MoveField::steps_per_update, 1);
   this->set_word(past + MoveField::line_steps_left, 4);
   this->refuse_steps(1);

@@ -30,11 +30,11 @@ TYPED_TEST_SUITE(MoveEnd, Releases);
 
 TYPED_TEST(MoveEnd, ModeTwoChangesNothing) {
   using L = TypeParam;
-  this->set_field(MoveField::mode, 2);
-  this->set_field(MoveField::flags98, 0x40);
+  this->set_field(ObjectRecord::mode, 2);
+  this->set_field(ObjectRecord::flags98, 0x40);
   this->run(L::end_object_move);
   EXPECT_EQ(this->get(L::move_ended_flag), 0);
-  EXPECT_EQ(this->field(MoveField::flags98), 0x40);
+  EXPECT_EQ(this->field(ObjectRecord::flags98), 0x40);
   EXPECT_TRUE(this->calls().empty());
 }
 
@@ -42,20 +42,20 @@ TYPED_TEST(MoveEnd, OtherModesStopTheObject) {
   using L = TypeParam;
   for (const u8 link : {u8{255}, u8{0x80}, u8{3}}) {
     MoveEnd<L> h;
-    h.set_field(MoveField::mode, 0);
-    h.set_field(MoveField::state, 2);
-    h.set_word(h.object() + MoveField::frame_counter, 0x0305);
+    h.set_field(ObjectRecord::mode, 0);
+    h.set_field(ObjectRecord::state, 2);
+    h.set_word(h.object() + ObjectRecord::frame_counter, 0x0305);
     h.set_field(MoveField::flags111, 0x45);
-    h.set_field(MoveField::flags152, 0x06);
-    h.set_field(MoveField::flags98, 0xC0);
+    h.set_field(ObjectRecord::flags152, 0x06);
+    h.set_field(ObjectRecord::flags98, 0xC0);
     h.set_field(ObjectRecord::group_link, link);
     h.run(L::end_object_move);
     EXPECT_EQ(h.get(L::move_ended_flag), 1);
-    EXPECT_EQ(h.field(MoveField::state), 0);
-    EXPECT_EQ(h.word(h.object() + MoveField::frame_counter), 0);
+    EXPECT_EQ(h.field(ObjectRecord::state), 0);
+    EXPECT_EQ(h.word(h.object() + ObjectRecord::frame_counter), 0);
     EXPECT_EQ(h.field(MoveField::flags111), 0x41);
-    EXPECT_EQ(h.field(MoveField::flags152), 0x02);
-    EXPECT_EQ(h.field(MoveField::flags98), 0x80);
+    EXPECT_EQ(h.field(ObjectRecord::flags152), 0x02);
+    EXPECT_EQ(h.field(ObjectRecord::flags98), 0x80);
     EXPECT_EQ(h.byte(h.group() + GroupRecord::flags), link & 0x80 ? 0x01 : 0x21);
     EXPECT_EQ(h.calls(), std::vector<u32>{L::run_action_sequence.address});
     EXPECT_EQ(h.word(h.object() + ObjectRecord::x), 100);  // not moved to the working point
@@ -78,9 +78,9 @@ TYPED_TEST(MoveEnd, PathModeGoesOnOrHandsTheObjectOver) {
   for (const Case& k : cases) {
     MoveEnd<L> h;
     h.stub(L::advance_path_waypoint, {.body = [&k](CpuState& c) { recomp::set_al(c, k.waypoint_al); }});
-    h.set_field(MoveField::mode, 1);
+    h.set_field(ObjectRecord::mode, 1);
     h.set_field(MoveField::flags111, k.flags111);
-    h.set_field(MoveField::flags152, 0x04);
+    h.set_field(ObjectRecord::flags152, 0x04);
     h.set_field(ObjectRecord::group_link, 255);
     h.set_dword(h.object() + ObjectRecord::queued_record, h.queued);
     h.set_byte(h.queued + queued_flags, 0x03);
@@ -89,7 +89,7 @@ TYPED_TEST(MoveEnd, PathModeGoesOnOrHandsTheObjectOver) {
     EXPECT_EQ(h.word(h.object() + ObjectRecord::x), 101);
     EXPECT_EQ(h.word(h.object() + ObjectRecord::y), 199);
     EXPECT_EQ(h.field(MoveField::flags111), k.flags111 & 1);
-    EXPECT_EQ(h.field(MoveField::flags152), k.stopped ? 0 : 0x04);
+    EXPECT_EQ(h.field(ObjectRecord::flags152), k.stopped ? 0 : 0x04);
     EXPECT_EQ(h.byte(h.group() + GroupRecord::flags), k.stopped ? 0x01 : 0x21);
     EXPECT_EQ(h.byte(h.queued + queued_flags), k.stopped ? 0x02 : 0x03);
   }
@@ -100,7 +100,7 @@ TYPED_TEST(MoveEnd, TheRecordPastTheTableIsOnlyMarked) {
   const u32 past = L::object_table + OBJECT_COUNT * OBJECT_RECORD_SIZE;
   this->stub(L::advance_path_waypoint, {.body = [](CpuState& c) { recomp::set_al(c, 0); }});
   this->t.c.ebp = past;
-  this->set_byte(past + MoveField::mode, 1);
+  this->set_byte(past + ObjectRecord::mode, 1);
   this->set_byte(past + ObjectRecord::side_flags, 0x04);
   this->set_dword(past + ObjectRecord::queued_record, this->queued);
   this->set_byte(this->queued + queued_flags, 0x03);
@@ -114,7 +114,7 @@ TYPED_TEST(MoveEnd, AMissingQueuedRecordIsNotWrittenThrough) {
   using L = TypeParam;
   for (const u32 pointer : {0u, 0xFFFFFFFFu}) {
     MoveEnd<L> h;
-    h.set_field(MoveField::mode, 1);
+    h.set_field(ObjectRecord::mode, 1);
     h.set_field(MoveField::flags111, 0x01);
     h.set_dword(h.object() + ObjectRecord::queued_record, pointer);
     h.set_byte(pointer + queued_flags, 0x01);
@@ -142,7 +142,7 @@ class Relocate : public MoveEnd<L> {
     this->set_field(ObjectRecord::action_sequence, 5);
     this->set_field(ObjectRecord::action_sequence + 1, 7);
     this->set_field(ObjectRecord::flags177, 0x81);
-    this->set_field(MoveField::direction, 2);
+    this->set_field(ObjectRecord::direction, 2);
     this->set_byte(this->group() + GroupMove::action_code, 2);
     this->set_dword(this->object() + ObjectRecord::queued_record, this->queued);
     this->set_word(L::kind_offset_table + 25 * 4, static_cast<u16>(-3));
@@ -174,7 +174,7 @@ TYPED_TEST(Relocate, ResetsTheActionsByKind) {
     EXPECT_EQ(h.calls(), testing::addresses(expected));
     EXPECT_EQ(h.word(h.object() + ObjectRecord::x), k.x);
     EXPECT_EQ(h.word(h.object() + ObjectRecord::y), k.y);
-    EXPECT_EQ(h.field(MoveField::direction), k.full ? 6 : 2);
+    EXPECT_EQ(h.field(ObjectRecord::direction), k.full ? 6 : 2);
     EXPECT_EQ(h.byte(h.queued + 21), k.full ? 6 : 0);
     EXPECT_EQ(h.get(L::group_sync_flag), k.full ? 0 : 1);
     EXPECT_EQ(h.get(L::current_group_record), h.group());

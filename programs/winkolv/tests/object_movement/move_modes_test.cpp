@@ -27,7 +27,7 @@ TYPED_TEST(MoveModes, SettersKeepEveryRegister) {
   for (const Case& k : cases) {
     MoveModes<L> h;
     h.set_field(MoveField::move_mode, 9);
-    h.set_field(MoveField::flags152, k.flags152);
+    h.set_field(ObjectRecord::flags152, k.flags152);
     h.t.poison_registers();
     h.t.c.ebp = h.object();
     const CpuState before = h.t.c;

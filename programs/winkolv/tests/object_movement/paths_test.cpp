@@ -35,19 +35,19 @@ TYPED_TEST(Paths, StartRefusedOrEmptyLeavesThePathsAlone) {
     h.stub(L::release_object_map_item_claim, keeping(all));
     h.set_field(MoveField::flags111, k.flags111);
     h.set_field(ObjectRecord::side_flags, k.side_flags);
-    h.set_field(MoveField::flags98, k.flags98_before);
+    h.set_field(ObjectRecord::flags98, k.flags98_before);
     const u32 own = k.own ? h.make_path({{5, {100, 100}}}) : 0;
     const u32 alternate = k.alternate ? h.make_path({{4805, {200, 200}}}) : 0;
-    h.set_dword(h.object() + MoveField::own_path, own);
+    h.set_dword(h.object() + ObjectRecord::own_path, own);
     h.set_dword(h.object() + MoveField::alternate_path, alternate);
     h.set_field(MoveField::move_code, 7);
     h.run(L::start_object_path);
     EXPECT_TRUE(h.t.c.cf);
     EXPECT_TRUE(h.calls().empty());
-    EXPECT_EQ(h.field(MoveField::flags98) & 0x80, k.flags98_after);
+    EXPECT_EQ(h.field(ObjectRecord::flags98) & 0x80, k.flags98_after);
     EXPECT_EQ(h.field(MoveField::flags111), k.flags111_after);
     EXPECT_EQ(h.field(MoveField::move_code), 7);
-    EXPECT_EQ(h.dword(h.object() + MoveField::own_path), own);
+    EXPECT_EQ(h.dword(h.object() + ObjectRecord::own_path), own);
     EXPECT_EQ(h.dword(h.object() + MoveField::alternate_path), alternate);
   }
 }
@@ -63,11 +63,11 @@ TYPED_TEST(Paths, StartWalksToTheFirstWaypointOfThePathInUse) {
         h.place(300, 400);
         const u32 own = h.make_path({{9, {120, 130}}, {10, {1, 2}}});
         const u32 other = h.make_path({{4900, {500, 600}}});
-        h.set_dword(h.object() + MoveField::own_path, own);
+        h.set_dword(h.object() + ObjectRecord::own_path, own);
         h.set_dword(h.object() + MoveField::alternate_path, other);
         h.set_field(ObjectRecord::side_flags, (alternate ? 0x20 : 0) | (holds_claim ? 0x08 : 0) | 4);
         h.set_field(MoveField::flags111, 0x40);
-        h.set_field(MoveField::flags98, alternate ? 0 : 0x80);
+        h.set_field(ObjectRecord::flags98, alternate ? 0 : 0x80);
         h.set_field(MoveField::move_mode, 4);
         h.set_field(MoveField::move_code, 9);
         h.t.c.edi = 0x1234;
@@ -93,7 +93,7 @@ TYPED_TEST(Paths, StartWalksToTheFirstWaypointOfThePathInUse) {
         EXPECT_EQ(h.t.c.cf, carry);
         EXPECT_EQ(h.field(MoveField::move_code), 0);
         EXPECT_EQ(h.field(MoveField::flags111), 0);
-        EXPECT_EQ(h.field(MoveField::flags98), alternate ? 0x80 : 0);
+        EXPECT_EQ(h.field(ObjectRecord::flags98), alternate ? 0x80 : 0);
       }
     }
   }
@@ -103,12 +103,12 @@ TYPED_TEST(Paths, StartOnTheWaypointItselfIsRefusedButClearsTheMoveCode) {
   using L = TypeParam;
   this->stub(L::release_object_map_item_claim, keeping(all));
   this->place(300, 400);
-  this->set_dword(this->object() + MoveField::own_path, this->make_path({{3, {300, 400}}}));
+  this->set_dword(this->object() + ObjectRecord::own_path, this->make_path({{3, {300, 400}}}));
   this->set_field(MoveField::move_code, 9);
   this->run(L::start_object_path);
   EXPECT_TRUE(this->t.c.cf);
   EXPECT_EQ(this->field(MoveField::move_code), 0);
-  EXPECT_EQ(this->field(MoveField::state), 0);
+  EXPECT_EQ(this->field(ObjectRecord::state), 0);
 }
 
 TYPED_TEST(Paths, ReleaseLinkFreesTheChainUpToAnEndOrAPointerOutsideThePool) {
@@ -174,7 +174,7 @@ TYPED_TEST(Paths, ReleaseObjectPathsKeepsTheOwnPathOfAGroupStandInOffTheMap) {
     Paths<L> h;
     const u32 own = h.make_path({{1, {1, 1}}, {2, {2, 2}}});
     const u32 alternate = h.make_path({{4801, {3, 3}}});
-    h.set_dword(h.object() + MoveField::own_path, own);
+    h.set_dword(h.object() + ObjectRecord::own_path, own);
     h.set_dword(h.object() + MoveField::alternate_path, alternate);
     h.set_dword(h.object() + ObjectRecord::queued_record, queued);
     h.set_byte(queued + queued_flags, 0x03);
@@ -185,7 +185,7 @@ TYPED_TEST(Paths, ReleaseObjectPathsKeepsTheOwnPathOfAGroupStandInOffTheMap) {
     EXPECT_EQ(h.dword(h.object() + MoveField::alternate_path), 0u);
     EXPECT_EQ(h.dword(alternate + PathNode::next), free_node);
     EXPECT_EQ(h.field(ObjectRecord::side_flags) & 0x20, 0);
-    EXPECT_EQ(h.dword(h.object() + MoveField::own_path), k.own_released ? 0 : own);
+    EXPECT_EQ(h.dword(h.object() + ObjectRecord::own_path), k.own_released ? 0 : own);
     EXPECT_EQ(h.dword(own + PathNode::next), k.own_released ? free_node : h.node(2));
     EXPECT_EQ(h.byte(queued + queued_flags), k.own_released ? 0x02 : 0x03);
     EXPECT_EQ(h.t.c.ebp, h.object());
@@ -214,13 +214,13 @@ TYPED_TEST(Paths, ReleaseAlternatePathLeavesTheOwnPath) {
   using L = TypeParam;
   const u32 own = this->make_path({{1, {1, 1}}});
   const u32 alternate = this->make_path({{4801, {3, 3}}, {4802, {4, 4}}});
-  this->set_dword(this->object() + MoveField::own_path, own);
+  this->set_dword(this->object() + ObjectRecord::own_path, own);
   this->set_dword(this->object() + MoveField::alternate_path, alternate);
   this->set_field(ObjectRecord::side_flags, 0x25);
   this->run(L::release_object_alternate_path);
   EXPECT_EQ(this->dword(this->object() + MoveField::alternate_path), 0u);
   EXPECT_EQ(this->dword(this->node(4802) + PathNode::next), free_node);
-  EXPECT_EQ(this->dword(this->object() + MoveField::own_path), own);
+  EXPECT_EQ(this->dword(this->object() + ObjectRecord::own_path), own);
   EXPECT_EQ(this->dword(own + PathNode::next), 0u);
   EXPECT_EQ(this->field(ObjectRecord::side_flags), 0x05);
   EXPECT_EQ(this->t.c.ebp, this->object());

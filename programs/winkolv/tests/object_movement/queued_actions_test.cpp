@@ -23,9 +23,9 @@ class QueuedActions : public Movement<L> {
     put(this->t.c, L::current_group_record, group());
     this->set_byte(group() + 61, 1);
     this->set_dword(this->object() + ObjectRecord::queued_record, queued);
-    this->set_field(MoveField::flags152, 0x21);
-    this->set_field(MoveField::state, 12);
-    this->set_field(MoveField::step_counter, 7);
+    this->set_field(ObjectRecord::flags152, 0x21);
+    this->set_field(ObjectRecord::state, 12);
+    this->set_field(ObjectRecord::step_counter, 7);
     const u32 o = this->object();
     this->set_word(o + MoveField::saved_point, 0x1234);
     this->set_word(o + MoveField::saved_point + 2, 0x0567);
@@ -52,9 +52,9 @@ TYPED_TEST(QueuedActions, WithoutAQueuedRecordTheObjectGoesToStateFour) {
     EXPECT_EQ(h.t.c.ebx, 0x77000004u);
     EXPECT_EQ(h.field(ObjectRecord::action_sequence), 9);
     EXPECT_EQ(h.byte(h.group() + 61), 1);
-    EXPECT_EQ(h.field(MoveField::flags152), 0x01);
-    EXPECT_EQ(h.field(MoveField::step_counter), 0);
-    EXPECT_EQ(h.field(MoveField::state), 12);
+    EXPECT_EQ(h.field(ObjectRecord::flags152), 0x01);
+    EXPECT_EQ(h.field(ObjectRecord::step_counter), 0);
+    EXPECT_EQ(h.field(ObjectRecord::state), 12);
     EXPECT_TRUE(h.calls_of(L::clear_action_parameter_61).empty());
   }
 }
@@ -76,7 +76,7 @@ TYPED_TEST(QueuedActions, OutsidePathModeThePointIsHandedOver) {
     EXPECT_EQ(h.field(MoveField::flags111), kind_word == 0x0003 ? 0x20 : 0);
     EXPECT_EQ(h.field(ObjectRecord::side_flags) & 0x10, 0x10);
     EXPECT_EQ(h.field(MoveField::move_code), 3);
-    EXPECT_EQ(h.field(MoveField::step_counter), 0);
+    EXPECT_EQ(h.field(ObjectRecord::step_counter), 0);
     EXPECT_EQ(h.calls_of(L::clear_action_parameter_61).size(), 1u);
   }
 }
@@ -90,7 +90,7 @@ TYPED_TEST(QueuedActions, InPathModeTheKindChoosesTheState) {
                         {34, 58}, {36, 59}, {38, 60}, {4, 54},  {57, 54}};
   for (const Case& k : cases) {
     QueuedActions<L> h;
-    h.set_field(MoveField::mode, 1);
+    h.set_field(ObjectRecord::mode, 1);
     h.set_field(ObjectRecord::kind, k.kind);
     h.set_field(102, 40);
     u8 delay_at_release = 0xFF;
@@ -98,9 +98,9 @@ TYPED_TEST(QueuedActions, InPathModeTheKindChoosesTheState) {
                                      .kept = ebp | ecx | edx | esi | edi});
     h.run_handler(L::start_queued_record_action);
     EXPECT_EQ(h.t.c.ebx, u32{k.state}) << int(k.kind);
-    EXPECT_EQ(h.field(MoveField::state), k.state);
-    EXPECT_EQ(h.field(MoveField::step_counter), 0);
-    EXPECT_EQ(h.field(MoveField::flags98), 0x08);
+    EXPECT_EQ(h.field(ObjectRecord::state), k.state);
+    EXPECT_EQ(h.field(ObjectRecord::step_counter), 0);
+    EXPECT_EQ(h.field(ObjectRecord::flags98), 0x08);
     EXPECT_EQ(delay_at_release, 0);
     EXPECT_EQ(h.calls(), (std::vector<u32>{L::group_has_flagged_member.address, L::for_each_group_member_object.address,
                                            L::set_queued_record_pair.address, L::release_object_paths.address}));
@@ -114,7 +114,7 @@ TYPED_TEST(QueuedActions, EndingTheHandOver) {
     h.set_dword(h.object() + ObjectRecord::queued_record, pointer);
     h.set_field(ObjectRecord::side_flags, 0x14);
     h.set_field(61, 9);
-    h.set_field(MoveField::state, 31);
+    h.set_field(ObjectRecord::state, 31);
     h.run_handler(L::end_queued_record_action);
     EXPECT_EQ(h.t.c.ebx, 0x7700001Fu);  // the state now, not the one the step saw
     EXPECT_EQ(h.t.c.eax & 0xFF, 0x34u);
@@ -122,7 +122,7 @@ TYPED_TEST(QueuedActions, EndingTheHandOver) {
     EXPECT_EQ(h.field(ObjectRecord::action_sequence), 0);
     EXPECT_EQ(h.field(61), 0);
     EXPECT_EQ(h.field(MoveField::move_code), 2);
-    EXPECT_EQ(h.field(MoveField::flags152), 0x01);
+    EXPECT_EQ(h.field(ObjectRecord::flags152), 0x01);
     if (pointer == queued) {
       EXPECT_EQ(h.byte(queued + 18), 255);
     } else {
@@ -140,7 +140,7 @@ TYPED_TEST(QueuedActions, KeepStateChangesNothing) {
   this->run_handler(L::keep_state_action, 0x1234);
   EXPECT_EQ(this->t.c.ebx, 0x1234u);
   EXPECT_EQ(this->field(ObjectRecord::action_sequence), 9);
-  EXPECT_EQ(this->field(MoveField::flags152), 0x21);
+  EXPECT_EQ(this->field(ObjectRecord::flags152), 0x21);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class StraightMoves : public Movement<L> {
   };
   Line line() {
     const u32 o = this->object();
-    return {this->field(MoveField::direction),      this->field(MoveField::update_handler),
+    return {this->field(ObjectRecord::direction),      this->field(MoveField::update_handler),
             this->field(MoveField::line_step_y),    this->word(o + MoveField::line_steps_left),
             this->word(o + MoveField::line_major),  this->word(o + MoveField::line_error),
             this->word(o + MoveField::line_minor)};
@@ -106,7 +106,7 @@ TYPED_TEST(StraightMoves, LinesOfTheBoundaryCases) {
     StraightMoves<TypeParam> h;
     h.move_by(k.dx, k.dy);
     EXPECT_FALSE(h.t.c.cf);
-    EXPECT_EQ(h.field(MoveField::direction), k.direction) << k.dx << "," << k.dy;
+    EXPECT_EQ(h.field(ObjectRecord::direction), k.direction) << k.dx << "," << k.dy;
     EXPECT_EQ(h.field(MoveField::update_handler), k.handler) << k.dx << "," << k.dy;
   }
   StraightMoves<TypeParam> h;
@@ -135,12 +135,12 @@ TYPED_TEST(StraightMoves, EveryDeltaMatchesTheIndependentCopy) {
 
 TYPED_TEST(StraightMoves, TheSamePointIsRefusedBeforeAnythingIsWritten) {
   this->set_field(MoveField::flags111, 0x04);
-  this->set_field(MoveField::direction, 6);
+  this->set_field(ObjectRecord::direction, 6);
   this->move_by(0, 0);
   EXPECT_TRUE(this->t.c.cf);
   EXPECT_TRUE(this->calls().empty());
   EXPECT_EQ(this->field(MoveField::flags111), 0x04);
-  EXPECT_EQ(this->field(MoveField::direction), 6);
+  EXPECT_EQ(this->field(ObjectRecord::direction), 6);
 }
 
 TYPED_TEST(StraightMoves, StateAndModeDecideWhetherTheMoveStarts) {
@@ -160,24 +160,24 @@ TYPED_TEST(StraightMoves, StateAndModeDecideWhetherTheMoveStarts) {
   };
   for (const Case& k : cases) {
     StraightMoves<L> h;
-    h.set_field(MoveField::state, k.state);
-    h.set_field(MoveField::mode, k.mode);
-    h.set_field(MoveField::frame_counter, k.frame);
+    h.set_field(ObjectRecord::state, k.state);
+    h.set_field(ObjectRecord::mode, k.mode);
+    h.set_field(ObjectRecord::frame_counter, k.frame);
     h.set_field(MoveField::flags111, 0x05);
     h.set_field(MoveField::step_class, 3);
-    h.set_field(MoveField::step_counter, 0);
+    h.set_field(ObjectRecord::step_counter, 0);
     h.set_byte(L::step_counter_table + 3, 9);
     h.set_dword(h.object() + ObjectRecord::queued_record, queued);
-    h.set_field(MoveField::direction, 7);
+    h.set_field(ObjectRecord::direction, 7);
     h.move_by(10, 0);
     EXPECT_EQ(h.t.c.cf, k.refused);
     EXPECT_EQ(h.calls(), std::vector<u32>{L::update_object_waypoint_counter.address});
     EXPECT_EQ(h.field(MoveField::flags111), 0x01);
-    EXPECT_EQ(h.field(MoveField::state), k.state_after);
-    EXPECT_EQ(h.field(MoveField::frame_counter), k.frame_after);
-    EXPECT_EQ(h.field(MoveField::step_counter), k.counter_reloaded ? 9 : 0);
+    EXPECT_EQ(h.field(ObjectRecord::state), k.state_after);
+    EXPECT_EQ(h.field(ObjectRecord::frame_counter), k.frame_after);
+    EXPECT_EQ(h.field(ObjectRecord::step_counter), k.counter_reloaded ? 9 : 0);
     EXPECT_EQ(h.byte(queued + queued_flags), k.queued_marked ? 1 : 0);
-    EXPECT_EQ(h.field(MoveField::direction), k.refused ? 7 : 2);
+    EXPECT_EQ(h.field(ObjectRecord::direction), k.refused ? 7 : 2);
   }
 }
 
@@ -185,7 +185,7 @@ TYPED_TEST(StraightMoves, AMissingQueuedRecordIsNotWrittenThrough) {
   using L = TypeParam;
   for (const u32 pointer : {0u, 0xFFFFFFFFu}) {
     StraightMoves<L> h;
-    h.set_field(MoveField::state, 2);
+    h.set_field(ObjectRecord::state, 2);
     h.set_dword(h.object() + ObjectRecord::queued_record, pointer);
     h.move_by(3, 3);
     EXPECT_FALSE(h.t.c.cf);
@@ -213,7 +213,7 @@ TYPED_TEST(StraightMoves, TheGroupsRepresentativeTurnsTheGroup) {
     h.set_byte(group + GroupMove::members_hold, k.members_hold);
     h.set_byte(group + GroupRecord::flags, 0x20);
     h.set_field(ObjectRecord::group_link, k.group_link);
-    h.set_field(MoveField::flags98, k.flags98);
+    h.set_field(ObjectRecord::flags98, k.flags98);
     h.move_by(-20, 30);
     const auto turns = h.calls_of(L::update_group_heading);
     ASSERT_EQ(turns.size(), k.heading ? 1u : 0u);
@@ -224,7 +224,7 @@ TYPED_TEST(StraightMoves, TheGroupsRepresentativeTurnsTheGroup) {
       EXPECT_EQ(turns[0].edx & 0xFFFF, 1030u);
     }
     EXPECT_EQ(h.byte(group + GroupRecord::flags), k.formation ? 0x21 : 0x20);
-    EXPECT_EQ(h.field(MoveField::direction), 5);
+    EXPECT_EQ(h.field(ObjectRecord::direction), 5);
   }
 }
 
@@ -245,12 +245,12 @@ TYPED_TEST(StraightMoves, StepCounterFromTheTable) {
     StraightMoves<L> h;
     h.set_field(MoveField::step_class, 200);
     h.set_byte(L::step_counter_table + 200, static_cast<u8>(k.table));
-    h.set_field(MoveField::step_counter, static_cast<u8>(k.counter));
+    h.set_field(ObjectRecord::step_counter, static_cast<u8>(k.counter));
     h.t.poison_registers();
     h.t.c.ebp = h.object();
     const CpuState before = h.t.c;
     h.run(k.routine);
-    EXPECT_EQ(static_cast<i8>(h.field(MoveField::step_counter)), k.after);
+    EXPECT_EQ(static_cast<i8>(h.field(ObjectRecord::step_counter)), k.after);
     h.expect_registers_kept(before);
   }
 }
@@ -274,9 +274,9 @@ TYPED_TEST(StraightMoves, UpdateHandlerStepsTheWorkingPointAndWritesItBack) {
     }});
     h.set_dword(L::object_update_handler_table + 2 * 4, handler_address<L>);
     h.set_field(MoveField::update_handler, 4);
-    h.set_field(MoveField::mode, mode);
-    h.set_field(MoveField::frame_counter, 3);
-    h.set_field(MoveField::step_counter, 7);
+    h.set_field(ObjectRecord::mode, mode);
+    h.set_field(ObjectRecord::frame_counter, 3);
+    h.set_field(ObjectRecord::step_counter, 7);
     h.place(640, 480);
     h.run(L::run_object_update_handler);
     EXPECT_EQ(h.calls(), (std::vector<u32>{handler_address<L>, L::update_object_coarse_cell.address}));
@@ -286,14 +286,14 @@ TYPED_TEST(StraightMoves, UpdateHandlerStepsTheWorkingPointAndWritesItBack) {
     EXPECT_EQ(step_test, mode == 1 ? L::path_mode_step_test.address : L::general_step_test.address);
     EXPECT_EQ(h.word(h.object() + ObjectRecord::x), 641);
     EXPECT_EQ(h.word(h.object() + ObjectRecord::y), 480);
-    EXPECT_EQ(h.field(MoveField::frame_counter), 4);
-    EXPECT_EQ(h.field(MoveField::step_counter), 5);
+    EXPECT_EQ(h.field(ObjectRecord::frame_counter), 4);
+    EXPECT_EQ(h.field(ObjectRecord::step_counter), 5);
   }
 }
 
 TYPED_TEST(StraightMoves, AHeldHandlerIsNotRun) {
   using L = TypeParam;
-  this->set_field(MoveField::flags103, 0x08);
+  this->set_field(ObjectRecord::flags103, 0x08);
   put(this->t.c, L::step_point_x, 5);
   put(this->t.c, L::step_test_routine, 0x77);
   this->run(L::run_object_update_handler);

@@ -42,7 +42,7 @@ TYPED_TEST(TargetDelay, ByDistanceTargetAndChance) {
     h.place(20000, 20000);
     h.set_word(target + ObjectRecord::x, static_cast<u16>(20000 + k.dx));
     h.set_word(target + ObjectRecord::y, static_cast<u16>(20000 + k.dy));
-    h.set_byte(target + MoveField::mode, k.target_mode);
+    h.set_byte(target + ObjectRecord::mode, k.target_mode);
     h.set_field(ObjectRecord::side_flags, k.side_flags);
     h.set_field(2, k.chance);
     h.set_word(h.object() + MoveField::saved_point, k.w0);

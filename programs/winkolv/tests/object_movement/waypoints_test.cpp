@@ -16,18 +16,18 @@ class Waypoints : public Movement<L> {
   Waypoints() {
     this->stub(L::store_object_own_path,
                keeping(recomp::testing::kept_registers::all,
-                       [](CpuState& c) { recomp::wr32(c, c.ebp + MoveField::own_path, c.eax); }));
+                       [](CpuState& c) { recomp::wr32(c, c.ebp + ObjectRecord::own_path, c.eax); }));
     this->place(400, 300);
     put(this->t.c, L::current_group_record, group());
   }
   using ReleaseHarness<L>::group;
   static constexpr u32 group() { return ReleaseHarness<L>::group(9); }
   void set_paths(u32 own, u32 alternate, bool follows_alternate) {
-    this->set_dword(this->object() + MoveField::own_path, own);
+    this->set_dword(this->object() + ObjectRecord::own_path, own);
     this->set_dword(this->object() + MoveField::alternate_path, alternate);
     this->set_field(ObjectRecord::side_flags, follows_alternate ? 0x24 : 0x04);
   }
-  u32 own() { return this->dword(this->object() + MoveField::own_path); }
+  u32 own() { return this->dword(this->object() + ObjectRecord::own_path); }
   u32 alternate() { return this->dword(this->object() + MoveField::alternate_path); }
 };
 TYPED_TEST_SUITE(Waypoints, Releases);
@@ -54,12 +54,12 @@ TYPED_TEST(Waypoints, OwnPath) {
     const u32 first = k.two_nodes ? h.make_path({{20, {k.first_x, k.first_y}}, {21, {9, 9}}})
                                   : h.make_path({{20, {k.first_x, k.first_y}}});
     h.set_paths(first, 0, false);
-    h.set_field(MoveField::flags152, 0x83);
+    h.set_field(ObjectRecord::flags152, 0x83);
     h.run(L::advance_path_waypoint);
     EXPECT_EQ(h.t.c.eax & 0xFF, u32{k.al});
     EXPECT_EQ(h.t.c.cf, k.cf);
     EXPECT_EQ(h.dword(first + PathNode::next), k.reached ? free_node : (k.two_nodes ? h.node(21) : 0));
-    EXPECT_EQ(h.field(MoveField::flags152), k.reached ? 0x81 : 0x83);
+    EXPECT_EQ(h.field(ObjectRecord::flags152), k.reached ? 0x81 : 0x83);
     const u32 own_after = !k.reached ? first : (k.two_nodes ? h.node(21) : 0);
     EXPECT_EQ(h.own(), own_after);
     if (k.reached && k.two_nodes) {

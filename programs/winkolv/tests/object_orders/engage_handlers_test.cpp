@@ -14,7 +14,7 @@ namespace kept = recomp::testing::kept_registers;
 
 constexpr u32 fire_rate = 117, reload = 120, sight_checks = 154, value155 = 155, engage_cycle = 156;
 constexpr u32 group_target = GroupRecord::target_object, holds_fire = GroupRecord::engage_countdown;
-constexpr u32 ticks = OrderFields::step_counter;
+constexpr u32 ticks = ObjectRecord::step_counter;
 
 // The fighter is id 2 (index 1, side 0), a follower in group 3; the group's
 // target is id 7 (index 6, side 1, targetable), leader of group 8 with the

@@ -73,7 +73,7 @@ TYPED_TEST(Engage, ModesOneAndTwoAnswerWithTheRolesSwapped) {
     for (const bool enemies : {true, false}) {
       this->enemies = enemies;
       this->set_byte(this->record(7) + ObjectRecord::mode, mode);
-      this->set_byte(this->record(7) + OrderFields::step_counter, 9);
+      this->set_byte(this->record(7) + ObjectRecord::step_counter, 9);
       this->engage(this->record(7));
       const auto answers = this->calls_of(L::update_object_engagement);
       // Mode 2 answers before the side check.
@@ -88,7 +88,7 @@ TYPED_TEST(Engage, ModesOneAndTwoAnswerWithTheRolesSwapped) {
       EXPECT_EQ(answers[0].ebp, this->record(7));
       EXPECT_EQ(answers[0].esi, this->record(2));
       EXPECT_EQ(this->calls().back(), L::scan_units_in_same_region.address);
-      EXPECT_EQ(this->byte(this->record(7) + OrderFields::step_counter), mode == 2 ? 0 : 9);
+      EXPECT_EQ(this->byte(this->record(7) + ObjectRecord::step_counter), mode == 2 ? 0 : 9);
       EXPECT_FALSE(this->reacted(7));
     }
   }

@@ -90,7 +90,7 @@ TYPED_TEST(OrderStep, TheFightingStateByMode) {
     EXPECT_EQ(this->state(), k.state) << int(k.mode) << " " << int(k.old_state) << " " << int(k.fire_rate);
     EXPECT_EQ(this->byte(a + ObjectRecord::frame_counter), k.frames) << int(k.mode);
     EXPECT_EQ(this->byte(a + 51), 0) << int(k.mode);  // the word written at the start
-    EXPECT_EQ(this->byte(a + OrderFields::step_counter), k.steps) << int(k.mode);
+    EXPECT_EQ(this->byte(a + ObjectRecord::step_counter), k.steps) << int(k.mode);
   }
 }
 

@@ -398,7 +398,7 @@ TYPED_TEST(GroupSteps, StateSteps) {
     this->run(L::face_saved_point_in_state_49);
     EXPECT_EQ(this->byte(o + ObjectRecord::state), 49);
     EXPECT_EQ(this->byte(o + 57), direction);
-    EXPECT_EQ(this->byte(o + OrderFields::step_counter), 3);
+    EXPECT_EQ(this->byte(o + ObjectRecord::step_counter), 3);
     EXPECT_EQ(this->t.c.zf, direction == 255);
     const auto delta = this->calls_of(L::direction_from_delta)[0];
     EXPECT_EQ(delta.ecx & 0xFFFF, 500u);

@@ -202,14 +202,14 @@ TYPED_TEST(Halts, GroupMemberGetsAnExtraHandlerCallAtAHigherGrade) {
     f.set_object_byte(ObjectField::grade_flags, k.grade);
     f.set_queued_byte(96, k.queued_grade);
     f.set_object_byte(ObjectRecord::frame_counter, 0x12);
-    f.set_object_byte(ObjectField::step_counter, 0x34);
+    f.set_object_byte(ObjectRecord::step_counter, 0x34);
     u8 seen = 0;
     f.stub(L::run_object_update_handler,
            {.body = [&seen](CpuState& c) { seen = recomp::rd8(c, F::object + ObjectField::grade_flags); }});
     f.stub(L::step_object_move_animation);
     f.stub(L::follow_path_step, {.body = [](CpuState& c) {
              recomp::wr8(c, F::object + ObjectRecord::frame_counter, 0x99);
-             recomp::wr8(c, F::object + ObjectField::step_counter, 0x98);
+             recomp::wr8(c, F::object + ObjectRecord::step_counter, 0x98);
            },
                                  .kept = kept_registers::none});
     f.run(L::step_group_member);
@@ -220,7 +220,7 @@ TYPED_TEST(Halts, GroupMemberGetsAnExtraHandlerCallAtAHigherGrade) {
     EXPECT_EQ(seen, k.grade_in_call);
     EXPECT_EQ(f.object_byte(ObjectField::grade_flags), k.grade);
     EXPECT_EQ(f.object_byte(ObjectRecord::frame_counter), 0x12);
-    EXPECT_EQ(f.object_byte(ObjectField::step_counter), 0x34);
+    EXPECT_EQ(f.object_byte(ObjectRecord::step_counter), 0x34);
     EXPECT_EQ(f.object_byte(ObjectRecord::state), 9);
     EXPECT_EQ(f.t.c.eax & 0xFFFF, 0x3412u);
   }

@@ -161,10 +161,10 @@ TYPED_TEST(Branch, HoldCountdownsRunEveryTickAndTheGroupCanEndTheHold) {
     Branch<L> f;
     hold_setup(f);
     f.set_queued_byte(QueuedRecord::hold_countdown, countdown);
-    f.set_object_byte(ObjectField::step_counter, 3);
+    f.set_object_byte(ObjectRecord::step_counter, 3);
     f.run_step();
     EXPECT_EQ(f.queued_byte(QueuedRecord::hold_countdown), after);
-    EXPECT_EQ(f.object_byte(ObjectField::step_counter), 2);
+    EXPECT_EQ(f.object_byte(ObjectRecord::step_counter), 2);
     EXPECT_TRUE(f.branch_calls().empty());
   }
   Branch<L> f;
@@ -202,7 +202,7 @@ TYPED_TEST(Branch, HoldTurnsTheWeaponOneStepTowardThePoint) {
            }});
     f.run_step();
     EXPECT_EQ(f.queued_byte(QueuedRecord::facing), k.facing_after) << int(k.facing) << "->" << int(k.direction);
-    EXPECT_EQ(f.object_byte(ObjectField::step_counter), k.counter_after);
+    EXPECT_EQ(f.object_byte(ObjectRecord::step_counter), k.counter_after);
     EXPECT_EQ(f.get(L::current_attack_kind), 0x42);
     const auto action = f.calls_of(L::update_object_action)[0];
     EXPECT_EQ(action.eax & 0xFFFF, 500u);
@@ -258,7 +258,7 @@ TYPED_TEST(Branch, HoldFiresOnceTheWeaponFacesThePoint) {
     }
     EXPECT_EQ(f.object_byte(ObjectField::attack_delay), k.delay_after);
     EXPECT_EQ(f.calls_of(L::scale_object_value_by_setting).size(), !L::is_dos && k.attacked ? 1u : 0u);
-    EXPECT_EQ(f.object_byte(ObjectField::step_counter), 0);
+    EXPECT_EQ(f.object_byte(ObjectRecord::step_counter), 0);
   }
 }
 
@@ -288,7 +288,7 @@ TYPED_TEST(Branch, HoldWithoutAnActionTurnsOnlyInTheWindowsRelease) {
     EXPECT_EQ(direction[0].ecx & 0xFFFF, 900u);
     EXPECT_EQ(direction[0].edx & 0xFFFF, 950u);
     EXPECT_EQ(this->queued_byte(QueuedRecord::facing), 1);
-    EXPECT_EQ(this->object_byte(ObjectField::step_counter), 2);
+    EXPECT_EQ(this->object_byte(ObjectRecord::step_counter), 2);
   }
 }
 
@@ -310,7 +310,7 @@ TYPED_TEST(Branch, WeaponTurnsThroughTheDirectionsItsMaskAllows) {
     f.put(L::behaviour_toggle, 255);
     f.set_queued_byte(QueuedRecord::facing_mask, k.mask);
     f.set_queued_byte(QueuedRecord::facing, k.facing);
-    f.set_object_byte(ObjectField::step_counter, k.counter);
+    f.set_object_byte(ObjectRecord::step_counter, k.counter);
     f.set_object_byte(ObjectRecord::direction, 4);
     f.stub(L::find_target_in_direction, {.body = [&f](CpuState& c) {
              EXPECT_EQ(recomp::rd8(c, UpdateFixture<L>::object + ObjectRecord::direction),
@@ -322,7 +322,7 @@ TYPED_TEST(Branch, WeaponTurnsThroughTheDirectionsItsMaskAllows) {
     f.run_step();
     SCOPED_TRACE(::testing::Message() << std::hex << int(k.mask) << " facing " << int(k.facing));
     EXPECT_EQ(f.queued_byte(QueuedRecord::facing), k.facing_after);
-    EXPECT_EQ(f.object_byte(ObjectField::step_counter), k.counter_after);
+    EXPECT_EQ(f.object_byte(ObjectRecord::step_counter), k.counter_after);
     EXPECT_EQ(f.calls_of(L::find_target_in_direction).size(), k.probed ? 1u : 0u);
     EXPECT_EQ(f.object_byte(ObjectRecord::direction), 4);
     EXPECT_EQ(f.calls().back(), L::start_new_action.address);
@@ -344,7 +344,7 @@ TYPED_TEST(Branch, ActingScanEngagesAnEnemyWithinReach) {
     Branch<L> f;
     f.put(L::behaviour_toggle, 255);
     f.set_queued_byte(QueuedRecord::facing_mask, 0xFF);
-    f.set_object_byte(ObjectField::step_counter, 5);
+    f.set_object_byte(ObjectRecord::step_counter, 5);
     f.set_object_byte(ObjectField::reach, 120);
     f.same_side = k.same_side;
     f.stub_find(L::find_target_in_direction, 30, k.distance);
@@ -434,7 +434,7 @@ TYPED_TEST(Branch, MapItemTripSendsTheFirstQualifyingCompanion) {
     Branch<L> f;
     f.put(L::behaviour_toggle, 255);
     f.set_queued_byte(QueuedRecord::facing_mask, 0xFF);
-    f.set_object_byte(ObjectField::step_counter, 5);
+    f.set_object_byte(ObjectRecord::step_counter, 5);
     f.set_object_byte(ObjectRecord::side_flags, k.side_flags);
     f.stub_find(L::find_target_in_direction, 255, 0);
     f.stub_find(L::find_map_item_in_direction, 12, k.distance);
@@ -467,7 +467,7 @@ TYPED_TEST(Branch, ActionRunsFirstAndHoldingObjectsHold) {
   this->put(L::behaviour_toggle, 255);
   this->set_object_byte(ObjectRecord::flags98, acts_first);
   this->set_object_byte(ObjectField::attack_target, 9);
-  this->set_object_byte(ObjectField::step_counter, 5);
+  this->set_object_byte(ObjectRecord::step_counter, 5);
   this->stub(L::update_object_action);
   this->stub_find(L::find_target_in_direction, 255, 0);
   this->stub_find(L::find_map_item_in_direction, 255, 0);
@@ -479,7 +479,7 @@ TYPED_TEST(Branch, ActionRunsFirstAndHoldingObjectsHold) {
   Branch<L> f;
   f.set_object_byte(ObjectRecord::flags98, acts_first);
   f.set_object_byte(ObjectRecord::flags103, hold_flag);
-  f.set_object_byte(ObjectField::step_counter, 5);
+  f.set_object_byte(ObjectRecord::step_counter, 5);
   f.set_queued_byte(QueuedRecord::hold_countdown, 3);
   f.run_step();
   EXPECT_EQ(f.queued_byte(QueuedRecord::hold_countdown), 2);
