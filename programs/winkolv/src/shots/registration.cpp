@@ -1,5 +1,10 @@
 // The translated routines of shot aiming, launching and flight, by release.
 #include "function_tables.h"
+#include "shots/attack_step.h"
+#include "shots/bullet_flight.h"
+#include "shots/bullet_hits.h"
+#include "shots/bullet_launch.h"
+#include "shots/mount_fire.h"
 #include "shots/ground_marks.h"
 #include "shots/shot_aiming.h"
 #include "shots/shot_direction.h"
@@ -98,6 +103,33 @@ constexpr recomp::FunctionEntry ground_mark_functions[] = {
     {L::find_free_ground_mark.address, &find_free_ground_mark<L>},
     {L::clear_ground_marks.address, &clear_ground_marks<L>},
     {L::add_ground_mark.address, &add_ground_mark<L>},
+    {L::update_ground_marks.address, &update_ground_marks<L>},
+    {L::update_ground_mark.address, &update_ground_mark<L>},
+};
+
+// The bullet pass and the hit tests of bullets.
+template <class L>
+constexpr recomp::FunctionEntry bullet_functions[] = {
+    {L::update_all_bullets.address, &update_all_bullets<L>},
+    {L::update_bullet.address, &update_bullet<L>},
+    {L::test_bullet_terrain_stop.address, &test_bullet_terrain_stop<L>},
+    {L::count_blocked_bullet.address, &count_blocked_bullet<L>},
+    {L::clear_blocked_bullets.address, &clear_blocked_bullets<L>},
+    {L::check_bullet_hits.address, &check_bullet_hits<L>},
+    {L::hit_objects_in_cell.address, &hit_objects_in_cell<L>},
+};
+
+// The bullet launch, the shots of four-mount objects and the group fire.
+template <class L>
+constexpr recomp::FunctionEntry mount_fire_functions[] = {
+    {L::launch_bullet.address, &launch_bullet<L>},
+    {L::engage_object_at_target_point.address, &engage_object_at_target_point<L>},
+    {L::fire_mount_shot.address, &fire_mount_shot<L>},
+    {L::launch_mount_shot_at_target.address, &launch_mount_shot_at_target<L>},
+    {L::fire_group_at_point.address, &fire_group_at_point<L>},
+    {L::step_object_attack.address, &step_object_attack<L>},
+    {L::set_launch_sound_by_kind.address, &set_launch_sound_by_kind<L>},
+    {L::engage_queued_target.address, &engage_queued_target<L>},
 };
 
 // The DOS copy's routines that the Windows release lacks.
@@ -112,9 +144,11 @@ const SubsystemFunctions shots_table{
     "shots",
     {shot_table_functions<Dos>, neighbour_functions<Dos>, impact_functions<Dos>, trail_functions<Dos>,
      flight_functions<Dos>, launch_functions<Dos>, aiming_functions<Dos>, ground_mark_functions<Dos>,
+     bullet_functions<Dos>, mount_fire_functions<Dos>,
      dos_only_functions},
     {shot_table_functions<Win>, neighbour_functions<Win>, impact_functions<Win>, trail_functions<Win>,
-     flight_functions<Win>, launch_functions<Win>, aiming_functions<Win>, ground_mark_functions<Win>},
+     flight_functions<Win>, launch_functions<Win>, aiming_functions<Win>, ground_mark_functions<Win>,
+     bullet_functions<Win>, mount_fire_functions<Win>},
 };
 
 }  // namespace kolv
