@@ -44,7 +44,7 @@ class AttackStep : public ShotHarness<L> {
       this->stub(r, {.body =
                          [this](CpuState& c) {
                            c.cf = launch_fails;
-                           c.ebp = TestFixture::shot(2);
+                           c.ebp = ShotHarness<L>::shot(2);
                          },
                      .kept = kept_registers::none});
     this->stub(L::launch_bullet, {.body =
@@ -213,7 +213,9 @@ TYPED_TEST(AttackStep, TheBulletAttackTakesRangeAndDamageFromTheQueuedRecord) {
     EXPECT_EQ(this->on_screen_during_launch, (std::vector<u8>{static_cast<u8>(in_view ? 1 : 0)}));
     EXPECT_EQ(this->get(L::combat_on_screen), 0);
     EXPECT_EQ(this->get(L::combat_event_kind), in_view ? 3 : 0);
-    if (in_view) EXPECT_EQ(this->get(L::combat_event_word), 123);
+    if (in_view) {
+      EXPECT_EQ(this->get(L::combat_event_word), 123);
+    }
     const auto screen = this->calls_of(L::is_on_screen);
     ASSERT_EQ(screen.size(), 1u);
     EXPECT_EQ(screen[0].eax & 0xFFFF, 700u);

@@ -97,7 +97,9 @@ TYPED_TEST(BulletHits, TheBoxOfATargetGrowsForWideObjects) {
     const bool hit = this->hit_at(static_cast<u16>(1000 + k.dx), static_cast<u16>(2000 + k.dy));
     EXPECT_EQ(hit, k.hit) << int(k.mode) << " " << k.dx << "," << k.dy;
     EXPECT_EQ(this->ordinary_damage().size(), k.hit ? 1u : 0u);
-    if (k.hit) EXPECT_EQ(this->get(TypeParam::scratch_object_pointer), this->target);
+    if (k.hit) {
+      EXPECT_EQ(this->get(TypeParam::scratch_object_pointer), this->target);
+    }
   }
 }
 
@@ -223,10 +225,14 @@ TYPED_TEST(BulletHits, AnOrdinaryHitSoundsInViewAndAlwaysSpawnsItsEffects) {
     EXPECT_TRUE(this->hit_at(1000, 2000));
     const auto plays = this->calls_of(L::is_dos ? L::play_sound_effect_dos : L::play_sound_effect_win);
     ASSERT_EQ(plays.size(), k.plays ? 1u : 0u);
-    if (k.plays) EXPECT_EQ(L::is_dos ? plays[0].eax : plays[0].arguments[0], 10u);
+    if (k.plays) {
+      EXPECT_EQ(L::is_dos ? plays[0].eax : plays[0].arguments[0], 10u);
+    }
     const auto pans = this->calls_of(L::set_sound_pan_from_view_x);
     ASSERT_EQ(pans.size(), k.pans ? 1u : 0u);
-    if (k.pans) EXPECT_EQ(pans[0].eax & 0xFF, k.channel);
+    if (k.pans) {
+      EXPECT_EQ(pans[0].eax & 0xFF, k.channel);
+    }
     EXPECT_EQ(this->get(L::last_sound_result), k.channel);
     const auto screen = this->calls_of(L::is_on_screen);
     ASSERT_EQ(screen.size(), 1u);
@@ -268,7 +274,9 @@ TYPED_TEST(BulletHits, AStrengthBelowZeroHandsTheObjectToItsOrders) {
     EXPECT_TRUE(this->hit_at(1000, 2000));
     const auto visuals = this->calls_of(L::play_object_hit_visual);
     ASSERT_EQ(visuals.size(), mode == 5 ? 1u : 0u);
-    if (!visuals.empty()) EXPECT_EQ(visuals[0].ebp, this->target);
+    if (!visuals.empty()) {
+      EXPECT_EQ(visuals[0].ebp, this->target);
+    }
     const auto orders = this->calls_of(L::step_object_orders_saving_registers);
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0].ebp, this->target);

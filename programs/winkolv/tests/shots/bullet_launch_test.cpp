@@ -68,7 +68,9 @@ TYPED_TEST(BulletLaunch, ARequestWithoutDistanceOrSpeedFiresNothing) {
     EXPECT_EQ(this->launch(k.ax, k.bx, k.cx, k.dx, k.speed), k.fires) << k.cx << " " << k.speed;
     EXPECT_EQ(this->calls_of(L::find_object_at_point).size(), k.fires ? 1u : 0u);
     EXPECT_EQ(this->word(bullet_record<L>(0)) != 0xFFFF, k.fires);
-    if (k.fires) EXPECT_EQ(this->t.c.ebp, bullet_record<L>(0));
+    if (k.fires) {
+      EXPECT_EQ(this->t.c.ebp, bullet_record<L>(0));
+    }
     EXPECT_EQ(this->calls_of(L::scale_shot_speed_by_setting).size(), L::is_dos ? 0u : 1u);
   }
 }
@@ -119,7 +121,9 @@ TYPED_TEST(BulletLaunch, TheShooterEngagesAnEnemyAtTheAimedPointAndStaysTheBulle
     EXPECT_EQ(finds[0].ebx, 1200u);
     EXPECT_EQ(finds[0].ebp, L::object_table);
     EXPECT_EQ(this->get(L::hit_box_table_ptr), L::impact_box_table);
-    if constexpr (!L::is_dos) EXPECT_EQ(this->get(L::object_probe_flag), 0);
+    if constexpr (!L::is_dos) {
+      EXPECT_EQ(this->get(L::object_probe_flag), 0);
+    }
     const auto engaged = this->calls_of(L::engage_enemy_object);
     ASSERT_EQ(engaged.size(), k.engages ? 1u : 0u);
     if (k.engages) {

@@ -108,10 +108,10 @@ class GroundMarkPass : public GroundMarks<L> {
     this->put(L::ground_mark_frames_second, 0x0102);  // only the low byte counts
   }
   void place(u32 i, u16 x, u16 y, u8 age = 0, u8 flags = 0) {
-    this->set_word(TestFixture::mark(i) + GroundMark::x, x);
-    this->set_word(TestFixture::mark(i) + GroundMark::y, y);
-    this->set_word(TestFixture::mark(i) + GroundMark::frame, age);
-    this->set_byte(TestFixture::mark(i) + GroundMark::flags, flags);
+    this->set_word(GroundMarks<L>::mark(i) + GroundMark::x, x);
+    this->set_word(GroundMarks<L>::mark(i) + GroundMark::y, y);
+    this->set_word(GroundMarks<L>::mark(i) + GroundMark::frame, age);
+    this->set_byte(GroundMarks<L>::mark(i) + GroundMark::flags, flags);
   }
   // Runs the pass; the entries it added.
   std::vector<std::vector<u16>> pass() {
