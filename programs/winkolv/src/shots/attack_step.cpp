@@ -123,7 +123,7 @@ void group_attack(CpuState& c, u32 object) {
   if (rd8(c, object + Weapon::weapon_kind) != straight_weapon) {
     c.edi = queued_record_of<L>(c, object);
     const u16 tag = rd16(c, c.edi + QueuedWeapon::target_x);
-    if (tag == group_reference_tag || tag == second_reference_tag) return refuse();
+    if (tag == group_reference_tag || tag == object_reference_tag) return refuse();
   }
   if (!prepare_attack<L>(c, object, group_offset_target)) return;
   if (c.cf) return refuse();

@@ -4,6 +4,7 @@
 
 #include "core_services/object_record.h"
 #include "layout/layout.h"
+#include "object_orders/target_references.h"
 
 namespace kolv {
 
@@ -36,9 +37,6 @@ inline constexpr u32 hit_rule = 25;  // 3: direct hits may strike it
 inline constexpr u32 fire_reload = 32;
 inline constexpr u32 range_copy = 39;
 }  // namespace QueuedWeapon
-
-inline constexpr u16 group_reference_tag = 64302;
-inline constexpr u16 second_reference_tag = 61215;
 
 inline constexpr bool is_missing_record(u32 pointer) { return pointer == 0 || pointer == 0xFFFFFFFFu; }
 

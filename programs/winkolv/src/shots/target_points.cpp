@@ -17,7 +17,6 @@ namespace {
 using recomp::rd16;
 using recomp::rd32;
 
-inline constexpr u16 plain_point_reference = 3456;
 inline constexpr u8 moving_mode = 1;
 inline constexpr u8 area_hit_strength = 80;
 
@@ -64,7 +63,7 @@ void get_reference_target_point(CpuState& c) {
   constexpr recomp::Routine self = L::get_reference_target_point;
   recomp::function_entry(c, self);
   u32 point = c.ebp + Weapon::target_point_x;
-  if (rd16(c, c.ebp + Weapon::target_reference) != plain_point_reference) {
+  if (rd16(c, c.ebp + Weapon::target_reference) != no_target_object) {
     GUEST_CALL(c, L::is_enemy_target, recomp::return_point(self, 1));
     if (c.cf) return recomp::guest_return(c);
     point = c.esi + ObjectRecord::x;
