@@ -39,7 +39,8 @@ class AttackStep : public ShotHarness<L> {
     this->stub(L::select_type_offset_table);
     this->stub(L::update_object_action, {.body = [this](CpuState& c) { c.cf = action_refuses; }});
     this->stub(L::scatter_aim_point, {.body = [this](CpuState& c) { spreads.push_back(static_cast<u16>(c.edi)); }});
-    this->stub(L::direction_from_delta, {.body = {}, .kept = kept_registers::none});
+    this->stub(L::direction_from_delta,
+               {.body = {}, .kept = kept_registers::edx | kept_registers::ebp});  // the rest it changes
     for (const recomp::Routine r : {L::launch_shot_kind_66, L::launch_aimed_shot})
       this->stub(r, {.body =
                          [this](CpuState& c) {

@@ -25,7 +25,7 @@ class BulletFlight : public ShotHarness<L> {
     const recomp::Routine steps[] = {L::line_step_x_major_x_inc, L::line_step_y_major_x_inc,
                                      L::line_step_x_major_x_dec, L::line_step_y_major_x_dec};
     for (u32 k = 0; k < 4; ++k) this->set_dword(L::line_shot_step_table + 4 * k, steps[k].address);
-    launch(1000, 2000, 100);
+    launch(1000, 100, 100);
     for (u32 x = 896; x < 1300; x += 16) {
       this->set_terrain_height(static_cast<u16>(x), 2000, 3, 1);
       this->set_terrain_height(static_cast<u16>(x), 1990, 3, 1);
@@ -248,8 +248,10 @@ TYPED_TEST(BulletFlight, ThePassBeginsDirectDrawingAndStepsEveryLiveBullet) {
   this->set_word(bullet_record<L>(0), 500);
   this->set_word(bullet_record<L>(199), 600);
   std::vector<u32> stepped;
-  this->stub(L::update_bullet, {.body = [&stepped](CpuState& c) { stepped.push_back(c.ebp); c.ebp = c.ecx = 0; },
-                                .kept = kept_registers::all & ~(kept_registers::ebp | kept_registers::ecx)});
+  this->stub(L::update_bullet, {.body = [&stepped](CpuState& c) {
+                                  stepped.push_back(c.ebp);
+                                  c.ebp = c.ecx = 0;
+                                }});
   this->t.poison_registers();
   const CpuState before = this->t.c;
   this->run(L::update_all_bullets);

@@ -108,7 +108,7 @@ TYPED_TEST(BulletHits, OwnSideAndUntargetableObjectsAreSkippedAndTheFirstMatchTa
   this->place(30, 1, 1000, 2000);  // the bullet's side
   this->place(31, 3, 1000, 2000);
   this->set_byte(this->object(31) + ObjectRecord::side_flags, 3);  // not on the map
-  this->place(32, 0, 1004, 2004);
+  this->place(32, 0, 996, 1996);
   this->list({30, 31, 32, 20});
   EXPECT_TRUE(this->hit_at(1000, 2000));
   EXPECT_EQ(this->get(L::scratch_object_pointer), this->object(32));
@@ -319,8 +319,7 @@ class BulletChecks : public ShotHarness<L> {
                                               cells.push_back(c.eax);
                                               c.cf = c.eax == hit_cell;
                                               c.eax = c.ecx = 0xDEAD;
-                                            },
-                                        .kept = kept_registers::all & ~(kept_registers::eax | kept_registers::ecx)});
+                                            }});
     this->stub(L::spawn_small_pieces);
     this->set_byte(L::terrain_stop_table + 12, 255);
     this->set_byte(L::terrain_stop_table + 13, 254);

@@ -98,7 +98,8 @@ TYPED_TEST(BulletLaunch, AFullTableRefusesTheBulletAfterTheEngagement) {
   this->found = this->object(30);
   EXPECT_FALSE(this->launch(808, 908, 1000, 1200, 6));
   EXPECT_EQ(this->calls_of(L::engage_enemy_object).size(), 1u);
-  EXPECT_EQ(this->t.c.ebp, this->shooter);
+  for (u32 i = 0; i < 4; ++i)
+    EXPECT_EQ(this->dword(L::bullet_launch_points + 4 * i), (std::array<u32, 4>{808, 908, 1000, 1200}[i]));
 }
 
 TYPED_TEST(BulletLaunch, TheShooterEngagesAnEnemyAtTheAimedPointAndStaysTheBulletsShooter) {

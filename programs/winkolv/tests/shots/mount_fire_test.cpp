@@ -59,8 +59,7 @@ class MountFire : public ShotHarness<L> {
                                                recomp::get(c, L::effect_launch_variant)});
                            if (r.address == L::launch_bullet.address) recomp::put(c, L::launched_record, launched);
                            c.eax = c.ebx = c.ecx = c.edx = c.esi = c.edi = c.ebp = 0xBAD;
-                         },
-                     .kept = kept_registers::none});
+                         }});
   }
   // The (dx, dy) of `mount` in row `row` for direction `direction`.
   void mount_offset(u32 mount, u32 direction, u32 row, i16 dx, i16 dy) {

@@ -205,8 +205,7 @@ class MountTarget : public ShotHarness<L> {
     this->stub(L::offset_point_to_object_centre, {.body = [](CpuState& c) {
                                                     recomp::set_cx(c, c.ecx + 12);
                                                     recomp::set_low16(c.edx, c.edx + 8);
-                                                  },
-                                                  .kept = kept_registers::all & ~(kept_registers::ecx | kept_registers::edx)});
+                                                  }});
     this->stub(L::test_weapon_range, {.body = [this](CpuState& c) {
                                         range_points.emplace_back(recomp::get(c, L::working_point_x),
                                                                   recomp::get(c, L::working_point_y));
