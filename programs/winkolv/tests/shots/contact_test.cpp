@@ -91,5 +91,31 @@ TYPED_TEST(Contact, APushedEnemyWalksStraightAwayFromTheMover) {
   EXPECT_EQ(moves[0].ebp, this->enemy);
 }
 
+TYPED_TEST(Contact, WithNoObjectToGiveWayTheMoverReroutesAtOnce) {
+  using L = TypeParam;
+  this->put(L::found_record, this->mover);
+  this->stub(L::force_hold_target_object);
+  this->stub(L::check_line_of_sight);
+  this->t.c.ebp = 0;
+  this->run(L::give_way_to_object);
+  EXPECT_TRUE(this->t.c.cf);
+  const auto reroutes = this->calls_of(L::force_hold_target_object);
+  ASSERT_EQ(reroutes.size(), 1u);
+  EXPECT_EQ(reroutes[0].esi, this->mover);
+  EXPECT_TRUE(this->calls_of(L::check_line_of_sight).empty());
+}
+
+TYPED_TEST(Contact, EveryStartOfTheContactAndAttackBodiesHasItsEntry) {
+  using L = TypeParam;
+  const recomp::Routine starts[] = {L::trample_and_scatter_enemies, L::try_group_give_way, L::give_way_to_object,
+                                    L::step_object_attack, L::knock_down_object};
+  for (const recomp::Routine r : starts) {
+    bool found = false;
+    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
+      found = found || e.address == r.address;
+    EXPECT_TRUE(found) << std::hex << r.address;
+  }
+}
+
 }  // namespace
 }  // namespace kolv::testing
