@@ -5,6 +5,7 @@
 
 #include "shots/bullet_record.h"
 #include "shots/object_fields.h"
+#include "shots/shot_direction.h"
 #include "shots/shot_record.h"
 
 namespace kolv {
@@ -78,26 +79,13 @@ template <class L>
   return true;
 }
 
-// The direction towards the target point, with the four point registers
-// kept around it.
-template <class L>
-[[nodiscard]] bool face_target(CpuState& c, Site site) {
-  for (const u32 r : {c.eax, c.ebx, c.ecx, c.edx}) recomp::push32(c, r);
-  GUEST_CALL_OR(c, L::direction_from_delta, at<L>(site), false);
-  c.edx = recomp::pop32(c);
-  c.ecx = recomp::pop32(c);
-  c.ebx = recomp::pop32(c);
-  c.eax = recomp::pop32(c);
-  return true;
-}
-
 template <class L>
 void aimed_shot(CpuState& c, u32 object, u8 kind) {
   if (!prepare_attack<L>(c, object, offset_target)) return;
   if (c.cf) return recomp::guest_return(c);
   load_spread(c, object);
   if (kind != kind_66_shooter) GUEST_CALL(c, L::scatter_aim_point, at<L>(scatter));
-  if (!face_target<L>(c, direction)) return;
+  if (!face_target_point<L>(c, at<L>(direction))) return;
   recomp::push32(c, c.ebp);
   c.esi = get(c, L::launch_speed);
   if (kind == kind_66_shooter) {
@@ -148,7 +136,7 @@ void bullet_attack(CpuState& c, u32 object) {
   GUEST_CALL(c, L::engage_queued_target, at<L>(engage));
   load_spread(c, object);
   GUEST_CALL(c, L::scatter_aim_point, at<L>(bullet_scatter));
-  if (!face_target<L>(c, bullet_direction)) return;
+  if (!face_target_point<L>(c, at<L>(bullet_direction))) return;
   recomp::push32(c, c.ebp);
   c.esi = get(c, L::launch_speed);
   recomp::push_all_registers(c);
