@@ -34,8 +34,6 @@ constexpr u8 engaged = 0x08;                // flags98
 
 enum Site : u32 { range_test = 1, sight, pointer_test, on_screen, announce, marked, claim };
 
-u8 side_of(CpuState& c, u32 object) { return rd8(c, object + ObjectRecord::side_flags) & side_mask; }
-
 template <class L>
 u32 group_offset(CpuState& c, u32 object) {
   return static_cast<u16>(rd8(c, object + ObjectRecord::group_index) * GROUP_RECORD_SIZE);
@@ -70,6 +68,13 @@ enum class Written { yes, unchanged };
 template <class L>
 [[nodiscard]] bool engage_through(CpuState& c, recomp::Routine self, u32 engaging, u32 other, u32 record) {
   const u32 ebx = c.ebx, ecx = c.ecx, edx = c.edx;
+  const auto restore = [&] {
+    c.ebx = ebx;
+    c.ecx = ecx;
+    c.edx = edx;
+    c.esi = other;
+    c.ebp = engaging;
+  };
   c.edi = record;
   recomp::push32(c, c.edi);
   const u32 link = rd8(c, other + ObjectRecord::group_link);
@@ -83,11 +88,7 @@ template <class L>
                        rd16(c, record + QueuedRecord::target_value) == static_cast<u16>(c.eax);
     if ((flags103 & check_named_group) != 0 && named) {
       c.edi = recomp::pop32(c);
-      c.ebx = ebx;
-      c.ecx = ecx;
-      c.edx = edx;
-      c.esi = other;
-      c.ebp = engaging;
+      restore();
       return true;
     }
     wr8(c, engaging + ObjectRecord::flags103, flags103 & ~group_reference_fresh);
@@ -104,11 +105,7 @@ template <class L>
       wr16(c, c.edi + QueuedRecord::target_value, static_cast<u16>(c.eax));
     }
   }
-  c.ebx = ebx;
-  c.ecx = ecx;
-  c.edx = edx;
-  c.esi = other;
-  c.ebp = engaging;
+  restore();
   recomp::push_all_registers(c);
   if ((rd8(c, engaging + ObjectRecord::flags103) & target_check_pending) == 0) {
     recomp::set_ax(c, rd16(c, engaging + ObjectRecord::x));
@@ -124,7 +121,7 @@ template <class L>
   recomp::pop_all_registers(c);
   wr8(c, engaging + ObjectRecord::flags98, rd8(c, engaging + ObjectRecord::flags98) | engaged);
   wr8(c, engaging + ObjectRecord::flags103, rd8(c, engaging + ObjectRecord::flags103) | target_check_pending);
-  if (side_of(c, other) == get(c, L::local_player_side)) {
+  if (object_side(c, other) == get(c, L::local_player_side)) {
     GUEST_CALL_OR(c, L::is_group_marked, return_point(self, marked), false);
     if (!c.cf) put(c, L::marked_group_alert_flag, u8{1});
   }
@@ -134,11 +131,7 @@ template <class L>
   GUEST_CALL_OR(c, L::release_object_map_item_claim, return_point(self, claim), false);
   c.eax = eax;
   c.edi = recomp::pop32(c);
-  c.ebx = ebx;
-  c.ecx = ecx;
-  c.edx = edx;
-  c.esi = other;
-  c.ebp = engaging;
+  restore();
   return true;
 }
 
@@ -148,7 +141,7 @@ template <class L>
 template <class L>
 [[nodiscard]] bool may_engage(CpuState& c, recomp::Routine self, u32 engaging, u32 other, bool& goes_on) {
   goes_on = false;
-  if (side_of(c, engaging) == side_of(c, other)) return true;
+  if (object_side(c, engaging) == object_side(c, other)) return true;
   const u8 kind = rd8(c, engaging + ObjectRecord::kind);
   if (kind == kind_never_engages) return true;
   const u8 action = rd8(c, L::group_table + group_offset<L>(c, engaging) + GroupRecord::target_set);

@@ -147,7 +147,7 @@ void update_object_group(CpuState& c) {
   if (get(c, L::one_group_per_object) == 0)
     put(c, L::previous_group_type_record,
         rd32(c, group_record<L>(rd8(c, object + ObjectRecord::group_index)) + GroupRecord::type_record));
-  const u8 side = rd8(c, object + ObjectRecord::side_flags) & side_mask;
+  const u8 side = object_side(c, object);
   const i32 found = choose_free_group<L>(c, side);
   if (found == NOT_FOUND) {
     c.cf = 1;

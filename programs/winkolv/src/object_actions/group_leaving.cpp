@@ -29,8 +29,6 @@ constexpr u32 no_leader = 0xFFFFFFFF;
 constexpr u32 type_block_span = 25000;
 constexpr u32 GROUP_DETAIL_LIST = 240;
 
-u8 side_of(CpuState& c, u32 object) { return rd8(c, object + ObjectRecord::side_flags) & side_mask; }
-
 template <class L>
 constexpr u32 objects_end() {
   return L::object_table + OBJECT_COUNT * OBJECT_RECORD_SIZE;
@@ -100,7 +98,7 @@ template <class L>
 [[nodiscard]] bool count_lost_group(CpuState& c, u32 object, u32 group) {
   constexpr recomp::Routine self = L::remove_object_from_group;
   const u32 eax = c.eax, ecx = c.ecx;
-  const bool local = side_of(c, object) == get(c, L::local_player_side);
+  const bool local = object_side(c, object) == get(c, L::local_player_side);
   if (local) {
     put(c, L::groups_lost_local_count, static_cast<u16>(get(c, L::groups_lost_local_count) + 1));
     put(c, L::groups_lost_local, static_cast<u16>(get(c, L::groups_lost_local) + 1));
@@ -130,7 +128,7 @@ template <class L>
 template <class L>
 [[nodiscard]] bool free_emptied_group(CpuState& c, u32 object, u8 index, u32 group) {
   constexpr recomp::Routine self = L::remove_object_from_group;
-  const u8 side = side_of(c, object);
+  const u8 side = object_side(c, object);
   const bool local = side == get(c, L::local_player_side);
   wr8(c, L::group_cooldown + get(c, L::left_group_index), group_cooldown_on_emptying);
   if (local) wr8(c, L::mode_state_bytes + 4, 1);
@@ -149,7 +147,7 @@ template <class L>
   if (get(c, L::focus_object_record) == object) put(c, L::focus_object_record, 0u);
   const u32 leader = get(c, L::group_target_leader);
   if (leader != no_leader) {
-    if (!local && side_of(c, leader) == get(c, L::local_player_side)) {
+    if (!local && object_side(c, leader) == get(c, L::local_player_side)) {
       recomp::push_all_registers(c);
       c.ebp = leader;
       GUEST_CALL_OR(c, L::announce_target_group_lost, return_point(self, 5), false);
@@ -182,7 +180,7 @@ void remove_object_from_group(CpuState& c) {
   constexpr recomp::Routine self = L::remove_object_from_group;
   recomp::function_entry(c, self);
   const u32 object = c.ebp;
-  const u8 side = side_of(c, object);
+  const u8 side = object_side(c, object);
   if (side == get(c, L::local_player_side))
     for (u32 k = 0; k < 3; ++k) wr8(c, L::mode_state_bytes + k, 1);
   GUEST_CALL(c, L::release_group_target_refs, return_point(self, 1));
