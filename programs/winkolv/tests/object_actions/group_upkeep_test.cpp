@@ -234,11 +234,11 @@ TYPED_TEST(MemberStep, AnEnemyInFrontIsTakenWithinRange) {
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << int(k.distance) << k.same_side << k.taken);
     MemberStep<L> f;
-    const u32 object = f.obj(MemberStep<L>::member);
+    constexpr u32 object = MemberStep<L>::obj(MemberStep<L>::member);
     f.set_byte(object + ObjectRecord::flags98, 0x10);
     f.finds(L::find_enemy_in_facing_sector, 50, k.distance);
     f.stub_carry(L::compare_object_sides, k.same_side);
-    f.stub(L::reassign_object_from_player_query, keeping(kept::all, [&f, object, &k](CpuState&) {
+    f.stub(L::reassign_object_from_player_query, keeping(kept::all, [&f, &k](CpuState&) {
              if (k.taken) f.set_byte(object + ObjectRecord::side_flags, f.byte(object + ObjectRecord::side_flags) | 8);
            }));
     f.step();
@@ -293,14 +293,14 @@ TYPED_TEST(MemberStep, ThePathStepKeepsTheFacingWithTheGroup) {
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << int(k.new_direction) << " " << k.moving << " " << int(k.side_flags));
     MemberStep<L> f;
-    const u32 object = f.obj(MemberStep<L>::member);
+    constexpr u32 object = MemberStep<L>::obj(MemberStep<L>::member);
     f.set_byte(object + ObjectRecord::frame_counter, 2);
     f.set_byte(object + ObjectRecord::step_counter, 0);
     f.set_word(object + motion, k.moving);
     f.set_byte(object + ObjectRecord::side_flags, k.side_flags | 1);
     f.set_byte(f.group(6) + GroupRecord::flags, k.group_flags);
     f.set_byte(f.group(6) + GroupRecord::direction, 6);
-    f.stub(L::follow_path_step, keeping(kept::all, [&f, object, &k](CpuState&) {
+    f.stub(L::follow_path_step, keeping(kept::all, [&f, &k](CpuState&) {
              f.set_byte(object + ObjectRecord::direction, k.new_direction);
              f.set_byte(object + ObjectRecord::frame_counter, 0x33);
              f.set_byte(object + ObjectRecord::step_counter, 0x44);
