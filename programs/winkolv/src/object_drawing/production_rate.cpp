@@ -47,8 +47,7 @@ void side_territory_factor(CpuState& c) {
   u8 percentage = used == 0 ? 0 : static_cast<u8>(scaled / used);
   const u8 remainder = used == 0 ? 0 : static_cast<u8>(scaled % used);
   if constexpr (L::is_dos) {
-    recomp::set_bl(c, used);
-    recomp::set_bh(c, owned);
+    c.ebx = u32{owned} << 8 | used;
     recomp::set_ah(c, remainder);
   } else {
     const u16 floor = get(c, L::territory_floor_percent);

@@ -31,6 +31,14 @@ inline constexpr u32 door_state = 65;
 inline constexpr u32 countdown = 69;        // s32 in rate units; -1 = none
 inline constexpr u32 period = 73;           // u16 seconds; 0xFFFF = none
 inline constexpr u32 product_history = 75;  // four bytes, 255 = empty
+// The same fields under the names the damage and repair code gives them.
+inline constexpr u32 amount = quantity;
+inline constexpr u32 marks = extra_pointer;
+inline constexpr u32 max_strength = pool_full;
+inline constexpr u32 strength = pool_current;
+inline constexpr u32 draw_list = linked_record;
+inline constexpr u32 delay = hold_counter;
+inline constexpr u32 mark_table = second_overlay_list;
 }  // namespace StructureRecord
 
 namespace StructureTypeRecord {

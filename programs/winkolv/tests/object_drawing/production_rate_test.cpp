@@ -62,8 +62,7 @@ TYPED_TEST(ProductionRate, TerritoryFactorFromTheShareOfUsedTerritories) {
     this->territories(3, k.used, k.owned);
     EXPECT_EQ(this->factor(3), k.factor);
     if constexpr (L::is_dos) {
-      EXPECT_EQ(recomp::bl(this->t.c), k.used);
-      EXPECT_EQ(recomp::bh(this->t.c), k.owned);
+      EXPECT_EQ(this->t.c.ebx, k.owned << 8 | k.used);
       EXPECT_EQ(recomp::ah(this->t.c), k.owned * 100 % k.used);
     } else {
       EXPECT_EQ(this->t.c.eax >> 8, 0u);
