@@ -43,6 +43,8 @@ extern const SubsystemFunctions shots_table;
 extern const SubsystemFunctions movers_table;
 extern const SubsystemFunctions impacts_table;
 extern const SubsystemFunctions object_drawing_table;
+extern const SubsystemFunctions level_graphics_table;
+extern const SubsystemFunctions spans_table;
 extern const SubsystemFunctions level_loading_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
