@@ -23,9 +23,10 @@ constexpr u32 last_view_index = 2048;
 // table entries takes the last one (the game would read past the tables).
 template <class L>
 u32 overview_offset_of(CpuState& c, u32 x, u32 y) {
-  const i32 row = static_cast<i32>(rd32(c, L::view_row_table + 4 * std::min(y, last_view_index)));
-  const i32 column = static_cast<i32>(rd32(c, L::view_column_table + 4 * std::min(x, last_view_index)));
-  return static_cast<u32>(row * get(c, L::minimap_width) + column);
+  // The low 32 bits of the signed product and sum.
+  const u32 row = rd32(c, L::view_row_table + 4 * std::min(y, last_view_index));
+  const u32 column = rd32(c, L::view_column_table + 4 * std::min(x, last_view_index));
+  return row * static_cast<u32>(get(c, L::minimap_width)) + column;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ void draw_shape_pair(CpuState& c) {
   const ShapeSize size = shape_size[get(c, L::high_resolution_flag) != 0];
   recomp::push_all_registers(c);
   c.edi = get(c, L::span_destination_base) + get(c, L::overview_offset);
-  c.ebx = static_cast<u32>(static_cast<i32>(c.ebx) * static_cast<i32>(get(c, L::panel_stride)));
+  c.ebx *= get(c, L::panel_stride);  // the low 32 bits of the signed product
   c.edi += c.ebx + c.eax;
   const bool pair = c.edx != 0;
   for (u32 row = 0; row < size.rows; ++row) {
