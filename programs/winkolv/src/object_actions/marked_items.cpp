@@ -15,6 +15,7 @@ using recomp::return_point;
 namespace {
 
 constexpr u32 marked_kinds = 7;
+constexpr u32 special_kinds = 3;  // the first three marked kinds
 constexpr u8 default_search_side = 16;
 constexpr u32 item_box_side = 16;
 constexpr u8 hooked_mode = 2;
@@ -99,9 +100,32 @@ void run_mode2_action_hook(CpuState& c) {
   recomp::guest_return(c);
 }
 
+// The DOS release's test for an item of the first three marked kinds at a
+// point: the first item there in table order decides, whatever its flags.
+template <class L>
+void find_special_item_at_point(CpuState& c) {
+  static constexpr recomp::Routine self = L::find_special_item_at_point;
+  recomp::function_entry(c, self);
+  recomp::push_all_registers(c);
+  put(c, L::map_item_any_flags, u8{1});
+  GUEST_CALL(c, L::find_map_item_at_point_filtered, return_point(self, 1));
+  put(c, L::map_item_any_flags, u8{0});
+  bool found = false;
+  if (c.cf) {
+    const u32 descriptor = rd32(c, c.esi + MapItem::descriptor);
+    for (u32 k = 0; k < special_kinds; ++k)
+      if (descriptor == L::marked_item_descriptors + k * MAP_ITEM_DESCRIPTOR_SIZE) found = true;
+    if (found) put(c, L::action_target, c.esi);
+  }
+  recomp::pop_all_registers(c);
+  c.cf = !found;
+  recomp::guest_return(c);
+}
+
 KOLV_FOR_BOTH_RELEASES(find_map_item_of_kind_near_point)
 KOLV_FOR_BOTH_RELEASES(test_no_marked_item_near_point)
 KOLV_FOR_BOTH_RELEASES(run_mode_2_hook)
 KOLV_FOR_BOTH_RELEASES(run_mode2_action_hook)
+template void find_special_item_at_point<Dos>(CpuState&);
 
 }  // namespace kolv

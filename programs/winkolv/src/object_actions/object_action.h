@@ -21,5 +21,7 @@ template <class L> void add_centre_offset(CpuState& c);
 template <class L> void finish_object_action(CpuState& c);
 template <class L> void check_target_in_weapon_range(CpuState& c);
 template <class L> void award_group_accuracy(CpuState& c);
+template <class L> void update_object_engagement(CpuState& c);
+void update_object_engagement_stand_in(CpuState& c);
 
 }  // namespace kolv

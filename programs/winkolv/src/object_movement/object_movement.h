@@ -69,6 +69,19 @@ template <class L> void end_queued_record_action(CpuState& c);
 
 template <class L> void set_object_step_class(CpuState& c);
 template <class L> void restore_object_kind_and_mode(CpuState& c);
+template <class L> void start_new_action(CpuState& c);
+template <class L> void cancel_object_action(CpuState& c);
+
+template <class L> void check_arrival_at_saved_point(CpuState& c);
+template <class L> void point_within_reach(CpuState& c);
+
+template <class L> void push_point_below_structure(CpuState& c);
+template <class L> void push_point_below_any_structure(CpuState& c);
+template <class L> void announce_if_point_clear(CpuState& c);
+
+template <class L> void send_side_objects_to_point(CpuState& c);
+template <class L> void update_order_side_state(CpuState& c);
+
 void clear_side_flags_103_152(CpuState& c);
 void set_queued_reference_58(CpuState& c);
 

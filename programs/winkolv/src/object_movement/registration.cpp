@@ -66,6 +66,15 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::keep_state_action.address, &null_action_handler<L::keep_state_action>},
     {L::set_object_step_class.address, &set_object_step_class<L>},
     {L::restore_object_kind_and_mode.address, &restore_object_kind_and_mode<L>},
+    {L::start_new_action.address, &start_new_action<L>},
+    {L::cancel_object_action.address, &cancel_object_action<L>},
+    {L::check_arrival_at_saved_point.address, &check_arrival_at_saved_point<L>},
+    {L::point_within_reach.address, &point_within_reach<L>},
+    {L::push_point_below_structure.address, &push_point_below_structure<L>},
+    {L::push_point_below_any_structure.address, &push_point_below_any_structure<L>},
+    {L::announce_if_point_clear.address, &announce_if_point_clear<L>},
+    {L::send_side_objects_to_point.address, &send_side_objects_to_point<L>},
+    {L::update_order_side_state.address, &update_order_side_state<L>},
 };
 
 constexpr recomp::FunctionEntry dos_only[] = {

@@ -2,7 +2,7 @@
 // candidate gatherers, the sector scans and searches, the idle state, the
 // taking up of map items by groups, the capture of regions, the special
 // terrain handlers, the step collision test, and the closing of the DOS
-// release's data files.
+// release's data files; the text screen and the fatal-error report.
 #pragma once
 
 #include "layout/layout.h"
@@ -106,5 +106,19 @@ void reset_state_at_game_mode_jump(CpuState& c);
 void reset_state_at_side_test(CpuState& c);
 void reset_state_at_adjust_esp(CpuState& c);
 void reset_state_at_final_return(CpuState& c);
+
+template <class L> void text_cell_offset(CpuState& c);
+template <class L> void print_text_at(CpuState& c);
+template <class L> void print_text(CpuState& c);
+template <class L> void draw_text_box(CpuState& c);
+template <class L> void draw_error_screen_frame(CpuState& c);
+template <class L> void write_hex8(CpuState& c);
+template <class L> void remove_text_pointer(CpuState& c);
+template <class L> void restore_text_pointer(CpuState& c);
+template <class L> void enter_text_screen(CpuState& c);
+template <class L> void set_up_text_mode(CpuState& c);
+template <class L> void init_mouse_for_text_screen(CpuState& c);
+template <class L> void show_error_screen(CpuState& c);
+template <class L> void format_register_dump(CpuState& c);
 
 }  // namespace kolv

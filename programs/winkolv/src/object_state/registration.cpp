@@ -70,6 +70,19 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::test_step_collision_down.address, &test_step_collision_down<L>},
     {L::test_step_collision_right.address, &test_step_collision_right<L>},
     {L::test_step_collision_left.address, &test_step_collision_left<L>},
+    {L::text_cell_offset.address, &text_cell_offset<L>},
+    {L::print_text_at.address, &print_text_at<L>},
+    {L::print_text.address, &print_text<L>},
+    {L::draw_text_box.address, &draw_text_box<L>},
+    {L::draw_error_screen_frame.address, &draw_error_screen_frame<L>},
+    {L::write_hex8.address, &write_hex8<L>},
+    {L::remove_text_pointer.address, &remove_text_pointer<L>},
+    {L::restore_text_pointer.address, &restore_text_pointer<L>},
+    {L::enter_text_screen.address, &enter_text_screen<L>},
+    {L::set_up_text_mode.address, &set_up_text_mode<L>},
+    {L::init_mouse_for_text_screen.address, &init_mouse_for_text_screen<L>},
+    {L::show_error_screen.address, &show_error_screen<L>},
+    {L::format_register_dump.address, &format_register_dump<L>},
 };
 
 constexpr recomp::FunctionEntry dos_only[] = {
