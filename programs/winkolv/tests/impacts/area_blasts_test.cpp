@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../core_services/release_harness.h"
+#include "blast_stubs.h"
 #include "effect_spawns.h"
 
 namespace kolv {
@@ -16,16 +17,14 @@ using testing::kept_registers::none;
 using testing::Spawn;
 
 template <class L>
-class AreaBlasts : public testing::ReleaseHarness<L> {
+class AreaBlasts : public testing::ReleaseHarness<L>, public testing::BlastStubs<L> {
  protected:
-  std::vector<u8> in_rectangle;
-  std::vector<u8> destroyed;
-  std::vector<u8> damage_seen;
   std::vector<u32> impact_flags;   // terrain only, without attacker, areas only, side override
   std::vector<u8> orders_flag_in_step;
   std::vector<Spawn> spawns;
 
   void SetUp() override {
+    this->install(*this);
     this->stub(L::apply_impact_at_point, {.body =
                                               [this](CpuState& c) {
                                                 impact_flags.push_back(recomp::get(c, L::impact_terrain_stage_only) << 24 |
@@ -35,18 +34,6 @@ class AreaBlasts : public testing::ReleaseHarness<L> {
                                               },
                                           .kept = none});
     this->stub(L::hit_movers_near_point);
-    this->stub(L::collect_objects_in_rectangle, {.body =
-                                                     [this](CpuState& c) {
-                                                       u32 at = L::candidate_list;
-                                                       for (const u8 i : in_rectangle) recomp::wr8(c, at++, i);
-                                                       recomp::wr8(c, at, 255);
-                                                     },
-                                                 .kept = none});
-    this->stub(L::set_object_after_impact, {.body = [this](CpuState& c) {
-                 damage_seen.push_back(recomp::dh(c));
-                 const u32 index = (c.ebp - L::object_table) / OBJECT_RECORD_SIZE;
-                 c.sf = std::find(destroyed.begin(), destroyed.end(), index) != destroyed.end();
-               }});
     this->stub(L::step_object_orders_saving_registers, {.body = [this](CpuState& c) {
                  orders_flag_in_step.push_back(recomp::get(c, L::sinking_orders_flag));
                }});
@@ -73,7 +60,7 @@ class AreaBlasts : public testing::ReleaseHarness<L> {
   // comes back as it was.
   void blast(recomp::Routine entry, u8 damage) {
     spawns.clear();
-    damage_seen.clear();
+    this->damage_seen.clear();
     impact_flags.clear();
     orders_flag_in_step.clear();
     this->t.forget_calls();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../core_services/release_harness.h"
+#include "blast_stubs.h"
 #include "effect_spawns.h"
 #include "impacts/impact_at_point.h"
 #include "impacts/impact_marks.h"
@@ -22,35 +23,21 @@ constexpr u32 source = 0x00300000;
 constexpr u16 camera_x = 1000, camera_y = 2000, view_w = 320, view_h = 200;
 
 template <class L>
-class ImpactMarkPass : public testing::ReleaseHarness<L> {
+class ImpactMarkPass : public testing::ReleaseHarness<L>, public testing::BlastStubs<L> {
  protected:
   std::vector<Spawn> spawns;
-  std::vector<u8> in_rectangle;  // the object indexes the rectangle collects
-  std::vector<u8> destroyed;     // indexes the damage destroys
-  std::vector<u8> damage_seen;   // DH at each damage call
   std::vector<u8> suppressed;    // suppress_destruction_sound at each destruction
 
   void SetUp() override {
+    this->install(*this);
     testing::log_spawns<L>(*this, spawns,
                            {L::spawn_small_pieces, L::spawn_low_small_pieces, L::spawn_effects_forced,
                             L::spawn_low_fragments_forced, L::spawn_slant_fragments_forced});
     this->stub(L::hit_movers_near_point);
-    this->stub(L::collect_objects_in_rectangle, {.body =
-                                                     [this](CpuState& c) {
-                                                       u32 at = L::candidate_list;
-                                                       for (const u8 i : in_rectangle) recomp::wr8(c, at++, i);
-                                                       recomp::wr8(c, at, 255);
-                                                     },
-                                                 .kept = none});
     for (const recomp::Routine r : {L::update_object_engagement, L::add_unit_to_id_list,
                                     L::scan_units_in_same_region, L::mark_impact_target})
       this->stub(r, {.body = {}, .kept = none});
     this->stub(L::step_object_orders_saving_registers);
-    this->stub(L::set_object_after_impact, {.body = [this](CpuState& c) {
-                 damage_seen.push_back(recomp::dh(c));
-                 const u32 index = (c.ebp - L::object_table) / OBJECT_RECORD_SIZE;
-                 c.sf = std::find(destroyed.begin(), destroyed.end(), index) != destroyed.end();
-               }});
     this->stub(L::spawn_destruction_effects, {.body = [this](CpuState& c) {
                  suppressed.push_back(recomp::get(c, L::suppress_destruction_sound));
                }});
