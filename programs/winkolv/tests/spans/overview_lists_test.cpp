@@ -93,7 +93,9 @@ TYPED_TEST(OverviewLists, StructureListHoldsTheRecordsInUse) {
       EXPECT_EQ(this->dword(L::overview_structure_refs + 4 * k2), TestFixture::structure(r));
     }
     EXPECT_EQ(this->dword(L::overview_structure_list + 4 * used.size()), 0xFFFFFFFFu);
-    if (used.empty()) EXPECT_EQ(this->dword(L::overview_structure_refs), 0x12345678u);
+    if (used.empty()) {
+      EXPECT_EQ(this->dword(L::overview_structure_refs), 0x12345678u);
+    }
   }
 }
 
