@@ -94,7 +94,8 @@ TEST(TextScreen, Glyphs) {
     return std::all_of(g.begin(), g.end(), [](u8 v) { return v == 0; });
   };
   for (const u8 code : {0, 7, 10, 13, 31, 32, 127}) EXPECT_TRUE(blank(code)) << int{code};
-  for (const u8 code : {'A', 'B', '0', '8', 'g', '$', '|', 0xE9}) EXPECT_FALSE(blank(code)) << int{code};
+  const u8 inked[] = {'A', 'B', '0', '8', 'g', '$', '|', 0xE9};
+  for (const u8 code : inked) EXPECT_FALSE(blank(code)) << int{code};
   EXPECT_NE(text_glyph('A'), text_glyph('B'));
   EXPECT_NE(text_glyph('0'), text_glyph('8'));
   EXPECT_EQ(text_glyph(0x80), text_glyph('?'));  // the overlay font has no glyph for it
