@@ -22,7 +22,9 @@ inline constexpr u32 kind = 33;     // bit 6: a repair shot
 // The fields of an impact mark.
 namespace ImpactMark {
 inline constexpr u32 x = 0, y = 2, frame = 4, strength = 5, side = 6, shooter = 7, flags = 8;
-inline constexpr u8 count_down_kind = 4, spray_kind = 1;
+// Bit 0: a spray mark, drawn from the level's image sets with frame counts
+// of their own; bit 1: a short mark of a repair shot; bit 2: counts down.
+inline constexpr u8 count_down_kind = 4, short_kind = 2, spray_kind = 1;
 }  // namespace ImpactMark
 
 }  // namespace kolv

@@ -2,9 +2,12 @@
 #include "function_tables.h"
 #include "impacts/impact_at_point.h"
 #include "core_services/empty_routine.h"
+#include "impacts/area_blasts.h"
 #include "impacts/base_impacts.h"
 #include "impacts/craters.h"
 #include "impacts/damage_marks.h"
+#include "impacts/destruction_visuals.h"
+#include "impacts/impact_mark_pass.h"
 #include "impacts/impact_marks.h"
 #include "impacts/map_item_impacts.h"
 #include "impacts/object_damage.h"
@@ -49,6 +52,27 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::test_base_box_keeping_edi.address, &test_base_box_keeping_edi<L>},
     {L::find_structure_at_first_base.address, &find_structure_at_first_base<L>},
     {L::update_base_damage_marks.address, &update_base_damage_marks<L>},
+    {L::add_impact_mark.address, &add_impact_mark<L>},
+    {L::find_impact_mark_at_point.address, &find_impact_mark_at_point<L>},
+    {L::spawn_point_effects.address, &spawn_point_effects<L>},
+    {L::update_impact_mark.address, &update_impact_mark<L>},
+    {L::spawn_destruction_effects.address, &spawn_destruction_effects<L>},
+    {L::mark_impact_target.address, &mark_impact_target<L>},
+    {L::impact_step_and_puff.address, &impact_step_and_puff<L>},
+    {L::impact_step_and_puff_in_state.address, &impact_step_and_puff_in_state<L>},
+    {L::spawn_small_puff_at_point.address, &spawn_small_puff_at_point<L>},
+    {L::destruction_visuals_kind_34.address, &destruction_visuals_of_kind<L, 34>},
+    {L::destruction_visuals_kind_30.address, &destruction_visuals_of_kind<L, 30>},
+    {L::destruction_visuals_kind_6.address, &destruction_visuals_of_kind<L, 6>},
+    {L::destruction_visuals_kind_24.address, &destruction_visuals_of_kind<L, 24>},
+    {L::destruction_visuals_kind_25.address, &destruction_visuals_of_kind<L, 25>},
+    {L::destruction_visuals_kind_32.address, &destruction_visuals_of_kind<L, 32>},
+    {L::destruction_visuals_kind_36.address, &destruction_visuals_of_kind<L, 36>},
+    {L::no_destruction_visuals.address, &empty_routine<L::no_destruction_visuals>},
+    {L::blast_at_map_item.address, &blast_at_map_item<L>},
+    {L::blast_at_point.address, &blast_at_point<L>},
+    {L::damage_objects_in_area.address, &damage_objects_in_area<L>},
+    {L::spawn_object_wreck.address, &spawn_object_wreck<L>},
 };
 
 // Routines of the DOS release only.

@@ -54,16 +54,11 @@ constexpr recomp::FunctionEntry dos_only[] = {
     {Dos::is_current_object.address, &is_current_object},
     {Dos::contest_target_hold.address, &contest_target_hold},
     {Dos::clear_marked_map_item_near_object.address, &clear_marked_map_item_near_object},
-    {Dos::trample_and_scatter_inside_compare.address, &entry_inside_code<Dos::trample_and_scatter_inside_compare>},
-    {Dos::trample_give_way_fragment.address, &entry_inside_code<Dos::trample_give_way_fragment>},
-    {Dos::give_way_inside_cell_test.address, &entry_inside_code<Dos::give_way_inside_cell_test>},
 };
 
 constexpr recomp::FunctionEntry windows_only[] = {
     {Win::update_step_inside_load.address, &entry_inside_code<Win::update_step_inside_load>},
     {Win::hold_target_inside_compare.address, &entry_inside_code<Win::hold_target_inside_compare>},
-    {Win::give_way_inside_side_test.address, &entry_inside_code<Win::give_way_inside_side_test>},
-    {Win::give_way_inside_group_load.address, &entry_inside_code<Win::give_way_inside_group_load>},
     {Win::submit_side_marker_order.address, &submit_side_marker_order},
     {Win::side_marker_inside_compare.address, &entry_inside_code<Win::side_marker_inside_compare>},
     {Win::submit_side_marker_order_2.address, &submit_side_marker_order_2},

@@ -1,8 +1,10 @@
 // The per-object update step: pre-steps, path start, the move through the
 // update handler with the frame's movement sound, the branch choice and the
 // finishing step; the DOS release's alert countdown entry.
+#include <span>
 #include <vector>
 
+#include "function_tables.h"
 #include "update_fixture.h"
 
 namespace kolv {
@@ -323,20 +325,32 @@ TEST(UpdateStepDos, AlertCountdownStandsTheWeaponDownWhenItRunsOut) {
   }
 }
 
-TEST(UpdateStepDos, EntriesInsideInstructionsStop) {
+// Addresses the routine tables list inside the contact bodies that nothing
+// enters: they are left out of the function tables altogether.
+bool registered(const std::span<const recomp::FunctionEntry> table, u32 address) {
+  for (const recomp::FunctionEntry& e : table)
+    if (e.address == address) return true;
+  return false;
+}
+
+TEST(UpdateStepDos, AddressesNothingEntersAreNotRegistered) {
   for (const recomp::Routine r : {Dos::trample_and_scatter_inside_compare, Dos::trample_give_way_fragment,
-                                  Dos::give_way_inside_cell_test}) {
-    UpdateFixture<Dos> f;
+                                  Dos::give_way_inside_cell_test})
+    EXPECT_FALSE(registered(dos_function_table(), r.address)) << std::hex << r.address;
+}
+
+TEST(UpdateStepWin, EntriesInsideInstructionsStop) {
+  for (const recomp::Routine r : {Win::update_step_inside_load, Win::hold_target_inside_compare}) {
+    UpdateFixture<Win> f;
     EXPECT_NE(panic_message([&] { f.t.run(r.address); }).find("isn't translated"), std::string::npos);
   }
 }
 
-TEST(UpdateStepWin, EntriesInsideInstructionsStop) {
-  for (const recomp::Routine r : {Win::update_step_inside_load, Win::hold_target_inside_compare,
-                                  Win::give_way_inside_side_test, Win::give_way_inside_group_load}) {
-    UpdateFixture<Win> f;
-    EXPECT_NE(panic_message([&] { f.t.run(r.address); }).find("isn't translated"), std::string::npos);
-  }
+// The give-way body's fall-through label and the group load inside an
+// instruction are never entered, so neither is registered.
+TEST(UpdateStepWin, AddressesNothingEntersAreNotRegistered) {
+  for (const recomp::Routine r : {Win::give_way_inside_side_test, Win::give_way_inside_group_load})
+    EXPECT_FALSE(registered(windows_function_table(), r.address)) << std::hex << r.address;
 }
 
 }  // namespace
