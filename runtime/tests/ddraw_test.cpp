@@ -136,6 +136,7 @@ TEST_F(DirectDrawTest, FlipSwapsTheMemoryAndCountsAFrame) {
   wr32(t.c, key, 0x1F);
   method(back, set_color_key, {8, key});
   t.machine.directdraw.video_frame.emplace(640 * 480);
+  t.machine.directdraw.text_screen = 0x123000;
   t.machine.window.menu_command_flag = true;
 
   EXPECT_EQ(method(primary, flip, {0, 0}), dd_ok);
@@ -144,6 +145,7 @@ TEST_F(DirectDrawTest, FlipSwapsTheMemoryAndCountsAFrame) {
   EXPECT_EQ(record(back).colour_key, 0x1F);  // objects keep their keys
   EXPECT_EQ(t.machine.directdraw.flip_counter, 1u);
   EXPECT_FALSE(t.machine.directdraw.video_frame);
+  EXPECT_FALSE(t.machine.directdraw.text_screen);  // the game's own frame ends the text screen
   EXPECT_FALSE(t.machine.window.menu_command_flag);
   EXPECT_EQ(clock.sleeps.size(), 1u);  // paced: headless, at 60 frames a second
 

@@ -122,8 +122,10 @@ TEST(Frame2d, ADibDrawCountsAFrame) {
   wr32(t.c, header + 4, 1);
   wr32(t.c, header + 8, 1);
   wr16(t.c, header + 14, 24);
+  t.machine.directdraw.text_screen = 0x123000;
   EXPECT_TRUE(draw_dib_frame(t.c, header, 0));
   EXPECT_EQ(t.machine.directdraw.flip_counter, 1u);
+  EXPECT_FALSE(t.machine.directdraw.text_screen);
   wr16(t.c, header + 14, 16);
   EXPECT_FALSE(draw_dib_frame(t.c, header, 0));
   EXPECT_EQ(t.machine.directdraw.flip_counter, 1u);

@@ -3,6 +3,8 @@
 // message, its address, the saved registers and the fixed texts.
 #include <iterator>
 
+#include "host/machine_state.h"
+#include "host/video/text_screen.h"
 #include "object_state/object_state.h"
 #include "object_state/text_screen.h"
 
@@ -104,7 +106,8 @@ void enter_text_screen(CpuState& c) {
 }
 
 // DOS: the 80 x 50 text mode, and the text globals from the BIOS. The
-// Windows release keeps the values of its data.
+// Windows release keeps the values of its data; its window shows the text
+// memory from here until the game presents a frame of its own.
 template <class L>
 void set_up_text_mode(CpuState& c) {
   constexpr recomp::Routine self = L::set_up_text_mode;
@@ -123,6 +126,8 @@ void set_up_text_mode(CpuState& c) {
     put(c, L::text_columns, get(c, L::bios_text_columns));
     put(c, L::text_last_row, get(c, L::bios_last_row));
     GUEST_CALL(c, L::measure_display_refresh, return_point(self, 3));
+  } else {
+    recomp::show_text_screen(*c.machine, get(c, L::text_screen_base) + get(c, L::text_page_offset));
   }
   recomp::guest_return(c);
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "host/video/frame_building.h"
+#include "host/video/text_screen.h"
 #include "text_screen_fixture.h"
 
 namespace kolv {
@@ -210,6 +212,25 @@ TEST(TextModeSetUp, WindowsKeepsItsValues) {
   EXPECT_TRUE(h.t.calls().empty());
   EXPECT_EQ(h.get(Win::text_columns), 80u);
   EXPECT_EQ(h.get(Win::text_screen_active), 1);
+}
+
+// The window shows the text memory's page (here a blue "K" in its first
+// cell) in place of the game's picture.
+TEST(TextModeSetUp, WindowsShowsTheTextMemory) {
+  testing::Machine<Win> h;
+  constexpr u32 base = 0x700000, page = 0x100;
+  put(h.t.c, Win::text_screen_base, base);
+  put(h.t.c, Win::text_page_offset, page);
+  h.set_word(base + page, 0x1F4B);
+  h.run(Win::set_up_text_mode);
+  ASSERT_EQ(h.t.machine.directdraw.text_screen, base + page);
+  const std::optional<recomp::Frame2d> frame = recomp::build_2d_frame(h.t.c);
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(frame->width, 640u);
+  const u16 blue = recomp::text_mode_colours[1];
+  const u16 corner = frame->pixels[recomp::text_picture_top * 640];
+  EXPECT_EQ(corner, blue);
+  EXPECT_EQ(frame->pixels[0], 0u);  // the band above the text
 }
 
 TYPED_TEST(ErrorScreen, TheTextPointerIsSetUpOnce) {

@@ -196,6 +196,7 @@ void surface_flip(CpuState& c) {
   }
   ++m.directdraw.flip_counter;
   m.directdraw.video_frame.reset();
+  m.directdraw.text_screen.reset();
   m.window.menu_command_flag = false;
   finish_import(c, 3, dd_ok);
   pace_frame(c);

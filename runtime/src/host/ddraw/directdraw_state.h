@@ -33,6 +33,9 @@ struct DirectDrawState {
   std::vector<u16> frame_buffer;
   // The still picture of DrawDibDraw (640 x 480 RGB565) until the next Flip.
   std::optional<std::vector<u16>> video_frame;
+  // The guest address of the text screen's cells shown in place of the
+  // primary surface, until the next Flip or still picture.
+  std::optional<u32> text_screen;
   // A frame at the window's size; nothing makes one.
   u32 wide_width = 0;
   u32 wide_height = 0;

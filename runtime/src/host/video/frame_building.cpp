@@ -11,6 +11,7 @@
 #include "host/glide/glide_window.h"
 #include "host/machine_state.h"
 #include "host/vga/vga.h"
+#include "host/video/text_screen.h"
 
 namespace recomp {
 namespace {
@@ -92,6 +93,10 @@ std::optional<Frame2d> build_2d_frame(CpuState& c) {
     dd.frame_buffer.resize(std::size_t{frame_width} * frame_height);
     return Frame2d{dd.frame_buffer.data(), frame_width * 2, frame_width, frame_height};
   }
+  if (dd.text_screen) {
+    dd.frame_buffer = build_text_screen_picture(c);
+    return Frame2d{dd.frame_buffer.data(), frame_width * 2, frame_width, frame_height};
+  }
   if (dd.video_frame) return Frame2d{dd.video_frame->data(), frame_width * 2, frame_width, frame_height};
   const SurfaceRecord* primary = find_primary(dd);
   if (primary == nullptr || primary->width == 0 || primary->height == 0) return std::nullopt;
@@ -148,6 +153,7 @@ bool draw_dib_frame(CpuState& c, u32 header, u32 bits) {
   }
   DirectDrawState& dd = c.machine->directdraw;
   dd.video_frame = std::move(picture);
+  dd.text_screen.reset();
   ++dd.flip_counter;
   return true;
 }
@@ -162,7 +168,7 @@ std::optional<u32> find_last_content_row(CpuState& c, const SurfaceRecord& surfa
 std::optional<u32> movie_border_rows(CpuState& c) {
   MachineState& m = *c.machine;
   const DirectDrawState& dd = m.directdraw;
-  if (m.dos_release_running || dd.video_frame) return std::nullopt;
+  if (m.dos_release_running || dd.video_frame || dd.text_screen) return std::nullopt;
   const bool movie_open = std::any_of(m.file_table.begin(), m.file_table.end(),
                                       [](const auto& entry) { return open_file_is_movie(entry.second.descriptor()); });
   if (!movie_open) return std::nullopt;
@@ -206,6 +212,7 @@ RgbFrame rgb_frame_from_565(std::span<const u16> pixels, u32 width, u32 height, 
 std::optional<RgbFrame> capture_screen_rgb(CpuState& c) {
   MachineState& m = *c.machine;
   const DirectDrawState& dd = m.directdraw;
+  if (dd.text_screen) return rgb_frame_from_565(build_text_screen_picture(c), frame_width, frame_height, frame_width);
   if (dd.video_frame) return rgb_frame_from_565(*dd.video_frame, frame_width, frame_height, frame_width);
   if (std::optional<GlideFrame> glide = glide_front_frame(m)) {
     const std::optional<std::vector<u32>> read_back = read_glide_front_pixels(m);

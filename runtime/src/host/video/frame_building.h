@@ -1,7 +1,7 @@
 // The 2D picture that the window shows when Glide doesn't draw it: the DOS
-// release's VGA screen, a DrawDibDraw still picture, or the DirectDraw primary
-// surface through the palette in use; and the same picture as RGB for the
-// automation script.
+// release's VGA screen, the game's text screen, a DrawDibDraw still picture,
+// or the DirectDraw primary surface through the palette in use; and the same
+// picture as RGB for the automation script.
 #pragma once
 
 #include <array>
@@ -58,9 +58,9 @@ std::optional<u32> movie_border_rows(CpuState& c);
 std::optional<u32> find_last_content_row(CpuState& c, const SurfaceRecord& surface, u32 lower, u32 upper,
                                          const std::array<bool, 256>& content);
 
-// The picture on screen as RGB, rows top first: the video frame, else
-// Glide's front buffer while Glide is open (at the buffers' size), else the
-// primary surface; none before any exists.
+// The picture on screen as RGB, rows top first: the text screen, else the
+// video frame, else Glide's front buffer while Glide is open (at the buffers'
+// size), else the primary surface; none before any exists.
 std::optional<RgbFrame> capture_screen_rgb(CpuState& c);
 
 // The frame built at the window's size; nothing builds one, so none.
