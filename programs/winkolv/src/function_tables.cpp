@@ -9,8 +9,9 @@ const SubsystemFunctions* const all_subsystems[] = {
     &data_files_table,     &text_table,           &display_driver_table, &orders_table,         &map_table,
     &routes_table,         &effects_table,        &object_types_table,   &object_geometry_table, &object_orders_table,
     &object_actions_table, &object_state_table,   &object_movement_table, &state_handlers_table, &state_sequences_table,
-    &object_update_table,  &shots_table,          &movers_table,         &impacts_table,        &level_loading_table,
-    &movies_table,         &mouse_bridge_table,
+    &object_update_table,  &shots_table,          &movers_table,         &impacts_table,        &object_drawing_table,
+    &level_graphics_table, &spans_table,          &render_table,         &span_loops_dos_table, &span_loops_win_table,
+    &level_loading_table,  &movies_table,         &mouse_bridge_table,
 };
 
 template <class Pick>

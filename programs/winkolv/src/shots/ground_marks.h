@@ -27,5 +27,9 @@ template <class L>
 void clear_ground_marks(CpuState& c);
 template <class L>
 void add_ground_mark(CpuState& c);
+template <class L>
+void update_ground_marks(CpuState& c);
+template <class L>
+void update_ground_mark(CpuState& c);
 
 }  // namespace kolv

@@ -1,6 +1,13 @@
 // The translated routines of shot aiming, launching and flight, by release.
 #include "function_tables.h"
+#include "shots/attack_step.h"
+#include "shots/bullet_flight.h"
+#include "shots/bullet_hits.h"
+#include "shots/bullet_launch.h"
+#include "shots/mount_fire.h"
 #include "shots/ground_marks.h"
+#include "shots/knock_down.h"
+#include "shots/movie_clock.h"
 #include "shots/shot_aiming.h"
 #include "shots/shot_direction.h"
 #include "shots/shot_flight.h"
@@ -12,6 +19,8 @@
 #include "shots/shot_table.h"
 #include "shots/shot_trails.h"
 #include "shots/shot_update.h"
+#include "shots/target_points.h"
+#include "shots/volley.h"
 
 namespace kolv {
 namespace {
@@ -98,12 +107,62 @@ constexpr recomp::FunctionEntry ground_mark_functions[] = {
     {L::find_free_ground_mark.address, &find_free_ground_mark<L>},
     {L::clear_ground_marks.address, &clear_ground_marks<L>},
     {L::add_ground_mark.address, &add_ground_mark<L>},
+    {L::update_ground_marks.address, &update_ground_marks<L>},
+    {L::update_ground_mark.address, &update_ground_mark<L>},
+};
+
+// The bullet pass and the hit tests of bullets.
+template <class L>
+constexpr recomp::FunctionEntry bullet_functions[] = {
+    {L::update_all_bullets.address, &update_all_bullets<L>},
+    {L::update_bullet.address, &update_bullet<L>},
+    {L::test_bullet_terrain_stop.address, &test_bullet_terrain_stop<L>},
+    {L::count_blocked_bullet.address, &count_blocked_bullet<L>},
+    {L::clear_blocked_bullets.address, &clear_blocked_bullets<L>},
+    {L::check_bullet_hits.address, &check_bullet_hits<L>},
+    {L::hit_objects_in_cell.address, &hit_objects_in_cell<L>},
+};
+
+// The bullet launch, the shots of four-mount objects, the group fire, the
+// attack step, the volleys and the knock-down of a run-over object.
+template <class L>
+constexpr recomp::FunctionEntry mount_fire_functions[] = {
+    {L::launch_bullet.address, &launch_bullet<L>},
+    {L::engage_object_at_target_point.address, &engage_object_at_target_point<L>},
+    {L::fire_mount_shot.address, &fire_mount_shot<L>},
+    {L::launch_mount_shot_at_target.address, &launch_mount_shot_at_target<L>},
+    {L::fire_group_at_point.address, &fire_group_at_point<L>},
+    {L::step_object_attack.address, &step_object_attack<L>},
+    {L::set_launch_sound_by_kind.address, &set_launch_sound_by_kind<L>},
+    {L::engage_queued_target.address, &engage_queued_target<L>},
+    {L::step_volley_state.address, &step_volley_state<L>},
+    {L::fire_side_volley.address, &fire_side_volley<L>},
+    {L::scan_mount_1_target.address, &scan_mount_1_target<L>},
+    {L::scan_mount_3_target.address, &scan_mount_3_target<L>},
+    {L::scan_mount_0_target.address, &scan_mount_0_target<L>},
+    {L::scan_mount_2_target.address, &scan_mount_2_target<L>},
+    {L::find_mount_target.address, &find_mount_target<L>},
+    {L::knock_down_object.address, &knock_down_object<L>},
+};
+
+// The getters of the point an object heads for or aims at.
+template <class L>
+constexpr recomp::FunctionEntry target_point_functions[] = {
+    {L::find_path_destination.address, &find_path_destination<L>},
+    {L::get_path_destination_if_moving.address, &get_path_destination_if_moving<L>},
+    {L::get_reference_target_point.address, &get_reference_target_point<L>},
+    {L::get_no_target_point.address, &get_no_target_point<L>},
+    {L::get_current_object_reference_point.address, &get_current_object_reference_point<L>},
 };
 
 // The DOS copy's routines that the Windows release lacks.
 constexpr recomp::FunctionEntry dos_only_functions[] = {
     {Dos::is_object_near_shot.address, &is_object_near_shot},
     {Dos::is_point_within_16.address, &is_point_within_16},
+    {Dos::hit_objects_around_point.address, &hit_objects_around_point},
+    {Dos::movie_clock.address, &movie_clock},
+    {Dos::movie_sound_clock_dos.address, &movie_sound_clock_dos},
+    {Dos::movie_tick_clock_dos.address, &movie_tick_clock_dos},
 };
 
 }  // namespace
@@ -112,9 +171,11 @@ const SubsystemFunctions shots_table{
     "shots",
     {shot_table_functions<Dos>, neighbour_functions<Dos>, impact_functions<Dos>, trail_functions<Dos>,
      flight_functions<Dos>, launch_functions<Dos>, aiming_functions<Dos>, ground_mark_functions<Dos>,
+     bullet_functions<Dos>, mount_fire_functions<Dos>, target_point_functions<Dos>,
      dos_only_functions},
     {shot_table_functions<Win>, neighbour_functions<Win>, impact_functions<Win>, trail_functions<Win>,
-     flight_functions<Win>, launch_functions<Win>, aiming_functions<Win>, ground_mark_functions<Win>},
+     flight_functions<Win>, launch_functions<Win>, aiming_functions<Win>, ground_mark_functions<Win>,
+     bullet_functions<Win>, mount_fire_functions<Win>, target_point_functions<Win>},
 };
 
 }  // namespace kolv

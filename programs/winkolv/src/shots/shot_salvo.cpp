@@ -4,6 +4,7 @@
 #include "shots/shot_salvo.h"
 
 #include "core_services/object_record.h"
+#include "shots/shot_direction.h"
 #include "shots/shot_record.h"
 
 namespace kolv {
@@ -35,14 +36,7 @@ u32 at(u32 barrel, Site site) {
 // not used.
 template <class L>
 [[nodiscard]] bool face_target(CpuState& c, u32 barrel) {
-  const u32 kept[] = {c.eax, c.ebx, c.ecx, c.edx};
-  for (const u32 r : kept) recomp::push32(c, r);
-  GUEST_CALL_OR(c, L::direction_from_delta, at<L>(barrel, direction), false);
-  c.edx = recomp::pop32(c);
-  c.ecx = recomp::pop32(c);
-  c.ebx = recomp::pop32(c);
-  c.eax = recomp::pop32(c);
-  return true;
+  return face_target_point<L>(c, at<L>(barrel, direction));
 }
 
 // Fires one barrel's shot from the points in AX-DX; a shot that went off

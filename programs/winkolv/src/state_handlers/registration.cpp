@@ -6,6 +6,7 @@
 #include "state_handlers/object_pass.h"
 #include "state_handlers/path_claims.h"
 #include "state_handlers/removal.h"
+#include "state_handlers/selection_marks.h"
 #include "state_handlers/small_handlers.h"
 
 namespace kolv {
@@ -69,6 +70,9 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::run_state_short_countdown.address, &run_state_short_countdown<L>},
     {L::check_object_sequence_turn.address, &check_object_sequence_turn<L>},
     {L::advance_object_sequence.address, &advance_object_sequence<L>},
+    {L::draw_selection_marks.address, &draw_selection_marks<L>},
+    {L::draw_selection_brackets.address, &draw_selection_brackets<L>},
+    {L::get_selection_box.address, &get_selection_box<L>},
 };
 
 constexpr recomp::FunctionEntry dos_only[] = {

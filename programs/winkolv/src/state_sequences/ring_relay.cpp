@@ -116,7 +116,7 @@ dissolve:
   GUEST_CALL(c, L::queue_state_33_or_36, return_point(self, 15));
   recomp::set_bx(c, 0);
   recomp::set_cx(c, 4);
-  GUEST_CALL(c, L::random_range, return_point(self, 16));
+  GUEST_CALL(c, L::random_between, return_point(self, 16));
   // A detached object (link 0) has no linked part to hand a state to; the
   // walk of the idle setter has closed an end marker into a link already.
   if (recomp::ax(c) == 4 && rd32(c, o + F::ring_link) != 0) {

@@ -86,5 +86,136 @@ TYPED_TEST(GroundMarks, ClearingFreesEveryMarkByItsFirstWordOnly) {
   EXPECT_EQ(this->t.c.eax, (eax & 0xFFFF0000u) | 0xFFFF);
 }
 
+// The pass over the marks: a view of 320 x 200 at (1000, 2000), an empty
+// sprite draw list with room for ten entries, animations of 3 frames from
+// image 500 (first set) and 2 frames from image 700 (second set).
+template <class L>
+class GroundMarkPass : public GroundMarks<L> {
+ public:
+  static constexpr u32 list = L::sprite_draw_list_limit - 80;
+  GroundMarkPass() {
+    this->put(L::camera_x, 1000);
+    this->put(L::camera_y, 2000);
+    this->put(L::view_width, 320);
+    this->put(L::view_height, 200);
+    this->put(L::sprite_draw_list_end, list);
+    this->put(L::sprite_part_area_end, L::sprite_part_area_limit - 8);
+    this->put(L::draw_list_full_flag, 0);
+    this->put(L::frame_parity, 0);
+    this->put(L::ground_mark_first_image_first, 500);
+    this->put(L::ground_mark_frames_first, 3);
+    this->put(L::ground_mark_first_image_second, 700);
+    this->put(L::ground_mark_frames_second, 0x0102);  // only the low byte counts
+  }
+  void place(u32 i, u16 x, u16 y, u8 age = 0, u8 flags = 0) {
+    this->set_word(GroundMarks<L>::mark(i) + GroundMark::x, x);
+    this->set_word(GroundMarks<L>::mark(i) + GroundMark::y, y);
+    this->set_word(GroundMarks<L>::mark(i) + GroundMark::frame, age);
+    this->set_byte(GroundMarks<L>::mark(i) + GroundMark::flags, flags);
+  }
+  // Runs the pass; the entries it added.
+  std::vector<std::vector<u16>> pass() {
+    const u32 start = this->get(L::sprite_draw_list_end);
+    this->t.poison_registers();
+    this->run(L::update_ground_marks);
+    std::vector<std::vector<u16>> entries;
+    for (u32 e = start; e < this->get(L::sprite_draw_list_end); e += 8)
+      entries.push_back({this->word(e), this->word(e + 2), this->word(e + 4), this->word(e + 6)});
+    return entries;
+  }
+  using Entries = std::vector<std::vector<u16>>;
+};
+TYPED_TEST_SUITE(GroundMarkPass, Releases);
+
+TYPED_TEST(GroundMarkPass, MarksInViewAreListedWithTheirAnimationFrame) {
+  using L = TypeParam;
+  using Entries = typename TestFixture::Entries;
+  this->place(2, 1010, 2020, 1);
+  this->place(5, 1100, 2050, 0, 1);
+  EXPECT_EQ(this->pass(), (Entries{{10, 20, 501, 255}, {100, 50, 700, 255}}));
+  EXPECT_EQ(this->get(L::working_point_x), 100);
+  EXPECT_EQ(this->get(L::working_point_y), 50);
+  EXPECT_EQ(this->word(TestFixture::mark(2) + GroundMark::frame), 2);
+  EXPECT_EQ(this->word(TestFixture::mark(5) + GroundMark::frame), 1);
+}
+
+TYPED_TEST(GroundMarkPass, TheViewMarginIsOnePixelNarrowerAtTheTop) {
+  using L = TypeParam;
+  struct Case {
+    i16 sx, sy;
+    bool listed;
+  };
+  const Case cases[] = {{-8, 0, true},   {-9, 0, false},   {319, 0, true},  {320, 0, false},
+                        {0, -7, true},   {0, -8, false},   {0, 199, true},  {0, 200, false}};
+  for (const Case& k : cases) {
+    this->put(L::sprite_draw_list_end, TestFixture::list);
+    this->place(0, static_cast<u16>(1000 + k.sx), static_cast<u16>(2000 + k.sy));
+    EXPECT_EQ(this->pass().size(), k.listed ? 1u : 0u) << k.sx << "," << k.sy;
+    EXPECT_EQ(this->word(TestFixture::mark(0) + GroundMark::frame), 1);  // aged all the same
+  }
+}
+
+TYPED_TEST(GroundMarkPass, MarksAgeOnlyInFramesWhoseParityByteIsClear) {
+  using L = TypeParam;
+  using Entries = typename TestFixture::Entries;
+  this->place(0, 1010, 2020);
+  Entries seen;
+  for (u32 frame = 0; frame < 6; ++frame) {
+    this->put(L::frame_parity, frame % 2 == 0 ? 0 : 255);
+    this->put(L::sprite_draw_list_end, TestFixture::list);
+    for (const auto& e : this->pass()) seen.push_back(e);
+  }
+  // Three frames of its animation, each shown over two frames of the game.
+  EXPECT_EQ(seen, (Entries{{10, 20, 500, 255}, {10, 20, 501, 255}, {10, 20, 501, 255},
+                           {10, 20, 502, 255}, {10, 20, 502, 255}}));
+  EXPECT_EQ(this->word(TestFixture::mark(0)), 0xFFFF);
+}
+
+TYPED_TEST(GroundMarkPass, AMarkIsFreedOnceItsAgeReachesTheFrameCount) {
+  using L = TypeParam;
+  struct Case {
+    u16 frames;
+    u32 passes_listed;
+  };
+  const Case cases[] = {{1, 1}, {3, 3}, {0, 1}, {0x80, 1}, {0xFF, 1}, {0x7F00, 1}, {0x0105, 5}};
+  for (const Case& k : cases) {
+    this->put(L::ground_mark_frames_first, k.frames);
+    this->place(0, 1010, 2020);
+    u32 listed = 0;
+    for (u32 frame = 0; frame < 10; ++frame) {
+      this->put(L::sprite_draw_list_end, TestFixture::list);
+      listed += static_cast<u32>(this->pass().size());
+    }
+    EXPECT_EQ(listed, k.passes_listed) << k.frames;
+    EXPECT_EQ(this->word(TestFixture::mark(0)), 0xFFFF);
+  }
+}
+
+TYPED_TEST(GroundMarkPass, AFullDrawListStopsAllFurtherEntries) {
+  using L = TypeParam;
+  using Entries = typename TestFixture::Entries;
+  for (u32 i = 0; i < 3; ++i) this->place(i, static_cast<u16>(1010 + i), 2020);
+  this->put(L::sprite_draw_list_end, L::sprite_draw_list_limit - 8);
+  EXPECT_EQ(this->pass(), (Entries{{10, 20, 500, 255}}));
+  EXPECT_EQ(this->get(L::draw_list_full_flag), 1);
+  for (u32 i = 0; i < 3; ++i) EXPECT_EQ(this->word(TestFixture::mark(i) + GroundMark::frame), 1);
+  // While the flag stands nothing is added, even with room.
+  this->put(L::sprite_draw_list_end, TestFixture::list);
+  EXPECT_TRUE(this->pass().empty());
+  // The second list at its limit fills the lists as well.
+  this->put(L::draw_list_full_flag, 0);
+  this->put(L::sprite_part_area_end, L::sprite_part_area_limit);
+  EXPECT_TRUE(this->pass().empty());
+  EXPECT_EQ(this->get(L::draw_list_full_flag), 1);
+}
+
+TYPED_TEST(GroundMarkPass, FreeRecordsAreSkippedAndTheListPointerIsKept) {
+  using L = TypeParam;
+  this->set_word(TestFixture::mark(4) + GroundMark::frame, 0x1234);
+  EXPECT_TRUE(this->pass().empty());
+  EXPECT_EQ(this->get(L::sprite_draw_list_end), TestFixture::list);
+  EXPECT_EQ(this->word(TestFixture::mark(4) + GroundMark::frame), 0x1234);
+}
+
 }  // namespace
 }  // namespace kolv::testing

@@ -179,6 +179,7 @@ TYPED_TEST(GroupPointTarget, ItemThenMarker) {
       {"test byte 0", 0, 255, 0, true, true, true, 3, false, 0x77, 0, 0},
       {"flagged item wins", 0, 255, 1, true, true, true, 3, true, 17, 1, 0},
       {"unflagged item, marker 3", 0, 255, 1, true, false, true, 3, true, 0xFFFFFFFD, 1, 1},
+      {"unflagged item, marker 5", 0, 255, 1, true, false, true, 5, true, 0xFFFFFFFB, 1, 1},
       {"outside the box, marker 0", 0, 255, 1, false, true, true, 0, true, 0, 1, 1},
       {"nothing", 0, 255, 1, false, true, false, 0, false, 0xFFFFFF00, 1, 1},
   };
@@ -207,6 +208,7 @@ TYPED_TEST(GroupPointTarget, ItemThenMarker) {
       EXPECT_EQ(call.eax & 0xFFFF, 500u);
       EXPECT_EQ(call.ebx & 0xFFFF, 600u);
       EXPECT_EQ(this->alt_flag_seen, 1);
+      EXPECT_EQ((call.edx >> 8) & 0xFF, 17u) << "the item tested is the one in DH";
     }
     if (k.marker_searches) {
       const auto call = this->calls_of(L::find_region_marker_near_point)[0];

@@ -226,5 +226,35 @@ TYPED_TEST(Parking, FacingFromTheItem) {
   }
 }
 
+// Taking over a free item: only EAX, ESI and the descriptor index in the
+// working point change; the object, the item and the other registers stand.
+TYPED_TEST(Parking, TakingOverAFreeItemChangesNothing) {
+  using L = TypeParam;
+  const u32 m = this->object(96);
+  const u32 item = L::map_item_records + 40 * 9;
+  this->set_byte(m + F::slot_index, 9);
+  this->set_byte(m + F::kind, 6);
+  this->set_byte(m + F::direction, 3);
+  this->set_word(m + F::x, 1234);
+  this->set_word(m + F::y, 567);
+  this->set_word(item, 0xFFFF);
+  this->set_word(item + 2, 200);
+  this->set_dword(item + 4, L::map_item_descriptor_table + 25 * 36);
+  this->set_byte(item + 33, 14);
+  this->t.poison_registers();
+  this->t.c.ebp = m;
+  const CpuState before = this->t.c;
+  this->run_on(L::take_over_map_item, m);
+  this->expect_registers_kept(before, kept_registers::eax | kept_registers::esi);
+  EXPECT_EQ(this->t.c.esi, item);
+  EXPECT_EQ(this->get(L::working_point_x), 36);
+  EXPECT_TRUE(this->t.calls().empty());
+  EXPECT_EQ(this->word(item), 0xFFFFu);
+  EXPECT_EQ(this->byte(m + F::kind), 6);
+  EXPECT_EQ(this->byte(m + F::direction), 3);
+  EXPECT_EQ(this->word(m + F::x), 1234u);
+  EXPECT_EQ(this->word(m + F::y), 567u);
+}
+
 }  // namespace
 }  // namespace kolv

@@ -20,8 +20,8 @@ class RingRelay : public Sequences<L> {
     for (recomp::Routine r : {L::show_ring_end_effect, L::queue_state_33_or_36, L::queue_state_32,
                               L::release_group_members_in_state_44, L::add_ring_sprite})
       this->stub(r, {.body = {}, .kept = kept_registers::ebp});
-    this->stub(L::random_range, {.body = [this](CpuState& c) { recomp::set_ax(c, range_result); },
-                                 .kept = kept_registers::ebp});
+    this->stub(L::random_between, {.body = [this](CpuState& c) { recomp::set_ax(c, range_result); },
+                                   .kept = kept_registers::ebp});
   }
 
   // Stands in for every ring walk, so that a pass shows as its call log.
@@ -69,7 +69,7 @@ TYPED_TEST(RingRelay, CallLogPerBranch) {
             setter = L::set_ring_byte_field.address, base = L::set_ring_base_frames.address,
             all25 = L::test_ring_in_state_25.address, sprite = L::add_ring_sprite.address,
             effect = L::show_ring_end_effect.address, idle = L::set_ring_idle.address,
-            q33 = L::queue_state_33_or_36.address, range = L::random_range.address,
+            q33 = L::queue_state_33_or_36.address, range = L::random_between.address,
             release = L::release_group_members_in_state_44.address;
   struct Case {
     const char* name;
@@ -269,11 +269,98 @@ TYPED_TEST(RingRelay, FollowUpStates) {
     const auto q33 = this->calls_of(L::queue_state_33_or_36);
     ASSERT_EQ(q33.size(), 1u);
     EXPECT_EQ(q33[0].ebp, o);
-    const auto range = this->calls_of(L::random_range);
+    const auto range = this->calls_of(L::random_between);
     ASSERT_EQ(range.size(), 1u);
     EXPECT_EQ(range[0].ebx & 0xFFFF, 0u);
     EXPECT_EQ(range[0].ecx & 0xFFFF, 4u);
     EXPECT_EQ(this->calls_of(L::release_group_members_in_state_44).at(0).ebp, o);
+  }
+}
+
+// On the suspended passes the ring is still checked, and dissolves when a
+// part has left state 25, but the holder's countdown and frame stand.
+TYPED_TEST(RingRelay, SuspendedPassesCheckTheRingOnly) {
+  using L = TypeParam;
+  struct Case {
+    u8 phase;
+    bool part_left;
+    u8 countdown, frame;  // after the pass
+  };
+  for (const Case& k : {Case{0xFF, false, 3, 9}, Case{0, false, 2, 9}, Case{0xFF, true, 3, 9}}) {
+    SCOPED_TRACE(::testing::Message() << int(k.phase) << " " << k.part_left);
+    this->t.forget_calls();
+    const std::vector<u32> parts = this->ring({10, 11, 12}, 0, 5);
+    const u32 o = parts[0];
+    this->set_byte(o + F::ring_flags, joined | holder);
+    this->set_byte(o + F::state_countdown, 3);
+    this->set_byte(o + F::frame_counter, 9);
+    if (k.part_left) this->set_byte(parts[2] + F::state, 7);
+    this->put(L::frame_phase_flag, k.phase);
+    this->run_on(L::run_state_ring_relay, o);
+    if (k.part_left) {
+      for (u32 p : parts) EXPECT_EQ(this->byte(p + F::state), 1);
+      EXPECT_EQ(this->count_of(L::queue_state_33_or_36), 1u);
+      EXPECT_EQ(this->count_of(L::add_ring_sprite), 0u);
+      continue;
+    }
+    EXPECT_EQ(this->byte(o + F::state_countdown), k.countdown);
+    EXPECT_EQ(this->byte(o + F::frame_counter), k.frame);
+    EXPECT_EQ(this->count_of(L::add_ring_sprite), 1u);
+    EXPECT_EQ(this->count_of(L::queue_state_33_or_36), 0u);
+  }
+}
+
+// A dissolve over the real starter and the real generator entry: the choice
+// of the linked part's state 32 draws one value whether the object's own
+// start was refused or not.
+template <class L>
+class RingEnd : public Sequences<L> {
+ public:
+  void TestBody() override {}  // one machine per case
+  RingEnd() {
+    this->stand_in_for_state_services();
+    this->stub(L::set_ring_idle, {.body = [](CpuState& c) { c.eax = 0; }, .kept = kept_registers::ebp});
+    this->stub(L::test_object_terrain_set, {.body = [this](CpuState& c) { c.cf = starter_refuses; }});
+    for (recomp::Routine r : {L::queue_state_32, L::release_group_members_in_state_44})
+      this->stub(r, {.body = {}, .kept = kept_registers::ebp});
+  }
+  bool starter_refuses = false;
+};
+TYPED_TEST_SUITE(RingEnd, Releases);
+
+TYPED_TEST(RingEnd, OneDrawChoosesTheLinkedPartsState) {
+  using L = TypeParam;
+  struct Case {
+    bool refuses;
+    std::deque<u16> draws;
+    size_t drawn;
+    bool queues_32;
+  };
+  const Case cases[] = {
+      {true, {0xFFFF}, 1, true},
+      {true, {0x3333}, 1, false},
+      {false, {1, 0xFFFF}, 2, true},
+      {false, {0, 0xCCD0}, 2, true},
+      {false, {0, 0xCCCF}, 2, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.refuses << " " << k.draws.back());
+    TestFixture t;
+    const u32 o = t.object(60), other = t.object(61);
+    t.starter_refuses = k.refuses;
+    t.draws = k.draws;
+    t.set_byte(o + F::ring_flags, leaving);
+    t.set_byte(o + F::state, 25);
+    t.set_dword(o + F::ring_link, other);
+    t.run_on(L::run_state_ring_relay, o);
+    EXPECT_EQ(t.count_of(L::random_next), k.drawn);
+    EXPECT_EQ(t.byte(o + F::state), k.refuses ? 25 : 42);
+    const auto q32 = t.calls_of(L::queue_state_32);
+    ASSERT_EQ(q32.size(), k.queues_32 ? 1u : 0u);
+    if (k.queues_32) {
+      EXPECT_EQ(q32[0].ebp, other);
+    }
+    EXPECT_EQ(t.count_of(L::release_group_members_in_state_44), 1u);
   }
 }
 
