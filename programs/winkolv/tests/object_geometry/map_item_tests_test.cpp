@@ -91,6 +91,7 @@ TYPED_TEST(MapItemTests, ThePointTestsBoxBySizeCode) {
       {"code 0: 8 pixels", 0, 0x10, 0, 0, 108, 108, true},
       {"code 0: beyond", 0, 0x10, 0, 0, 109, 100, false},
       {"code 1: 16", 1, 0x40, 0, 0, 116, 116, true},
+      {"code 1: beyond", 1, 0x40, 0, 0, 117, 100, false},
       {"code 2: 24", 2, 0x10, 0, 0, 124, 100, true},
       {"code 2: beyond", 2, 0x10, 0, 0, 100, 125, false},
       {"code 3: the corner only", 3, 0x10, 0, 0, 100, 100, true},
@@ -165,6 +166,43 @@ TYPED_TEST(MapItemTests, AnItemTouchingTheTileSquare) {
   EXPECT_FALSE(this->t.c.cf);
   EXPECT_EQ(this->get(L::test_rectangle_x), 48u);
   EXPECT_EQ(this->get(L::test_rectangle_y), 96u);
+}
+
+TYPED_TEST(MapItemTests, TheTileSquareOfAPointHasClosedEdges) {
+  using L = TypeParam;
+  using F = MapItemTests<L>;
+  // The point (37, 50) gives the square (32, 48) .. (64, 80): its corners and
+  // its centre (48, 64) are what an item's box must hold.
+  struct Case {
+    std::string name;
+    u16 x, y;
+    u8 width, height;
+    bool hit;
+  };
+  const std::vector<Case> cases = {
+      {"a box of no size on the far corner", 64, 80, 0, 0, true},
+      {"a box of no size one pixel beyond", 65, 80, 0, 0, false},
+      {"reaching the near corner", 10, 30, 22, 18, true},
+      {"one pixel short of it", 10, 30, 21, 18, false},
+      {"on the centre", 48, 64, 0, 0, true},
+      {"inside the square, holding no corner", 40, 56, 4, 4, false},
+  };
+  for (const Case& k : cases) {
+    this->set_kind(6, 0, k.width, k.height);
+    this->place_item(11, 6, k.x, k.y, 0);
+    this->t.poison_registers();
+    this->t.c.eax = 37, this->t.c.ebx = 50;
+    this->run(L::find_map_item_touching_tile_square);
+    EXPECT_EQ(this->t.c.cf, k.hit) << k.name;
+    EXPECT_EQ(this->t.c.esi, k.hit ? F::item(11) : 0x11110006u) << k.name;
+    EXPECT_EQ(this->t.c.ebx, 50u) << k.name;
+    EXPECT_EQ(this->get(L::test_rectangle_width), 32u) << k.name;
+    EXPECT_EQ(this->get(L::test_rectangle_height), 32u) << k.name;
+    if (!k.hit) {
+      EXPECT_EQ(this->get(L::test_rectangle_x), 32u) << k.name;
+      EXPECT_EQ(this->get(L::test_rectangle_y), 48u) << k.name;
+    }
+  }
 }
 
 TYPED_TEST(MapItemTests, TheRectangleSearchByKind) {

@@ -121,6 +121,60 @@ TYPED_TEST(RouteCosts, SpecialTilesAreCountedAcrossWalks) {
   EXPECT_EQ(this->get(L::special_tile_count), 3);
 }
 
+TYPED_TEST(RouteCosts, AWaypointsTileCountsOnceOnAStraightRouteAndNotAtARightTurnBack) {
+  using L = TypeParam;
+  // Row 2: tiles 2 to 6 cost 3, 5, 40, 12 and 99; tile 4 is of the counted
+  // terrain 40. Each segment is walked from its left end and leaves out its
+  // right end's tile.
+  this->lay_row(2, 2, {3, 5, 40, 12, 99});
+  struct Case {
+    std::string name;
+    std::vector<std::pair<u16, u16>> list;
+    u32 total;
+    u8 counted;
+  };
+  const std::vector<Case> cases = {
+      {"to the right through tile 4", {{40, 40}, {72, 40}, {104, 40}}, 3 + 5 + 40 + 12 / 2, 1},
+      {"to the left through tile 4", {{104, 40}, {72, 40}, {40, 40}}, 40 + 12 / 2 + 3 + 5, 1},
+      {"out from tile 4 and back", {{72, 40}, {104, 40}, {72, 40}}, 2 * (40 + 12 / 2), 2},
+      {"turning back on tile 4", {{40, 40}, {72, 40}, {40, 40}}, 2 * (3 + 5), 0},
+  };
+  for (const Case& k : cases) {
+    this->set_points(k.list);
+    this->put(L::special_tile_count, 0);
+    this->put(L::expensive_tile_flag, 1);
+    this->t.c.esi = points;
+    this->run(L::sum_route_polyline_cost);
+    EXPECT_EQ(this->t.c.eax, k.total) << k.name;
+    EXPECT_EQ(this->get(L::special_tile_count), k.counted) << k.name;
+  }
+}
+
+TYPED_TEST(RouteCosts, TheCostSetUpStartsASegmentAfresh) {
+  using L = TypeParam;
+  this->put(L::segment_cost, 77);
+  this->put(L::expensive_tile_flag, 1);
+  this->put(L::special_tile_count, 9);
+  this->put(L::sight_line_start_x, 100);
+  this->put(L::sight_line_start_y, 40);
+  this->put(L::sight_line_start_z, 0);
+  this->put(L::sight_line_end_x, 40);
+  this->put(L::sight_line_end_y, 100);
+  this->put(L::sight_line_end_z, 0);
+  this->run(L::set_up_cost_line);
+  EXPECT_EQ(this->get(L::segment_cost), 0u);
+  EXPECT_EQ(this->get(L::expensive_tile_flag), 0);
+  EXPECT_EQ(this->get(L::special_tile_count), 9);
+  // Tiles (6, 2) to (2, 6), exchanged: y-major downwards from (2, 6).
+  EXPECT_EQ(this->get(L::sight_step_routine), L::step_cost_line_y_major.address);
+  EXPECT_EQ(this->get(L::sight_line_step_count), 4);
+  EXPECT_EQ(this->get(L::sight_line_start_x), 2);
+  EXPECT_EQ(this->get(L::sight_line_start_y), 6);
+  EXPECT_EQ(this->get(L::sight_line_sign_y), 0xFFFF);
+  EXPECT_EQ(recomp::ax(this->t.c), 4);
+  EXPECT_EQ(recomp::bx(this->t.c), 4);
+}
+
 TYPED_TEST(RouteCosts, APolylineSumsItsSegments) {
   using L = TypeParam;
   // The second segment is one column, walked from its end (6, 3).

@@ -101,6 +101,66 @@ TYPED_TEST(SightLines, TheSetUpChoosesTheMajorAxisAndOrdersTheEnds) {
   }
 }
 
+TYPED_TEST(SightLines, AStepAdvancesTheMajorAxisAndCarriesTheMinorOnes) {
+  using L = TypeParam;
+  struct Case {
+    std::string name;
+    recomp::Routine sight, cost;
+    u16 sign_y, sign_z;
+    u16 dx, dy, dz;
+    u16 ex, ey, ez;
+    // AX, BX, DX after the step and the minor axes' terms in SI, DI.
+    u16 x, y, z, si, di;
+    // The error terms afterwards, in x, y, z order.
+    u16 error_x, error_y, error_z;
+  };
+  // From the tile (10, 20) at height 5; the major axis's own term is 0x4444
+  // and is neither read nor written.
+  const std::vector<Case> cases = {
+      {"x-major: y goes negative, z does not",
+       L::step_sight_line_x_major, L::step_cost_line_x_major,
+       0xFFFF, 1, 8, 3, 5, 0x4444, 2, 6, 11, 19, 5, 7, 1, 0x4444, 7, 1},
+      {"y-major: x reaches 0 and stays, z carries",
+       L::step_sight_line_y_major, L::step_cost_line_y_major,
+       0xFFFF, 1, 3, 8, 5, 3, 0x4444, 4, 10, 19, 6, 0, 7, 0, 0x4444, 7},
+      {"z-major downwards: x carries, y reaches 0",
+       L::step_sight_line_z_major, L::step_cost_line_z_major,
+       1, 0xFFFF, 2, 4, 9, 1, 4, 0x4444, 11, 20, 4, 8, 0, 8, 0, 0x4444},
+  };
+  for (const Case& k : cases) {
+    for (const recomp::Routine routine : {k.sight, k.cost}) {
+      this->set_start(10, 20, 5);
+      this->set_end(0x7777, 0x7777, 0x7777);
+      this->put(L::sight_line_sign_x, 1);
+      this->put(L::sight_line_sign_y, k.sign_y);
+      this->put(L::sight_line_sign_z, k.sign_z);
+      this->put(L::working_point_x, k.dx);
+      this->put(L::working_point_y, k.dy);
+      this->put(L::working_point_z, k.dz);
+      this->put(L::sight_line_error_x, k.ex);
+      this->put(L::sight_line_error_y, k.ey);
+      this->put(L::sight_line_error_z, k.ez);
+      this->t.poison_registers();
+      this->run(routine);
+      const auto& c = this->t.c;
+      const std::string name = k.name + (routine.address == k.cost.address ? " (cost walk)" : "");
+      EXPECT_EQ(recomp::ax(c), k.x) << name;
+      EXPECT_EQ(recomp::bx(c), k.y) << name;
+      EXPECT_EQ(recomp::dx(c), k.z) << name;
+      EXPECT_EQ(recomp::si(c), k.si) << name;
+      EXPECT_EQ(recomp::di(c), k.di) << name;
+      EXPECT_EQ(this->get(L::sight_line_start_x), k.x) << name;
+      EXPECT_EQ(this->get(L::sight_line_start_y), k.y) << name;
+      EXPECT_EQ(this->get(L::sight_line_start_z), k.z) << name;
+      EXPECT_EQ(this->get(L::sight_line_error_x), k.error_x) << name;
+      EXPECT_EQ(this->get(L::sight_line_error_y), k.error_y) << name;
+      EXPECT_EQ(this->get(L::sight_line_error_z), k.error_z) << name;
+      EXPECT_EQ(this->get(L::sight_line_end_x), 0x7777) << name;
+      EXPECT_EQ(c.ebp, 0x11110005u) << name;
+    }
+  }
+}
+
 TYPED_TEST(SightLines, TheWalkExaminesEveryTileButTheStart) {
   using L = TypeParam;
   using Tile = typename SightLines<L>::Tile;

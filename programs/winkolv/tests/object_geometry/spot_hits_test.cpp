@@ -53,6 +53,8 @@ TYPED_TEST(SpotHits, APointWithinEightPixelsOfASpot) {
       {"above, signed", 200, 292, true, F::spot(4)},
       {"within both: the earlier", 204, 303, true, F::spot(4)},
       {"within the later only", 211, 306, true, F::spot(6)},
+      {"off both axes: 16 + 36", 204, 306, true, F::spot(4)},
+      {"49 + 36 from the earlier, near the later", 207, 306, true, F::spot(6)},
       {"far", 0, 0, false, 0},
   };
   for (const Case& k : cases) {
@@ -106,6 +108,33 @@ TYPED_TEST(SpotHits, AHitReleasesTheMoversBoundForTheSpotsTile) {
     EXPECT_EQ(this->word(F::mover(i) + Mover::step_counter), expected[i].word16) << i;
     EXPECT_EQ(this->byte(F::mover(i) + Mover::flags), expected[i].flags) << i;
   }
+}
+
+TYPED_TEST(SpotHits, TheReleaseAloneKeepsEveryRegister) {
+  using L = TypeParam;
+  using F = SpotHits<L>;
+  // The point (100, 100) lies in the tile at (96, 96).
+  this->place_mover(0, 96, 96, 0);
+  this->place_mover(1, 100, 100, 0);
+  this->place_mover(2, 96, 96, 3);
+  this->t.poison_registers();
+  auto& c = this->t.c;
+  c.eax = 0x11110000u | 100, c.ebx = 0x11110000u | 100;
+  this->run(L::release_movers_bound_for_tile);
+  EXPECT_EQ(c.eax, 0x11110000u | 100);
+  EXPECT_EQ(c.ebx, 0x11110000u | 100);
+  EXPECT_EQ(c.ecx, 0x11110001u);
+  EXPECT_EQ(c.edx, 0x11110002u);
+  EXPECT_EQ(c.ebp, 0x11110005u);
+  EXPECT_EQ(c.esi, 0x11110006u);
+  EXPECT_EQ(c.edi, 0x11110007u);
+  EXPECT_EQ(this->get(L::working_point_x), 100);
+  EXPECT_EQ(this->get(L::working_point_y), 100);
+  EXPECT_EQ(this->word(F::mover(0) + Mover::x), 500);
+  EXPECT_EQ(this->word(F::mover(0) + Mover::step_counter), 0xFFFF);
+  EXPECT_EQ(this->byte(F::mover(0) + Mover::flags), 0x7E);
+  EXPECT_EQ(this->word(F::mover(1) + Mover::step_counter), 0x1234);
+  EXPECT_EQ(this->word(F::mover(2) + Mover::x), free_record);
 }
 
 TYPED_TEST(SpotHits, AMissKeepsEverything) {

@@ -222,6 +222,41 @@ TYPED_TEST(FrontTest, TheBandBelowTheBody) {
   }
 }
 
+TYPED_TEST(FrontTest, OnlyActiveFinishedTypeZeroRecordsAreExamined) {
+  using L = TypeParam;
+  using F = FrontTest<L>;
+  // Records over the same band that are no candidates: an inactive type-0
+  // one before the candidate and one with work left after it; a last
+  // candidate far away, 10 high.
+  this->place(1, 0, 200, 300, 0);
+  this->set_byte(F::structure(1) + StructureRecord::body_height, 99);
+  this->place(3, 0, 200, 300);
+  this->set_dword(F::structure(3) + StructureRecord::work_left, 1);
+  this->set_byte(F::structure(3) + StructureRecord::body_height, 77);
+  this->place(4, 0, 1000, 1000);
+  this->set_byte(F::structure(4) + StructureRecord::body_height, 10);
+  struct Case {
+    std::string name;
+    u16 y;
+    bool hit;
+    u16 z;
+  };
+  const std::vector<Case> cases = {
+      {"the candidate's band", 360, true, 2},
+      {"a band only the others would have", 400, false, 10},
+      {"above every band", 320, false, 10},
+  };
+  for (const Case& k : cases) {
+    this->put(L::working_point_z, 0x5555);
+    this->ask(L::find_type0_structure_front_at_point, 220, k.y);
+    EXPECT_EQ(this->t.c.cf, k.hit) << k.name;
+    EXPECT_EQ(this->get(L::working_point_z), k.z) << k.name;
+    if (k.hit) {
+      EXPECT_EQ(this->get(L::found_record), F::structure(2)) << k.name;
+    }
+  }
+}
+
 TYPED_TEST(FrontTest, TheOwnerSideByRelease) {
   using L = TypeParam;
   this->set_byte(this->region + RegionRecord::owner, 255);
