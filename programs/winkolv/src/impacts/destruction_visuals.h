@@ -4,11 +4,10 @@
 
 #include "core_services/object_record.h"
 #include "layout/layout.h"
+#include "object_state/object_state.h"
 
 namespace kolv {
 
-// The object-rectangle list the blasts walk: 288 entries and the end byte.
-inline constexpr u32 RECTANGLE_LIST_BYTES = 9 * 32 + 1;
 // Objects in this state are out of a blast's reach, but for those of mode 1.
 inline constexpr u8 BLAST_PROOF_STATE = 18;
 
@@ -54,7 +53,7 @@ template <class L>
 template <class L, class Hit>
 [[nodiscard]] bool for_each_object_in_rectangle(CpuState& c, Hit hit) {
   c.esi = L::candidate_list;
-  for (u32 n = 0; n < RECTANGLE_LIST_BYTES; ++n) {
+  for (u32 n = 0; n < CANDIDATE_LIST_BYTES; ++n) {
     const u8 index = recomp::rd8(c, c.esi);
     c.esi += 1;
     if (index == 255) break;

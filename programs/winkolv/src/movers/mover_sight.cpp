@@ -5,6 +5,7 @@
 #include "effects/draw_list.h"
 #include "movers/mover_record.h"
 #include "movers/mover_steps.h"
+#include "object_state/object_state.h"
 
 namespace kolv {
 namespace {
@@ -25,7 +26,6 @@ inline constexpr u8 object_state_stops_movers = 18;
 inline constexpr u8 object_mode_stops_movers = 1;
 inline constexpr u8 no_more_objects = 0xFF;
 // The gathered list holds at most 288 objects and its end mark.
-inline constexpr u32 near_list_length = 289;
 
 i16 s16(u32 v) { return static_cast<i16>(v); }
 
@@ -201,7 +201,7 @@ void stop_mover_at_object(CpuState& c) {
                       static_cast<u16>(y + 27)};
   for (u32 k = 0; k < 4; ++k) wr16(c, L::outer_box + 2 * k, box[k]);
   put(c, L::saved_record_pointer, m);
-  for (u32 k = 0; k < near_list_length; ++k) {
+  for (u32 k = 0; k < CANDIDATE_LIST_BYTES; ++k) {
     const u8 index = rd8(c, L::near_object_list + k);
     if (index == no_more_objects) break;
     const u32 object = L::object_table + index * OBJECT_RECORD_SIZE;

@@ -1,6 +1,7 @@
 // A group follower takes its group's action, and an action is cancelled for
 // the object and its group at once.
 #include "cpu/instructions.h"
+#include "object_geometry/map_item_record.h"
 #include "object_movement/movement_records.h"
 #include "object_movement/object_movement.h"
 
@@ -19,7 +20,6 @@ inline constexpr u8 approach_pending = 0x20;   // flags152
 inline constexpr u8 ended_at_once = 12;
 inline constexpr u8 map_item_mode = 2;
 inline constexpr u32 last_map_item = 153;
-inline constexpr u32 MAP_ITEM_RECORD_SIZE = 40;
 inline constexpr u8 map_item_state = 1;
 inline constexpr u8 moved_aside_state = 64;
 

@@ -22,6 +22,10 @@ void find_free_object_slot(CpuState& c);
 void place_object_at_pointer(CpuState& c);
 void pop_ebx_and_return(CpuState& c);
 
+// The candidate list the gatherers fill: the entries of up to nine cells of
+// 32 and the 255 that ends them.
+inline constexpr u32 CANDIDATE_LIST_BYTES = 9 * 32 + 1;
+
 template <class L> void gather_cell_objects(CpuState& c);
 template <class L> void gather_objects_around_cell(CpuState& c);
 template <class L> void gather_cell_map_items(CpuState& c);

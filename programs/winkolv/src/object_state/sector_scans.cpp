@@ -18,7 +18,6 @@ using recomp::return_point;
 
 namespace {
 
-inline constexpr u32 CANDIDATE_LIST_SIZE = 289;
 inline constexpr u8 END_OF_CANDIDATES = 255;
 inline constexpr u32 MAP_ITEM_RECORD_SIZE = 40;
 inline constexpr u32 MOVER_RECORD_SIZE = 64;
@@ -147,7 +146,7 @@ void scan_candidates(CpuState& c, recomp::Routine self) {
   c.esi = L::candidate_list;
   recomp::set_dx(c, 0xFFFF);
   // The list ends at its terminator; one without it ends at the list's end.
-  for (; c.esi < L::candidate_list + CANDIDATE_LIST_SIZE; recomp::service_check(c)) {
+  for (; c.esi < L::candidate_list + CANDIDATE_LIST_BYTES; recomp::service_check(c)) {
     const u8 index = rd8(c, c.esi);
     if (index == END_OF_CANDIDATES) break;
     c.eax = static_cast<u16>(index * size);

@@ -2,6 +2,7 @@
 // object, and the give-way of a group standing by terrain 7 to a passing
 // object of its own side and facing.
 #include "cpu/instructions.h"
+#include "object_state/object_state.h"
 #include "object_update/trample.h"
 #include "object_update/update_records.h"
 
@@ -26,7 +27,6 @@ inline constexpr u8 tramples_nobody = 0x02;  // `flags111`, the cells-blocked bi
 inline constexpr u8 leaves_mark = 0x04;      // `flags103`
 inline constexpr u8 running = 0x40;          // `flags98`
 inline constexpr u8 passage_code = 7;
-inline constexpr u32 NEARBY_LIST_SIZE = 289;
 
 template <class L>
 u32 group_of(CpuState& c, u32 object) {
@@ -153,7 +153,7 @@ void trample_and_scatter_enemies(CpuState& c) {
   push32(c, c.ebp);
   put(c, L::origin_object_record, o);
   push32(c, get(c, L::current_group_record));
-  for (u32 n = 0; n < NEARBY_LIST_SIZE; ++n) {
+  for (u32 n = 0; n < CANDIDATE_LIST_BYTES; ++n) {
     const u8 index = rd8(c, c.esi);
     if (index == 0xFF) break;
     c.ebp = L::object_table + index * OBJECT_RECORD_SIZE;

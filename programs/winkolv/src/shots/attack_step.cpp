@@ -109,7 +109,7 @@ void group_attack(CpuState& c, u32 object) {
     recomp::guest_return(c);
   };
   if (rd8(c, object + Weapon::weapon_kind) != straight_weapon) {
-    c.edi = queued_record_of<L>(c, object);
+    c.edi = object_queued_record<L>(c, object);
     const u16 tag = rd16(c, c.edi + QueuedWeapon::target_x);
     if (tag == group_reference_tag || tag == object_reference_tag) return refuse();
   }
@@ -151,7 +151,7 @@ void bullet_attack(CpuState& c, u32 object) {
     put(c, L::combat_event_word, static_cast<u16>(get(c, L::on_screen_view_x)));
   }
   recomp::pop_all_registers(c);
-  const u32 queued = queued_record_of<L>(c, object);
+  const u32 queued = object_queued_record<L>(c, object);
   wr8(c, object + Weapon::weapon_range, rd8(c, queued + QueuedWeapon::range));
   wr8(c, object + Weapon::shot_damage, rd8(c, queued + QueuedWeapon::damage));
   GUEST_CALL(c, L::launch_bullet, at<L>(bullet_launch));
@@ -215,7 +215,7 @@ void engage_queued_target(CpuState& c) {
   recomp::function_entry(c, self);
   recomp::push_all_registers(c);
   const u32 object = c.ebp;
-  c.edi = queued_record_of<L>(c, object);
+  c.edi = object_queued_record<L>(c, object);
   const u32 kept = rd32(c, object + Weapon::target_reference);
   recomp::push32(c, kept);
   wr32(c, object + Weapon::target_reference, rd32(c, c.edi + QueuedWeapon::target_x));

@@ -53,7 +53,7 @@ enum Site : u32 { draw = 1, damage_direct, mark_target, reduce_draw, on_screen, 
 template <class L>
 [[nodiscard]] bool takes_direct_road(CpuState& c, recomp::Routine self, u32 bullet, u32 target, unsigned halvings,
                                      bool& direct) {
-  const u32 shooter = object_at_index<L>(rd8(c, bullet + Bullet::shooter_index));
+  const u32 shooter = object_record<L>(rd8(c, bullet + Bullet::shooter_index));
   GUEST_CALL_OR(c, L::random_next, recomp::return_point(self, draw), false);
   const u8 r = c.eax & 0x7F;
   u8 h = rd8(c, shooter + Weapon::skill);
@@ -78,7 +78,7 @@ int chance_halvings(CpuState& c, u32 target) {
   if (kind == 32 || kind == 36 || kind == 38) return -1;
   if (mode != wide_mode) return -1;
   if (kind == 34 || kind == 27) return 0;
-  return rd8(c, queued_record_of<L>(c, target) + QueuedWeapon::hit_rule) == 3 ? 0 : -1;
+  return rd8(c, object_queued_record<L>(c, target) + QueuedWeapon::hit_rule) == 3 ? 0 : -1;
 }
 
 // The sound and the effects of an ordinary hit on `target`.
@@ -174,7 +174,7 @@ u32 struck_object(CpuState& c, u32 bullet, u32 cell) {
   const u16 left = rd16(c, bullet + Bullet::x) - 8;
   const u16 top = rd16(c, bullet + Bullet::y) - 8;
   for (u32 i = 0; i < count; ++i, recomp::service_check(c)) {
-    const u32 target = object_at_index<L>(rd8(c, L::cell_object_lists + cell * cell_list_size + i));
+    const u32 target = object_record<L>(rd8(c, L::cell_object_lists + cell * cell_list_size + i));
     const u8 flags = rd8(c, target + ObjectRecord::side_flags);
     if ((flags & present_on_map) == 0 || (flags & side_mask) == side) continue;
     const auto distance = [](u16 a, u16 b) {

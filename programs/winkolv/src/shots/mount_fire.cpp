@@ -92,7 +92,7 @@ template <class L>
 // a DOS object has none (its copy would write into low memory).
 template <class L>
 u32 writable_queued_record(CpuState& c, u32 object) {
-  const u32 queued = queued_record_of<L>(c, object);
+  const u32 queued = object_queued_record<L>(c, object);
   return is_missing_record(queued) ? 0 : queued;
 }
 
@@ -244,7 +244,7 @@ void fire_mount_shot(CpuState& c) {
     c.ecx = recomp::pop32(c);
     return recomp::guest_return(c);
   }
-  c.esi = object_at_index<L>(target);
+  c.esi = object_record<L>(target);
   GUEST_CALL(c, L::launch_mount_shot_at_target, recomp::return_point(self, mount_shot));
   c.ecx = recomp::pop32(c);
   recomp::set_ch(c, (c.ecx >> 8) + 1);
@@ -269,7 +269,7 @@ void fire_group_at_point(CpuState& c) {
   for (u32 i = 0; i < members && i < GROUP_MEMBER_SLOTS; ++i, recomp::service_check(c)) {
     const u8 index = rd8(c, group + GroupRecord::first_member + i);
     if (index == empty_member) continue;
-    const u32 member = object_at_index<L>(index);
+    const u32 member = object_record<L>(index);
     const u8 counter = (rd8(c, member + Weapon::volley_counter) + 1) & counter_mask;
     wr8(c, member + Weapon::volley_counter, counter);
     if (weapon == sideways_kind && counter > last_sideways_group_turn) continue;
@@ -286,7 +286,7 @@ void fire_group_at_point(CpuState& c) {
   }
   put(c, L::group_fire_flag, 0);
   c.ebp = object;
-  const u32 queued = queued_record_of<L>(c, object);
+  const u32 queued = object_queued_record<L>(c, object);
   wr8(c, object + Weapon::fire_countdown, static_cast<u8>(reload_base - rd8(c, queued + QueuedWeapon::fire_reload)));
   if constexpr (!L::is_dos) GUEST_CALL(c, L::scale_object_value_by_setting, recomp::return_point(self, setting));
   recomp::guest_return(c);

@@ -5,6 +5,7 @@
 #include "core_services/object_record.h"
 #include "layout/layout.h"
 #include "object_orders/target_references.h"
+#include "session_win/queued_record.h"
 
 namespace kolv {
 
@@ -39,21 +40,5 @@ inline constexpr u32 range_copy = 39;
 }  // namespace QueuedWeapon
 
 inline constexpr bool is_missing_record(u32 pointer) { return pointer == 0 || pointer == 0xFFFFFFFFu; }
-
-// The queued record of an object: the Windows release stands in its default
-// record for a pointer of 0 or -1; the DOS release reads through it.
-template <class L>
-u32 queued_record_of(CpuState& c, u32 object) {
-  const u32 queued = recomp::rd32(c, object + ObjectRecord::queued_record);
-  if constexpr (!L::is_dos) {
-    if (is_missing_record(queued)) return L::default_queued_record;
-  }
-  return queued;
-}
-
-template <class L>
-constexpr u32 object_at_index(u32 index) {
-  return L::object_table + index * OBJECT_RECORD_SIZE;
-}
 
 }  // namespace kolv

@@ -1,5 +1,6 @@
 // The objects standing near a shot's aim point that run out of its way.
 #include "core_services/object_record.h"
+#include "object_state/object_state.h"
 #include "shots/shot_flight.h"
 #include "shots/shot_record.h"
 
@@ -13,7 +14,6 @@ using recomp::rd8;
 using recomp::wr8;
 
 inline constexpr u8 end_of_list = 255;
-inline constexpr u32 candidate_list_bytes = 9 * 32 + 1;
 inline constexpr u8 never_dodges_side_bit = 0x40;
 inline constexpr u8 dodging = 0x40;         // flags98
 inline constexpr u8 quarter_radius = 0x80;  // flags103: the radius is a quarter of the skill
@@ -80,7 +80,7 @@ void make_objects_dodge_shot(CpuState& c) {
   put(c, L::shared_scratch_dword, 0);
   const u32 shooter = L::object_table + rd8(c, s + Shot::shooter_index) * OBJECT_RECORD_SIZE;
   put(c, L::dodge_shooter_side, rd8(c, shooter + ObjectRecord::side_flags) & side_mask);
-  for (u32 k = 0; k < candidate_list_bytes; ++k) {
+  for (u32 k = 0; k < CANDIDATE_LIST_BYTES; ++k) {
     const u8 index = rd8(c, L::nearby_object_list + k);
     if (index == end_of_list) break;
     const u32 o = L::object_table + index * OBJECT_RECORD_SIZE;

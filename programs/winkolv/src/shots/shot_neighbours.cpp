@@ -4,6 +4,7 @@
 #include "shots/shot_neighbours.h"
 
 #include "core_services/object_record.h"
+#include "object_state/object_state.h"
 #include "shots/shot_record.h"
 
 namespace kolv {
@@ -16,7 +17,6 @@ using recomp::rd8;
 
 // The candidate list ends with this byte; it holds at most nine cells of 32.
 inline constexpr u8 end_of_list = 255;
-inline constexpr u32 candidate_list_bytes = 9 * 32 + 1;
 inline constexpr u32 shot_start_distance_squared = 8 * 8;
 inline constexpr u32 near_shot_distance_squared = 24 * 24;
 inline constexpr u32 size_table_entries = 1024;
@@ -52,7 +52,7 @@ void start_state_43_near_shot(CpuState& c) {
   recomp::function_entry(c, self);
   if (!gather_around_shot<L>(c, self)) return;
   const u32 shot = c.ebp;
-  for (u32 k = 0; k < candidate_list_bytes; ++k) {
+  for (u32 k = 0; k < CANDIDATE_LIST_BYTES; ++k) {
     const u8 index = rd8(c, L::nearby_object_list + k);
     if (index == end_of_list) break;
     const u32 object = L::object_table + index * OBJECT_RECORD_SIZE;
@@ -76,7 +76,7 @@ void is_object_near_shot(CpuState& c) {
   if (!gather_around_shot<L>(c, self)) return;
   const u32 wanted = get(c, L::found_record_pointer);
   c.cf = false;
-  for (u32 k = 0; k < candidate_list_bytes; ++k) {
+  for (u32 k = 0; k < CANDIDATE_LIST_BYTES; ++k) {
     const u8 index = rd8(c, L::nearby_object_list + k);
     if (index == end_of_list) break;
     const u32 object = L::object_table + index * OBJECT_RECORD_SIZE;

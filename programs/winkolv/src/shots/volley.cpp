@@ -70,7 +70,7 @@ void find_mount_target(CpuState& c) {
   if (target == no_target) return none();
   recomp::push_all_registers(c);
   const u16 kept_x = get(c, L::working_point_x), kept_y = get(c, L::working_point_y);
-  const u32 record = object_at_index<L>(target);
+  const u32 record = object_record<L>(target);
   recomp::set_cx(c, rd16(c, record + ObjectRecord::x));
   recomp::set_low16(c.edx, rd16(c, record + ObjectRecord::y));
   GUEST_CALL(c, L::offset_point_to_object_centre, recomp::return_point(self, 2));
@@ -130,7 +130,7 @@ void fire_side_volley(CpuState& c) {
   for (u32 slot = 0; slot < GROUP_MEMBER_SLOTS; ++slot, recomp::service_check(c)) {
     const u8 index = rd8(c, group + GroupRecord::first_member + slot);
     if (index == empty_member) continue;
-    const u32 member = object_at_index<L>(index);
+    const u32 member = object_record<L>(index);
     const u8 counter = (rd8(c, member + Weapon::volley_counter) + 1) & counter_mask;
     wr8(c, member + Weapon::volley_counter, counter);
     if (weapon != sideways_kind || counter <= last_sideways_volley_turn) {
