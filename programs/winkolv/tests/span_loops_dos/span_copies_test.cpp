@@ -1,3 +1,5 @@
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "../core_services/core_services_fixture.h"
@@ -203,6 +205,46 @@ TYPED_TEST(SpanCopies, TheCopyByStringMovesTakesAnyWidth) {
         EXPECT_EQ(this->t.c.zf, 1);
         EXPECT_EQ(this->t.c.cf, 0);
       }
+    }
+  }
+}
+
+// The box as the level's set-up places it: 43 x 52 at row 144, column 3 of
+// 48-byte rows, and 86 x 104 at row 288, column 6 of 96-byte rows.
+TYPED_TEST(SpanCopies, TheWholeBoxIsDrawnAtEitherResolution) {
+  using L = TypeParam;
+  using F = TestFixture;
+  const u32 side_panel = 0x3600000, size = 96 * 400;
+  for (u32 i = 0; i < 8960; ++i) {
+    this->set_byte(F::image + i, i % 5 == 2 ? 0 : (i * 11 + 7) & 0xFF);
+    this->set_byte(F::terrain + i, (i * 13 + 1) & 0xFF);
+    this->set_byte(F::background + i, i % 6);
+    this->set_byte(F::previous_background + i, (i + 3) % 6);
+  }
+  struct Case {
+    bool high;
+    u32 w, rows, offset, blink;
+  };
+  for (const Case& k : {Case{false, 43, 52, 6915, 4}, Case{true, 86, 104, 27654, 5}}) {
+    const u32 pitch = k.high ? 96 : 48;
+    const u32 layer = k.blink & 1 ? F::previous_background : F::background;
+    const std::pair<recomp::Routine, std::function<u8(u32)>> routines[] = {
+        {L::copy_span_unrolled, [this](u32 i) { return this->byte(F::image + i); }},
+        {L::copy_span_dwords, [this](u32 i) { return this->byte(F::terrain + i); }},
+        {L::draw_span_remapped_unrolled, [this, layer](u32 i) { return this->remapped_pixel(layer, i); }},
+    };
+    for (const auto& [r, pixel] : routines) {
+      this->span(k.high, k.w, k.rows);
+      this->put(L::panel_picture_address, side_panel);
+      this->put(L::overview_offset, k.offset);
+      this->put(L::overview_blink_countdown, k.blink);
+      for (u32 i = 0; i < size; ++i) this->set_byte(side_panel + i, 0xEE);
+      this->run(r);
+      std::vector<u8> want(size, 0xEE), got;
+      for (u32 y = 0; y < k.rows; ++y)
+        for (u32 x = 0; x < k.w; ++x) want[k.offset + y * pitch + x] = pixel(y * k.w + x);
+      for (u32 i = 0; i < size; ++i) got.push_back(this->byte(side_panel + i));
+      EXPECT_EQ(got, want) << std::hex << r.address << " high " << k.high;
     }
   }
 }
