@@ -16,7 +16,6 @@ using recomp::push32;
 using recomp::put;
 using recomp::rd16;
 using recomp::rd8;
-using recomp::wr16;
 using recomp::wr8;
 
 namespace {

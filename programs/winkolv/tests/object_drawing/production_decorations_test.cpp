@@ -53,6 +53,23 @@ TYPED_TEST(ProductionDecorations, BlinkLightStepsBeforeItDraws) {
   }
 }
 
+TYPED_TEST(ProductionDecorations, DrawingMembersKeepEsiAndEbp) {
+  using L = TypeParam;
+  this->set16(SR::cycle_counter, 1);
+  for (recomp::Routine r : {L::draw_structure_blink_light, L::draw_structure_work_animation,
+                            L::draw_structure_intact_part}) {
+    SCOPED_TRACE(r.address);
+    this->drawn.clear();
+    this->t.poison_registers();
+    this->t.c.ebp = this->record0;
+    const CpuState before = this->t.c;
+    this->run(r);
+    EXPECT_EQ(this->drawn.size(), 1u);
+    EXPECT_EQ(this->t.c.esi, before.esi);
+    EXPECT_EQ(this->t.c.ebp, before.ebp);
+  }
+}
+
 TYPED_TEST(ProductionDecorations, PoolThresholdsOfTheLightsAndTheIntactPart) {
   using L = TypeParam;
   struct Case {

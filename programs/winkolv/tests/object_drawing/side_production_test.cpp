@@ -196,6 +196,12 @@ TYPED_TEST(SideProduction, WorkReachingZeroDeliversOnTheNextCall) {
     EXPECT_EQ(this->cycle(), 0);
     EXPECT_EQ(this->work_left(), this->next_work);
   }
+  // While activity is held the 0:00 is not drawn and the stage stays at 7.
+  this->put(L::blink_phase, 2);
+  this->put(L::activity_hold_word, 1u);
+  this->handle();
+  EXPECT_TRUE(this->calls_of(L::draw_countdown_text).empty());
+  EXPECT_EQ(this->get(L::production_stage), 7u);
 }
 
 TYPED_TEST(SideProduction, ExitsBySideAndTheNextProduct) {
