@@ -44,11 +44,13 @@ class ProductionHandler : public ProductionHarness<L> {
   std::vector<Overlays> overlays;
 
   void SetUp() override {
-    for (recomp::Routine r : {L::draw_structure_blink_light, L::draw_structure_quantity_image,
-                              L::draw_structure_work_animation, L::draw_structure_cycle_animation,
-                              L::draw_structure_running_lights, L::draw_structure_intact_part,
-                              L::draw_structure_busy_animation, L::draw_structure_random_lights})
-      this->stub(r, {.body = nullptr, .kept = kept::ebp});
+    if (stub_decorations())
+      for (recomp::Routine r : {L::draw_structure_blink_light, L::draw_structure_work_animation,
+                                L::draw_structure_cycle_animation, L::draw_structure_running_lights,
+                                L::draw_structure_intact_part, L::draw_structure_busy_animation,
+                                L::draw_structure_random_lights})
+        this->stub(r, {.body = nullptr, .kept = kept::ebp});
+    this->stub(L::draw_structure_quantity_image, {.body = nullptr, .kept = kept::ebp});
     this->script_stream(L::random_second_stream, {0x77}, random_values, random_count, random_stubbed);
     this->stub(L::compute_record_timer_b, {.body = [this](CpuState& c) {
                  wr32(c, this->record0 + SR::work_left, next_work);
@@ -89,6 +91,7 @@ class ProductionHandler : public ProductionHarness<L> {
     this->set8(SR::blink_counter, 3);
   }
   virtual bool stub_rate() const { return true; }
+  virtual bool stub_decorations() const { return true; }
   void handle() {
     this->t.forget_calls();
     this->drawn.clear();
@@ -384,6 +387,37 @@ TYPED_TEST(ProductionHandler, SecondEntries) {
   } else {
     EXPECT_NE(recomp::testing::panic_message([&] { this->t.run(L::production_structure_inside_call.address); }), "");
   }
+}
+
+// The handler over the real decorations.
+template <class L>
+class ProductionDrawing : public ProductionHandler<L> {
+ protected:
+  bool stub_decorations() const override { return false; }
+};
+TYPED_TEST_SUITE(ProductionDrawing, testing::Releases);
+
+TYPED_TEST(ProductionDrawing, PoweredStructureWithItsDecorations) {
+  using L = TypeParam;
+  this->set8(SR::random_lights, 0x21);
+  this->put(L::alternate_frame_flag, 0xFF);
+  this->handle();
+  std::vector<Drawn> expected{{this->powered_image, 100, 100},
+                              {this->marker_image, 116, 164},
+                              {image_of<L>(2108), 116, 148},
+                              {image_of<L>(2091), 110, 98},
+                              {image_of<L>(2872), 113, 113}};
+  for (i16 i = 0; i < 6; ++i) expected.push_back({image_of<L>(i == 0 ? 2904 : 2903), static_cast<i16>(134 + 4 * i), 114});
+  expected.push_back({image_of<L>(2122), 116, 131});
+  expected.push_back({image_of<L>(2897), 138, 139});
+  for (i16 i = 0; i < 6; ++i)
+    expected.push_back({static_cast<u16>(image_of<L>(2123) + ((0x21 >> i) & 1)), static_cast<i16>(126 - 3 * i), 168});
+  EXPECT_EQ(this->drawn, expected);
+  EXPECT_EQ(this->field8(SR::blink_counter), 4);
+  EXPECT_EQ(this->field8(SR::cycle_frame), 1);
+  EXPECT_EQ(this->field8(SR::light_pattern), 2);
+  EXPECT_EQ(this->field32(SR::work_left), 990u);
+  EXPECT_EQ(this->overlays, (std::vector<Overlays>{{this->overlay_list, 40, 60}}));
 }
 
 }  // namespace
