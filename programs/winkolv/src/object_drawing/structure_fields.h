@@ -65,4 +65,11 @@ inline u32 countdown_of_period(u16 period) {
   return period == no_period ? no_countdown : u32{static_cast<u16>(period * 17u)} * 100u;
 }
 
+// The fields of the producing structures.
+namespace StructureRecord {
+inline constexpr u32 state = 5;
+inline constexpr u32 blink_counter = 16;  // 0..15
+inline constexpr u32 random_lights = 59;  // lamp bits of the random lights
+}  // namespace StructureRecord
+
 }  // namespace kolv
