@@ -388,3 +388,112 @@ TYPED_TEST(MonitorSetSound, ChannelZeroPlaysNothing) {
 
 }  // namespace
 }  // namespace kolv
+
+namespace kolv {
+namespace {
+
+// The monitor through its dispatcher from frame to frame, with the rows and
+// the composition as stubs: the sweeps step their bands tick by tick and
+// select their end modes.
+template <class L>
+class MonitorRun : public MonitorHarness<L> {
+ public:
+  MonitorRun() {
+    const u32 routines[] = {L::select_render_mode_and_dispatch_return.address,
+                            L::run_monitor_sweep_to_mode_3.address, L::run_monitor_sweep_to_mode_0.address,
+                            L::draw_monitor_frame.address, L::draw_monitor_frame.address};
+    for (u32 i = 0; i < 5; ++i) this->set_dword(L::monitor_mode_routines + 4 * i, routines[i]);
+    for (u32 e = 0; e < 16; ++e) {
+      this->set_byte(L::monitor_band_table_low + 3 * e, 18 - e);
+      this->set_byte(L::monitor_band_table_low + 3 * e + 1, 1 + 2 * e);
+      this->set_byte(L::monitor_band_table_low + 3 * e + 2, 18 - e);
+    }
+    this->stub_rows();
+    this->stub(L::compose_monitor_picture);
+    this->put(L::monitor_channel, 1);
+    this->put(L::monitor_roll_row, -1);
+    this->put(L::monitor_line_row, -1);
+  }
+  void select(u32 mode) {
+    this->t.c.eax = mode;
+    this->run(L::select_graphic_set);
+  }
+  // One frame at `tick`: the codes of the rows drawn.
+  std::vector<u32> frame(u32 tick) {
+    this->t.forget_calls();
+    this->set_game_tick(tick);
+    this->run(L::select_render_mode_and_dispatch);
+    std::vector<u32> codes;
+    for (const auto& call : this->calls_of(L::draw_monitor_row)) codes.push_back(call.eax);
+    return codes;
+  }
+  // The rows of band entry e with middle colour `colour`.
+  static std::vector<u32> bands(u32 e, u32 colour) {
+    std::vector<u32> codes(18 - e, 0);
+    codes.insert(codes.end(), 1 + 2 * e, colour);
+    codes.insert(codes.end(), 18 - e, 0);
+    return codes;
+  }
+};
+
+TYPED_TEST_SUITE(MonitorRun, Releases);
+
+TYPED_TEST(MonitorRun, SwitchesOnThroughTheBandsIntoThePicture) {
+  using L = TypeParam;
+  using H = MonitorRun<L>;
+  this->set_game_tick(1000);
+  this->select(1);
+  for (u32 t = 0; t < 16; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(this->frame(1000 + t), H::bands(t, 80 + t));
+    EXPECT_EQ(this->get(L::monitor_mode), 1u);
+    EXPECT_EQ(this->get(L::monitor_mode_ticks), t);
+  }
+  // At 16 ticks the last sweep frame (entry 0) and mode 3.
+  EXPECT_EQ(this->frame(1016), H::bands(0, 95));
+  EXPECT_EQ(this->get(L::monitor_mode), 3u);
+  EXPECT_EQ(this->frame(1017), std::vector<u32>(37, 256));
+  EXPECT_EQ(this->calls().front(), L::compose_monitor_picture.address);
+}
+
+TYPED_TEST(MonitorRun, SwitchesOffThroughTheBandsIntoNothing) {
+  using L = TypeParam;
+  using H = MonitorRun<L>;
+  this->set_game_tick(0xFFF8);
+  this->select(2);
+  for (u32 t = 0; t < 17; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(this->frame(0xFFF8 + t), H::bands(t < 15 ? 15 - t : 0, 95 - (t < 15 ? t : 15)));
+    EXPECT_EQ(this->get(L::monitor_mode), 2u);
+  }
+  EXPECT_EQ(this->frame(0xFFF8 + 17), H::bands(0, 80));
+  EXPECT_EQ(this->get(L::monitor_mode), 0u);
+  EXPECT_TRUE(this->frame(0xFFF8 + 18).empty());
+  EXPECT_TRUE(this->calls().empty());
+}
+
+TYPED_TEST(MonitorRun, AGraphicSetPlaysAndFallsBackToThePicture) {
+  using L = TypeParam;
+  constexpr u32 set = 2;
+  const u32 record = L::graphic_set_records + 552 * set;
+  this->set_dword(record + 4, 2);
+  this->set_word(record + 40, 0x1111);
+  this->set_word(record + 42, 0x2222);
+  this->set_byte(L::graphic_set_choices + 4 * 6, set);
+  this->set_byte(L::graphic_set_choices + 4 * 6 + 1, 255);
+  this->t.c.ebx = 6;
+  this->select(4);
+  EXPECT_EQ(this->frame(50).size(), 37u);
+  EXPECT_EQ(this->get(L::monitor_frame_word), 0x1111);
+  this->set_frame_index(1);
+  this->frame(51);
+  EXPECT_EQ(this->get(L::monitor_frame_word), 0x2222);
+  this->set_frame_index(2);
+  EXPECT_EQ(this->frame(52).size(), 37u);
+  EXPECT_EQ(this->get(L::monitor_frame_word), 15);
+  EXPECT_EQ(this->get(L::monitor_mode), 3u);
+  EXPECT_EQ(this->get(L::monitor_set), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace kolv
