@@ -119,10 +119,10 @@ void build_collapse_list(CpuState& c, recomp::Routine self, u32 list, std::span<
 template <class L>
 void throw_debris(CpuState& c, recomp::Routine self) {
   struct Throw {
-    u16 dx, dy, dos_image, win_image;
+    i16 dx, dy;
+    u16 dos_image, win_image;
   };
-  static constexpr Throw throws[] = {
-      {20, 20, 1692, 1703}, {30, 0, 1704, 1715}, {0, 30, 1716, 1727}, {static_cast<u16>(-25), static_cast<u16>(-4), 1728, 1739}};
+  static constexpr Throw throws[] = {{20, 20, 1692, 1703}, {30, 0, 1704, 1715}, {0, 30, 1716, 1727}, {-25, -4, 1728, 1739}};
   set_piece_parameters<L>(c, 0);
   put(c, L::part_image, L::is_dos ? throws[0].dos_image : throws[0].win_image);
   put(c, L::part_attribute, 11);
@@ -130,8 +130,8 @@ void throw_debris(CpuState& c, recomp::Routine self) {
   recomp::set_bx(c, rd16(c, c.ebp + SR::y));
   u32 site = 1;
   for (const Throw& t : throws) {
-    if (t.dx != 0) recomp::set_ax(c, recomp::ax(c) + t.dx);
-    if (t.dy != 0) recomp::set_bx(c, recomp::bx(c) + t.dy);
+    recomp::set_ax(c, recomp::ax(c) + t.dx);
+    recomp::set_bx(c, recomp::bx(c) + t.dy);
     put(c, L::part_image, L::is_dos ? t.dos_image : t.win_image);
     GUEST_CALL(c, L::record_draw_list_part, recomp::return_point(self, site++));
   }
