@@ -2,6 +2,7 @@
 #include "effects/effect_update.h"
 
 #include "effects/effect_records.h"
+#include "object_drawing/object_draw_list.h"
 
 namespace kolv {
 namespace {
@@ -81,15 +82,19 @@ template <class L>
 }
 
 // The record writes its place into the object draw list it was spawned with.
+// A piece that outlives its list's rows writes nothing past the list's end
+// and goes on counting its frames.
 template <class L>
 void record_pass(CpuState& c, u32 r, const Place& p) {
   const u32 entry = rd32(c, r + R::list_entry);
-  wr16(c, entry + 0, p.mx);
-  wr16(c, entry + 2, p.my);
-  wr16(c, entry + 4, rd8(c, r + R::frame) + rd16(c, r + R::image));
-  wr8(c, entry + 6, rd16(c, r + R::phase) + rd16(c, r + R::phase_step));
-  wr8(c, entry + 7, p.height >> 3);
-  wr8(c, entry + 8, rd8(c, r + R::list_frames));
+  if (object_draw_list_holds(rd32(c, r + R::list_header), entry)) {
+    wr16(c, entry + 0, p.mx);
+    wr16(c, entry + 2, p.my);
+    wr16(c, entry + 4, rd8(c, r + R::frame) + rd16(c, r + R::image));
+    wr8(c, entry + 6, rd16(c, r + R::phase) + rd16(c, r + R::phase_step));
+    wr8(c, entry + 7, p.height >> 3);
+    wr8(c, entry + 8, rd8(c, r + R::list_frames));
+  }
   wr8(c, r + R::list_frames, rd8(c, r + R::list_frames) + 1);
   wr32(c, r + R::list_entry, entry + rd8(c, r + R::list_parts) * object_draw_list_entry_size);
 }

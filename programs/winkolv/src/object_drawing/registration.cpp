@@ -5,11 +5,16 @@
 #include "object_drawing/production_handler.h"
 #include "object_drawing/production_rate.h"
 #include "object_drawing/production_timers.h"
+#include "object_drawing/structure_collapse.h"
+#include "object_drawing/structure_demolition.h"
+#include "object_drawing/structure_images.h"
+#include "object_drawing/structure_stamping.h"
 #include "object_drawing/structure_lists.h"
 #include "object_drawing/structure_pass.h"
 #include "object_drawing/side_production.h"
 #include "object_drawing/structure_footprint.h"
 #include "object_drawing/structure_setup.h"
+#include "core_services/empty_routine.h"
 #include "text/entry_traps.h"
 
 namespace kolv {
@@ -65,12 +70,62 @@ constexpr recomp::FunctionEntry windows_only[] = {
     {Win::production_structure_inside_call.address, &entry_inside_code<Win::production_structure_inside_call>},
 };
 
+// The structure images, the delivery message, terrain stamping, the collapse
+// pieces, demolition and damage, and the bay-door set-up.
+template <class L>
+constexpr recomp::FunctionEntry structure_damage_both[] = {
+    {L::draw_structure_type_images.address, &draw_structure_type_images<L>},
+    {L::draw_image_at_map_point.address, &draw_image_at_map_point<L>},
+    {L::draw_structure_quantity_image.address, &draw_structure_quantity_image<L>},
+    {L::start_delivery_message.address, &start_delivery_message<L>},
+    {L::stamp_terrain_block.address, &stamp_terrain_block<L>},
+    {L::stamp_open_door_block.address, &stamp_open_door_block<L>},
+    {L::set_up_bay_door_structure.address, &set_up_bay_door_structure<L>},
+    {L::record_draw_list_part.address, &record_draw_list_part<L>},
+    {L::build_collapse_list_1.address, &build_collapse_list_1<L>},
+    {L::build_collapse_list_2.address, &build_collapse_list_2<L>},
+    {L::build_collapse_list_3.address, &build_collapse_list_3<L>},
+    {L::build_collapse_list_4.address, &build_collapse_list_4<L>},
+    {L::spawn_collapse_debris.address, &spawn_collapse_debris<L>},
+    {L::collapse_nothing.address, &empty_routine<L::collapse_nothing>},
+    {L::build_collapse_list_4_inside_1.address, &entry_inside_code<L::build_collapse_list_4_inside_1>},
+    {L::build_collapse_list_4_inside_2.address, &entry_inside_code<L::build_collapse_list_4_inside_2>},
+    {L::demolish_structure.address, &demolish_structure<L>},
+    {L::seek_unpowered_overlay_entry.address, &seek_unpowered_overlay_entry<L>},
+    {L::spawn_demolition_map_sprites.address, &spawn_demolition_map_sprites<L>},
+    {L::damage_structure_at_point.address, &damage_structure_at_point<L>},
+};
+
+constexpr recomp::FunctionEntry structure_damage_dos[] = {
+    {Dos::spawn_collapse_debris_copy.address, &spawn_collapse_debris_copy},
+    {Dos::build_collapse_list_1_inside_1.address, &entry_inside_code<Dos::build_collapse_list_1_inside_1>},
+    {Dos::build_collapse_list_1_inside_2.address, &entry_inside_code<Dos::build_collapse_list_1_inside_2>},
+    {Dos::build_collapse_list_1_inside_3.address, &entry_inside_code<Dos::build_collapse_list_1_inside_3>},
+    {Dos::build_collapse_list_1_inside_4.address, &entry_inside_code<Dos::build_collapse_list_1_inside_4>},
+    {Dos::build_collapse_list_1_inside_5.address, &entry_inside_code<Dos::build_collapse_list_1_inside_5>},
+    {Dos::build_collapse_list_1_inside_6.address, &entry_inside_code<Dos::build_collapse_list_1_inside_6>},
+    {Dos::spawn_collapse_debris_copy_inside.address, &entry_inside_code<Dos::spawn_collapse_debris_copy_inside>},
+    {Dos::build_collapse_list_4_inside_3.address, &entry_inside_code<Dos::build_collapse_list_4_inside_3>},
+    {Dos::build_collapse_list_4_inside_4.address, &entry_inside_code<Dos::build_collapse_list_4_inside_4>},
+    {Dos::build_collapse_list_4_inside_5.address, &entry_inside_code<Dos::build_collapse_list_4_inside_5>},
+    {Dos::spawn_demolition_map_sprites_inside_1.address, &entry_inside_code<Dos::spawn_demolition_map_sprites_inside_1>},
+    {Dos::spawn_demolition_map_sprites_inside_2.address, &entry_inside_code<Dos::spawn_demolition_map_sprites_inside_2>},
+    {Dos::burn_damaged_structures.address, &burn_damaged_structures},
+    {Dos::burn_structure_step.address, &burn_structure_step},
+    {Dos::count_used_structures.address, &count_used_structures},
+};
+
+constexpr recomp::FunctionEntry structure_damage_windows[] = {
+    {Win::stamp_terrain_block_inside_loop.address, &entry_inside_code<Win::stamp_terrain_block_inside_loop>},
+    {Win::build_collapse_list_4_return.address, &empty_routine<Win::build_collapse_list_4_return>},
+};
+
 }  // namespace
 
 const SubsystemFunctions object_drawing_table{
     "object drawing",
-    {both_releases<Dos>, dos_only},
-    {both_releases<Win>, windows_only},
+    {both_releases<Dos>, dos_only, structure_damage_both<Dos>, structure_damage_dos},
+    {both_releases<Win>, windows_only, structure_damage_both<Win>, structure_damage_windows},
 };
 
 }  // namespace kolv

@@ -65,11 +65,20 @@ inline u32 countdown_of_period(u16 period) {
   return period == no_period ? no_countdown : u32{static_cast<u16>(period * 17u)} * 100u;
 }
 
-// The fields of the producing structures.
+// Fields of the producing structures and of the demolition, damage and
+// bay-door code.
 namespace StructureRecord {
 inline constexpr u32 state = 5;
-inline constexpr u32 blink_counter = 16;  // 0..15
-inline constexpr u32 random_lights = 59;  // lamp bits of the random lights
+inline constexpr u32 blink_counter = 16;     // 0..15
+inline constexpr u32 smoke_countdowns = 17;  // two 4-bit countdowns of the bay's smoke
+inline constexpr u32 random_lights = 59;     // lamp bits of the random lights
+inline constexpr u32 hit_level = 79;         // 255 until the first hit
+// The same fields under the names the fire and ruin code gives them.
+inline constexpr u32 occupant = held_object;
+inline constexpr u32 burn_timer = hit_level;  // 255 = not burning
 }  // namespace StructureRecord
+
+inline constexpr u8 no_hit_level = 255;
+inline constexpr u16 no_held_object = 0xFFFF;
 
 }  // namespace kolv

@@ -417,8 +417,8 @@ TYPED_TEST(UpdatePass, HeightSizedImages) {
 
 TYPED_TEST(UpdatePass, RecordingEffectWritesEverySecondPass) {
   using L = TypeParam;
-  const u32 list = 0x00C10000;
   const u32 header = 0x00C20000;
+  const u32 list = header + 12;
   const u32 r = this->make(9, image | no_gravity, 70, 80, 0, 0, -16);
   this->set_word(r + R::image, 600);
   this->set_byte(r + R::frame, 2);
@@ -445,6 +445,30 @@ TYPED_TEST(UpdatePass, RecordingEffectWritesEverySecondPass) {
   this->pass();
   EXPECT_EQ(this->byte(header + 10), 2);
   EXPECT_EQ(this->byte(header + 11), 2);
+}
+
+// The fourth collapse list holds 127 rows of 8 entries; a piece that lives
+// longer writes nothing past the list (the event records follow it) and
+// goes on counting its frames and stepping its entry.
+TYPED_TEST(UpdatePass, RecordingWritesNothingPastItsList) {
+  using L = TypeParam;
+  const u32 list = L::object_draw_list_4;
+  const u32 last_row = list + 12 + 10 * (126 * 8 + 7);
+  for (u32 i = 0; i < 64; ++i) this->set_byte(L::structure_event_table + i, 0x77);
+  const u32 r = this->make(9, image | no_gravity, 70, 80, 0, 0, -16);
+  this->set_word(r + R::image, 600);
+  this->set_byte(r + R::draw_flags, effect_draw_flags::records | effect_draw_flags::record_this_pass);
+  this->set_byte(r + R::list_parts, 8);
+  this->set_byte(r + R::list_frames, 126);
+  this->set_dword(r + R::list_entry, last_row);
+  this->set_dword(r + R::list_header, list);
+  this->put(L::effects_detail_level, 0);
+  for (int n = 0; n < 6; ++n) this->pass();
+  EXPECT_EQ(this->word(last_row), 70);
+  EXPECT_EQ(this->byte(last_row + 8), 126);
+  EXPECT_EQ(this->byte(r + R::list_frames), 129);
+  EXPECT_EQ(this->dword(r + R::list_entry), last_row + 3 * 80);
+  for (u32 i = 0; i < 64; ++i) EXPECT_EQ(this->byte(L::structure_event_table + i), 0x77) << i;
 }
 
 TYPED_TEST(UpdatePass, RecordsSpawnedDuringThePassAboveTheCurrentOneMoveInIt) {

@@ -1,0 +1,13 @@
+// Terrain blocks stamped under structures, and the bay-door structure's
+// set-up.
+#pragma once
+
+#include "layout/layout.h"
+
+namespace kolv {
+
+template <class L> void stamp_terrain_block(CpuState& c);
+template <class L> void stamp_open_door_block(CpuState& c);
+template <class L> void set_up_bay_door_structure(CpuState& c);
+
+}  // namespace kolv
