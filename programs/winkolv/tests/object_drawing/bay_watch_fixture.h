@@ -30,10 +30,10 @@ class BayWatchHarness : public StructureHarness<L> {
 
   BayWatchHarness() {
     this->set_dword(L::render_driver_table + driver_slot::draw_image, draw_routine);
-    this->t.stub(draw_routine, {.kept = kept::all & ~(kept::edx | kept::esi | kept::edi)});
+    this->t.stub(draw_routine, {.body = {}, .kept = kept::all & ~(kept::edx | kept::esi | kept::edi)});
     for (u32 type = 0; type < 8; ++type) {
       this->set_dword(L::player_routine_table + 4 * type, player_type_routine + 16 * type);
-      this->t.stub(player_type_routine + 16 * type, {.kept = kept::all & ~(kept::ecx | kept::edx)});
+      this->t.stub(player_type_routine + 16 * type, {.body = {}, .kept = kept::all & ~(kept::ecx | kept::edx)});
     }
     this->stub(L::structure_region_is_owned, {.body = [](CpuState& c) {
                                                 const u32 region = recomp::rd32(c, c.ebp + StructureRecord::region);

@@ -17,7 +17,7 @@ class StructureCountdown : public BayWatchHarness<L> {
   static constexpr u32 s = BayWatchHarness<L>::s;
   void SetUp() override {
     this->stub(L::draw_countdown_text);
-    this->stub(L::draw_small_font_string, {.kept = kept::ebp});
+    this->stub(L::draw_small_font_string, {.body = {}, .kept = kept::ebp});
   }
   // The label at the offset (26, 41) with the rate and the seconds the
   // callees give.

@@ -78,8 +78,10 @@ TYPED_TEST(StructureDecorations, APartOutOfViewDrawsNothingAndKeepsItsFrame) {
       this->view_at(static_cast<i16>(k.x - p.dx), static_cast<i16>(k.y - p.dy));
       const u8 after = this->step(p.routine, p.frame, 1);
       EXPECT_EQ(this->draws().size(), k.drawn ? 1u : 0u);
-      if (!k.drawn) EXPECT_EQ(after, 1);
-      if (!k.drawn) EXPECT_TRUE(this->t.calls().empty());
+      if (!k.drawn) {
+        EXPECT_EQ(after, 1);
+        EXPECT_TRUE(this->t.calls().empty());
+      }
     }
   }
 }
@@ -110,7 +112,7 @@ TYPED_TEST(StructureDecorations, BlinkLampsStepOnAlternateFrames) {
   this->view_at(100, 50);
   this->set_owner(4);
   this->pool(100, 0);
-  for (const auto r : {std::pair{L::draw_bay_blink_lamp, SR::bay_blink_lamp},
+  for (const auto& r : {std::pair{L::draw_bay_blink_lamp, SR::bay_blink_lamp},
                        std::pair{L::draw_watch_blink_lamp, SR::watch_blink_lamp}}) {
     this->put(L::alternate_frame_flag, 0);
     EXPECT_EQ(this->step(r.first, r.second, 1), 1);
@@ -200,7 +202,7 @@ TYPED_TEST(StructureDecorations, AnOwnedWaitingDoorOpensOnceAndStampsTheOpenDoor
 TYPED_TEST(StructureDecorations, ChimneysPuffWhenTheirCountdownRunsOut) {
   using L = TypeParam;
   const u32 s = TestFixture::s;
-  this->stub(L::spawn_random_map_sprite, {.kept = kept::none});
+  this->stub(L::spawn_random_map_sprite, {.body = {}, .kept = kept::ebp});
   this->view_at(-500, 70);  // smoke runs out of view as well
   struct Case {
     u8 countdowns, flag;

@@ -21,10 +21,10 @@ class StructureTypesSetup : public StructureHarness<L> {
   bool lamp_stubbed = false;
 
   void SetUp() override {
-    this->stub(L::stamp_terrain_block, {.kept = kept::none});
+    this->stub(L::stamp_terrain_block, {.body = {}, .kept = kept::none});
     this->stub(L::build_structure_overlays);
-    this->stub(L::assign_structure_region, {.kept = kept::all & ~kept::ebp});
-    this->stub(L::copy_side_pool_to_structure, {.kept = kept::all & ~(kept::eax | kept::ecx | kept::ebp)});
+    this->stub(L::assign_structure_region);  // keeps every register
+    this->stub(L::copy_side_pool_to_structure, {.body = {}, .kept = kept::all & ~(kept::eax | kept::ecx | kept::ebp)});
     this->set_region(2, 0);
     this->place(4, type, 2, 700, 0, 320, 480);
     this->set_byte(this->type_record(type) + StructureTypeRecord::width, 3);

@@ -30,8 +30,8 @@ class UnitBay : public BayWatchHarness<L> {
                                     L::draw_structure_countdown_label, L::structure_no_op, L::run_structure_overlays,
                                     L::release_object_paths, L::set_group_sprite, L::start_player_cue_7})
       this->stub(r);
-    this->stub(L::halt_object_in_place, {.kept = kept::all & ~(kept::eax | kept::ecx)});
-    this->stub(L::submit_order, {.kept = kept::all & ~kept::ebp});
+    this->stub(L::halt_object_in_place, {.body = {}, .kept = kept::all & ~(kept::eax | kept::ecx)});
+    this->stub(L::submit_order, {.body = {}, .kept = kept::all & ~kept::ebp});
     this->stub(L::percent_of_capacity, {.body = [this](CpuState& c) { c.eax = rate; }, .kept = kept::all & ~kept::eax});
     this->stub(L::production_seconds_left, {.body = [this](CpuState& c) { recomp::set_dx(c, seconds); },
                                             .kept = kept::all & ~kept::edx});

@@ -14,15 +14,15 @@ class WatchStructure : public BayWatchHarness<L> {
  protected:
   using Draw = typename BayWatchHarness<L>::Draw;
   static constexpr u32 s = BayWatchHarness<L>::s;
-  static constexpr u32 list = 0x00F50000;
+  static constexpr u32 list = L::sprite_draw_list_limit - 64;
 
   void SetUp() override {
     for (const recomp::Routine r : {L::draw_watch_status_lamp, L::draw_watch_blink_lamp,
                                     L::draw_watch_cycle_animation, L::run_structure_overlays, L::start_player_cue_9,
                                     L::set_channel_sound_level})
       this->stub(r);
-    this->stub(L::draw_watch_base_image, {.kept = kept::all & ~(kept::edx | kept::edi)});
-    this->stub(L::is_on_screen, {.kept = kept::all & ~kept::edx});
+    this->stub(L::draw_watch_base_image, {.body = {}, .kept = kept::all & ~(kept::edx | kept::edi)});
+    this->stub(L::is_on_screen, {.body = {}, .kept = kept::all & ~kept::edx});
     const recomp::Routine play = L::is_dos ? L::play_sound_effect_dos : L::play_sound_effect_win;
     this->stub(play, {.body = [](CpuState& c) { c.eax = 0x00000003; }, .kept = kept::callee_saved});
     this->put(L::local_player_side, 1);
@@ -259,7 +259,9 @@ TYPED_TEST(WatchStructure, TheOwningPlayerHearsEachNewCycle) {
     EXPECT_EQ(this->calls(), (std::vector<u32>{L::structure_region_is_owned.address, L::is_on_screen.address,
                                                play.address, L::set_channel_sound_level.address}));
     EXPECT_EQ(static_cast<u16>(this->calls_of(L::is_on_screen)[0].eax), this->word(s + SR::x));
+    // The effect number is on the stack, and in EAX for the DOS copy.
     EXPECT_EQ(this->calls_of(play)[0].arguments[0], 16u);
+    EXPECT_EQ(this->calls_of(play)[0].eax, 16u);
     EXPECT_EQ(this->get(L::sound_effect_channel), 3);
     EXPECT_EQ(this->calls_of(L::set_channel_sound_level)[0].eax & 0xFF, 3u);
     EXPECT_EQ(this->t.c.eax, 0x12340000u | 100);
