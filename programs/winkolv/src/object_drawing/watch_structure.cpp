@@ -79,9 +79,17 @@ template <class L>
   constexpr recomp::Routine self = L::update_watch_structure;
   const u16 x = recomp::ax(c);
   const u16 y = recomp::bx(c);
-  if (rd16(c, s + SR::pool_current) == 0)
-    return draw_image<L>(c, structure_drawing::pair_image<L>(c, L::watch_image_table, true), x, y,
-                         return_point(self, unpowered_image));
+  if (rd16(c, s + SR::pool_current) == 0) {
+    // The unpowered image, with ESI at the image table during the draw.
+    recomp::push_all_registers(c);
+    c.esi = L::watch_image_table;
+    recomp::set_cx(c, structure_drawing::pair_image<L>(c, L::watch_image_table, true));
+    GUEST_GO_ON_OR(recomp::call_guest_indirect(c, rd32(c, L::render_driver_table + driver_slot::draw_image),
+                                               return_point(self, unpowered_image)),
+                   false);
+    recomp::pop_all_registers(c);
+    return true;
+  }
   put(c, L::structure_view_x, x);
   put(c, L::structure_view_y, y);
   GUEST_CALL_OR(c, L::draw_watch_base_image, return_point(self, base_image), false);

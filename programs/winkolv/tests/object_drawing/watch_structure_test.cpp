@@ -153,6 +153,7 @@ TYPED_TEST(WatchStructure, UnpoweredOrUnownedDrawsLess) {
   this->update();
   EXPECT_EQ(this->calls(), (std::vector<u32>{TestFixture::draw_routine, L::run_structure_overlays.address}));
   EXPECT_EQ(this->draws(), (std::vector<Draw>{{5002, 100, 50}}));
+  EXPECT_EQ(this->t.calls()[0].esi, L::watch_image_table);
   EXPECT_EQ(static_cast<u16>(this->calls_of(L::run_structure_overlays)[0].eax), 0xFFFE);
   this->set_word(TestFixture::s + SR::pool_current, 100);
   this->set_owner(4);
