@@ -15,6 +15,11 @@
 #include "object_drawing/structure_footprint.h"
 #include "object_drawing/structure_setup.h"
 #include "core_services/empty_routine.h"
+#include "object_drawing/structure_countdown.h"
+#include "object_drawing/structure_decorations.h"
+#include "object_drawing/structure_types_setup.h"
+#include "object_drawing/unit_bay.h"
+#include "object_drawing/watch_structure.h"
 #include "text/entry_traps.h"
 
 namespace kolv {
@@ -53,6 +58,26 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::push_product_history.address, &push_product_history<L>},
     {L::run_side_production_structure.address, &run_side_production_structure<L>},
     {L::set_up_structure_footprint.address, &set_up_structure_footprint<L>},
+    // The unit bay, the watch structure, their parts and set-ups.
+    {L::draw_structure_countdown_label.address, &draw_structure_countdown_label<L>},
+    {L::draw_bay_door.address, &draw_bay_door<L>},
+    {L::emit_bay_smoke.address, &emit_bay_smoke<L>},
+    {L::open_bay_door.address, &open_bay_door<L>},
+    {L::draw_bay_status_lamp.address, &draw_bay_status_lamp<L>},
+    {L::draw_bay_cycle_animation.address, &draw_bay_cycle_animation<L>},
+    {L::draw_bay_door_lamp.address, &draw_bay_door_lamp<L>},
+    {L::draw_bay_blink_lamp.address, &draw_bay_blink_lamp<L>},
+    {L::draw_watch_status_lamp.address, &draw_watch_status_lamp<L>},
+    {L::draw_watch_blink_lamp.address, &draw_watch_blink_lamp<L>},
+    {L::draw_watch_cycle_animation.address, &draw_watch_cycle_animation<L>},
+    {L::draw_watch_base_image.address, &draw_watch_base_image<L>},
+    {L::update_bay_structure.address, &update_bay_structure<L>},
+    {L::structure_no_op.address, &structure_no_op<L>},
+    {L::update_watch_structure.address, &update_watch_structure<L>},
+    {L::draw_watch_sprite_cycle.address, &draw_watch_sprite_cycle<L>},
+    {L::set_up_watch_structure.address, &set_up_watch_structure<L>},
+    {L::set_up_lamp_structure.address, &set_up_lamp_structure<L>},
+    {L::set_up_linked_structure.address, &set_up_linked_structure<L>},
 };
 
 // Routines of the DOS release only.
@@ -60,6 +85,9 @@ constexpr recomp::FunctionEntry dos_only[] = {
     {Dos::set_record_timer_inside_divide.address, &entry_inside_code<Dos::set_record_timer_inside_divide>},
     // The producing structures.
     {Dos::run_production_structure_step.address, &run_production_structure_step},
+    // The shifted sprite adders.
+    {Dos::add_shifted_sprite_a.address, &add_shifted_sprite_a},
+    {Dos::add_shifted_sprite_b.address, &add_shifted_sprite_b},
 };
 
 // Routines of the Windows release only.
@@ -118,6 +146,10 @@ constexpr recomp::FunctionEntry structure_damage_dos[] = {
 constexpr recomp::FunctionEntry structure_damage_windows[] = {
     {Win::stamp_terrain_block_inside_loop.address, &entry_inside_code<Win::stamp_terrain_block_inside_loop>},
     {Win::build_collapse_list_4_return.address, &empty_routine<Win::build_collapse_list_4_return>},
+    // Inside the instructions of the bay's body and of the watch sprite's store.
+    {Win::bay_body_inside_draw.address, &entry_inside_code<Win::bay_body_inside_draw>},
+    {Win::bay_body_inside_release.address, &entry_inside_code<Win::bay_body_inside_release>},
+    {Win::watch_sprite_inside_store.address, &entry_inside_code<Win::watch_sprite_inside_store>},
 };
 
 }  // namespace

@@ -81,4 +81,33 @@ inline constexpr u32 burn_timer = hit_level;  // 255 = not burning
 inline constexpr u8 no_hit_level = 255;
 inline constexpr u16 no_held_object = 0xFFFF;
 
+// The unit bay, the watch structure and the lamp structures: their state,
+// their part frames and counters.
+namespace StructureRecord {
+inline constexpr u32 sprite_frame = 10;        // watch: frame 0-7 of its rising sprite
+inline constexpr u32 bay_smoke_countdowns = 17;  // low nibble first chimney, high nibble second
+inline constexpr u32 bay_status_lamp = 18;     // frame 0/1
+inline constexpr u32 bay_cycle = 19;           // frame 0-2
+inline constexpr u32 bay_door_lamp = 20;       // frame 0/1
+inline constexpr u32 bay_blink_lamp = 21;      // frame 0/1
+inline constexpr u32 watch_status_lamp = 17;   // frame 0/1
+inline constexpr u32 watch_cycle = 18;         // frame 0-11
+inline constexpr u32 watch_blink_lamp = 19;    // frame 0/1
+inline constexpr u32 cue_countdown = 21;       // watch: calls left before the owner's cue
+inline constexpr u32 tick_counter = 59;        // bay: calls since the last restoring step
+// The same fields under the names the service and animated structure code
+// gives them.
+inline constexpr u32 stamp_state = door_state;
+inline constexpr u32 bob_frame = sprite_frame;
+inline constexpr u32 light_frame = watch_status_lamp;
+inline constexpr u32 blink_frame = watch_blink_lamp;
+inline constexpr u32 lamp_frame = bay_door_lamp;
+inline constexpr u32 byte16 = blink_counter;
+inline constexpr u32 random_byte = random_lights;
+}  // namespace StructureRecord
+
+// The flag of a structure's record set while the local player's ownership
+// has been seen.
+inline constexpr u8 ownership_seen = 0x20;
+
 }  // namespace kolv
