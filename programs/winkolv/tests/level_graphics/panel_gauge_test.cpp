@@ -58,6 +58,11 @@ TYPED_TEST(PanelGauge, TheAmountsFillTheColumnsFromTheLeft) {
       this->draw(k.first, k.second, k.total);
       const i32 first_end = high ? k.high_first_end : k.low_first_end;
       const i32 second_end = high ? k.high_second_end : k.low_second_end;
+      // The end columns stay in the routine's frame: EBP-8 and EBP-12, EBP
+      // pointing at the saved EBP under the return address.
+      const u32 frame = recomp::testing::initial_stack_pointer - 8;
+      EXPECT_EQ(static_cast<i32>(this->dword(frame - 8)), first_end);
+      EXPECT_EQ(static_cast<i32>(this->dword(frame - 12)), second_end);
       for (u32 c = 0; c < g.columns; ++c) {
         const i32 column = static_cast<i32>(c);
         const u32 picture = column <= first_end ? 62 : column <= second_end ? 63 : 64;

@@ -152,6 +152,18 @@ TYPED_TEST(SubjectPicture, AKindOtherThanFourIsComposedOnceFromPicture114) {
   }
 }
 
+TYPED_TEST(SubjectPicture, TheCompositionEndsTheUpdateItIsJumpedTo) {
+  using L = TypeParam;
+  this->entry(3, strip_picture, overlay_picture, 10, 5);
+  this->put(L::subject_picture_drawn, 0);
+  this->subject(3);
+  this->update();  // back at the caller with the stack balanced
+  EXPECT_TRUE(this->holds_picture(3456, 114, 0, 480));
+  EXPECT_TRUE(this->holds_picture(3456 + 480, overlay_picture, 0, 240));
+  EXPECT_TRUE(this->holds_picture(5472, strip_picture, 0, 336));
+  EXPECT_EQ(this->get(L::subject_picture_drawn), 1);
+}
+
 TYPED_TEST(SubjectPicture, LosingTheSubjectPutsTheEmptyPictureBackOnce) {
   using L = TypeParam;
   for (const bool high : {false, true}) {

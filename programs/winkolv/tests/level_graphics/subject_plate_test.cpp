@@ -153,6 +153,19 @@ TYPED_TEST(SubjectPlate, TheBlankPlateRunsDownwardsWithTheDirectionFlagSet) {
   this->t.c.df = 0;
 }
 
+TYPED_TEST(SubjectPlate, AnOverlappingBlankPlateIsCopiedDwordByDwordUpwards) {
+  using L = TypeParam;
+  // Picture 45 starts one dword below the plate: each move reads the dword
+  // the previous one wrote.
+  const u32 source = this->side_panel + low_plate - 4;
+  this->set_dword(TestFixture::graphics_file + 8 * 45 + 4, source - TestFixture::graphics_file);
+  const u32 first = this->dword(source);
+  this->run(L::draw_blank_subject_plate);
+  EXPECT_EQ(this->t.c.eax, source);
+  for (u32 k = 0; k < 84; ++k) ASSERT_EQ(this->dword(this->side_panel + low_plate + 4 * k), first) << k;
+  EXPECT_TRUE(this->untouched(low_plate + 336, 4));
+}
+
 TEST(SubjectPlateEntries, TheRunTailsCopyWhatIsLeftOfTheirRun) {
   struct Case {
     bool dos;
