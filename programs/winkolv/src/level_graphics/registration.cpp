@@ -2,6 +2,10 @@
 #include "function_tables.h"
 #include "level_graphics/level_graphics.h"
 #include "level_graphics/panel_monitor.h"
+#include "level_graphics/panel_copy.h"
+#include "level_graphics/panel_gauge.h"
+#include "level_graphics/subject_picture.h"
+#include "level_graphics/subject_plate.h"
 #include "text/entry_traps.h"
 
 namespace kolv {
@@ -38,10 +42,46 @@ static constexpr recomp::FunctionEntry windows_entries_inside_code[] = {
     {Win::load_level_graphics_operand.address, &entry_inside_code<Win::load_level_graphics_operand>},
 };
 
+// The panel copies, the subject picture, plate and gauge.
+template <class L>
+static constexpr recomp::FunctionEntry panel_functions[] = {
+    {L::show_panel_areas_low.address, &show_panel_areas_low<L>},
+    {L::update_subject_picture.address, &update_subject_picture<L>},
+    {L::compose_subject_picture.address, &compose_subject_picture<L>},
+    {L::restore_subject_picture.address, &restore_subject_picture<L>},
+    {L::restore_subject_strip.address, &restore_subject_strip<L>},
+    {L::draw_panel_gauge.address, &draw_panel_gauge<L>},
+    {L::draw_subject_plate.address, &draw_subject_plate<L>},
+    {L::draw_blank_subject_plate.address, &draw_blank_subject_plate<L>},
+};
+static constexpr recomp::FunctionEntry dos_panel_functions[] = {
+    {Dos::show_panel_areas_high.address, &show_panel_areas_high_dos},
+    {Dos::copy_panel_rows_high.address, &copy_panel_rows_high_dos},
+    {Dos::copy_bottom_bar_high.address, &copy_bottom_bar_high_dos},
+    {Dos::redraw_dirty_panel_regions.address, &redraw_dirty_panel_regions},
+    {Dos::write_side_panel_rows.address, &write_side_panel_rows},
+    {Dos::write_bottom_strip.address, &write_bottom_strip},
+    {Dos::subject_plate_inside_load.address, &entry_inside_code<Dos::subject_plate_inside_load>},
+    {Dos::subject_plate_high_run_120.address, &plate_copy_tail<Dos::subject_plate_high_run_120, 120>},
+    {Dos::subject_plate_high_run_119.address, &plate_copy_tail<Dos::subject_plate_high_run_119, 119>},
+    {Dos::subject_plate_high_run_118.address, &plate_copy_tail<Dos::subject_plate_high_run_118, 118>},
+    {Dos::subject_plate_high_run_117.address, &plate_copy_tail<Dos::subject_plate_high_run_117, 117>},
+    {Dos::subject_plate_low_run_43.address, &plate_copy_tail<Dos::subject_plate_low_run_43, 43>},
+};
+static constexpr recomp::FunctionEntry windows_panel_functions[] = {
+    {Win::show_panel_areas_high.address, &show_panel_areas_high_win},
+    {Win::copy_panel_rows_high.address, &copy_panel_rows_high_win},
+    {Win::copy_bottom_bar_high.address, &copy_bottom_bar_high_win},
+    {Win::copy_panel_rows_low.address, &copy_panel_rows_low_win},
+    {Win::copy_bottom_bar_low.address, &copy_bottom_bar_low_win},
+    {Win::blank_plate_high_run_309.address, &plate_copy_tail<Win::blank_plate_high_run_309, 309>},
+};
+
 const SubsystemFunctions level_graphics_table{
     "level_graphics",
-    {level_graphics_functions<Dos>, panel_monitor_functions<Dos>},
-    {level_graphics_functions<Win>, windows_entries_inside_code, panel_monitor_functions<Win>},
+    {level_graphics_functions<Dos>, panel_monitor_functions<Dos>, panel_functions<Dos>, dos_panel_functions},
+    {level_graphics_functions<Win>, windows_entries_inside_code, panel_monitor_functions<Win>, panel_functions<Win>,
+     windows_panel_functions},
 };
 
 }  // namespace kolv
