@@ -1,10 +1,15 @@
 // The translated routines of the structure code, by release.
 #include "function_tables.h"
+#include "core_services/empty_routine.h"
+#include "object_drawing/exit_decorations.h"
+#include "object_drawing/exit_production.h"
+#include "object_drawing/fixed_exit_delivery.h"
 #include "object_drawing/production_rate.h"
 #include "object_drawing/production_timers.h"
 #include "object_drawing/structure_lists.h"
 #include "object_drawing/structure_pass.h"
 #include "object_drawing/structure_setup.h"
+#include "object_drawing/structure_shared.h"
 #include "text/entry_traps.h"
 
 namespace kolv {
@@ -28,11 +33,25 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::compute_record_timer_a.address, &compute_record_timer_a<L>},
     {L::compute_record_timer_b.address, &compute_record_timer_b<L>},
     {L::set_record_timer_from_count.address, &set_record_timer_from_count<L>},
+    // The structures with one fixed exit and the routines the handlers share.
+    {L::structure_region_is_owned.address, &structure_region_is_owned<L>},
+    {L::draw_countdown_text.address, &draw_countdown_text<L>},
+    {L::production_seconds_left.address, &production_seconds_left<L>},
+    {L::lone_return_a.address, &empty_routine<L::lone_return_a>},
+    {L::lone_return_b.address, &empty_routine<L::lone_return_b>},
+    {L::emit_exit_structure_smoke.address, &emit_exit_structure_smoke<L>},
+    {L::draw_exit_blink_light.address, &draw_exit_blink_light<L>},
+    {L::draw_exit_cycle_animation.address, &draw_exit_cycle_animation<L>},
+    {L::draw_exit_status_lamp.address, &draw_exit_status_lamp<L>},
+    {L::draw_exit_work_animation.address, &draw_exit_work_animation<L>},
+    {L::run_exit_production_structure.address, &run_exit_production_structure<L>},
+    {L::deliver_product_at_fixed_exit.address, &deliver_product_at_fixed_exit<L>},
 };
 
 // Routines of the DOS release only.
 constexpr recomp::FunctionEntry dos_only[] = {
     {Dos::set_record_timer_inside_divide.address, &entry_inside_code<Dos::set_record_timer_inside_divide>},
+    {Dos::draw_exit_spare_lamp.address, &draw_exit_spare_lamp},
 };
 
 // Routines of the Windows release only.

@@ -65,4 +65,10 @@ inline u32 countdown_of_period(u16 period) {
   return period == no_period ? no_countdown : u32{static_cast<u16>(period * 17u)} * 100u;
 }
 
+// The frame counters of the structures with one fixed exit.
+namespace StructureRecord {
+inline constexpr u32 blink_counter = 16;         // 0-15
+inline constexpr u32 exit_smoke_countdown = 19;  // calls left until the next puff
+}  // namespace StructureRecord
+
 }  // namespace kolv
