@@ -3,6 +3,10 @@
 #include "object_drawing/product_delivery.h"
 #include "object_drawing/production_decorations.h"
 #include "object_drawing/production_handler.h"
+#include "core_services/empty_routine.h"
+#include "object_drawing/exit_decorations.h"
+#include "object_drawing/exit_production.h"
+#include "object_drawing/fixed_exit_delivery.h"
 #include "object_drawing/production_rate.h"
 #include "object_drawing/production_timers.h"
 #include "object_drawing/structure_collapse.h"
@@ -20,6 +24,7 @@
 #include "object_drawing/structure_types_setup.h"
 #include "object_drawing/unit_bay.h"
 #include "object_drawing/watch_structure.h"
+#include "object_drawing/structure_shared.h"
 #include "text/entry_traps.h"
 
 namespace kolv {
@@ -78,6 +83,19 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::set_up_watch_structure.address, &set_up_watch_structure<L>},
     {L::set_up_lamp_structure.address, &set_up_lamp_structure<L>},
     {L::set_up_linked_structure.address, &set_up_linked_structure<L>},
+    // The structures with one fixed exit and the routines the handlers share.
+    {L::structure_region_is_owned.address, &structure_region_is_owned<L>},
+    {L::draw_countdown_text.address, &draw_countdown_text<L>},
+    {L::production_seconds_left.address, &production_seconds_left<L>},
+    {L::lone_return_a.address, &empty_routine<L::lone_return_a>},
+    {L::lone_return_b.address, &empty_routine<L::lone_return_b>},
+    {L::emit_exit_structure_smoke.address, &emit_exit_structure_smoke<L>},
+    {L::draw_exit_blink_light.address, &draw_exit_blink_light<L>},
+    {L::draw_exit_cycle_animation.address, &draw_exit_cycle_animation<L>},
+    {L::draw_exit_status_lamp.address, &draw_exit_status_lamp<L>},
+    {L::draw_exit_work_animation.address, &draw_exit_work_animation<L>},
+    {L::run_exit_production_structure.address, &run_exit_production_structure<L>},
+    {L::deliver_product_at_fixed_exit.address, &deliver_product_at_fixed_exit<L>},
 };
 
 // Routines of the DOS release only.
@@ -88,6 +106,7 @@ constexpr recomp::FunctionEntry dos_only[] = {
     // The shifted sprite adders.
     {Dos::add_shifted_sprite_a.address, &add_shifted_sprite_a},
     {Dos::add_shifted_sprite_b.address, &add_shifted_sprite_b},
+    {Dos::draw_exit_spare_lamp.address, &draw_exit_spare_lamp},
 };
 
 // Routines of the Windows release only.

@@ -110,4 +110,9 @@ inline constexpr u32 random_byte = random_lights;
 // has been seen.
 inline constexpr u8 ownership_seen = 0x20;
 
+// The frame counters of the structures with one fixed exit.
+namespace StructureRecord {
+inline constexpr u32 exit_smoke_countdown = 19;  // calls left until the next puff
+}  // namespace StructureRecord
+
 }  // namespace kolv
