@@ -1,5 +1,8 @@
-// The translated routines of the pictures and screen routines, by release.
+// The translated routines of the pictures, screen routines and save slots,
+// by release.
 #include "function_tables.h"
+#include "pictures/clipped_texts.h"
+#include "pictures/screen_texts.h"
 #include "pictures/zone_routes.h"
 #include "text/entry_traps.h"
 
@@ -28,16 +31,44 @@ static constexpr recomp::FunctionEntry pictures_windows_only[] = {
     {Win::collect_adjacent_zones_inside.address, &entry_inside_code<Win::collect_adjacent_zones_inside>},
 };
 
+// Screen texts: the screen fonts, clock texts, numbers, label lists and
+// number tables, and the texts of fonts A and B.
+template <class L>
+static constexpr recomp::FunctionEntry screen_text_functions[] = {
+    {L::draw_screen_text_large.address, &draw_screen_text_large<L>},
+    {L::draw_screen_text_small.address, &draw_screen_text_small<L>},
+    {L::draw_screen_text_variant.address, &draw_screen_text_variant<L>},
+    {L::measure_screen_text_large.address, &measure_screen_text_large<L>},
+    {L::measure_screen_text_small.address, &measure_screen_text_small<L>},
+    {L::split_seconds_hms.address, &split_seconds_hms<L>},
+    {L::draw_time_hms.address, &draw_time_hms<L>},
+    {L::write_decimal_digits.address, &write_decimal_digits<L>},
+    {L::draw_text_list_a.address, &draw_text_list_a<L>},
+    {L::draw_text_list_b.address, &draw_text_list_b<L>},
+    {L::draw_text_list_c.address, &draw_text_list_c<L>},
+    {L::draw_number_table_a.address, &draw_number_table_a<L>},
+    {L::draw_number_table_b.address, &draw_number_table_b<L>},
+    {L::draw_number_table_c.address, &draw_number_table_c<L>},
+    {L::draw_clipped_text.address, &draw_clipped_text<L>},
+    {L::draw_clipped_text_font_a.address, &draw_clipped_text_font_a<L>},
+    {L::draw_clipped_text_font_b.address, &draw_clipped_text_font_b<L>},
+    {L::measure_text_font_b.address, &measure_text_font_b<L>},
+    {L::find_fitting_text_tail.address, &find_fitting_text_tail<L>},
+};
+static constexpr recomp::FunctionEntry screen_text_functions_dos[] = {
+    {Dos::draw_text_at_pen.address, &draw_text_at_pen},
+    {Dos::draw_text_font_a.address, &draw_text_font_a},
+};
+static constexpr recomp::FunctionEntry screen_text_functions_win[] = {
+    {Win::small_text_extended_draw.address, &small_text_extended_draw},
+    {Win::small_text_inner_474e45.address, &entry_inside_code<Win::small_text_inner_474e45>},
+    {Win::variant_text_inner_474f01.address, &entry_inside_code<Win::variant_text_inner_474f01>},
+};
+
 const SubsystemFunctions pictures_table{
     "pictures",
-    {
-        zone_route_functions<Dos>,
-        pictures_dos_only,
-    },
-    {
-        zone_route_functions<Win>,
-        pictures_windows_only,
-    },
+    {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos},
+    {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win},
 };
 
 }  // namespace kolv
