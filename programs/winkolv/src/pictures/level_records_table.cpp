@@ -61,7 +61,8 @@ template <class L>
 [[nodiscard]] bool put_text(CpuState& c, const Row& row, u32 x, u32 text, Site site) {
   constexpr recomp::Routine self = L::draw_level_records_table;
   const u32 left = x + static_cast<u32>(i32{get(c, L::records_column_x)});
-  const u32 y = (row.index - row.first) * row_height + first_line_y + static_cast<u32>(i32{get(c, L::records_column_y)});
+  const u32 line = (row.index - row.first) * row_height + first_line_y;
+  const u32 y = line + static_cast<u32>(i32{get(c, L::records_column_y)});
   if constexpr (L::is_dos) {
     c.eax = left, c.ebx = y, c.esi = text;
     push32(c, row.index);

@@ -135,7 +135,8 @@ TYPED_TEST(LevelRecordsTable, TwentyRowsInTwoColumnsOfTen) {
     put(t.c, L::records_page_start, 0);
     for (u32 r = 0; r < 35; ++r) wr8(t.c, L::records_row_level_map + r, static_cast<u8>(34 - r));
   }
-  for (u32 l = 0; l < std::min(36u, L::level_records_per_column); ++l) this->level(l, 1000 * l + 7, static_cast<u16>(l), static_cast<u16>(59 - l), l * 3 % 101);
+  for (u32 l = 0; l < std::min(36u, L::level_records_per_column); ++l)
+    this->level(l, 1000 * l + 7, static_cast<u16>(l), static_cast<u16>(59 - l), l * 3 % 101);
   // Scores and minutes keep only their last digits.
   this->level(L::is_dos ? 5 : 29, 1234567, 123, 7, 100);
   t.poison_registers();

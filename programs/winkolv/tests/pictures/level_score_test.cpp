@@ -148,7 +148,8 @@ TYPED_TEST(LevelScore, TheRatingStaysWithinItsBoundsAndShowsItsTitle) {
     t.forget_calls();
     this->run(L::update_and_draw_rating);
     EXPECT_EQ(get(t.c, L::rating_accumulator), k.after);
-    EXPECT_EQ(guest_text(t.c, line + 8).substr(0, 16), guest_text(t.c, titles + 16 * static_cast<u32>(k.after)).substr(0, 16));
+    const std::string title = guest_text(t.c, titles + 16 * static_cast<u32>(k.after)).substr(0, 16);
+    EXPECT_EQ(guest_text(t.c, line + 8).substr(0, 16), title);
     EXPECT_EQ(guest_text(t.c, line).substr(0, 8), "Rating: ");
     ASSERT_EQ(t.calls().size(), 2u);
     EXPECT_EQ(t.calls()[0].address, L::measure_screen_text_large.address);
