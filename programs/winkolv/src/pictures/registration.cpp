@@ -2,6 +2,9 @@
 // by release.
 #include "function_tables.h"
 #include "pictures/clipped_texts.h"
+#include "pictures/level_records.h"
+#include "pictures/level_records_table.h"
+#include "pictures/level_score.h"
 #include "pictures/screen_texts.h"
 #include "pictures/zone_routes.h"
 #include "text/entry_traps.h"
@@ -65,10 +68,30 @@ static constexpr recomp::FunctionEntry screen_text_functions_win[] = {
     {Win::variant_text_inner_474f01.address, &entry_inside_code<Win::variant_text_inner_474f01>},
 };
 
+// The level records, the level score and rating, and the records table.
+template <class L>
+static constexpr recomp::FunctionEntry level_records_both[] = {
+    {L::load_level_records.address, &load_level_records<L>},
+    {L::write_level_records_file.address, &write_level_records_file<L>},
+    {L::clear_level_records.address, &clear_level_records<L>},
+    {L::store_level_result.address, &store_level_result<L>},
+    {L::percent_below_level_par.address, &percent_below_level_par<L>},
+    {L::percent_below_value.address, &percent_below_value<L>},
+    {L::combined_result_percent.address, &combined_result_percent<L>},
+    {L::update_and_draw_rating.address, &update_and_draw_rating<L>},
+    {L::compute_level_score.address, &compute_level_score<L>},
+    {L::draw_level_records_table.address, &draw_level_records_table<L>},
+};
+static constexpr recomp::FunctionEntry level_records_dos[] = {
+    {Dos::read_level_records_file.address, &read_level_records_file},
+};
+
 const SubsystemFunctions pictures_table{
     "pictures",
-    {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos},
-    {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win},
+    {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos,
+     level_records_both<Dos>, level_records_dos},
+    {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
+     level_records_both<Win>},
 };
 
 }  // namespace kolv
