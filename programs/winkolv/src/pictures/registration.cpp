@@ -1,10 +1,14 @@
 // The translated routines of the pictures, screen routines and save slots,
 // by release.
+#include "core_services/empty_routine.h"
 #include "function_tables.h"
 #include "pictures/clipped_texts.h"
 #include "pictures/level_records.h"
 #include "pictures/level_records_table.h"
 #include "pictures/level_score.h"
+#include "pictures/level_start.h"
+#include "pictures/type_data.h"
+#include "pictures/unit_markers.h"
 #include "pictures/screen_texts.h"
 #include "pictures/zone_routes.h"
 #include "text/entry_traps.h"
@@ -86,12 +90,35 @@ static constexpr recomp::FunctionEntry level_records_dos[] = {
     {Dos::read_level_records_file.address, &read_level_records_file},
 };
 
+// Level start: the object-type data, the type list, the player type, the
+// fade-out, the language block and the unit marker list.
+template <class L>
+static constexpr recomp::FunctionEntry level_start_functions[] = {
+    {L::load_object_type_data.address, &load_object_type_data<L>},
+    {L::load_level_type_list.address, &load_level_type_list<L>},
+    {L::evaluate_type_list.address, &evaluate_type_list<L>},
+    {L::find_best_type_part.address, &find_best_type_part<L>},
+    {L::store_type_summary.address, &store_type_summary<L>},
+    {L::count_type_part_slots.address, &count_type_part_slots<L>},
+    {L::set_local_player_type.address, &set_local_player_type<L>},
+    {L::save_palette_and_fade_out.address, &save_palette_and_fade_out<L>},
+    {L::select_language_block.address, &select_language_block<L>},
+    {L::reset_marker_records.address, &reset_marker_records<L>},
+    {L::refresh_marker_positions.address, &refresh_marker_positions<L>},
+    {L::clear_carry_and_return.address, &clear_carry_and_return<L::clear_carry_and_return>},
+};
+static constexpr recomp::FunctionEntry level_start_dos_only[] = {
+    {Dos::empty_routine_1046448.address, &empty_routine<Dos::empty_routine_1046448>},
+    {Dos::clear_level_byte_table.address, &clear_level_byte_table},
+    {Dos::clear_carry_and_return_second.address, &clear_carry_and_return<Dos::clear_carry_and_return_second>},
+};
+
 const SubsystemFunctions pictures_table{
     "pictures",
     {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos,
-     level_records_both<Dos>, level_records_dos},
+     level_records_both<Dos>, level_records_dos, level_start_functions<Dos>, level_start_dos_only},
     {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
-     level_records_both<Win>},
+     level_records_both<Win>, level_start_functions<Win>},
 };
 
 }  // namespace kolv
