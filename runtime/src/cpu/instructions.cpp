@@ -2,6 +2,7 @@
 // interrupts), the EFLAGS image, PUSHAD/POPAD and the two traps.
 #include "cpu/instructions.h"
 
+#include <cassert>
 #include <cstdio>
 #include <string>
 
@@ -50,7 +51,9 @@ namespace {
 struct WidthMasks {
   u32 mask, top;
 };
+// Operand widths are in bytes: 1, 2 or 4.
 constexpr WidthMasks width_masks(unsigned width) {
+  assert(width == 1 || width == 2 || width == 4);
   const unsigned bits = width == 1 ? 8 : width == 2 ? 16 : 32;
   return {bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1, 1u << (bits - 1)};
 }

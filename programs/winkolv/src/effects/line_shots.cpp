@@ -58,7 +58,7 @@ void line_step(CpuState& c, recomp::Routine self, bool x_major, i16 x_step) {
   wr16(c, r + S::error, error);
   put(c, L::line_shot_point_x, x);
   const u16 left = rd16(c, r + S::steps_left);
-  recomp::set_compare_flags(c, left, count, 16);
+  recomp::set_compare_flags(c, left, count, 2);
   wr16(c, r + S::steps_left, static_cast<u16>(left - count));
   recomp::guest_return(c);
 }

@@ -27,11 +27,11 @@ void scale_shot_speed_by_setting(CpuState& c) {
   const u32 quarter = v >> 2;
   if (setting == faster) {
     const u32 scaled = v + quarter;
-    recomp::set_compare_flags(c, scaled, fastest_shot, 32);
+    recomp::set_compare_flags(c, scaled, fastest_shot, 4);
     c.esi = static_cast<i32>(scaled) > fastest_shot ? static_cast<u32>(fastest_shot) : scaled;
   } else if (setting != unchanged) {
     const u32 scaled = v - quarter;
-    recomp::set_logic_flags(c, scaled, 32);
+    recomp::set_logic_flags(c, scaled, 4);
     c.esi = static_cast<i32>(scaled) <= 0 ? 1u : scaled;
   }
   recomp::guest_return(c);
@@ -50,7 +50,7 @@ void scale_object_value_by_setting(CpuState& c) {
   } else if (setting != unchanged) {
     scaled = static_cast<u8>(b + quarter);
   }
-  recomp::set_logic_flags(c, scaled, 8);
+  recomp::set_logic_flags(c, scaled, 1);
   recomp::wr8(c, at, scaled);
   recomp::guest_return(c);
 }

@@ -10,7 +10,7 @@ namespace {
 template <class L>
 void test_direction_bit2(CpuState& c, recomp::Routine self) {
   recomp::function_entry(c, self);
-  recomp::set_logic_flags(c, recomp::rd8(c, c.ebp + ObjectRecord::direction) & 4u, 8);
+  recomp::set_logic_flags(c, recomp::rd8(c, c.ebp + ObjectRecord::direction) & 4u, 1);
   recomp::guest_return(c);
 }
 
@@ -31,11 +31,11 @@ void count_down_step_countdown(CpuState& c) {
   recomp::function_entry(c, L::count_down_step_countdown);
   const u32 at = c.ebp + EffectObject::step_countdown;
   const u8 counter = recomp::rd8(c, at);
-  recomp::set_compare_flags(c, counter, 0, 8);
+  recomp::set_compare_flags(c, counter, 0, 1);
   if (counter != 0) {
     // A decrement: the carry stays as the compare left it.
     const u8 cf = c.cf;
-    recomp::set_compare_flags(c, counter, 1, 8);
+    recomp::set_compare_flags(c, counter, 1, 1);
     c.cf = cf;
     recomp::wr8(c, at, counter - 1u);
   }

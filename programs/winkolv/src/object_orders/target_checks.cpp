@@ -58,7 +58,7 @@ constexpr u32 action_code = 58;  // GroupRecord
 template <class L>
 void test_object_direction(CpuState& c) {
   recomp::function_entry(c, L::test_object_direction);
-  recomp::set_compare_flags(c, rd8(c, c.ebp + object_direction), 255, 8);
+  recomp::set_compare_flags(c, rd8(c, c.ebp + object_direction), 255, 1);
   recomp::guest_return(c);
 }
 

@@ -143,7 +143,7 @@ void scatter_target_point(CpuState& c) {
   const u16 dy = recomp::si(c);
   const u16 y = recomp::dx(c);
   recomp::set_dx(c, y + dy);
-  recomp::set_add_flags(c, y, dy, 16);
+  recomp::set_add_flags(c, y, dy, 2);
   recomp::guest_return(c);
 }
 

@@ -216,7 +216,7 @@ void queue_state_33_or_36(CpuState& c) {
   if (!off_terrain_set<L>(c, self)) return;
   const u8 mode = rd8(c, c.ebp + F::mode);
   if (mode != 0 && mode != 3) {
-    recomp::set_compare_flags(c, mode, 3, 8);
+    recomp::set_compare_flags(c, mode, 3, 1);
     return recomp::guest_return(c);
   }
   if (!draw<L>(c, self, 2)) return;

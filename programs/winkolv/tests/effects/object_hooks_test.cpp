@@ -52,6 +52,11 @@ TYPED_TEST(ObjectHooks, TheStepCountdown) {
     EXPECT_EQ(this->byte(this->object + EffectObject::step_countdown), k.after);
     EXPECT_EQ(this->t.c.zf, k.zf);
   }
+  // The flags are the byte decrement's: 0x80 - 1 overflows at eight bits.
+  this->set_byte(this->object + EffectObject::step_countdown, 0x80);
+  this->run_keeping(L::count_down_step_countdown);
+  EXPECT_EQ(this->t.c.of, 1);
+  EXPECT_EQ(this->t.c.sf, 0);
 }
 
 // The per-mode setting of the Windows release.
@@ -108,6 +113,14 @@ TEST_F(ModeScaling, ObjectDelays) {
     EXPECT_EQ(t.c.eax, before.eax);
     EXPECT_EQ(t.c.esi, before.esi);
   }
+  // The sign is the byte's: a slowed delay of 140 tests negative.
+  set_setting(1, 9, 0);
+  set_byte(Win::object_table + EffectObject::action_delay, 112);
+  t.c.ebp = Win::object_table;
+  run(Win::scale_object_value_by_setting);
+  EXPECT_EQ(byte(Win::object_table + EffectObject::action_delay), 140);
+  EXPECT_EQ(t.c.sf, 1);
+  EXPECT_EQ(t.c.zf, 0);
 }
 
 }  // namespace
