@@ -282,3 +282,98 @@ TYPED_TEST(SavedGames, TheFixedNameAndAFailedCreate) {
 
 }  // namespace
 }  // namespace kolv::testing
+
+namespace kolv::testing {
+namespace {
+
+TYPED_TEST(SavedGames, TheLoadRebuildsTheLevelInTheReleasesOrder) {
+  using L = TypeParam;
+  this->fill_game_state(5);
+  ASSERT_FALSE(this->save(1, 0, description_buffer));
+  this->put(L::game_mode, 1);
+  this->t.forget_calls();
+  ASSERT_FALSE(this->load(1, 2, description_buffer)) << "any AH but 1 takes the first list";
+  std::vector<u32> order;
+  for (const StubCall& call : this->t.calls())
+    if (call.address != L::read_from_data_file.address && call.address != 0x21) order.push_back(call.address);
+  const u32 slot_18 = slot_stub_base + slot::refresh_after_setup, slot_20 = slot_stub_base + 20;
+  std::vector<u32> expected;
+  if constexpr (L::is_dos) {
+    expected = {L::require_data_archive.address, L::wait_display_frames.address, slot_20,
+                L::open_data_file_dos.address, L::load_world_record.address, slot_18,
+                L::reset_marker_table.address, L::apply_list_entry.address, L::apply_byte_list.address,
+                L::apply_world_settings.address, L::read_palette_from_data_file.address, L::close_file_dos.address,
+                L::apply_level_list.address, L::init_mouse_dos.address};
+  } else {
+    // A linked game skips the CD-drive lookup.
+    expected = {L::clear_mouse_flag.address, L::present_frame_twice.address, L::open_data_file_win.address,
+                L::get_data_file_size.address, L::load_world_record.address, slot_18,
+                L::reset_marker_table.address, L::apply_level_list.address, L::apply_world_settings.address,
+                L::read_palette_from_data_file.address, L::close_data_file.address,
+                L::init_mouse_for_game_screen.address};
+  }
+  EXPECT_EQ(order, expected);
+  if constexpr (L::is_dos) {
+    EXPECT_EQ(this->calls_of(L::wait_display_frames).at(0).ecx & 0xFFFF, 3u);
+    EXPECT_EQ(this->calls_of(L::apply_list_entry).at(0).eax, 0u);
+    EXPECT_EQ(this->calls_of(L::apply_byte_list).at(0).esi, L::saved_byte_list);
+  }
+  EXPECT_EQ(this->calls_of(L::apply_level_list).at(0).eax, 0x11u) << "the level number of the level word";
+  const StubCall open = this->calls_of(L::is_dos ? L::open_data_file_dos : L::open_data_file_win).at(0);
+  EXPECT_EQ(this->name_at(L::is_dos ? open.eax : open.arguments[0]), "SLOT1.SAV");
+}
+
+TYPED_TEST(SavedGames, TheFailureMarkIsDrawnOnTheOtherPage) {
+  using L = TypeParam;
+  u32 page_during = 0;
+  if constexpr (L::is_dos) {
+    this->put(L::draw_page_segment, 0x1111);
+    this->put(L::shown_page_segment, 0x2222);
+    this->stub(L::draw_text_line_at, {.body = [&](CpuState& c) { page_during = recomp::get(c, L::draw_page_segment); }});
+  } else {
+    this->put(L::draw_target, 0x1111);
+    this->put(L::draw_target_second, 0x3333);
+    this->put(L::draw_target_screen, 0x2222);
+    this->stub(L::draw_text_line_at, {.body = [&](CpuState& c) { page_during = recomp::get(c, L::draw_target); }});
+  }
+  EXPECT_TRUE(this->load(6, 0, description_buffer));
+  const StubCall call = this->calls_of(L::draw_text_line_at).at(0);
+  EXPECT_EQ(call.eax & 0xFFFF, 8u);
+  EXPECT_EQ(call.ebx & 0xFFFF, 190u);
+  EXPECT_EQ(call.ecx & 0xFFFF, 0xFF00u);
+  EXPECT_EQ(call.esi, L::failure_mark_text);
+  EXPECT_EQ(this->byte(L::failure_mark_text), 90);
+  EXPECT_EQ(this->byte(L::failure_mark_text + 1), 0);
+  EXPECT_EQ(page_during, 0x2222u);
+  if constexpr (L::is_dos) {
+    EXPECT_EQ(this->get(L::draw_page_segment), 0x1111);
+  } else {
+    EXPECT_EQ(this->get(L::draw_target), 0x1111u);
+    EXPECT_EQ(this->get(L::draw_target_second), 0x3333u);
+  }
+}
+
+}  // namespace
+}  // namespace kolv::testing
+
+namespace kolv::testing {
+namespace {
+
+TYPED_TEST(SavedGames, AFailedCloseFailsWithoutASecondClose) {
+  using L = TypeParam;
+  this->fill_game_state(11);
+  ASSERT_FALSE(this->save(8, 0, description_buffer));
+  this->close_result = 1;
+  this->closes = 0;
+  EXPECT_TRUE(this->save(8, 0, description_buffer));
+  EXPECT_EQ(this->closes, 1);
+  this->disk["SLOT8.SAV"].resize(L::saved_game_size);
+  this->closes = 0;
+  EXPECT_TRUE(this->load(8, 0, description_buffer));
+  EXPECT_EQ(this->closes, 1);
+  EXPECT_EQ(this->count(L::load_world_record), 1u) << "the rebuild has run before the close";
+  EXPECT_EQ(this->count(L::draw_text_line_at), 1u);
+}
+
+}  // namespace
+}  // namespace kolv::testing

@@ -84,6 +84,7 @@ class SavedGameFixture : public ReleaseHarness<L> {
   // Bytes the disk takes in all before it is full; nullopt: no limit.
   std::optional<std::size_t> disk_room;
   bool create_fails = false;
+  u32 close_result = 0;  // EAX of every close
   int closes = 0;
   std::vector<u32> write_sizes, read_sizes;
 
@@ -199,7 +200,7 @@ class SavedGameFixture : public ReleaseHarness<L> {
       this->stub(L::create_file_dos, {.body = [this, create](CpuState& c) { c.eax = create(t.calls().back().eax); },
                                       .kept = result_only});
       this->stub(L::write_open_file_dos, {.body = write});
-      this->stub(L::close_file_dos, {.body = [this](CpuState& c) { ++closes, c.eax = 0; }, .kept = result_only});
+      this->stub(L::close_file_dos, {.body = [this](CpuState& c) { ++closes, c.eax = close_result; }, .kept = result_only});
       this->stub(L::open_data_file_dos, {.body = [this, open](CpuState& c) {
                                            c.eax = open(t.calls().back().eax).value_or(0xFFFFFFFFu);
                                          },
@@ -220,7 +221,7 @@ class SavedGameFixture : public ReleaseHarness<L> {
       this->stub(L::create_data_file_win, {.body = [this, create](CpuState& c) { c.eax = create(t.calls().back().arguments[0]); },
                                            .kept = result_only});
       this->stub(L::write_to_data_file, {.body = write});
-      this->stub(L::close_data_file, {.body = [this](CpuState& c) { ++closes, c.eax = 0; }, .kept = result_only});
+      this->stub(L::close_data_file, {.body = [this](CpuState& c) { ++closes, c.eax = close_result; }, .kept = result_only});
       this->stub(L::open_data_file_win, {.body = [this, open](CpuState& c) {
                                            c.eax = open(t.calls().back().arguments[0]).value_or(0);
                                          },
