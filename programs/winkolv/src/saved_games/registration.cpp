@@ -2,6 +2,7 @@
 #include "function_tables.h"
 #include "saved_games/pointer_rebasing.h"
 #include "saved_games/saved_game_file.h"
+#include "text/entry_traps.h"
 
 namespace kolv {
 namespace {
@@ -26,12 +27,42 @@ constexpr recomp::FunctionEntry saved_game_functions[] = {
 
 #undef KOLV_REBASING_ENTRIES
 
+// The Windows loader's further entries: on its own path, and inside its
+// instructions.
+constexpr recomp::FunctionEntry windows_load_entries[] = {
+    {Win::load_game_at_marker_push.address, &load_game_at_marker_push},
+    {Win::load_game_at_marker_pop.address, &load_game_at_marker_pop},
+    {Win::load_game_at_palette_read.address, &load_game_at_palette_read},
+    {Win::load_game_at_palette_source.address, &load_game_at_palette_source},
+    {Win::load_game_at_palette_destination.address, &load_game_at_palette_destination},
+    {Win::load_game_at_word_pair_store.address, &load_game_at_word_pair_store},
+    {Win::load_game_inside_470010.address, &entry_inside_code<Win::load_game_inside_470010>},
+    {Win::load_game_inside_470023.address, &entry_inside_code<Win::load_game_inside_470023>},
+    {Win::load_game_inside_470026.address, &entry_inside_code<Win::load_game_inside_470026>},
+    {Win::load_game_inside_47002d.address, &entry_inside_code<Win::load_game_inside_47002d>},
+    {Win::load_game_inside_47003f.address, &entry_inside_code<Win::load_game_inside_47003f>},
+    {Win::load_game_inside_470046.address, &entry_inside_code<Win::load_game_inside_470046>},
+    {Win::load_game_inside_470047.address, &entry_inside_code<Win::load_game_inside_470047>},
+    {Win::load_game_inside_470059.address, &entry_inside_code<Win::load_game_inside_470059>},
+    {Win::load_game_inside_470060.address, &entry_inside_code<Win::load_game_inside_470060>},
+    {Win::load_game_inside_470061.address, &entry_inside_code<Win::load_game_inside_470061>},
+    {Win::load_game_inside_47006b.address, &entry_inside_code<Win::load_game_inside_47006b>},
+    {Win::load_game_inside_470070.address, &entry_inside_code<Win::load_game_inside_470070>},
+    {Win::load_game_inside_470077.address, &entry_inside_code<Win::load_game_inside_470077>},
+    {Win::load_game_inside_470078.address, &entry_inside_code<Win::load_game_inside_470078>},
+    {Win::load_game_inside_47007e.address, &entry_inside_code<Win::load_game_inside_47007e>},
+    {Win::load_game_inside_470080.address, &entry_inside_code<Win::load_game_inside_470080>},
+    {Win::load_game_inside_470082.address, &entry_inside_code<Win::load_game_inside_470082>},
+    {Win::load_game_inside_470088.address, &entry_inside_code<Win::load_game_inside_470088>},
+    {Win::load_game_inside_4700a4.address, &entry_inside_code<Win::load_game_inside_4700a4>},
+};
+
 }  // namespace
 
 const SubsystemFunctions saved_games_table{
     "saved_games",
     {saved_game_functions<Dos>},
-    {saved_game_functions<Win>},
+    {saved_game_functions<Win>, windows_load_entries},
 };
 
 }  // namespace kolv

@@ -251,40 +251,85 @@ template <class L>
   return Io::done;
 }
 
+// Where a run of the loader starts: its entry, or one of the Windows
+// copy's further entries, each of which runs the rest of the loader from
+// its instruction.
+enum class LoadEntry {
+  start,
+  marker_push,          // the second of the three pushes around the marker table
+  marker_pop,           // the third pop after it
+  palette_read,         // the call that reads the level's palette
+  palette_source,       // the load of the first palette's address
+  palette_destination,  // the load of the second palette's address
+  word_pair_store,      // the second store of the word-pair copy
+};
+
 // What is derived from the loaded level rather than stored, rebuilt while
 // the file is still open.
 template <class L>
-[[nodiscard]] bool rebuild_level_state(CpuState& c) {
+[[nodiscard]] bool rebuild_level_state(CpuState& c, LoadEntry from) {
   constexpr recomp::Routine self = L::load_game;
-  constexpr u32 palette_bytes = 768;
-  recomp::push_all_registers(c);
-  GUEST_CALL_OR(c, L::load_world_record, return_point(self, load_site::world_record), false);
-  GUEST_GO_ON_OR(call_slot<L>(c, slot::refresh_after_setup, return_point(self, load_site::refresh)), false);
-  recomp::push32(c, c.eax);
-  recomp::push32(c, c.ecx);
-  recomp::push32(c, c.edi);
-  GUEST_CALL_OR(c, L::reset_marker_table, return_point(self, load_site::markers), false);
-  c.edi = recomp::pop32(c);
-  c.ecx = recomp::pop32(c);
-  c.eax = recomp::pop32(c);
-  recomp::push_all_registers(c);
-  if constexpr (L::is_dos) {
-    c.eax = 0;
-    GUEST_CALL_OR(c, L::apply_list_entry, return_point(self, load_site::first_list), false);
-    recomp::pop_all_registers(c);
-    c.esi = L::saved_byte_list;
-    GUEST_CALL_OR(c, L::apply_byte_list, return_point(self, load_site::byte_list), false);
-  } else {
-    c.eax = get(c, L::current_level_number);
-    GUEST_CALL_OR(c, L::apply_level_list, return_point(self, load_site::first_list), false);
-    recomp::pop_all_registers(c);
+  constexpr u32 palette_dwords = 192;
+  switch (from) {
+    case LoadEntry::start:
+      recomp::push_all_registers(c);
+      GUEST_CALL_OR(c, L::load_world_record, return_point(self, load_site::world_record), false);
+      GUEST_GO_ON_OR(call_slot<L>(c, slot::refresh_after_setup, return_point(self, load_site::refresh)), false);
+      recomp::push32(c, c.eax);
+      [[fallthrough]];
+    case LoadEntry::marker_push:
+      recomp::push32(c, c.ecx);
+      recomp::push32(c, c.edi);
+      GUEST_CALL_OR(c, L::reset_marker_table, return_point(self, load_site::markers), false);
+      c.edi = recomp::pop32(c);
+      c.ecx = recomp::pop32(c);
+      [[fallthrough]];
+    case LoadEntry::marker_pop:
+      c.eax = recomp::pop32(c);
+      recomp::push_all_registers(c);
+      if constexpr (L::is_dos) {
+        c.eax = 0;
+        GUEST_CALL_OR(c, L::apply_list_entry, return_point(self, load_site::first_list), false);
+        recomp::pop_all_registers(c);
+        c.esi = L::saved_byte_list;
+        GUEST_CALL_OR(c, L::apply_byte_list, return_point(self, load_site::byte_list), false);
+      } else {
+        c.eax = get(c, L::current_level_number);
+        GUEST_CALL_OR(c, L::apply_level_list, return_point(self, load_site::first_list), false);
+        recomp::pop_all_registers(c);
+      }
+      GUEST_CALL_OR(c, L::apply_world_settings, return_point(self, load_site::world_settings), false);
+      [[fallthrough]];
+    case LoadEntry::palette_read:
+      GUEST_CALL_OR(c, L::read_palette_from_data_file, return_point(self, load_site::palette), false);
+      [[fallthrough]];
+    case LoadEntry::palette_source:
+      c.esi = L::working_palette;
+      [[fallthrough]];
+    case LoadEntry::palette_destination:
+      c.edi = L::game_screen_palette;
+      c.ecx = palette_dwords;
+      for (; c.ecx != 0; --c.ecx, c.esi += 4, c.edi += 4) wr32(c, c.edi, rd32(c, c.esi));
+      put(c, L::event_jump_timer, 0);
+      recomp::pop_all_registers(c);
+      [[fallthrough]];
+    case LoadEntry::word_pair_store:
+      break;
   }
-  GUEST_CALL_OR(c, L::apply_world_settings, return_point(self, load_site::world_settings), false);
-  GUEST_CALL_OR(c, L::read_palette_from_data_file, return_point(self, load_site::palette), false);
-  recomp::move_within_guest(c, L::game_screen_palette, L::working_palette, palette_bytes);
-  put(c, L::event_jump_timer, 0);
-  recomp::pop_all_registers(c);
   return true;
+}
+
+// The four u16 pairs at +64 of plain block 2 into the two word arrays, the
+// first words, then the second words, each through AX; `first` = the
+// store to start with (AX then holds what the entrant left there).
+template <class L>
+void copy_word_pairs(CpuState& c, u32 first) {
+  constexpr u32 pairs = 4;
+  for (u32 store = first; store < 2 * pairs; ++store) {
+    const u32 pair = store % pairs, second = store / pairs;
+    if (store != first || first == 0) recomp::set_ax(c, rd16(c, L::special_tile_points + 4 * pair + 2 * second));
+    wr16(c, (second ? L::word_pair_second_copies : L::word_pair_first_copies) + 2 * pair, recomp::ax(c));
+  }
 }
 
 // Closes the file being read through its own handle; EAX = 0 on success.
@@ -448,28 +493,32 @@ void save_game(CpuState& c) {
   recomp::guest_return(c);
 }
 
-// AL = slot, AH = 1 for the second list's names; ESI = the 40-byte buffer
-// for the description. CF = 1 when the game could not be loaded.
-template <class L>
-void load_game(CpuState& c) {
-  constexpr recomp::Routine self = L::load_game;
-  recomp::function_entry(c, self);
-  if (!prepare_display_for_load<L>(c)) return;
-  const u32 description = c.esi;
-  const u32 names = recomp::ah(c) == 1 ? L::second_slot_names : L::save_slot_names;
-  const u32 name = rd32(c, names + 4u * recomp::al(c));
+namespace {
 
-  bool open = false;
-  Io io = open_slot_file<L>(c, name);
-  if (io == Io::done) {
-    open = true;
-    io = read_header<L>(c, description);
+// The loader from `from` on.
+template <class L>
+void run_load_game(CpuState& c, LoadEntry from) {
+  constexpr recomp::Routine self = L::load_game;
+  // A further entry finds the file open under its handle.
+  bool open = from != LoadEntry::start && from != LoadEntry::word_pair_store;
+  Io io = Io::done;
+  if (from == LoadEntry::start) {
+    if (!prepare_display_for_load<L>(c)) return;
+    const u32 description = c.esi;
+    const u32 names = recomp::ah(c) == 1 ? L::second_slot_names : L::save_slot_names;
+    const u32 name = rd32(c, names + 4u * recomp::al(c));
+    io = open_slot_file<L>(c, name);
+    if (io == Io::done) {
+      open = true;
+      io = read_header<L>(c, description);
+    }
+    if (io == Io::done) io = check_remaining_length<L>(c);
+    if (io == Io::done) io = read_plain_blocks<L>(c);
+    if (io == Io::done) io = read_pointer_tables<L>(c);
   }
-  if (io == Io::done) io = check_remaining_length<L>(c);
-  if (io == Io::done) io = read_plain_blocks<L>(c);
-  if (io == Io::done) io = read_pointer_tables<L>(c);
-  if (io == Io::done) io = rebuild_level_state<L>(c) ? Io::done : Io::unwound;
-  if (io == Io::done) {
+  if (io == Io::done && from != LoadEntry::word_pair_store)
+    io = rebuild_level_state<L>(c, from) ? Io::done : Io::unwound;
+  if (io == Io::done && open) {
     if (!close_loaded_file<L>(c, load_site::close)) return;
     open = false;
     if (c.eax != 0) io = Io::failed;
@@ -485,21 +534,42 @@ void load_game(CpuState& c) {
     return recomp::guest_return(c);
   }
 
-  if constexpr (L::is_dos) {
-    c.eax = get(c, L::current_level_number);
-    GUEST_CALL(c, L::apply_level_list, return_point(self, load_site::level_list));
+  if (from != LoadEntry::word_pair_store) {
+    if constexpr (L::is_dos) {
+      c.eax = get(c, L::current_level_number);
+      GUEST_CALL(c, L::apply_level_list, return_point(self, load_site::level_list));
+    }
+    put(c, L::start_of_game_refresh_byte, 1);
+    put(c, L::start_of_game_level_byte, 255);
   }
-  put(c, L::start_of_game_refresh_byte, 1);
-  put(c, L::start_of_game_level_byte, 255);
-  constexpr u32 pairs = 4;
-  for (u32 i = 0; i < pairs; ++i)
-    wr16(c, L::word_pair_first_copies + 2 * i, rd16(c, L::special_tile_points + 4 * i));
-  for (u32 i = 0; i < pairs; ++i)
-    wr16(c, L::word_pair_second_copies + 2 * i, rd16(c, L::special_tile_points + 4 * i + 2));
+  copy_word_pairs<L>(c, from == LoadEntry::word_pair_store ? 1 : 0);
   if (!init_mouse<L>(c, load_site::mouse)) return;
   c.cf = 0;
   recomp::guest_return(c);
 }
+
+}  // namespace
+
+// AL = slot, AH = 1 for the second list's names; ESI = the 40-byte buffer
+// for the description. CF = 1 when the game could not be loaded.
+template <class L>
+void load_game(CpuState& c) {
+  recomp::function_entry(c, L::load_game);
+  run_load_game<L>(c, LoadEntry::start);
+}
+
+#define KOLV_LOAD_GAME_ENTRY(name, step)  \
+  void name(CpuState& c) {                \
+    recomp::function_entry(c, Win::name); \
+    run_load_game<Win>(c, step);          \
+  }
+KOLV_LOAD_GAME_ENTRY(load_game_at_marker_push, LoadEntry::marker_push)
+KOLV_LOAD_GAME_ENTRY(load_game_at_marker_pop, LoadEntry::marker_pop)
+KOLV_LOAD_GAME_ENTRY(load_game_at_palette_read, LoadEntry::palette_read)
+KOLV_LOAD_GAME_ENTRY(load_game_at_palette_source, LoadEntry::palette_source)
+KOLV_LOAD_GAME_ENTRY(load_game_at_palette_destination, LoadEntry::palette_destination)
+KOLV_LOAD_GAME_ENTRY(load_game_at_word_pair_store, LoadEntry::word_pair_store)
+#undef KOLV_LOAD_GAME_ENTRY
 
 KOLV_FOR_BOTH_RELEASES(save_game)
 KOLV_FOR_BOTH_RELEASES(load_game)

@@ -168,5 +168,12 @@ template <class L>
 void save_game(CpuState& c);
 template <class L>
 void load_game(CpuState& c);
+// The Windows loader's further entries on its own path.
+void load_game_at_marker_push(CpuState& c);
+void load_game_at_marker_pop(CpuState& c);
+void load_game_at_palette_read(CpuState& c);
+void load_game_at_palette_source(CpuState& c);
+void load_game_at_palette_destination(CpuState& c);
+void load_game_at_word_pair_store(CpuState& c);
 
 }  // namespace kolv

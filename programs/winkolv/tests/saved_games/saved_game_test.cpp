@@ -1,6 +1,7 @@
 // Saving and loading a game through both releases' layouts: the pointer
 // tables' routine pairs, a round trip of a synthetic game, truncated files
 // and a disk that fills up during a save.
+#include "panic_message.h"
 #include "saved_games_fixture.h"
 
 namespace kolv::testing {
@@ -373,6 +374,56 @@ TYPED_TEST(SavedGames, AFailedCloseFailsWithoutASecondClose) {
   EXPECT_EQ(this->closes, 1);
   EXPECT_EQ(this->count(L::load_world_record), 1u) << "the rebuild has run before the close";
   EXPECT_EQ(this->count(L::draw_text_line_at), 1u);
+}
+
+}  // namespace
+}  // namespace kolv::testing
+
+namespace kolv::testing {
+namespace {
+
+using recomp::testing::panic_message;
+
+class WindowsLoaderEntries : public SavedGameFixture<Win> {};
+
+TEST_F(WindowsLoaderEntries, TheWordPairEntryStoresTheEntrantsAxAndRunsOn) {
+  for (u32 i = 0; i < 8; ++i) set_word(Win::special_tile_points + 2 * i, 0x100 + i);
+  set_word(Win::word_pair_first_copies, 0xBEEF);
+  t.c.eax = 0x7777;
+  run(Win::load_game_at_word_pair_store);
+  EXPECT_EQ(word(Win::word_pair_first_copies), 0xBEEF) << "the first store is not run";
+  EXPECT_EQ(word(Win::word_pair_first_copies + 2), 0x7777);
+  EXPECT_EQ(word(Win::word_pair_first_copies + 4), 0x104);
+  EXPECT_EQ(word(Win::word_pair_first_copies + 6), 0x106);
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(word(Win::word_pair_second_copies + 2 * i), 0x101 + 2 * i);
+  EXPECT_EQ(count(Win::init_mouse_for_game_screen), 1u);
+  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(get(Win::start_of_game_level_byte), 0);
+  EXPECT_EQ(t.c.cf, 0);
+}
+
+TEST_F(WindowsLoaderEntries, ThePaletteEntryCopiesClosesAndFinishes) {
+  for (u32 i = 0; i < 768; ++i) set_byte(Win::working_palette + i, i * 7);
+  put(Win::slot_file_handle, 0x30000000u);
+  put(Win::event_jump_timer, 5);
+  // The loader's saved registers lie where its own path leaves them: the
+  // entrant's return address is popped with them, and the RET takes the
+  // dword above.
+  recomp::push32(t.c, recomp::testing::sentinel_return_address);
+  for (u32 i = 0; i < 7; ++i) recomp::push32(t.c, 0x1000 + i);
+  ASSERT_TRUE(t.run(Win::load_game_at_palette_read.address));
+  EXPECT_EQ(t.c.esp, recomp::testing::initial_stack_pointer);
+  EXPECT_EQ(count(Win::read_palette_from_data_file), 1u);
+  for (u32 i = 0; i < 768; ++i) ASSERT_EQ(byte(Win::game_screen_palette + i), static_cast<u8>(i * 7)) << i;
+  EXPECT_EQ(get(Win::event_jump_timer), 0u);
+  EXPECT_EQ(calls_of(Win::close_data_file).at(0).arguments[0], 0x30000000u);
+  EXPECT_EQ(get(Win::start_of_game_refresh_byte), 1);
+  EXPECT_EQ(t.c.cf, 0);
+}
+
+TEST_F(WindowsLoaderEntries, EntriesInsideInstructionsStop) {
+  for (recomp::Routine r : {Win::load_game_inside_470010, Win::load_game_inside_4700a4})
+    EXPECT_NE(panic_message([&] { t.run(r.address); }), "");
 }
 
 }  // namespace
