@@ -27,6 +27,11 @@ constexpr recomp::FunctionEntry saved_game_functions[] = {
 
 #undef KOLV_REBASING_ENTRIES
 
+// The DOS saver's label that no caller enters.
+constexpr recomp::FunctionEntry dos_save_entries[] = {
+    {Dos::save_game_after_core_globals.address, &save_game_after_core_globals},
+};
+
 // The Windows loader's further entries: on its own path, and inside its
 // instructions.
 constexpr recomp::FunctionEntry windows_load_entries[] = {
@@ -61,7 +66,7 @@ constexpr recomp::FunctionEntry windows_load_entries[] = {
 
 const SubsystemFunctions saved_games_table{
     "saved_games",
-    {saved_game_functions<Dos>},
+    {saved_game_functions<Dos>, dos_save_entries},
     {saved_game_functions<Win>, windows_load_entries},
 };
 

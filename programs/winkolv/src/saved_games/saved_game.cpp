@@ -79,16 +79,17 @@ template <class L>
 // The header and the plain blocks, with the pointers of blocks 3, 41 and 42
 // rebased only for as long as their writes last.
 template <class L>
-[[nodiscard]] Io write_plain_blocks(CpuState& c, u32 description) {
+[[nodiscard]] Io write_plain_blocks(CpuState& c, u32 description, u32 first_block) {
   const SavedBlock header[] = {{L::save_format_byte.address, 1},
                                {description, L::save_header_description_size},
                                {L::current_level_number.address, 2}};
   u32 site = save_site::header;
   for (const SavedBlock& b : header) {
+    if (first_block != 0) break;
     const Io io = write_block<L>(c, site++, b.address, b.size);
     if (io != Io::done) return io;
   }
-  site = save_site::plain;
+  site = save_site::plain + first_block;
   const auto write_list = [&](std::span<const SavedBlock> blocks) {
     for (const SavedBlock& b : blocks) {
       if (b.role == BlockRole::camera) shift_camera_pointers<L>(c, false);
@@ -104,7 +105,7 @@ template <class L>
     }
     return Io::done;
   };
-  const Io io = write_list(common_plain_blocks<L>);
+  const Io io = write_list(std::span(common_plain_blocks<L>).subspan(first_block));
   if (io != Io::done) return io;
   return write_list(ExtraPlainBlocks<L>::list);
 }
@@ -444,6 +445,27 @@ template <class L>
 
 }  // namespace
 
+namespace {
+
+// Writes the blocks from `first_block` on, the tables, and closes the file.
+template <class L>
+void finish_save(CpuState& c, u32 description, u32 first_block) {
+  Io io = write_plain_blocks<L>(c, description, first_block);
+  if (io == Io::done) io = write_pointer_tables<L>(c);
+  if (io == Io::unwound) return;
+  if (io == Io::failed) {
+    // The partly written file stays; the caller removes it.
+    if (!close_saved_file<L>(c, save_site::failure_close)) return;
+    c.cf = 1;
+    return recomp::guest_return(c);
+  }
+  if (!close_saved_file<L>(c, save_site::close)) return;
+  c.cf = c.eax != 0;
+  recomp::guest_return(c);
+}
+
+}  // namespace
+
 // AL = slot, AH = 1 for the fixed name; ESI = the 40 description bytes.
 // CF = 1 when the file could not be written completely and closed.
 template <class L>
@@ -478,19 +500,20 @@ void save_game(CpuState& c) {
   } else {
     put(c, L::current_write_stream, handle);
   }
+  finish_save<L>(c, description, 0);
+}
 
-  Io io = write_plain_blocks<L>(c, description);
-  if (io == Io::done) io = write_pointer_tables<L>(c);
-  if (io == Io::unwound) return;
-  if (io == Io::failed) {
-    // The partly written file stays; the caller removes it.
-    if (!close_saved_file<L>(c, save_site::failure_close)) return;
+// The DOS copy's label behind the write of plain block 2: its count is
+// compared, and the save goes on at block 3.
+void save_game_after_core_globals(CpuState& c) {
+  recomp::function_entry(c, Dos::save_game_after_core_globals);
+  if (get(c, Dos::bytes_written) != Dos::core_globals_block_size) {
+    if (!close_saved_file<Dos>(c, save_site::failure_close)) return;
     c.cf = 1;
     return recomp::guest_return(c);
   }
-  if (!close_saved_file<L>(c, save_site::close)) return;
-  c.cf = c.eax != 0;
-  recomp::guest_return(c);
+  constexpr u32 camera_block = 2;
+  finish_save<Dos>(c, 0, camera_block);
 }
 
 namespace {

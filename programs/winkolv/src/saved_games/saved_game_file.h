@@ -168,6 +168,8 @@ template <class L>
 void save_game(CpuState& c);
 template <class L>
 void load_game(CpuState& c);
+// The DOS saver's label behind the write of plain block 2.
+void save_game_after_core_globals(CpuState& c);
 // The Windows loader's further entries on its own path.
 void load_game_at_marker_push(CpuState& c);
 void load_game_at_marker_pop(CpuState& c);

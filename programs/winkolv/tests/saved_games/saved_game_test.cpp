@@ -428,3 +428,29 @@ TEST_F(WindowsLoaderEntries, EntriesInsideInstructionsStop) {
 
 }  // namespace
 }  // namespace kolv::testing
+
+namespace kolv::testing {
+namespace {
+
+class DosSaverLabel : public SavedGameFixture<Dos> {};
+
+TEST_F(DosSaverLabel, TheLabelBehindBlockTwoComparesItsCountAndGoesOn) {
+  fill_game_state(3);
+  const std::vector<u8> before = snapshot();
+  put(Dos::save_file_handle, 5);
+  put(Dos::bytes_written, Dos::core_globals_block_size - 1);
+  run(Dos::save_game_after_core_globals);
+  EXPECT_EQ(t.c.cf, 1);
+  EXPECT_TRUE(write_sizes.empty());
+  EXPECT_EQ(closes, 1);
+
+  put(Dos::bytes_written, Dos::core_globals_block_size);
+  run(Dos::save_game_after_core_globals);
+  EXPECT_EQ(t.c.cf, 0);
+  EXPECT_EQ(write_sizes.at(0), Dos::camera_view_block_size);
+  EXPECT_EQ(disk.at("").size(), Dos::saved_game_size - 43 - 8 - Dos::core_globals_block_size);
+  EXPECT_EQ(snapshot(), before);
+}
+
+}  // namespace
+}  // namespace kolv::testing
