@@ -11,7 +11,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &object_actions_table, &object_state_table,   &object_movement_table, &state_handlers_table, &state_sequences_table,
     &object_update_table,  &shots_table,          &movers_table,         &impacts_table,        &object_drawing_table,
     &level_graphics_table, &spans_table,          &render_table,         &span_loops_dos_table, &span_loops_win_table,
-    &level_loading_table,  &movies_table,         &mouse_bridge_table,
+    &level_loading_table,  &movies_table,         &mouse_bridge_table,   &pictures_table,
 };
 
 template <class Pick>

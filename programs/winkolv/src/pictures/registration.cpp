@@ -1,0 +1,43 @@
+// The translated routines of the pictures and screen routines, by release.
+#include "function_tables.h"
+#include "pictures/zone_routes.h"
+#include "text/entry_traps.h"
+
+namespace kolv {
+
+// The zone route table: its rebuild, search and adjacency.
+template <class L>
+static constexpr recomp::FunctionEntry zone_route_functions[] = {
+    {L::zone_table_build_all.address, &zone_table_build_all<L>},
+    {L::zone_table_rebuild_step.address, &zone_table_rebuild_step<L>},
+    {L::reset_zone_distances.address, &reset_zone_distances<L>},
+    {L::reset_zone_first_hops.address, &reset_zone_first_hops<L>},
+    {L::lookup_zone_first_hop.address, &lookup_zone_first_hop<L>},
+    {L::find_zone_next_hop.address, &find_zone_next_hop<L>},
+    {L::relax_zone_routes.address, &relax_zone_routes<L>},
+    {L::build_zone_neighbour_lists.address, &build_zone_neighbour_lists<L>},
+    {L::collect_adjacent_zones.address, &collect_adjacent_zones<L>},
+    {L::clear_zone_next_hops.address, &clear_zone_next_hops<L>},
+};
+
+static constexpr recomp::FunctionEntry pictures_dos_only[] = {
+    {Dos::reset_link_message_history.address, &reset_link_message_history},
+};
+
+static constexpr recomp::FunctionEntry pictures_windows_only[] = {
+    {Win::collect_adjacent_zones_inside.address, &entry_inside_code<Win::collect_adjacent_zones_inside>},
+};
+
+const SubsystemFunctions pictures_table{
+    "pictures",
+    {
+        zone_route_functions<Dos>,
+        pictures_dos_only,
+    },
+    {
+        zone_route_functions<Win>,
+        pictures_windows_only,
+    },
+};
+
+}  // namespace kolv
