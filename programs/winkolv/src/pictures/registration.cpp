@@ -1,5 +1,6 @@
 // The translated routines of the pictures and screen routines, by release.
 #include "function_tables.h"
+#include "pictures/choice_buttons.h"
 #include "pictures/zone_routes.h"
 #include "text/entry_traps.h"
 
@@ -20,6 +21,15 @@ static constexpr recomp::FunctionEntry zone_route_functions[] = {
     {L::clear_zone_next_hops.address, &clear_zone_next_hops<L>},
 };
 
+// The choice buttons of the level failed screen.
+template <class L>
+static constexpr recomp::FunctionEntry choice_button_functions[] = {
+    {L::choice_a_press.address, &choice_a_press<L>},
+    {L::choice_b_press.address, &choice_b_press<L>},
+    {L::choice_a_choose.address, &choice_a_choose<L>},
+    {L::choice_b_choose.address, &choice_b_choose<L>},
+};
+
 static constexpr recomp::FunctionEntry pictures_dos_only[] = {
     {Dos::reset_link_message_history.address, &reset_link_message_history},
 };
@@ -32,10 +42,12 @@ const SubsystemFunctions pictures_table{
     "pictures",
     {
         zone_route_functions<Dos>,
+        choice_button_functions<Dos>,
         pictures_dos_only,
     },
     {
         zone_route_functions<Win>,
+        choice_button_functions<Win>,
         pictures_windows_only,
     },
 };
