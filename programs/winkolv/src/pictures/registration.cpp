@@ -1,6 +1,7 @@
 // The translated routines of the pictures and screen routines, by release.
 #include "function_tables.h"
 #include "pictures/choice_buttons.h"
+#include "pictures/front_end_support.h"
 #include "pictures/zone_routes.h"
 #include "text/entry_traps.h"
 
@@ -35,6 +36,10 @@ static constexpr recomp::FunctionEntry pictures_dos_only[] = {
 };
 
 static constexpr recomp::FunctionEntry pictures_windows_only[] = {
+    // The front end's support routines: the CD drive look-up and the hot-spot
+    // lists for both screen sizes.
+    {Win::ensure_cd_drive_known.address, &ensure_cd_drive_known},
+    {Win::build_shifted_hotspot_tables.address, &build_shifted_hotspot_tables},
     {Win::collect_adjacent_zones_inside.address, &entry_inside_code<Win::collect_adjacent_zones_inside>},
 };
 
