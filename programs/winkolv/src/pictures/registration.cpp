@@ -2,6 +2,7 @@
 #include "function_tables.h"
 #include "pictures/choice_buttons.h"
 #include "pictures/front_end_support.h"
+#include "pictures/world_type_exchange.h"
 #include "pictures/zone_routes.h"
 #include "text/entry_traps.h"
 
@@ -33,6 +34,8 @@ static constexpr recomp::FunctionEntry choice_button_functions[] = {
 
 static constexpr recomp::FunctionEntry pictures_dos_only[] = {
     {Dos::reset_link_message_history.address, &reset_link_message_history},
+    // The link set-up's exchange of the chosen world type.
+    {Dos::exchange_link_world_type.address, &exchange_link_world_type},
 };
 
 static constexpr recomp::FunctionEntry pictures_windows_only[] = {
