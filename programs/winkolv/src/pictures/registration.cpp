@@ -2,14 +2,17 @@
 // by release.
 #include "core_services/empty_routine.h"
 #include "function_tables.h"
+#include "pictures/choice_buttons.h"
 #include "pictures/clipped_texts.h"
+#include "pictures/front_end_support.h"
 #include "pictures/level_records.h"
 #include "pictures/level_records_table.h"
 #include "pictures/level_score.h"
 #include "pictures/level_start.h"
+#include "pictures/screen_texts.h"
 #include "pictures/type_data.h"
 #include "pictures/unit_markers.h"
-#include "pictures/screen_texts.h"
+#include "pictures/world_type_exchange.h"
 #include "pictures/zone_routes.h"
 #include "text/entry_traps.h"
 
@@ -30,11 +33,26 @@ static constexpr recomp::FunctionEntry zone_route_functions[] = {
     {L::clear_zone_next_hops.address, &clear_zone_next_hops<L>},
 };
 
+// The choice buttons of the level failed screen.
+template <class L>
+static constexpr recomp::FunctionEntry choice_button_functions[] = {
+    {L::choice_a_press.address, &choice_a_press<L>},
+    {L::choice_b_press.address, &choice_b_press<L>},
+    {L::choice_a_choose.address, &choice_a_choose<L>},
+    {L::choice_b_choose.address, &choice_b_choose<L>},
+};
+
 static constexpr recomp::FunctionEntry pictures_dos_only[] = {
     {Dos::reset_link_message_history.address, &reset_link_message_history},
+    // The link set-up's exchange of the chosen world type.
+    {Dos::exchange_link_world_type.address, &exchange_link_world_type},
 };
 
 static constexpr recomp::FunctionEntry pictures_windows_only[] = {
+    // The front end's support routines: the CD drive look-up and the hot-spot
+    // lists for both screen sizes.
+    {Win::ensure_cd_drive_known.address, &ensure_cd_drive_known},
+    {Win::build_shifted_hotspot_tables.address, &build_shifted_hotspot_tables},
     {Win::collect_adjacent_zones_inside.address, &entry_inside_code<Win::collect_adjacent_zones_inside>},
 };
 
@@ -116,9 +134,10 @@ static constexpr recomp::FunctionEntry level_start_dos_only[] = {
 const SubsystemFunctions pictures_table{
     "pictures",
     {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos,
-     level_records_both<Dos>, level_records_dos, level_start_functions<Dos>, level_start_dos_only},
+     level_records_both<Dos>, level_records_dos, level_start_functions<Dos>, level_start_dos_only,
+     choice_button_functions<Dos>},
     {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
-     level_records_both<Win>, level_start_functions<Win>},
+     level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>},
 };
 
 }  // namespace kolv
