@@ -19,11 +19,6 @@ namespace {
 
 namespace SR = StructureRecord;
 
-template <class L>
-constexpr u16 image(u16 dos_number) {
-  return L::is_dos ? dos_number : static_cast<u16>(dos_number + 11u);
-}
-
 // Draws `number` at the structure's corner plus (dx, dy), ESI and EBP saved
 // around the driver's call.
 template <class L>
@@ -76,7 +71,7 @@ void draw_exit_blink_light(CpuState& c) {
   recomp::function_entry(c, self);
   const u8 counter = static_cast<u8>((rd8(c, c.ebp + SR::blink_counter) + 1u) & 15u);
   wr8(c, c.ebp + SR::blink_counter, counter);
-  const u16 number = image<L>((counter & 4u) != 0 ? 2120 : 2119);
+  const u16 number = decoration_image<L>((counter & 4u) != 0 ? 2120 : 2119);
   if (!draw_at<L>(c, number, 16, 48, recomp::return_point(self, 1))) return;
   recomp::guest_return(c);
 }
@@ -87,7 +82,7 @@ void draw_exit_cycle_animation(CpuState& c) {
   recomp::function_entry(c, self);
   recomp::push_all_registers(c);
   const u32 frame = c.ebp + SR::cycle_frame;
-  if (!draw_at<L>(c, image<L>(2109) + rd8(c, frame), 14, 32, recomp::return_point(self, 1))) return;
+  if (!draw_at<L>(c, decoration_image<L>(2109) + rd8(c, frame), 14, 32, recomp::return_point(self, 1))) return;
   GUEST_CALL(c, L::structure_region_is_owned, recomp::return_point(self, 2));
   if (c.cf) wr8(c, frame, (rd8(c, frame) + 1u) & 3u);
   recomp::pop_all_registers(c);
@@ -109,8 +104,8 @@ void draw_exit_work_animation(CpuState& c) {
   constexpr recomp::Routine self = L::draw_exit_work_animation;
   recomp::function_entry(c, self);
   const bool behind = static_cast<i16>(rd16(c, c.ebp + SR::cycle_counter)) < 0;
-  if (!draw_at<L>(c, image<L>(behind ? 2114 : 2113), 23, 39, recomp::return_point(self, 1))) return;
-  const u32 busy = image<L>(2099) + rd8(c, c.ebp + SR::busy_frame);
+  if (!draw_at<L>(c, decoration_image<L>(behind ? 2114 : 2113), 23, 39, recomp::return_point(self, 1))) return;
+  const u32 busy = decoration_image<L>(2099) + rd8(c, c.ebp + SR::busy_frame);
   if (!draw_at<L>(c, busy, 10, static_cast<u16>(-1), recomp::return_point(self, 2))) return;
   recomp::guest_return(c);
 }

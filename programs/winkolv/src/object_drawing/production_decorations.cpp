@@ -22,12 +22,6 @@ namespace {
 
 namespace SR = StructureRecord;
 
-// The Windows release numbers these images 11 higher.
-template <class L>
-constexpr u16 image(u16 dos_number) {
-  return L::is_dos ? dos_number : static_cast<u16>(dos_number + 11u);
-}
-
 constexpr u16 blink_on_image = 2107;
 constexpr u16 blink_off_image = 2108;
 constexpr u16 work_images = 2091;
@@ -133,7 +127,7 @@ void draw_structure_blink_light(CpuState& c) {
   const u32 record = c.ebp;
   const u8 counter = (rd8(c, record + SR::blink_counter) + 1u) & 15u;
   wr8(c, record + SR::blink_counter, counter);
-  const u16 number = image<L>((counter & 8) != 0 ? blink_on_image : blink_off_image);
+  const u16 number = decoration_image<L>((counter & 8) != 0 ? blink_on_image : blink_off_image);
   if (!draw_keeping_esi_ebp<L>(c, recomp::return_point(self, 1), number,
                                static_cast<u16>(map_view_x<L>(c, record) + 16u),
                                static_cast<u16>(map_view_y<L>(c, record) + 48u)))
@@ -147,7 +141,8 @@ void draw_structure_work_animation(CpuState& c) {
   recomp::function_entry(c, self);
   const u32 record = c.ebp;
   const u8 frame = rd8(c, record + SR::work_frame);
-  if (!draw_keeping_esi_ebp<L>(c, recomp::return_point(self, 1), static_cast<u16>(image<L>(work_images) + frame),
+  const u16 number = static_cast<u16>(decoration_image<L>(work_images) + frame);
+  if (!draw_keeping_esi_ebp<L>(c, recomp::return_point(self, 1), number,
                                static_cast<u16>(map_view_x<L>(c, record) + 10u),
                                static_cast<u16>(map_view_y<L>(c, record) - 2u)))
     return;
@@ -196,8 +191,8 @@ void draw_structure_cycle_animation(CpuState& c) {
   const u16 y = static_cast<u16>(get(c, L::structure_view_y) + 13u);
   if (detail_in_view<L>(c, x, y)) {
     const u8 frame = rd8(c, record + SR::cycle_frame);
-    if (!draw_keeping_all<L>(c, recomp::return_point(self, 1), static_cast<u16>(image<L>(cycle_images) + frame), x,
-                             y))
+    const u16 number = static_cast<u16>(decoration_image<L>(cycle_images) + frame);
+    if (!draw_keeping_all<L>(c, recomp::return_point(self, 1), number, x, y))
       return;
     bool owned = false;
     if (!region_owned<L>(c, recomp::return_point(self, 2), owned)) return;
@@ -221,7 +216,7 @@ void draw_structure_running_lights(CpuState& c) {
   const u16 y = static_cast<u16>(get(c, L::structure_view_y) + 14u);
   u32 pattern = rd8(c, record + SR::light_pattern);
   for (u32 lamp = 0; lamp < LAMP_COUNT; ++lamp) {
-    const u16 number = static_cast<u16>(image<L>(running_light_images) + (pattern & 1u));
+    const u16 number = static_cast<u16>(decoration_image<L>(running_light_images) + (pattern & 1u));
     if (detail_in_view<L>(c, x, y) && !draw_keeping_all<L>(c, recomp::return_point(self, 1), number, x, y)) return;
     pattern >>= 1;
     x = static_cast<u16>(x + 4u);
@@ -244,7 +239,7 @@ void draw_structure_intact_part(CpuState& c) {
   bool owned = false;
   if (!region_owned<L>(c, recomp::return_point(self, 1), owned)) return;
   if (owned && above_one_fifth(c, record) &&
-      !draw_keeping_esi_ebp<L>(c, recomp::return_point(self, 2), image<L>(intact_part_image),
+      !draw_keeping_esi_ebp<L>(c, recomp::return_point(self, 2), decoration_image<L>(intact_part_image),
                                static_cast<u16>(map_view_x<L>(c, record) + 16u),
                                static_cast<u16>(map_view_y<L>(c, record) + 31u)))
     return;
@@ -261,7 +256,8 @@ void draw_structure_busy_animation(CpuState& c) {
   const u16 y = static_cast<u16>(get(c, L::structure_view_y) + 39u);
   if (detail_in_view<L>(c, x, y)) {
     const u8 frame = rd8(c, record + SR::busy_frame);
-    if (!draw_keeping_all<L>(c, recomp::return_point(self, 1), static_cast<u16>(image<L>(busy_images) + frame), x, y))
+    const u16 number = static_cast<u16>(decoration_image<L>(busy_images) + frame);
+    if (!draw_keeping_all<L>(c, recomp::return_point(self, 1), number, x, y))
       return;
     if (rd8(c, record + SR::cycle_counter) != 0 && get(c, L::alternate_frame_flag) != 0) {
       const u8 next = rd8(c, record + SR::busy_frame) + 1u;
@@ -287,7 +283,7 @@ void draw_structure_random_lights(CpuState& c) {
     recomp::set_ax(c, get(c, L::working_point_x));
     for (u32 lamp = 0; lamp < LAMP_COUNT; ++lamp) {
       push32(c, lamp);
-      recomp::set_cx(c, image<L>(random_light_images) + (recomp::ax(c) & 1u));
+      recomp::set_cx(c, decoration_image<L>(random_light_images) + (recomp::ax(c) & 1u));
       recomp::set_ax(c, recomp::ax(c) >> 1);
       push32(c, c.eax);
       push32(c, c.ebx);

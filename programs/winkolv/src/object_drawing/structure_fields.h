@@ -78,6 +78,13 @@ inline constexpr u32 occupant = held_object;
 inline constexpr u32 burn_timer = hit_level;  // 255 = not burning
 }  // namespace StructureRecord
 
+// The producing structures' decoration images: the Windows release numbers
+// them 11 higher.
+template <class L>
+constexpr u16 decoration_image(u16 dos_number) {
+  return L::is_dos ? dos_number : static_cast<u16>(dos_number + 11u);
+}
+
 inline constexpr u8 no_hit_level = 255;
 inline constexpr u16 no_held_object = 0xFFFF;
 
