@@ -49,6 +49,7 @@ extern const SubsystemFunctions render_table;
 extern const SubsystemFunctions span_loops_dos_table;
 extern const SubsystemFunctions span_loops_win_table;
 extern const SubsystemFunctions level_loading_table;
+extern const SubsystemFunctions saved_games_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 extern const SubsystemFunctions pictures_table;
