@@ -96,6 +96,9 @@ struct MachineState {
 
   Kernel32State kernel32;
   FileTable file_table;      // guest handle -> open host file
+  // While set, a file created anew is written beside its target and
+  // replaces it when closed (see `ReplacingCreates`).
+  bool replace_created_files = false;
   SearchTable search_table;  // guest handle -> file search
   DosDriveState dos_drives;
 

@@ -2,6 +2,7 @@
 #include "function_tables.h"
 #include "saved_games/pointer_rebasing.h"
 #include "saved_games/saved_game_file.h"
+#include "saved_games/slot_files.h"
 #include "text/entry_traps.h"
 
 namespace kolv {
@@ -62,12 +63,24 @@ constexpr recomp::FunctionEntry windows_load_entries[] = {
     {Win::load_game_inside_4700a4.address, &entry_inside_code<Win::load_game_inside_4700a4>},
 };
 
+// The save-slot files.
+template <class L>
+constexpr recomp::FunctionEntry slot_file_functions[] = {
+    {L::read_save_slot_header.address, &read_save_slot_header<L>},
+    {L::read_second_slot_header.address, &read_second_slot_header<L>},
+    {L::write_empty_save_slot.address, &write_empty_save_slot<L>},
+};
+
+constexpr recomp::FunctionEntry slot_files_dos[] = {
+    {Dos::write_empty_second_slot.address, &write_empty_second_slot},
+};
+
 }  // namespace
 
 const SubsystemFunctions saved_games_table{
     "saved_games",
-    {saved_game_functions<Dos>, dos_save_entries},
-    {saved_game_functions<Win>, windows_load_entries},
+    {saved_game_functions<Dos>, dos_save_entries, slot_file_functions<Dos>, slot_files_dos},
+    {saved_game_functions<Win>, windows_load_entries, slot_file_functions<Win>},
 };
 
 }  // namespace kolv

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -49,6 +51,39 @@ void succeed(CpuState& c) { c.cf = 0; }
 
 std::string path_argument(CpuState& c) { return read_guest_string(c, ds_edx(c)); }
 
+// The longest name, and the longest path from a drive's root, that DOS
+// functions take here, terminator included.
+constexpr std::size_t path_limit = 260;
+
+// Characters that DOS takes in no file or folder name: controls, the
+// wildcards, ":" but as a drive's, ";", "<", "=", ">", "|" and the quote.
+bool refused_in_name(std::string_view name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const u8 ch = static_cast<u8>(name[i]);
+    const bool drive_colon = ch == ':' && i == 1;
+    if (ch < 0x20 || ch == '"' || ch == '*' || ch == '|' || (ch >= ':' && ch <= '?' && !drive_colon)) return true;
+  }
+  return false;
+}
+
+// The name at DS:EDX for the functions that open, create, remove or look at
+// one file or folder: nothing (the caller fails with "path not found") when
+// it is longer than DOS takes, has a character DOS refuses in names, or its
+// path from the drive's root is too long. No host path is made of it then.
+std::optional<std::string> name_argument(CpuState& c) {
+  std::string name;
+  const u32 address = ds_edx(c);
+  for (u32 i = 0;; ++i) {
+    if (i == path_limit || !guest_range_ok(address + i, 1)) return std::nullopt;
+    const u8 ch = rd8(c, address + i);
+    if (ch == 0) break;
+    name += static_cast<char>(ch);
+  }
+  if (refused_in_name(name)) return std::nullopt;
+  if (map_dos_path(c.machine->dos_drives, name).path.size() + 3 >= path_limit) return std::nullopt;
+  return name;
+}
+
 u8 drive_of(const CpuState& c, const DosDriveState& drives) {
   return dl(c) == 0 ? drives.current_drive : static_cast<u8>(dl(c) - 1);
 }
@@ -81,19 +116,25 @@ void fail_folder(CpuState& c, const fs::path& host) {
 }
 
 void make_folder(CpuState& c) {
-  const fs::path host = map_guest_path(c, path_argument(c), GuestPathUse::change);
+  const std::optional<std::string> name = name_argument(c);
+  if (!name) return fail(c, path_not_found);
+  const fs::path host = map_guest_path(c, *name, GuestPathUse::change);
   if (::mkdir(host.c_str(), 0777) == 0) return succeed(c);
   fail_folder(c, host);
 }
 
 void remove_folder(CpuState& c) {
-  const fs::path host = map_guest_path(c, path_argument(c), GuestPathUse::change);
+  const std::optional<std::string> name = name_argument(c);
+  if (!name) return fail(c, path_not_found);
+  const fs::path host = map_guest_path(c, *name, GuestPathUse::change);
   if (::rmdir(host.c_str()) == 0) return succeed(c);
   fail_folder(c, host);
 }
 
 void change_folder(CpuState& c) {
-  const std::string guest = path_argument(c);
+  const std::optional<std::string> name = name_argument(c);
+  if (!name) return fail(c, path_not_found);
+  const std::string guest = *name;
   const fs::path host = map_guest_path(c, guest, GuestPathUse::change);
   std::printf("  changing folder to %s (%s)\n", guest.c_str(), host.c_str());
   std::fflush(stdout);
@@ -121,7 +162,9 @@ void current_folder(CpuState& c) {
 // ---- Files ----
 
 void open_file(CpuState& c, u32 access, u32 disposition) {
-  const u32 guest = open_guest_file(c, path_argument(c), access, disposition);
+  const std::optional<std::string> name = name_argument(c);
+  if (!name) return fail(c, path_not_found);
+  const u32 guest = open_guest_file(c, *name, access, disposition);
   if (guest == invalid_handle_value) return fail(c, file_not_found);
   auto& handles = c.machine->dos.dos_handles;
   u16 handle = standard_devices;
@@ -135,8 +178,10 @@ void close_file(CpuState& c) {
   auto& handles = c.machine->dos.dos_handles;
   const u16 handle = bx(c);
   if (const auto it = handles.find(handle); it != handles.end()) {
-    c.machine->file_table.erase(it->second);  // closes the host file
+    const u32 guest = it->second;
     handles.erase(it);
+    // A file that was to replace another and could not fails its close.
+    if (c.machine->file_table.contains(guest) && !close_guest_file(*c.machine, guest)) return fail(c, access_denied);
     return succeed(c);
   }
   if (handle < standard_devices) return succeed(c);
@@ -182,8 +227,11 @@ void write_file(CpuState& c) {
   HostFile* file = dos_file(c, handle);
   if (!file) return fail(c, invalid_handle);
   const std::vector<u8> bytes = guest_bytes(c, buffer, count);
-  if (host_file_write(*file, bytes).error != 0) return fail(c, invalid_handle);
-  c.eax = count;
+  const WriteOutcome outcome = host_file_write(*file, bytes);
+  // A full disk is no error to DOS: the count written falls short.
+  const bool full = outcome.error == ENOSPC || outcome.error == EDQUOT || outcome.error == EFBIG;
+  if (outcome.error != 0 && !full) return fail(c, invalid_handle);
+  c.eax = static_cast<u32>(outcome.written);
   succeed(c);
 }
 
@@ -200,14 +248,18 @@ void seek_file(CpuState& c) {
 }
 
 void delete_file(CpuState& c) {
-  const fs::path host = map_guest_path(c, path_argument(c), GuestPathUse::change);
+  const std::optional<std::string> name = name_argument(c);
+  if (!name) return fail(c, path_not_found);
+  const fs::path host = map_guest_path(c, *name, GuestPathUse::change);
   if (::unlink(host.c_str()) != 0) return fail(c, file_not_found);
   set_ax(c, 0);
   succeed(c);
 }
 
 void file_attributes(CpuState& c) {
-  const fs::path host = map_guest_path(c, path_argument(c), GuestPathUse::read);
+  const std::optional<std::string> name = name_argument(c);
+  if (!name) return fail(c, path_not_found);
+  const fs::path host = map_guest_path(c, *name, GuestPathUse::read);
   struct stat info;
   if (::stat(host.c_str(), &info) != 0) return fail(c, file_not_found);
   set_cx(c, S_ISDIR(info.st_mode) ? 0x10 : 0x20);  // a request to set them changes nothing

@@ -138,6 +138,11 @@ fs::path map_dos_release_path(const MachineState& machine, std::string_view gues
   return mapped;
 }
 
+bool host_path_is_folder(const fs::path& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool disposition_creates(u32 disposition) { return disposition == 1 || disposition == 2 || disposition == 4; }
 
 }  // namespace
@@ -170,6 +175,12 @@ fs::path map_guest_path(CpuState& c, std::string_view guest_path, GuestPathUse u
 }
 
 u32 open_guest_file(CpuState& c, std::string_view guest_path, u32 access, u32 disposition) {
+  // No path of the guest's systems is longer (terminator included).
+  constexpr std::size_t longest_path = 260;
+  if (guest_path.size() >= longest_path) {
+    last_error(c) = error_file_not_found;
+    return invalid_handle_value;
+  }
   const bool writes = (access & generic_write) != 0;
   const bool changes = writes || disposition_creates(disposition) || disposition == 5;
   const fs::path host = map_guest_path(c, guest_path, changes ? GuestPathUse::change : GuestPathUse::read);
@@ -184,9 +195,13 @@ u32 open_guest_file(CpuState& c, std::string_view guest_path, u32 access, u32 di
   // for reading.
   const bool refused = disposition == 5 && !writes;
 
+  // A replacing create writes beside its target; the target stays as it is
+  // until the file is closed.
+  const bool replaces = !refused && disposition == 2 && c.machine->replace_created_files && !host_path_is_folder(host);
+  const fs::path written = replaces ? fs::path(host.string() + ".replacing") : host;
   int descriptor = -1;
   if (!refused) {
-    do descriptor = ::open(host.c_str(), flags, 0666);
+    do descriptor = ::open(written.c_str(), flags | (replaces ? O_NOFOLLOW : 0), 0666);
     while (descriptor < 0 && errno == EINTR);
   }
   // A folder is not a file the game can open.
@@ -200,8 +215,17 @@ u32 open_guest_file(CpuState& c, std::string_view guest_path, u32 access, u32 di
     return invalid_handle_value;
   }
   const u32 handle = new_guest_handle(c);
-  c.machine->file_table.insert_or_assign(handle, HostFile(descriptor));
+  c.machine->file_table.insert_or_assign(
+      handle, replaces ? HostFile(descriptor, PendingReplacement{host, written}) : HostFile(descriptor));
   return handle;
+}
+
+bool close_guest_file(MachineState& machine, u32 handle) {
+  const auto it = machine.file_table.find(handle);
+  if (it == machine.file_table.end()) return false;
+  const bool done = it->second.close();
+  machine.file_table.erase(it);
+  return done;
 }
 
 u32 read_guest_file(CpuState& c, u32 handle, u32 address, u32 count) {

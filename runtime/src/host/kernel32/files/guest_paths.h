@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "cpu/types.h"
+#include "host/machine_state.h"
 
 namespace recomp {
 
@@ -41,8 +42,30 @@ std::filesystem::path resolve_path_case_insensitive(const std::filesystem::path&
 // Opens a host file for the guest with the Win32 access mask and creation
 // disposition of CreateFile (GENERIC_WRITE is bit 30; 1 CREATE_NEW, 2
 // CREATE_ALWAYS, 3 OPEN_EXISTING, 4 OPEN_ALWAYS, 5 TRUNCATE_EXISTING). Gives a
-// new guest handle, or 0xFFFFFFFF with last_error 2 for every failure.
+// new guest handle, or 0xFFFFFFFF with last_error 2 for every failure; a path
+// of 260 bytes or more is refused before the host sees it.
 u32 open_guest_file(CpuState& c, std::string_view guest_path, u32 access, u32 disposition);
+
+// Closes a guest handle's file (see `HostFile::close`); false when the handle
+// is unknown or a replacement did not happen.
+bool close_guest_file(MachineState& machine, u32 handle);
+
+// While one lives, every file that open_guest_file creates anew
+// (CREATE_ALWAYS, the DOS create) is written beside its target and takes its
+// place when it is closed: a full disk or a failed write leaves the old file.
+class ReplacingCreates {
+ public:
+  explicit ReplacingCreates(MachineState& machine) : machine_(machine), before_(machine.replace_created_files) {
+    machine.replace_created_files = true;
+  }
+  ~ReplacingCreates() { machine_.replace_created_files = before_; }
+  ReplacingCreates(const ReplacingCreates&) = delete;
+  ReplacingCreates& operator=(const ReplacingCreates&) = delete;
+
+ private:
+  MachineState& machine_;
+  bool before_;
+};
 
 // Reads up to `count` bytes of the handle's file into guest memory at
 // `address` (cut where the guest space ends) and gives the number read; 0 for

@@ -161,14 +161,21 @@ void GetFileInformationByHandle(CpuState& c) {
   finish(c, 1, 2);
 }
 
+// A file that was to replace another and could not (a write failed, or the
+// rename) fails its close.
 void CloseHandle(CpuState& c) {
-  c.machine->file_table.erase(arg(c, 1));
+  const u32 handle = arg(c, 1);
+  if (c.machine->file_table.contains(handle) && !close_guest_file(*c.machine, handle)) {
+    last_error(c) = error_write_fault;
+    return finish(c, 0, 1);
+  }
   finish(c, 1, 1);
 }
 
 void lclose(CpuState& c) {
-  c.machine->file_table.erase(arg(c, 1));
-  finish(c, 0, 1);
+  const u32 handle = arg(c, 1);
+  const bool failed = c.machine->file_table.contains(handle) && !close_guest_file(*c.machine, handle);
+  finish(c, failed ? 0xFFFFFFFFu : 0, 1);
 }
 
 }  // namespace recomp::file_handlers

@@ -4,20 +4,37 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 
 namespace recomp {
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    close();
     descriptor_ = other.release();
+    replacement_ = std::exchange(other.replacement_, std::nullopt);
   }
   return *this;
 }
 
-HostFile::~HostFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+HostFile::~HostFile() { close(); }
+
+bool HostFile::close() {
+  bool done = true;
+  if (descriptor_ >= 0) {
+    // What a replacement renames must have reached the disk first.
+    if (replacement_ && !replacement_->failed && ::fsync(descriptor_) != 0) replacement_->failed = true;
+    if (::close(release()) != 0 && replacement_) replacement_->failed = true;
+  }
+  if (replacement_) {
+    const PendingReplacement replacement = std::exchange(replacement_, std::nullopt).value();
+    if (replacement.failed || ::rename(replacement.written.c_str(), replacement.target.c_str()) != 0) {
+      ::unlink(replacement.written.c_str());
+      done = false;
+    }
+  }
+  return done;
 }
 
 WriteOutcome host_file_write(HostFile& file, std::span<const u8> bytes) {
@@ -35,6 +52,7 @@ WriteOutcome host_file_write(HostFile& file, std::span<const u8> bytes) {
     }
     outcome.written += static_cast<u64>(n);
   }
+  if (outcome.error) file.note_write_failure();
   return outcome;
 }
 

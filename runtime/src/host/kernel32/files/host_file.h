@@ -4,27 +4,49 @@
 // descriptor's own. Writes go straight to the descriptor with no buffer in
 // between, so whatever the game wrote has reached the operating system when
 // the call returns, even if the process ends right after.
+//
+// A file that replaces another (saved games) is written beside its target
+// and renamed over it when it is closed, so the target is either the old
+// file or the whole new one; a write that failed leaves the old one.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 
 #include "cpu/types.h"
 
 namespace recomp {
 
+// Where a replacing file is written and what it replaces.
+struct PendingReplacement {
+  std::filesystem::path target;
+  std::filesystem::path written;  // beside the target
+  bool failed = false;            // a write failed: the target stays as it was
+};
+
 class HostFile {
  public:
   HostFile() = default;
   explicit HostFile(int descriptor) : descriptor_(descriptor) {}
-  HostFile(HostFile&& other) noexcept : descriptor_(other.release()) {}
+  HostFile(int descriptor, PendingReplacement replacement)
+      : descriptor_(descriptor), replacement_(std::move(replacement)) {}
+  HostFile(HostFile&& other) noexcept
+      : descriptor_(other.release()), replacement_(std::exchange(other.replacement_, std::nullopt)) {}
   HostFile& operator=(HostFile&& other) noexcept;
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
   ~HostFile();
 
   int descriptor() const { return descriptor_; }
+  // Closes the file; a replacing file then takes its target's place unless a
+  // write failed. False when a replacement did not happen.
+  bool close();
+  void note_write_failure() {
+    if (replacement_) replacement_->failed = true;
+  }
 
  private:
   int release() {
@@ -33,6 +55,7 @@ class HostFile {
     return d;
   }
   int descriptor_ = -1;
+  std::optional<PendingReplacement> replacement_;
 };
 
 // Guest handle -> open host file. Removing an entry closes its file.
