@@ -4,6 +4,7 @@
 #include <span>
 
 #include "display_driver/driver.h"
+#include "host/kernel32/files/guest_paths.h"
 #include "saved_games/saved_game_file.h"
 
 namespace kolv {
@@ -478,17 +479,22 @@ void save_game(CpuState& c) {
   put(c, L::save_file_handle, no_handle);
   u32 handle = 0;
   bool created = false;
-  if constexpr (L::is_dos) {
-    c.eax = name;
-    c.edx = 0;
-    GUEST_CALL(c, L::create_file_dos, return_point(self, save_site::create));
-    handle = c.eax;
-    created = static_cast<i32>(handle) >= 0;
-  } else {
-    GUEST_CALL_CDECL(c, L::create_data_file_win, return_point(self, save_site::create), name,
-                     L::saved_game_category);
-    handle = c.eax;
-    created = handle != 0;
+  {
+    // The saved game is written beside the old file and takes its place
+    // when it is closed whole: a full disk leaves the old game as it was.
+    const recomp::ReplacingCreates replacing(*c.machine);
+    if constexpr (L::is_dos) {
+      c.eax = name;
+      c.edx = 0;
+      GUEST_CALL(c, L::create_file_dos, return_point(self, save_site::create));
+      handle = c.eax;
+      created = static_cast<i32>(handle) >= 0;
+    } else {
+      GUEST_CALL_CDECL(c, L::create_data_file_win, return_point(self, save_site::create), name,
+                       L::saved_game_category);
+      handle = c.eax;
+      created = handle != 0;
+    }
   }
   if (!created) {
     c.cf = 1;

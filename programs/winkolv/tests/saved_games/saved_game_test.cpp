@@ -263,6 +263,10 @@ TYPED_TEST(SavedGames, AFullDiskLeavesTheGameAsItWas) {
     EXPECT_EQ(this->closes, 1);
     EXPECT_EQ(this->snapshot(), before) << "disk full after " << room << " bytes";
   }
+  // The file is created to replace the old one only when it is closed whole,
+  // and the file layer is back to plain creates after the call.
+  EXPECT_EQ(this->creates_replacing, std::vector<bool>(std::size(fails_at), true));
+  EXPECT_FALSE(this->t.machine.replace_created_files);
 }
 
 TYPED_TEST(SavedGames, TheFixedNameAndAFailedCreate) {

@@ -84,6 +84,8 @@ class SavedGameFixture : public ReleaseHarness<L> {
   // Bytes the disk takes in all before it is full; nullopt: no limit.
   std::optional<std::size_t> disk_room;
   bool create_fails = false;
+  // Whether each create ran with the file layer replacing what it creates.
+  std::vector<bool> creates_replacing;
   u32 close_result = 0;  // EAX of every close
   int closes = 0;
   std::vector<u32> write_sizes, read_sizes;
@@ -164,6 +166,7 @@ class SavedGameFixture : public ReleaseHarness<L> {
 
   void serve_files() {
     const auto create = [this](u32 name_address) -> u32 {
+      creates_replacing.push_back(t.machine.replace_created_files);
       if (create_fails) return L::is_dos ? 0xFFFFFFFFu : 0u;
       writing_ = name_at(name_address);
       disk[writing_].clear();
