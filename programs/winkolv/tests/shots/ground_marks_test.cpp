@@ -139,6 +139,26 @@ TYPED_TEST(GroundMarkPass, MarksInViewAreListedWithTheirAnimationFrame) {
   EXPECT_EQ(this->word(TestFixture::mark(5) + GroundMark::frame), 1);
 }
 
+// One mark's update changes EAX and EBX only: ECX, EDX and ESI come back as
+// they went in, listed or not, and EDI moves on by one entry when listed.
+TYPED_TEST(GroundMarkPass, OneMarksUpdateKeepsECXEDXAndESI) {
+  using L = TypeParam;
+  for (const u16 x : {u16{1010}, u16{900}}) {
+    SCOPED_TRACE(x);
+    this->place(0, x, 2020);
+    this->t.poison_registers();
+    this->t.c.ebp = TestFixture::mark(0);
+    this->t.c.edi = TestFixture::list;
+    const CpuState before = this->t.c;
+    this->run(L::update_ground_mark);
+    EXPECT_EQ(this->t.c.ecx, before.ecx);
+    EXPECT_EQ(this->t.c.edx, before.edx);
+    EXPECT_EQ(this->t.c.esi, before.esi);
+    EXPECT_EQ(this->t.c.ebp, before.ebp);
+    EXPECT_EQ(this->t.c.edi, before.edi + (x == 1010 ? 8u : 0u));
+  }
+}
+
 TYPED_TEST(GroundMarkPass, TheViewMarginIsOnePixelNarrowerAtTheTop) {
   using L = TypeParam;
   struct Case {
