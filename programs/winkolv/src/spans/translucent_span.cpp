@@ -43,6 +43,11 @@ int step_at(u32 address) {
 // through the row jump (EDX), then the exit.
 template <class L>
 void run_rows(CpuState& c, int step) {
+  // No rows: the count would otherwise run through 2^32 rows.
+  if (c.ecx == 0) {
+    c.ebp = recomp::pop32(c);
+    return recomp::guest_return(c);
+  }
   for (;;) {
     for (u32 k = step_offset(static_cast<u32>(step)) + 1; k-- != 0;) {
       c.eax = (c.eax & 0xFFFF0000u) | u32{rd8(c, c.esi + k)} << 8 | rd8(c, c.ebp + k);
@@ -90,6 +95,11 @@ void draw_span_translucent_unrolled(CpuState& c) {
   c.ebx = L::blend_table;
   c.eax = 0;
   c.edx = get(c, L::overview_width);
+  // An overview of no rows or of rows of no pixels draws nothing.
+  if (c.ecx == 0 || c.edx == 0) {
+    c.ebp = recomp::pop32(c);
+    return recomp::guest_return(c);
+  }
   // The slot of the table is game data: it names one of the steps, or the
   // routine jumps where it points.
   const u32 table = get(c, L::high_resolution_flag) != 0 ? L::translucent_high_table : L::translucent_low_table;

@@ -90,6 +90,25 @@ TYPED_TEST(TranslucentSpan, BlendsEveryPixelOfTheImageOnly) {
   }
 }
 
+// A map of 128 x 2 gives no rows in low resolution, one of 2 x 128 rows of
+// no pixels: nothing is drawn and the routine returns at once.
+TYPED_TEST(TranslucentSpan, NoRowsOrNoWidthDrawNothing) {
+  using L = TypeParam;
+  struct Case {
+    u32 w, h;
+  };
+  for (const Case& k : {Case{43, 0}, Case{0, 3}, Case{0, 0}}) {
+    SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h);
+    this->put(L::high_resolution_flag, 0);
+    this->put(L::overview_width, k.w);
+    this->put(L::overview_height, k.h);
+    const u32 ebp = this->t.c.ebp = 0x1234;
+    this->run(L::draw_span_translucent_unrolled);
+    EXPECT_EQ(this->panel_bytes(), std::vector<u8>(96 * 10, 0xEE));
+    EXPECT_EQ(this->t.c.ebp, ebp);
+  }
+}
+
 TYPED_TEST(TranslucentSpan, CodesPastTheTableReadWhatFollowsIt) {
   using L = TypeParam;
   using F = TestFixture;
