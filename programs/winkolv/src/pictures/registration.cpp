@@ -10,6 +10,7 @@
 #include "pictures/level_score.h"
 #include "pictures/level_start.h"
 #include "pictures/screen_texts.h"
+#include "pictures/settings_entry.h"
 #include "pictures/type_data.h"
 #include "pictures/unit_markers.h"
 #include "pictures/world_type_exchange.h"
@@ -131,13 +132,18 @@ static constexpr recomp::FunctionEntry level_start_dos_only[] = {
     {Dos::clear_carry_and_return_second.address, &clear_carry_and_return<Dos::clear_carry_and_return_second>},
 };
 
+// The options are saved through one entry of the Windows release.
+static constexpr recomp::FunctionEntry settings_entry_windows[] = {
+    {Win::window_layer_call.address, &save_settings_call},
+};
+
 const SubsystemFunctions pictures_table{
     "pictures",
     {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos,
      level_records_both<Dos>, level_records_dos, level_start_functions<Dos>, level_start_dos_only,
      choice_button_functions<Dos>},
     {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
-     level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>},
+     level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>, settings_entry_windows},
 };
 
 }  // namespace kolv
