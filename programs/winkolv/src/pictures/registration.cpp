@@ -5,6 +5,7 @@
 #include "pictures/choice_buttons.h"
 #include "pictures/clipped_texts.h"
 #include "pictures/front_end_support.h"
+#include "pictures/interlude_pictures.h"
 #include "pictures/level_records.h"
 #include "pictures/level_records_table.h"
 #include "pictures/level_score.h"
@@ -137,13 +138,23 @@ static constexpr recomp::FunctionEntry settings_entry_windows[] = {
     {Win::window_layer_call.address, &save_settings_call},
 };
 
+// The interlude pictures between levels and the DOS disc prompt's picture.
+template <class L>
+static constexpr recomp::FunctionEntry interlude_picture_functions[] = {
+    {L::show_interlude_pictures.address, &show_interlude_pictures<L>},
+};
+static constexpr recomp::FunctionEntry interlude_picture_functions_dos[] = {
+    {Dos::show_disc_prompt_picture.address, &show_disc_prompt_picture},
+};
+
 const SubsystemFunctions pictures_table{
     "pictures",
     {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos,
      level_records_both<Dos>, level_records_dos, level_start_functions<Dos>, level_start_dos_only,
-     choice_button_functions<Dos>},
+     choice_button_functions<Dos>, interlude_picture_functions<Dos>, interlude_picture_functions_dos},
     {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
-     level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>, settings_entry_windows},
+     level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>, settings_entry_windows,
+     interlude_picture_functions<Win>},
 };
 
 }  // namespace kolv
