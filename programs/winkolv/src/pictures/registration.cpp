@@ -10,6 +10,7 @@
 #include "pictures/level_records_table.h"
 #include "pictures/level_score.h"
 #include "pictures/level_start.h"
+#include "pictures/result_pictures.h"
 #include "pictures/screen_texts.h"
 #include "pictures/settings_entry.h"
 #include "pictures/type_data.h"
@@ -147,14 +148,22 @@ static constexpr recomp::FunctionEntry interlude_picture_functions_dos[] = {
     {Dos::show_disc_prompt_picture.address, &show_disc_prompt_picture},
 };
 
+// The victory and defeat pictures of the level result screens.
+template <class L>
+static constexpr recomp::FunctionEntry result_picture_functions[] = {
+    {L::load_victory_picture.address, &load_victory_picture<L>},
+    {L::load_defeat_picture.address, &load_defeat_picture<L>},
+};
+
 const SubsystemFunctions pictures_table{
     "pictures",
     {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos,
      level_records_both<Dos>, level_records_dos, level_start_functions<Dos>, level_start_dos_only,
-     choice_button_functions<Dos>, interlude_picture_functions<Dos>, interlude_picture_functions_dos},
+     choice_button_functions<Dos>, interlude_picture_functions<Dos>, interlude_picture_functions_dos,
+     result_picture_functions<Dos>},
     {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
      level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>, settings_entry_windows,
-     interlude_picture_functions<Win>},
+     interlude_picture_functions<Win>, result_picture_functions<Win>},
 };
 
 }  // namespace kolv
