@@ -17,11 +17,6 @@ constexpr u8 channel_being_stopped = 33;
 constexpr u32 level_rows = 10;
 constexpr u32 sweep_steps = 16;
 
-template <class L>
-bool high_resolution(CpuState& c) {
-  return get(c, L::high_resolution_flag) != 0;
-}
-
 // EDX:EAX = value, divided through the runtime's helper; the quotient.
 u32 divide(CpuState& c, u32 value, u32 divisor) {
   c.eax = value;

@@ -20,11 +20,6 @@ constexpr RowGeometry row_high{4, 89, 96, 4, 42};
 
 constexpr u32 noise_pattern_bytes = 48;
 
-template <class L>
-bool high_resolution(CpuState& c) {
-  return get(c, L::high_resolution_flag) != 0;
-}
-
 // The colour table of the shade: 1 the second shade table, 2 and above the
 // first, 0 none (picture rows then pass through the base colour table).
 template <class L>

@@ -65,6 +65,12 @@ constexpr auto monitor_frame_index_of() {
     return L::graphics_ticks;
 }
 
+// Whether the panels are drawn at high resolution.
+template <class L>
+bool high_resolution(CpuState& c) {
+  return get(c, L::high_resolution_flag) != 0;
+}
+
 // One step of a monitor generator: seed x 1509 + 41, kept in 16 bits.
 inline u16 step_monitor_seed(u16 seed) { return static_cast<u16>(seed * 1509u + 41u); }
 

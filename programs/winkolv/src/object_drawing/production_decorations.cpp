@@ -6,6 +6,7 @@
 #include "object_drawing/production_decorations.h"
 
 #include "effects/draw_list.h"
+#include "object_drawing/structure_drawing.h"
 #include "object_drawing/structure_fields.h"
 
 namespace kolv {
@@ -32,33 +33,10 @@ constexpr u16 busy_images = 2897;
 constexpr u16 random_light_images = 2123;   // unlit, lit
 constexpr u32 LAMP_COUNT = 6;
 
-// The pool thresholds: a fifth of the full value (the remainder dropped),
-// and the full value less three and less four fifths.
-struct PoolThresholds {
-  u16 two_fifths;
-  u16 one_fifth;
-};
-
-PoolThresholds pool_thresholds(CpuState& c, u32 record) {
-  const u32 eax = c.eax;
-  const u32 edx = c.edx;
-  const u16 full = rd16(c, record + SR::pool_full);
-  recomp::set_ax(c, full);
-  recomp::set_dx(c, 0);
-  recomp::divide_u16(c, 5);
-  const u16 fifth = recomp::ax(c);
-  c.eax = eax;
-  c.edx = edx;
-  return {static_cast<u16>(full - 3u * fifth), static_cast<u16>(full - 4u * fifth)};
-}
-
-bool above_two_fifths(CpuState& c, u32 record) {
-  return rd16(c, record + SR::pool_current) > pool_thresholds(c, record).two_fifths;
-}
-
-bool above_one_fifth(CpuState& c, u32 record) {
-  return rd16(c, record + SR::pool_current) > pool_thresholds(c, record).one_fifth;
-}
+// The pool above two fifths or one fifth of full (the fifth's remainder
+// dropped), EAX and EDX kept.
+bool above_two_fifths(CpuState& c, u32 record) { return structure_drawing::pool_above_threshold(c, record, 3); }
+bool above_one_fifth(CpuState& c, u32 record) { return structure_drawing::pool_above_threshold(c, record, 4); }
 
 // A detail at (x, y) is drawn when it lies inside the view, its top-left
 // corner at most 15 pixels left of it and 31 above.
