@@ -66,7 +66,7 @@ u32 next_part(CpuState& c, u16 x, u16 y, u16 image, u8 colour, u8 flags) {
 template <class L>
 u32 parts_needed(CpuState& c, u32 object, u8 state) {
   if (state == rising_state) {
-    const u8 t1 = get(c, L::current_world_type) == city_world ? 5 : 3;
+    const u8 t1 = get(c, L::sprite_world_type) == city_world ? 5 : 3;
     return static_cast<i16>(rd16(c, object + ObjectRecord::frame_counter)) < t1 ? 2 : 1;
   }
   if (state != overlay_state || rd8(c, object + EffectObject::overlay_count) == 0) return 1;
@@ -78,7 +78,7 @@ u32 parts_needed(CpuState& c, u32 object, u8 state) {
 
 template <class L>
 void draw_rising(CpuState& c, u32 object, i16 sx, i16 sy, u8 depth) {
-  const bool city = get(c, L::current_world_type) == city_world;
+  const bool city = get(c, L::sprite_world_type) == city_world;
   const i16 t1 = city ? 5 : 3;
   const i16 t2 = city ? 7 : 5;
   const i16 f = static_cast<i16>(rd16(c, object + ObjectRecord::frame_counter));
@@ -100,7 +100,7 @@ void draw_rising(CpuState& c, u32 object, i16 sx, i16 sy, u8 depth) {
 
 template <class L>
 void draw_overlaid(CpuState& c, u32 object, i16 sx, i16 sy, u8 depth) {
-  put(c, L::current_world_type, current_level_world<L>(c));
+  put(c, L::sprite_world_type, current_level_world<L>(c));
   const u16 image = state_image<L>(c, overlay_state, rd8(c, object + ObjectRecord::direction),
                                    rd16(c, object + ObjectRecord::frame_counter));
   const u32 main = next_part<L>(c, sx, sy + depth, image, object_colour(c, object, true),
@@ -115,7 +115,7 @@ void draw_overlaid(CpuState& c, u32 object, i16 sx, i16 sy, u8 depth) {
   const u16 ox = static_cast<u16>(sx - 2);
   u16 oy = static_cast<u16>(sy + depth + 8);
   const u8 label = rd8(c, object + EffectObject::overlay_label);
-  const u16 label_base = get(c, L::current_world_type) == volcanic_world ? L::overlay_label_base_volcanic
+  const u16 label_base = get(c, L::sprite_world_type) == volcanic_world ? L::overlay_label_base_volcanic
                                                                           : L::overlay_label_base;
   u32 last = main;
   for (u32 k = rd16(c, object + EffectObject::overlay_count); k >= 1; --k) {

@@ -39,7 +39,7 @@ void load_result_picture(CpuState& c) {
   c.eax = u32{get(c, L::current_level_number)} * LEVEL_RECORD_SIZE;
   const u8 world = rd8(c, L::level_records + c.eax + LEVEL_WORLD_TYPE_OFFSET);
   c.eax = world;
-  put(c, L::link_map_choice, world);
+  put(c, L::current_world_type, world);
   put(c, L::picture_world_type, u32{world});
   c.ebx = rd32(c, T::lists + 4 * u32{world});
 
@@ -57,7 +57,7 @@ void load_result_picture(CpuState& c) {
     for (u32 i = 0; i < sizeof picture_extension; ++i) {
       wr8(c, T::name_buffer + length + i, static_cast<u8>(picture_extension[i]));
     }
-    wr8(c, T::name_buffer, rd8(c, L::world_letters + get(c, L::link_map_choice)));
+    wr8(c, T::name_buffer, rd8(c, L::world_letters + get(c, L::current_world_type)));
     c.edx = T::name_buffer;
     GUEST_CALL(c, L::load_lbm_picture, return_point(self, 1));
     GUEST_CALL(c, L::fill_small_table_with_16, return_point(self, 2));

@@ -80,7 +80,7 @@ void exchange_as_other_machine(CpuState& c) {
     set_bl(c, static_cast<u8>(bl(c) + 1));
     if (bl(c) == digit_after_last_world_type) break;
   }
-  if (bh(c) != nothing_heard) put(c, L::link_map_choice, static_cast<u8>(bh(c) - digit_zero));
+  if (bh(c) != nothing_heard) put(c, L::current_world_type, static_cast<u8>(bh(c) - digit_zero));
   GUEST_CALL(c, L::select_com_port, recomp::return_point(self, select_port_other));
   recomp::guest_return(c);
 }
@@ -98,7 +98,7 @@ void exchange_as_first_machine(CpuState& c) {
     if (get(c, L::side_reply_marks) == every_side_heard) put(c, L::world_type_sent, nothing_heard);
     recomp::pop_all_registers(c);
   }
-  set_bl(c, get(c, L::link_map_choice));
+  set_bl(c, get(c, L::current_world_type));
   bool send = true;
   if (bl(c) == get(c, L::world_type_sent)) {
     const u8 left = static_cast<u8>(get(c, L::link_exchange_countdown) - 1);

@@ -88,7 +88,7 @@ void column_layout(CpuState& c, u32 object, u32 entry) {
 // State 68: a base picture while the frame is low, and the object over it.
 template <class L>
 void state_68_layout(CpuState& c, u32 object, u16 x, u16 y) {
-  const bool world_4 = get(c, L::current_world_type) == 4;
+  const bool world_4 = get(c, L::sprite_world_type) == 4;
   const u16 anchor_y = static_cast<u16>(y + static_cast<int8_t>(rd8(c, object + 115)));
   put(c, L::sprite_anchor_x, x);
   put(c, L::sprite_anchor_y, anchor_y);
@@ -185,7 +185,7 @@ void queue_object_sprites_body(CpuState& c) {
   constexpr recomp::Routine self = L::queue_object_sprites_body;
   recomp::function_entry(c, self);
   const u32 object = c.ebp;
-  put(c, L::current_world_type, rd8(c, L::level_records + 240 * get(c, L::current_level_number) + 0x6e));
+  put(c, L::sprite_world_type, rd8(c, L::level_records + 240 * get(c, L::current_level_number) + 0x6e));
   put(c, L::working_point_y, get(c, L::working_point_y) & 0xFF00);
   GUEST_CALL(c, L::follow_terrain_depth, return_point(self, 1));
   if (c.cf) return leave(c);

@@ -47,7 +47,7 @@ class SunkenObjects : public EffectsHarness<L> {
   void set_world(u8 level_world, u8 cache) {
     this->put(L::current_level_number, 3);
     this->set_byte(L::level_records + 240 * 3 + 110, level_world);
-    this->put(L::current_world_type, cache);
+    this->put(L::sprite_world_type, cache);
   }
   // Runs the routine on a cleared list; the parts of the entry it added.
   std::vector<SeenPart> draw() {
@@ -194,7 +194,7 @@ TYPED_TEST(SunkenObjects, TheOverlaidPicture) {
     this->set_byte(this->object + EffectObject::overlay_flags, k.flags);
     this->set_world(k.world, 4);
     EXPECT_EQ(this->draw(), k.parts);
-    EXPECT_EQ(this->get(L::current_world_type), k.world);
+    EXPECT_EQ(this->get(L::sprite_world_type), k.world);
     EXPECT_EQ(this->byte(this->object + ObjectRecord::flags98), 2);
     EXPECT_EQ(this->get(L::sprite_anchor_y), 85);
     if (k.flags & 1) {

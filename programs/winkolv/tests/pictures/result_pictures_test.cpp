@@ -98,7 +98,7 @@ TYPED_TEST(ResultPictures, ConsecutiveResultsCycleThroughTheWorldsFourPictures) 
       EXPECT_EQ(this->abort_at_open, std::vector<u8>{0});
       EXPECT_EQ(this->calls(), (std::vector<u32>{L::try_open_data_file.address, L::load_lbm_picture.address}));
       EXPECT_EQ(this->calls_of(L::load_lbm_picture)[0].edx, this->candidate(o, expected));
-      EXPECT_EQ(this->get(L::link_map_choice), world);
+      EXPECT_EQ(this->get(L::current_world_type), world);
       EXPECT_EQ(this->get(L::picture_world_type), world);
       // Only the start table's path counts the streak.
       EXPECT_EQ(this->get(L::victory_streak_counter), 2u);

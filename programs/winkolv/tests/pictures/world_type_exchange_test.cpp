@@ -122,7 +122,7 @@ TEST_F(WorldTypeExchange, OtherMachinesTakeTheHighestWorldTypeHeard) {
     SCOPED_TRACE(k.heard);
     put(L::local_player_side, 1);
     put(L::link_kind, 0);
-    put(L::link_map_choice, 9);
+    put(L::current_world_type, 9);
     std::string left = k.heard;
     pending = [&left](u32 record, u8 digit) {
       if (record != L::world_type_link_record) return false;
@@ -135,7 +135,7 @@ TEST_F(WorldTypeExchange, OtherMachinesTakeTheHighestWorldTypeHeard) {
     std::vector<std::string> expected = k.looks;
     expected.push_back("select");
     EXPECT_EQ(events, expected);
-    EXPECT_EQ(get(L::link_map_choice), k.world_type);
+    EXPECT_EQ(get(L::current_world_type), k.world_type);
     EXPECT_EQ(get(L::link_exchange_countdown), 0);  // not counted on this link
   }
 }
@@ -147,7 +147,7 @@ TEST_F(WorldTypeExchange, AWorldTypeThatMatchesForEverEndsTheStep) {
   step();
   EXPECT_EQ(events.back(), "select");
   EXPECT_EQ(events[events.size() - 2], "look W5");
-  EXPECT_EQ(get(L::link_map_choice), 4);
+  EXPECT_EQ(get(L::current_world_type), 4);
   EXPECT_LT(events.size(), 600u);
 }
 
@@ -170,7 +170,7 @@ TEST_F(WorldTypeExchange, TheFirstMachineSendsItsWorldTypeWhenChangedOrEverySixt
     put(L::local_player_side, 0);
     put(L::link_kind, k.link_kind);
     put(L::side_reply_marks, 0xFFFFFFFFu);
-    put(L::link_map_choice, k.world_type);
+    put(L::current_world_type, k.world_type);
     put(L::world_type_sent, k.sent);
     put(L::link_exchange_countdown, k.countdown);
     step();
@@ -208,7 +208,7 @@ TEST_F(WorldTypeExchange, TheFirstMachineMarksTheSidesItHears) {
     put(L::local_player_side, 0);
     put(L::link_kind, k.link_kind);
     put(L::side_reply_marks, k.marks);
-    put(L::link_map_choice, 2);
+    put(L::current_world_type, 2);
     put(L::world_type_sent, 2);
     put(L::link_exchange_countdown, 10);
     pending = [&k](u32 record, u8 digit) {
