@@ -10,6 +10,7 @@
 #include "pictures/level_records_table.h"
 #include "pictures/level_score.h"
 #include "pictures/level_start.h"
+#include "pictures/link_level_files.h"
 #include "pictures/result_pictures.h"
 #include "pictures/screen_texts.h"
 #include "pictures/settings_entry.h"
@@ -155,6 +156,21 @@ static constexpr recomp::FunctionEntry result_picture_functions[] = {
     {L::load_defeat_picture.address, &load_defeat_picture<L>},
 };
 
+// The level data of a linked game sent over the link: the sending and the
+// receiving side, the blocks in pieces and the progress panel.
+static constexpr recomp::FunctionEntry link_level_file_functions[] = {
+    {Win::send_link_level_files.address, &send_link_level_files},
+    {Win::receive_link_level_files.address, &receive_link_level_files},
+    {Win::send_link_block.address, &send_link_block},
+    {Win::transfer_link_block.address, &transfer_link_block},
+    {Win::send_block_in_pieces.address, &send_block_in_pieces},
+    {Win::send_block_in_packed_pieces.address, &send_block_in_packed_pieces},
+    {Win::send_packed_link_message.address, &send_packed_link_message},
+    {Win::show_link_transfer_progress.address, &show_link_transfer_progress},
+    {Win::draw_link_progress_panel.address, &draw_link_progress_panel},
+    {Win::empty_link_routine.address, &empty_routine<Win::empty_link_routine>},
+};
+
 const SubsystemFunctions pictures_table{
     "pictures",
     {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos,
@@ -163,7 +179,7 @@ const SubsystemFunctions pictures_table{
      result_picture_functions<Dos>},
     {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
      level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>, settings_entry_windows,
-     interlude_picture_functions<Win>, result_picture_functions<Win>},
+     interlude_picture_functions<Win>, result_picture_functions<Win>, link_level_file_functions},
 };
 
 }  // namespace kolv
