@@ -11,6 +11,8 @@ using L = Win;
 using recomp::pop32;
 using recomp::push32;
 using recomp::rd32;
+using recomp::rd8;
+using recomp::wr8;
 using recomp::return_point;
 
 bool linked(CpuState& c) { return get(c, L::link_game_active) != 0; }
@@ -272,7 +274,13 @@ void read_checked_block(CpuState& c) {
     c.edi = rd32(c, c.esp);
     c.eax = 1;
     c.ecx = (c.ecx + 7) & ~7u;
+    // The body comes padded to whole groups of 8; the padding is not data, so
+    // the bytes it would cover behind the block are put back after the read.
+    u8 behind[8];
+    const u32 padding = c.ecx - length;
+    for (u32 i = 0; i < padding; ++i) behind[i] = rd8(c, destination + length + i);
     GUEST_CALL(c, L::read_level_data_block, return_point(self, 2));
+    for (u32 i = 0; i < padding; ++i) wr8(c, destination + length + i, behind[i]);
     c.esi = pop32(c);
     c.ecx = length;
     GUEST_CALL(c, L::crc16_block, return_point(self, 3));

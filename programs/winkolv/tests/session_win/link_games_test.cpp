@@ -342,5 +342,25 @@ TEST_F(LinkGames, ACheckedBlockIsReadAndItsCRCTested) {
   }
 }
 
+// The padding of the last group fills the read but not the level data behind
+// the block.
+TEST_F(LinkGames, ACheckedBlockLeavesTheBytesBehindItsPlace) {
+  LinkWorld w;
+  w.t.stub(L::read_level_data_block.address, {.body = [](CpuState& c) {
+             if (c.eax == 0) {
+               wr32(c, c.edi + 4, 1500);
+             } else {
+               for (u32 i = 0; i < c.ecx; ++i) wr8(c, c.edi + i, 0xEE);
+             }
+           }});
+  w.t.stub(L::crc16_block.address, {.body = [](CpuState& c) { c.edx = 0x77; }});
+  wr32(w.t.c, L::block_header, 0x77);
+  for (u32 i = 0; i < 8; ++i) wr8(w.t.c, L::level_item_list + 1500 + i, static_cast<u8>(i + 1));
+  w.t.c.edi = L::level_item_list;
+  EXPECT_TRUE(w.run(L::read_checked_block));
+  EXPECT_EQ(rd8(w.t.c, L::level_item_list + 1499), 0xEE);
+  for (u32 i = 0; i < 8; ++i) EXPECT_EQ(rd8(w.t.c, L::level_item_list + 1500 + i), i + 1) << i;
+}
+
 }  // namespace
 }  // namespace kolv
