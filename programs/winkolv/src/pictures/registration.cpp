@@ -12,6 +12,7 @@
 #include "pictures/level_start.h"
 #include "pictures/link_level_files.h"
 #include "pictures/result_pictures.h"
+#include "pictures/result_screens.h"
 #include "pictures/screen_texts.h"
 #include "pictures/settings_entry.h"
 #include "pictures/type_data.h"
@@ -171,15 +172,29 @@ static constexpr recomp::FunctionEntry link_level_file_functions[] = {
     {Win::empty_link_routine.address, &empty_routine<Win::empty_link_routine>},
 };
 
+// The level result screens: victory, defeat, the side ranking and the
+// winner line.
+template <class L>
+static constexpr recomp::FunctionEntry result_screen_functions[] = {
+    {L::show_level_result_screen.address, &show_level_result_screen<L>},
+    {L::show_defeat_screen.address, &show_defeat_screen<L>},
+    {L::show_victory_screen.address, &show_victory_screen<L>},
+    {L::prepare_result_screen.address, &prepare_result_screen<L>},
+    {L::draw_side_ranking_table.address, &draw_side_ranking_table<L>},
+    {L::find_winning_side.address, &find_winning_side<L>},
+    {L::draw_winner_line.address, &draw_winner_line<L>},
+};
+
 const SubsystemFunctions pictures_table{
     "pictures",
     {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos,
      level_records_both<Dos>, level_records_dos, level_start_functions<Dos>, level_start_dos_only,
      choice_button_functions<Dos>, interlude_picture_functions<Dos>, interlude_picture_functions_dos,
-     result_picture_functions<Dos>},
+     result_picture_functions<Dos>, result_screen_functions<Dos>},
     {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
      level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>, settings_entry_windows,
-     interlude_picture_functions<Win>, result_picture_functions<Win>, link_level_file_functions},
+     interlude_picture_functions<Win>, result_picture_functions<Win>, link_level_file_functions,
+     result_screen_functions<Win>},
 };
 
 }  // namespace kolv
