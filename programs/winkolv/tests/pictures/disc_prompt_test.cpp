@@ -53,8 +53,8 @@ class DiscPrompt : public ReleaseHarness<Dos> {
                                          redisplay_at_picture = get(L::picture_screen_redisplay_flag);
                                        },
                                        .kept = kept_registers::none});
-    // The probe's own open fails on an empty drive and sets the flag.
-    stub(L::probe_game_disc_dos, {.body = [this](CpuState&) { put(L::critical_error_flag, 1); }});
+    // Whatever the probe's own open leaves in the flag.
+    stub(L::probe_game_disc_dos, {.body = [this](CpuState&) { put(L::critical_error_flag, 0x55); }});
     stub(L::read_mouse_state, {.body =
                                      [this](CpuState&) {
                                        PointerState s{0, 0, 0};
