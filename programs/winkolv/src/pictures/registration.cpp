@@ -4,6 +4,7 @@
 #include "function_tables.h"
 #include "pictures/choice_buttons.h"
 #include "pictures/clipped_texts.h"
+#include "pictures/disc_prompt.h"
 #include "pictures/front_end_support.h"
 #include "pictures/interlude_pictures.h"
 #include "pictures/level_records.h"
@@ -15,6 +16,7 @@
 #include "pictures/result_screens.h"
 #include "pictures/screen_texts.h"
 #include "pictures/settings_entry.h"
+#include "pictures/slot_reload.h"
 #include "pictures/type_data.h"
 #include "pictures/unit_markers.h"
 #include "pictures/world_type_exchange.h"
@@ -185,16 +187,34 @@ static constexpr recomp::FunctionEntry result_screen_functions[] = {
     {L::draw_winner_line.address, &draw_winner_line<L>},
 };
 
+// The DOS disc prompt, and the reload of a temporary slot with the restart
+// of its level (the Windows event-log reset only returns).
+static constexpr recomp::FunctionEntry disc_prompt_functions_dos[] = {
+    {Dos::prompt_for_game_disc.address, &prompt_for_game_disc},
+    {Dos::show_disc_prompt_panel.address, &show_disc_prompt_panel},
+    {Dos::redraw_disc_prompt_panel.address, &redraw_disc_prompt_panel},
+    {Dos::restore_pointer_shape.address, &restore_pointer_shape},
+    {Dos::save_and_set_prompt_pointer.address, &save_and_set_prompt_pointer},
+};
+template <class L>
+static constexpr recomp::FunctionEntry slot_reload_functions[] = {
+    {L::reload_temporary_slot.address, &reload_temporary_slot<L>},
+};
+static constexpr recomp::FunctionEntry slot_reload_functions_win[] = {
+    {Win::reset_event_log.address, &empty_routine<Win::reset_event_log>},
+};
+
 const SubsystemFunctions pictures_table{
     "pictures",
     {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos,
      level_records_both<Dos>, level_records_dos, level_start_functions<Dos>, level_start_dos_only,
      choice_button_functions<Dos>, interlude_picture_functions<Dos>, interlude_picture_functions_dos,
-     result_picture_functions<Dos>, result_screen_functions<Dos>},
+     result_picture_functions<Dos>, result_screen_functions<Dos>, disc_prompt_functions_dos,
+     slot_reload_functions<Dos>},
     {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
      level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>, settings_entry_windows,
      interlude_picture_functions<Win>, result_picture_functions<Win>, link_level_file_functions,
-     result_screen_functions<Win>},
+     result_screen_functions<Win>, slot_reload_functions<Win>, slot_reload_functions_win},
 };
 
 }  // namespace kolv
