@@ -144,14 +144,6 @@ void copy_text_list(CpuState& c) {
   recomp::guest_return(c);
 }
 
-void end_menu_press(CpuState& c) {
-  using L = Dos;
-  recomp::function_entry(c, L::end_menu_press);
-  put(c, L::pointer_press_latch, 0);
-  put(c, L::menu_pass_flag, 1);
-  recomp::guest_return(c);
-}
-
 template void set_up_language<Dos>(CpuState&);
 template void set_up_language<Win>(CpuState&);
 template void install_keyboard_layout<Dos>(CpuState&);

@@ -11,7 +11,6 @@ template <class L> void install_keyboard_layout(CpuState& c);
 template <class L> void copy_name_string(CpuState& c);
 template <class L> void load_text_table(CpuState& c);
 template <class L> void copy_text_list(CpuState& c);
-void end_menu_press(CpuState& c);  // DOS only
 
 template <class L> void localise_level_names(CpuState& c);
 template <class L> void copy_level_name_list(CpuState& c);

@@ -120,7 +120,6 @@ static constexpr recomp::FunctionEntry data_files_functions[] = {
 static constexpr recomp::FunctionEntry data_files_dos_only[] = {
     {Dos::archive_read_file.address, &archive_read_file},
     {Dos::select_second_data_file_handle.address, &select_second_data_file_handle},
-    {Dos::end_menu_press.address, &end_menu_press},
     {Dos::load_fixed_sound_list.address, &load_fixed_sound_list},
     {Dos::empty_event_stub.address, &empty_event_stub},
     {Dos::fill_rubble_column_alt.address, &fill_rubble_column_alt},

@@ -17,6 +17,8 @@
 #include "pictures/screen_texts.h"
 #include "pictures/settings_entry.h"
 #include "pictures/slot_reload.h"
+#include "pictures/slot_chooser.h"
+#include "pictures/slot_store.h"
 #include "pictures/type_data.h"
 #include "pictures/unit_markers.h"
 #include "pictures/world_type_exchange.h"
@@ -204,17 +206,37 @@ static constexpr recomp::FunctionEntry slot_reload_functions_win[] = {
     {Win::reset_event_log.address, &empty_routine<Win::reset_event_log>},
 };
 
+// The slot chooser, the slot store screen with its file move, and the
+// front end's two request handlers.
+template <class L>
+static constexpr recomp::FunctionEntry slot_screen_functions[] = {
+    {L::select_first_used_slot.address, &select_first_used_slot<L>},
+    {L::set_menu_request_if_clear.address, &set_menu_request_if_clear<L>},
+    {L::arm_menu_key_flag.address, &arm_menu_key_flag<L>},
+};
+static constexpr recomp::FunctionEntry slot_screen_functions_dos[] = {
+    {Dos::copy_level_list_tables.address, &copy_level_list_tables},
+    {Dos::run_slot_chooser.address, &run_slot_chooser},
+    {Dos::draw_slot_chooser_list.address, &draw_slot_chooser_list},
+    {Dos::draw_chooser_text.address, &draw_chooser_text},
+    {Dos::draw_chooser_char.address, &draw_chooser_char},
+    {Dos::draw_slot_chooser_frame.address, &draw_slot_chooser_frame},
+    {Dos::run_slot_store_screen.address, &run_slot_store_screen},
+    {Dos::move_game_file_into_slot.address, &move_game_file_into_slot},
+};
+
 const SubsystemFunctions pictures_table{
     "pictures",
     {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos,
      level_records_both<Dos>, level_records_dos, level_start_functions<Dos>, level_start_dos_only,
      choice_button_functions<Dos>, interlude_picture_functions<Dos>, interlude_picture_functions_dos,
      result_picture_functions<Dos>, result_screen_functions<Dos>, disc_prompt_functions_dos,
-     slot_reload_functions<Dos>},
+     slot_reload_functions<Dos>, slot_screen_functions<Dos>, slot_screen_functions_dos},
     {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
      level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>, settings_entry_windows,
      interlude_picture_functions<Win>, result_picture_functions<Win>, link_level_file_functions,
-     result_screen_functions<Win>, slot_reload_functions<Win>, slot_reload_functions_win},
+     result_screen_functions<Win>, slot_reload_functions<Win>, slot_reload_functions_win,
+     slot_screen_functions<Win>},
 };
 
 }  // namespace kolv

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data_files/language.h"
+#include "pictures/slot_store.h"
 #include "fake_files.h"
 #include "release_table.h"
 #include "guest_harness.h"
@@ -241,9 +242,11 @@ TEST(LanguageWin, NoKeyboardLayoutIsInstalled) {
   EXPECT_EQ(t.c.esp, before.esp);
 }
 
+// The DOS copy of the front end's key-taken handler stores its two bytes
+// without the Windows copy's tests.
 TEST(LanguageDos, EndMenuPressStoresItsTwoBytes) {
   GuestHarness t;
-  t.install(Dos::end_menu_press.address, &end_menu_press);
+  t.install(Dos::end_menu_press.address, &arm_menu_key_flag<Dos>);
   put(t.c, Dos::pointer_press_latch, 1);
   put(t.c, Dos::menu_pass_flag, 0);
   ASSERT_TRUE(t.run(Dos::end_menu_press.address));
