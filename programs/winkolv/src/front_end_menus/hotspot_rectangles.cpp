@@ -54,6 +54,7 @@ constexpr std::array<u32, hotspot_rectangle_count> make_targets() {
     for (u32 r = 0; r < run.records; ++r) targets[n++] = run.list + record_bytes * (run.first_record + r);
   return n == hotspot_rectangle_count ? targets : throw "the copy order must cover every rectangle";
 }
+// The record that each rectangle is copied into.
 constexpr std::array<u32, hotspot_rectangle_count> targets = make_targets();
 
 // Word `field` of rectangle `n`, from ESI into its record through AX.
@@ -105,8 +106,6 @@ void subtract_origin_from(CpuState& c, u32 record, u32 field) {
 }
 
 }  // namespace
-
-u32 hotspot_rectangle_target(u32 n) { return targets.at(n); }
 
 void set_low_resolution_hotspot_rectangles(CpuState& c) {
   recomp::function_entry(c, L::set_low_resolution_hotspot_rectangles);

@@ -7,9 +7,7 @@
 
 namespace kolv {
 
-// The record of the front-end lists that rectangle `n` of the source tables
-// is copied into (58 of them, in copy order).
-u32 hotspot_rectangle_target(u32 n);
+// The rectangles of each source table, in copy order.
 inline constexpr u32 hotspot_rectangle_count = 58;
 
 void set_low_resolution_hotspot_rectangles(CpuState& c);
