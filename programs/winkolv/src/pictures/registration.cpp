@@ -7,11 +7,13 @@
 #include "pictures/disc_prompt.h"
 #include "pictures/front_end_support.h"
 #include "pictures/interlude_pictures.h"
+#include "pictures/level_end_screens.h"
 #include "pictures/level_records.h"
 #include "pictures/level_records_table.h"
 #include "pictures/level_score.h"
 #include "pictures/level_start.h"
 #include "pictures/link_level_files.h"
+#include "pictures/loading_screens.h"
 #include "pictures/result_pictures.h"
 #include "pictures/result_screens.h"
 #include "pictures/screen_texts.h"
@@ -225,18 +227,30 @@ static constexpr recomp::FunctionEntry slot_screen_functions_dos[] = {
     {Dos::move_game_file_into_slot.address, &move_game_file_into_slot},
 };
 
+// The level loading screen, the picture screen, and the level complete and
+// level failed screens.
+template <class L>
+static constexpr recomp::FunctionEntry level_screen_functions[] = {
+    {L::show_level_loading_screen.address, &show_level_loading_screen<L>},
+    {L::pick_side_loading_picture.address, &pick_side_loading_picture<L>},
+    {L::show_picture_screen.address, &show_picture_screen<L>},
+    {L::show_level_complete_screen.address, &show_level_complete_screen<L>},
+    {L::show_level_failed_screen.address, &show_level_failed_screen<L>},
+};
+
 const SubsystemFunctions pictures_table{
     "pictures",
     {zone_route_functions<Dos>, pictures_dos_only, screen_text_functions<Dos>, screen_text_functions_dos,
      level_records_both<Dos>, level_records_dos, level_start_functions<Dos>, level_start_dos_only,
      choice_button_functions<Dos>, interlude_picture_functions<Dos>, interlude_picture_functions_dos,
      result_picture_functions<Dos>, result_screen_functions<Dos>, disc_prompt_functions_dos,
-     slot_reload_functions<Dos>, slot_screen_functions<Dos>, slot_screen_functions_dos},
+     slot_reload_functions<Dos>, slot_screen_functions<Dos>, slot_screen_functions_dos,
+     level_screen_functions<Dos>},
     {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
      level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>, settings_entry_windows,
      interlude_picture_functions<Win>, result_picture_functions<Win>, link_level_file_functions,
      result_screen_functions<Win>, slot_reload_functions<Win>, slot_reload_functions_win,
-     slot_screen_functions<Win>},
+     slot_screen_functions<Win>, level_screen_functions<Win>},
 };
 
 }  // namespace kolv
