@@ -2,6 +2,7 @@
 #include "function_tables.h"
 #include "saved_games/pointer_rebasing.h"
 #include "saved_games/saved_game_file.h"
+#include "saved_games/settings_file.h"
 #include "saved_games/slot_files.h"
 #include "text/entry_traps.h"
 
@@ -75,11 +76,17 @@ constexpr recomp::FunctionEntry slot_files_dos[] = {
     {Dos::write_empty_second_slot.address, &write_empty_second_slot},
 };
 
+// The DOS release's settings file.
+constexpr recomp::FunctionEntry settings_file_dos[] = {
+    {Dos::write_settings_file.address, &write_settings_file},
+    {Dos::read_settings_file.address, &read_settings_file},
+};
+
 }  // namespace
 
 const SubsystemFunctions saved_games_table{
     "saved_games",
-    {saved_game_functions<Dos>, dos_save_entries, slot_file_functions<Dos>, slot_files_dos},
+    {saved_game_functions<Dos>, dos_save_entries, slot_file_functions<Dos>, slot_files_dos, settings_file_dos},
     {saved_game_functions<Win>, windows_load_entries, slot_file_functions<Win>},
 };
 
