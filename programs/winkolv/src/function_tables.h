@@ -51,6 +51,8 @@ extern const SubsystemFunctions span_loops_win_table;
 extern const SubsystemFunctions pictures_table;
 extern const SubsystemFunctions level_loading_table;
 extern const SubsystemFunctions saved_games_table;
+// The front end's menus: the Windows settings dialogs.
+extern const SubsystemFunctions settings_dialog_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
