@@ -47,8 +47,8 @@ struct Site {
 [[nodiscard]] inline bool draw_picture(CpuState& c, u32 picture, u32 x, u32 y, u32 return_address) {
   recomp::push_all_registers(c);
   recomp::set_cx(c, picture);
-  c.eax = x + get(c, L::frontend_origin_x);
-  c.ebx = y + get(c, L::frontend_origin_y);
+  c.eax = x + get(c, L::menu_origin_x);
+  c.ebx = y + get(c, L::menu_origin_y);
   GUEST_GO_ON_OR(recomp::call_guest_indirect(c, recomp::rd32(c, L::render_driver_table), return_address), false);
   recomp::pop_all_registers(c);
   return true;
@@ -60,8 +60,8 @@ struct Site {
 [[nodiscard]] inline bool draw_label(CpuState& c, u32 pointer_address, u32 x, u32 y, u32 return_address) {
   recomp::push_all_registers(c);
   c.esi = recomp::rd32(c, pointer_address);
-  c.eax = x + get(c, L::label_offset_x) + get(c, L::frontend_origin_x);
-  c.ebx = y + get(c, L::label_offset_y) + get(c, L::frontend_origin_y);
+  c.eax = x + get(c, L::label_offset_x) + get(c, L::menu_origin_x);
+  c.ebx = y + get(c, L::label_offset_y) + get(c, L::menu_origin_y);
   c.ecx = dialog_font;
   c.edx = get(c, L::label_width_limit);
   GUEST_GO_ON_OR(recomp::call_guest(c, L::draw_string, return_address), false);

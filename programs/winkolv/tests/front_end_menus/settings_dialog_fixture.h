@@ -47,8 +47,8 @@ class SettingsDialogTest : public ReleaseHarness<Win> {
          }));
     stub(L::draw_dialog_box);
     for (u32 e = 0; e < text_entries; ++e) set_dword(L::frontend_text_table + 4 * e, text_of(e));
-    put(L::frontend_origin_x, origin_x);
-    put(L::frontend_origin_y, origin_y);
+    put(L::menu_origin_x, origin_x);
+    put(L::menu_origin_y, origin_y);
   }
 
   static constexpr u32 text_of(u32 entry) { return text_area + 16 * entry; }
