@@ -32,10 +32,10 @@ namespace box_parts {
 
 template <class L>
 bool draw_panel_image(CpuState& c, u32 image, u32 x, u32 y, u32 return_address) {
+  recomp::push_all_registers(c);
   c.ecx = image;
   c.eax = x + get(c, L::menu_origin_x);
   c.ebx = y + get(c, L::menu_origin_y);
-  recomp::push_all_registers(c);
   GUEST_GO_ON_OR(call_slot<L>(c, slot::draw_image, return_address), false);
   recomp::pop_all_registers(c);
   return true;

@@ -41,8 +41,8 @@ void poll_notice_box(CpuState& c);
 
 namespace box_parts {
 
-// Draws image `image` at (x, y) of the panel, the panel's origin added, with
-// every register kept around the driver's call.
+// Draws image `image` at (x, y) of the panel, the panel's origin added;
+// every register is kept.
 template <class L>
 [[nodiscard]] bool draw_panel_image(CpuState& c, u32 image, u32 x, u32 y, u32 return_address);
 

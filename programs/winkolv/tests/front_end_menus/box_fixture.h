@@ -51,7 +51,7 @@ class BoxFixture : public ReleaseHarness<L> {
                                   text_contents.push_back(string_at(s.esi));
                                   log.push_back("text");
                                 },
-                                .kept = kept_registers::none});
+                                .kept = kept_registers::ebp});
     this->stub(L::set_hotspot_list, {.body = [this](CpuState&) {
                                        lists.push_back(this->t.calls().back().esi);
                                        log.push_back("list");
