@@ -2,6 +2,8 @@
 // dialogs, by release.
 #include "front_end_menus/hotspot_rectangles.h"
 #include "front_end_menus/settings_dialog.h"
+#include "front_end_menus/menu_boxes.h"
+#include "front_end_menus/overwrite_box.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -50,10 +52,35 @@ static constexpr recomp::FunctionEntry settings_dialog_windows[] = {
     {Win::set_pointer_button_table.address, &set_pointer_button_table},
 };
 
+// The two-line boxes and the yes/no loops under them; the overwrite
+// question of the save menu.
+template <class L>
+static constexpr recomp::FunctionEntry menu_box_functions[] = {
+    {L::draw_notice_box.address, &draw_notice_box<L>},
+    {L::draw_menu_input_box.address, &draw_menu_input_box<L>},
+    {L::draw_menu_input_ok_box.address, &draw_menu_input_ok_box<L>},
+    {L::draw_two_line_message.address, &draw_two_line_message<L>},
+    {L::draw_menu_input_alt_box.address, &draw_menu_input_alt_box<L>},
+    {L::menu_input_loop.address, &menu_input_loop<L>},
+    {L::menu_input_loop_alt.address, &menu_input_loop_alt<L>},
+    {L::menu_input_loop_ok.address, &menu_input_loop_ok<L>},
+    {L::poll_notice_box.address, &poll_notice_box<L>},
+    {L::confirm_overwrite_slot.address, &confirm_overwrite_slot<L>},
+    {L::draw_overwrite_prompt.address, &draw_overwrite_prompt<L>},
+};
+static constexpr recomp::FunctionEntry menu_box_functions_dos[] = {
+    {Dos::confirm_slot_choice.address, &confirm_slot_choice},
+    {Dos::wait_for_yes_key.address, &wait_for_yes_key},
+};
+static constexpr recomp::FunctionEntry menu_box_functions_win[] = {
+    {Win::draw_menu_input_session_box.address, &draw_menu_input_session_box},
+    {Win::menu_input_loop_session.address, &menu_input_loop_session},
+};
+
 const SubsystemFunctions front_end_menus_table{
     "front_end_menus",
-    {hotspot_rectangle_functions_dos},
-    {hotspot_rectangle_functions_win, settings_dialog_windows},
+    {hotspot_rectangle_functions_dos, menu_box_functions<Dos>, menu_box_functions_dos},
+    {hotspot_rectangle_functions_win, settings_dialog_windows, menu_box_functions<Win>, menu_box_functions_win},
 };
 
 }  // namespace kolv
