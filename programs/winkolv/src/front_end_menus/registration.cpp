@@ -1,6 +1,7 @@
 // The translated routines of the front end's menus and their input loops,
 // by release.
 #include "front_end_menus/hotspot_rectangles.h"
+#include "front_end_menus/main_menu.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -29,6 +30,20 @@ const SubsystemFunctions front_end_menus_table{
     "front_end_menus",
     {hotspot_rectangle_functions_dos},
     {hotspot_rectangle_functions_win},
+};
+
+// The main menu that the session opens over the running game.
+static constexpr recomp::FunctionEntry main_menu_functions_dos[] = {
+    {Dos::run_main_menu.address, &run_main_menu<Dos>},
+};
+static constexpr recomp::FunctionEntry main_menu_functions_win[] = {
+    {Win::run_main_menu.address, &run_main_menu<Win>},
+};
+
+const SubsystemFunctions main_menu_table{
+    "front_end_menus: main menu",
+    {main_menu_functions_dos},
+    {main_menu_functions_win},
 };
 
 }  // namespace kolv
