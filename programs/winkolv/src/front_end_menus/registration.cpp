@@ -4,6 +4,7 @@
 #include "front_end_menus/settings_dialog.h"
 #include "front_end_menus/menu_boxes.h"
 #include "front_end_menus/overwrite_box.h"
+#include "front_end_menus/main_menu.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -81,6 +82,20 @@ const SubsystemFunctions front_end_menus_table{
     "front_end_menus",
     {hotspot_rectangle_functions_dos, menu_box_functions<Dos>, menu_box_functions_dos},
     {hotspot_rectangle_functions_win, settings_dialog_windows, menu_box_functions<Win>, menu_box_functions_win},
+};
+
+// The main menu that the session opens over the running game.
+static constexpr recomp::FunctionEntry main_menu_functions_dos[] = {
+    {Dos::run_main_menu.address, &run_main_menu<Dos>},
+};
+static constexpr recomp::FunctionEntry main_menu_functions_win[] = {
+    {Win::run_main_menu.address, &run_main_menu<Win>},
+};
+
+const SubsystemFunctions main_menu_table{
+    "front_end_menus: main menu",
+    {main_menu_functions_dos},
+    {main_menu_functions_win},
 };
 
 }  // namespace kolv
