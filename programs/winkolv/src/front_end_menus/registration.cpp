@@ -1,6 +1,7 @@
 // The translated routines of the front end's menus and their input loops,
 // by release.
 #include "front_end_menus/hotspot_rectangles.h"
+#include "front_end_menus/load_save_menus.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -25,10 +26,22 @@ static constexpr recomp::FunctionEntry hotspot_rectangle_functions_win[] = {
     {Win::set_low_resolution_hotspot_rectangles.address, &copy_low_resolution_hotspot_lists},
 };
 
+// The load and save menus, with the Windows entry inside the load screen's
+// drawing of the description field.
+static constexpr recomp::FunctionEntry load_save_menu_functions_dos[] = {
+    {Dos::load_game_screen.address, &load_game_screen<Dos>},
+    {Dos::save_game_menu.address, &save_game_menu<Dos>},
+};
+static constexpr recomp::FunctionEntry load_save_menu_functions_win[] = {
+    {Win::load_game_screen.address, &load_game_screen<Win>},
+    {Win::load_screen_inside_438000.address, &load_screen_inside_438000},
+    {Win::save_game_menu.address, &save_game_menu<Win>},
+};
+
 const SubsystemFunctions front_end_menus_table{
     "front_end_menus",
-    {hotspot_rectangle_functions_dos},
-    {hotspot_rectangle_functions_win},
+    {hotspot_rectangle_functions_dos, load_save_menu_functions_dos},
+    {hotspot_rectangle_functions_win, load_save_menu_functions_win},
 };
 
 }  // namespace kolv
