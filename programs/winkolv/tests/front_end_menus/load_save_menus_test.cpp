@@ -213,16 +213,17 @@ TYPED_TEST(LoadSaveMenus, SaveThenLoadThroughTheMenusRestoresTheGame) {
 
   this->scramble();
   this->t.forget_calls();
-  this->keys = {0, 0, enter};
+  // The slot search answers with the list's first line (slot 0 here); the
+  // cursor goes down to the saved game.
+  this->keys = {0, 0, 80 << 8, 80 << 8, enter};
   EXPECT_FALSE(this->run_screen(L::load_game_screen));
   EXPECT_EQ(this->header_reads, 2);
   EXPECT_EQ(this->get(L::selected_slot), 2);
-  EXPECT_EQ(this->get(L::first_shown_slot), 0);
   EXPECT_EQ(this->snapshot(), saved);
   ASSERT_EQ(this->calls_of(L::confirm_load_slot).size(), 1u);
   EXPECT_EQ(this->calls_of(L::confirm_load_slot)[0].eax & 0xFF, 2u);
   EXPECT_EQ(this->load_choice(), 2);
-  EXPECT_EQ(this->shown_frames(), 0u);  // Enter took the load path before the frame was shown
+  EXPECT_EQ(this->shown_frames(), 2u);  // Enter took the load path before its frame was shown
 }
 
 // The load's set-up after the reader, in order; the display drops to
@@ -290,17 +291,22 @@ TYPED_TEST(LoadSaveMenus, TheLevelIsSetUpAgainAfterTheLoad) {
   }
 }
 
-// The slot the load menu opens on and the first line of its list.
-TYPED_TEST(LoadSaveMenus, TheLoadMenuOpensOnTheFirstUsedSlot) {
+// The slot the load menu opens on and the first line of its list, from what
+// the slot search answers; with no used slot the list starts at its top.
+TYPED_TEST(LoadSaveMenus, TheLoadMenuOpensOnTheSlotTheSearchGives) {
   using L = TypeParam;
   const struct {
-    int used;  // -1: none
+    int answer;  // -1: no used slot (CF = 1)
     u8 selected, first_shown;
   } cases[] = {{-1, 0, 0}, {0, 0, 0}, {3, 3, 0}, {4, 4, 4}, {6, 6, 6}, {7, 7, 6}, {9, 9, 6}};
   for (const auto& k : cases) {
-    SCOPED_TRACE(k.used);
-    this->disk.clear();
-    if (k.used >= 0) this->disk["SLOT" + std::to_string(k.used) + ".SAV"] = std::vector<u8>(slot_header_size, 7);
+    SCOPED_TRACE(k.answer);
+    this->stub(L::find_first_used_slot, {.body = [&k](CpuState& c) {
+                 c.cf = k.answer < 0;
+                 recomp::set_al(c, k.answer < 0 ? 10 : k.answer);
+               },
+                                         .kept = kept_registers::none});
+    this->put(L::selected_slot, 5);
     this->t.forget_calls();
     this->keys = {0, 0, escape};
     EXPECT_TRUE(this->run_screen(L::load_game_screen));
@@ -308,6 +314,26 @@ TYPED_TEST(LoadSaveMenus, TheLoadMenuOpensOnTheFirstUsedSlot) {
     EXPECT_EQ(this->get(L::first_shown_slot), k.first_shown);
     ASSERT_EQ(this->calls_of(L::fetch_list_entry_text).size(), 1u);
     EXPECT_EQ(this->calls_of(L::fetch_list_entry_text)[0].eax & 0xFF, k.selected);
+  }
+}
+
+// With the game's slot search the screen starts on the first line that the
+// search leaves the list at: the first used slot when it is 0, 6 or above,
+// the line the list was at for slots 3-5.
+TYPED_TEST(LoadSaveMenus, TheGamesSlotSearchGivesTheFirstShownLine) {
+  using L = TypeParam;
+  const struct {
+    int used;
+    u8 shown_before, selected;
+  } cases[] = {{-1, 3, 0}, {0, 3, 0}, {2, 5, 0}, {4, 5, 5}, {8, 0, 6}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.used);
+    this->disk.clear();
+    if (k.used >= 0) this->disk["SLOT" + std::to_string(k.used) + ".SAV"] = std::vector<u8>(slot_header_size, 7);
+    this->put(L::first_shown_slot, k.shown_before);
+    this->keys = {0, 0, escape};
+    EXPECT_TRUE(this->run_screen(L::load_game_screen));
+    EXPECT_EQ(this->get(L::selected_slot), k.selected);
   }
 }
 
