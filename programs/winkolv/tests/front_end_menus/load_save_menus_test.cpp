@@ -211,6 +211,9 @@ TYPED_TEST(LoadSaveMenus, SaveThenLoadThroughTheMenusRestoresTheGame) {
   EXPECT_EQ(this->get(L::save_description_ptr), default_description);
   EXPECT_EQ(this->count(L::prepare_save_slots), 0u);
 
+  u8 code_text[8], display[4];
+  for (u32 i = 0; i < 8; ++i) code_text[i] = this->byte(L::saved_code_text + i);
+  for (u32 i = 0; i < 4; ++i) display[i] = this->byte(L::high_resolution_flag.address + i);
   this->scramble();
   this->t.forget_calls();
   // The slot search answers with the list's first line (slot 0 here); the
@@ -219,6 +222,16 @@ TYPED_TEST(LoadSaveMenus, SaveThenLoadThroughTheMenusRestoresTheGame) {
   EXPECT_FALSE(this->run_screen(L::load_game_screen));
   EXPECT_EQ(this->header_reads, 2);
   EXPECT_EQ(this->get(L::selected_slot), 2);
+  // The reader puts the code text and the display mode aside for the
+  // session code; the rest of the game is back as it was saved.
+  for (u32 i = 0; i < 8; ++i) {
+    EXPECT_EQ(this->byte(L::loaded_text_scratch + i), code_text[i]);
+    this->set_byte(L::saved_code_text + i, code_text[i]);
+  }
+  for (u32 i = 0; i < 4; ++i) {
+    EXPECT_EQ(this->byte(L::high_resolution_flag_copy.address + i), display[i]);
+    this->set_byte(L::high_resolution_flag.address + i, display[i]);
+  }
   EXPECT_EQ(this->snapshot(), saved);
   ASSERT_EQ(this->calls_of(L::confirm_load_slot).size(), 1u);
   EXPECT_EQ(this->calls_of(L::confirm_load_slot)[0].eax & 0xFF, 2u);
@@ -276,14 +289,14 @@ TYPED_TEST(LoadSaveMenus, TheLevelIsSetUpAgainAfterTheLoad) {
         if constexpr (L::is_dos) {
           const auto s = this->calls_of(L::select_music_section_dos);
           ASSERT_EQ(s.size(), 1u);
-          EXPECT_EQ(s[0].edx, 4u);
+          EXPECT_EQ(s[0].edx, this->get(L::music_resume_section));  // as the saved game left it
           EXPECT_EQ(s[0].ebx, 1u);
           EXPECT_EQ(s[0].eax, 0u);
         } else {
           const auto s = this->calls_of(L::select_music_section_win);
           ASSERT_EQ(s.size(), 1u);
           EXPECT_EQ(s[0].arguments[0], 0u);
-          EXPECT_EQ(s[0].arguments[1], 4u);
+          EXPECT_EQ(s[0].arguments[1], this->get(L::music_resume_section));  // as the saved game left it
           EXPECT_EQ(s[0].arguments[2], 1u);
         }
       }
@@ -401,6 +414,7 @@ TYPED_TEST(LoadSaveMenus, HandOverModeStoresTheSlotWithoutLoading) {
   using L = TypeParam;
   this->disk["SLOT5.SAV"] = std::vector<u8>(slot_header_size, 7);
   this->put(L::session_load_mode, 2);
+  this->put(L::first_shown_slot, 5);  // the search leaves the list there for slot 5
   this->keys = {0, 0, 80 << 8, enter};
   EXPECT_FALSE(this->run_screen(L::load_game_screen));
   EXPECT_EQ(this->load_choice(), 6);
@@ -415,7 +429,7 @@ TYPED_TEST(LoadSaveMenus, HandOverModeStoresTheSlotWithoutLoading) {
 // question's key and loads nothing.
 TYPED_TEST(LoadSaveMenus, NoInTheLoadQuestionGoesBackToTheList) {
   using L = TypeParam;
-  this->disk["SLOT1.SAV"] = std::vector<u8>(slot_header_size, 7);
+  this->disk["SLOT0.SAV"] = std::vector<u8>(slot_header_size, 7);
   this->load_answer = false;
   this->press_last_key();
   // The right button clicked: it counts down from 5 before it acts.
@@ -425,7 +439,7 @@ TYPED_TEST(LoadSaveMenus, NoInTheLoadQuestionGoesBackToTheList) {
   ASSERT_EQ(this->count(L::confirm_load_slot), 1u);
   EXPECT_EQ(this->last_key(), 0u);
   EXPECT_EQ(this->get(L::right_button_countdown), 0);
-  EXPECT_EQ(this->get(L::selected_slot), 1);
+  EXPECT_EQ(this->get(L::selected_slot), 0);
   EXPECT_EQ(this->count(L::fade_out_to_black), 0u);
 }
 
@@ -596,7 +610,8 @@ TEST_F(LoadScreenInsideEntry, RunsTheDecodedBytesThenTheFrameLoop) {
   put(L::menu_origin_x, 160);
   put(L::menu_origin_y, 100);
   put(L::menu_input_delay, 0);
-  keys = {escape};
+  // The key test reads the key that the frame stored.
+  put(L::menu_key_char, escape);
   constexpr u32 dword_at = 0x36000000u, byte_at = 0x36000005u;
   set_dword(dword_at, 1000);
   set_byte(byte_at, 0x20);
