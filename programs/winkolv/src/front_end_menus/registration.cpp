@@ -5,6 +5,7 @@
 #include "front_end_menus/menu_boxes.h"
 #include "front_end_menus/overwrite_box.h"
 #include "front_end_menus/main_menu.h"
+#include "front_end_menus/load_save_menus.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -78,10 +79,23 @@ static constexpr recomp::FunctionEntry menu_box_functions_win[] = {
     {Win::menu_input_loop_session.address, &menu_input_loop_session},
 };
 
+// The load and save menus, with the Windows entry inside the load screen's
+// drawing of the description field.
+static constexpr recomp::FunctionEntry load_save_menu_functions_dos[] = {
+    {Dos::load_game_screen.address, &load_game_screen<Dos>},
+    {Dos::save_game_menu.address, &save_game_menu<Dos>},
+};
+static constexpr recomp::FunctionEntry load_save_menu_functions_win[] = {
+    {Win::load_game_screen.address, &load_game_screen<Win>},
+    {Win::load_screen_inside_438000.address, &load_screen_inside_438000},
+    {Win::save_game_menu.address, &save_game_menu<Win>},
+};
+
 const SubsystemFunctions front_end_menus_table{
     "front_end_menus",
-    {hotspot_rectangle_functions_dos, menu_box_functions<Dos>, menu_box_functions_dos},
-    {hotspot_rectangle_functions_win, settings_dialog_windows, menu_box_functions<Win>, menu_box_functions_win},
+    {hotspot_rectangle_functions_dos, menu_box_functions<Dos>, menu_box_functions_dos, load_save_menu_functions_dos},
+    {hotspot_rectangle_functions_win, settings_dialog_windows, menu_box_functions<Win>, menu_box_functions_win,
+     load_save_menu_functions_win},
 };
 
 // The main menu that the session opens over the running game.
