@@ -12,10 +12,9 @@ const SubsystemFunctions* const all_subsystems[] = {
     &object_update_table,  &shots_table,          &movers_table,         &impacts_table,        &object_drawing_table,
     &level_graphics_table, &spans_table,          &render_table,         &span_loops_dos_table, &span_loops_win_table,
     &level_loading_table,  &movies_table,         &mouse_bridge_table,   &pictures_table,
-    &saved_games_table,    &front_end_menus_table,
+    &saved_games_table,    &front_end_menus_table, &main_menu_table,     &in_game_panels_table,
     // The front end's menu buttons and slot texts.
     &front_end_handlers_slot_texts_table,
-    &main_menu_table,
 };
 
 template <class Pick>

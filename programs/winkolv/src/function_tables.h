@@ -55,6 +55,7 @@ extern const SubsystemFunctions front_end_menus_table;
 // The front end's menu buttons and slot texts.
 extern const SubsystemFunctions front_end_handlers_slot_texts_table;
 extern const SubsystemFunctions main_menu_table;
+extern const SubsystemFunctions in_game_panels_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

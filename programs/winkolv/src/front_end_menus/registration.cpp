@@ -6,6 +6,8 @@
 #include "front_end_menus/overwrite_box.h"
 #include "front_end_menus/main_menu.h"
 #include "front_end_menus/load_save_menus.h"
+#include "front_end_menus/in_game_menu.h"
+#include "front_end_menus/message_boxes.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -110,6 +112,68 @@ const SubsystemFunctions main_menu_table{
     "front_end_menus: main menu",
     {main_menu_functions_dos},
     {main_menu_functions_win},
+};
+
+// The in-game message boxes A and B of the Windows release.
+static constexpr recomp::FunctionEntry in_game_box_functions_win[] = {
+    {Win::run_message_box_a.address, &run_message_box_a},
+    {Win::handle_message_box_a_input.address, &handle_message_box_input<MessageBoxA>},
+    {Win::pointer_in_box_a_first_button.address, &pointer_in_first_box_button<MessageBoxA>},
+    {Win::pointer_in_box_a_second_button.address, &pointer_in_second_box_button<MessageBoxA>},
+    {Win::count_down_box_a.address, &count_down_message_box<MessageBoxA>},
+    {Win::drag_box_a.address, &drag_message_box<MessageBoxA>},
+    {Win::pointer_over_box_a.address, &pointer_over_message_box<MessageBoxA>},
+    {Win::press_box_a_buttons.address, &press_message_box_buttons<MessageBoxA>},
+    {Win::start_box_a_drag.address, &start_message_box_drag<MessageBoxA>},
+    {Win::restart_box_a_countdown.address, &restart_message_box_countdown<MessageBoxA>},
+    {Win::open_message_box_b.address, &open_message_box_b},
+    {Win::run_message_box_b.address, &run_message_box_b},
+    {Win::handle_message_box_b_input.address, &handle_message_box_input<MessageBoxB>},
+    {Win::pointer_in_box_b_first_button.address, &pointer_in_first_box_button<MessageBoxB>},
+    {Win::pointer_in_box_b_second_button.address, &pointer_in_second_box_button<MessageBoxB>},
+    {Win::count_down_box_b.address, &count_down_message_box<MessageBoxB>},
+    {Win::drag_box_b.address, &drag_message_box<MessageBoxB>},
+    {Win::pointer_over_box_b.address, &pointer_over_message_box<MessageBoxB>},
+    {Win::press_box_b_buttons.address, &press_message_box_buttons<MessageBoxB>},
+    {Win::start_box_b_drag.address, &start_message_box_drag<MessageBoxB>},
+    {Win::restart_box_b_countdown.address, &restart_message_box_countdown<MessageBoxB>},
+    {Win::stored_pointer_over_box_b.address, &stored_pointer_over_box_b},
+};
+
+// The in-game menu and its pages, the confirmation window and the test of
+// the pointer over the in-game panels, with the function table's entries
+// inside them.
+static constexpr recomp::FunctionEntry in_game_menu_functions_win[] = {
+    {Win::test_pointer_over_panels.address, &test_pointer_over_panels},
+    {Win::stored_pointer_over_game_menu.address, &stored_pointer_over_game_menu},
+    {Win::stored_pointer_over_game_menu_inside.address, &entry_inside_code<Win::stored_pointer_over_game_menu_inside>},
+    {Win::stored_pointer_over_confirmation_window.address, &stored_pointer_over_confirmation_window},
+    {Win::run_confirmation_window.address, &run_confirmation_window},
+    {Win::run_confirmation_window_inside.address, &entry_inside_code<Win::run_confirmation_window_inside>},
+    {Win::draw_two_texts.address, &draw_two_texts},
+    {Win::draw_confirmation_frame.address, &draw_confirmation_frame},
+    {Win::draw_confirmation_frame_inside.address, &entry_inside_code<Win::draw_confirmation_frame_inside>},
+    {Win::open_game_menu.address, &open_game_menu},
+    {Win::show_game_menu_main_page.address, &show_game_menu_main_page},
+    {Win::show_game_menu_confirm_page.address, &show_game_menu_confirm_page},
+    {Win::show_game_menu_load_page.address, &show_game_menu_load_page},
+    {Win::show_game_menu_save_page.address, &show_game_menu_save_page},
+    {Win::show_game_menu_sound_page.address, &show_game_menu_sound_page},
+    {Win::show_game_menu_sound_page_inside.address, &entry_inside_code<Win::show_game_menu_sound_page_inside>},
+    {Win::show_game_menu_settings_page.address, &show_game_menu_settings_page},
+    {Win::apply_sound_page.address, &apply_sound_page},
+    {Win::run_game_menu.address, &run_game_menu},
+    {Win::draw_game_menu_main_page.address, &draw_game_menu_main_page},
+    {Win::draw_game_menu_main_page_inside.address, &entry_inside_code<Win::draw_game_menu_main_page_inside>},
+    {Win::run_game_menu_sound_page.address, &run_game_menu_sound_page},
+    {Win::run_game_menu_settings_page.address, &run_game_menu_settings_page},
+    {Win::draw_game_menu_confirm_page.address, &draw_game_menu_confirm_page},
+};
+
+const SubsystemFunctions in_game_panels_table{
+    "in_game_panels",
+    {},
+    {in_game_box_functions_win, in_game_menu_functions_win},
 };
 
 }  // namespace kolv
