@@ -13,6 +13,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &level_graphics_table, &spans_table,          &render_table,         &span_loops_dos_table, &span_loops_win_table,
     &level_loading_table,  &movies_table,         &mouse_bridge_table,   &pictures_table,
     &saved_games_table,    &front_end_menus_table,
+    &front_end_handlers_frame_table,
 };
 
 template <class Pick>

@@ -52,6 +52,7 @@ extern const SubsystemFunctions pictures_table;
 extern const SubsystemFunctions level_loading_table;
 extern const SubsystemFunctions saved_games_table;
 extern const SubsystemFunctions front_end_menus_table;
+extern const SubsystemFunctions front_end_handlers_frame_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
