@@ -227,7 +227,7 @@ class WinLayout : public ReleaseHarness<Win> {
     u32 value = first_value;
     for (const u32 records : lists) {
       for (u32 r = 0; r < records; ++r)
-        for (u32 i = 0; i < 7; ++i) set_dword(image + at + 4 * i, value++);
+        for (u32 i = 0; i < 7; ++i) set_dword(image + at + 28 * r + 4 * i, value++);
       at += 28 * records;
       set_dword(image + at, list_end);
       ends.push_back(at);
