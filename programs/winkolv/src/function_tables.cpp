@@ -15,6 +15,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &saved_games_table,    &front_end_menus_table, &main_menu_table,     &in_game_panels_table,
     // The front end's menu buttons and slot texts.
     &front_end_handlers_slot_texts_table,
+    &front_end_handlers_frame_table,
 };
 
 template <class Pick>
