@@ -17,10 +17,10 @@ namespace kolv::testing {
 inline constexpr u32 box_driver_slots = 0x00F00000;
 
 // A drawn image or text.
-struct Drawn {
+struct BoxDrawn {
   u32 what;  // image number or text address
   u32 x, y;
-  bool operator==(const Drawn&) const = default;
+  bool operator==(const BoxDrawn&) const = default;
 };
 
 // What one poll of the hot spots does: nothing, or a click on a button.
@@ -89,7 +89,7 @@ class BoxFixture : public ReleaseHarness<L> {
   u32 frames = 0;      // key reads
   bool ran_out = false;  // the loop read more keys than the test expected
 
-  std::vector<Drawn> images, texts;
+  std::vector<BoxDrawn> images, texts;
   std::vector<u32> shows, lists, text_fonts, text_limits;
   std::vector<std::string> text_contents;
   std::vector<std::string> log;
@@ -98,7 +98,7 @@ class BoxFixture : public ReleaseHarness<L> {
   // The images drawn at one place.
   std::vector<u32> images_at(u32 x, u32 y) const {
     std::vector<u32> out;
-    for (const Drawn& d : images)
+    for (const BoxDrawn& d : images)
       if (d.x == x && d.y == y) out.push_back(d.what);
     return out;
   }

@@ -28,8 +28,8 @@ class MessageBoxes : public BoxFixture<L> {
   // hot-spot list `list` (0: none).
   void expect_box(u32 ox, u32 oy, u32 list) {
     const u32 image = L::is_dos ? 6345 : 6431, font = L::is_dos ? 4722 : 4733;
-    EXPECT_EQ(this->images, (std::vector<Drawn>{{image, 72 + ox, 71 + oy}}));
-    EXPECT_EQ(this->texts, (std::vector<Drawn>{{line1_text, 80 + ox, 91 + oy}, {line2_text, 80 + ox, 101 + oy}}));
+    EXPECT_EQ(this->images, (std::vector<BoxDrawn>{{image, 72 + ox, 71 + oy}}));
+    EXPECT_EQ(this->texts, (std::vector<BoxDrawn>{{line1_text, 80 + ox, 91 + oy}, {line2_text, 80 + ox, 101 + oy}}));
     EXPECT_EQ(this->text_fonts, (std::vector<u32>{font, font}));
     EXPECT_EQ(this->text_limits, (std::vector<u32>{128, 128}));
     if (list != 0) {

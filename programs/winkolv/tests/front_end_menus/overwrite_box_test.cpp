@@ -201,9 +201,9 @@ TYPED_TEST(OverwriteBox, TheQuestionNamesTheSlotItsLevelAndItsDescription) {
       this->expect_registers_kept(before, kept_registers::eax | kept_registers::ebx | kept_registers::edx |
                                               kept_registers::edi);
       EXPECT_EQ(this->log, (std::vector<std::string>{"layout", "image", "text", "text"}));
-      EXPECT_EQ(this->images, (std::vector<Drawn>{{L::is_dos ? 6345u : 6431u, 72 + ox, 71 + oy}}));
+      EXPECT_EQ(this->images, (std::vector<BoxDrawn>{{L::is_dos ? 6345u : 6431u, 72 + ox, 71 + oy}}));
       EXPECT_EQ(this->texts,
-                (std::vector<Drawn>{{L::prompt_line1, 88 + ox, 91 + oy}, {L::prompt_line2, 88 + ox, 101 + oy}}));
+                (std::vector<BoxDrawn>{{L::prompt_line1, 88 + ox, 91 + oy}, {L::prompt_line2, 88 + ox, 101 + oy}}));
       EXPECT_EQ(this->text_contents, (std::vector<std::string>{k.line1, k.line2}));
       const u32 font = L::is_dos ? 4874 : 4889;
       EXPECT_EQ(this->text_fonts, (std::vector<u32>{font, font}));
