@@ -12,6 +12,7 @@
 #include <array>
 
 #include "cpu/instructions.h"
+#include "front_end_menus/hotspot_rectangles.h"
 
 namespace kolv {
 namespace {
@@ -22,35 +23,13 @@ using recomp::return_point;
 using recomp::wr16;
 using recomp::wr32;
 
-constexpr u32 rectangle_count = 58;
+constexpr u32 rectangle_count = hotspot_rectangle_count;
 constexpr u32 rectangle_bytes = 8;
 constexpr u32 rectangle_fields = 4;
 constexpr u32 dos_record_bytes = 20;
 constexpr u32 y2_offset = 6;
 
-// Runs of DOS records that take consecutive rectangles, in the order of the
-// source tables (the same for both modes).
-struct Run {
-  u32 list, first_record, records;
-};
-constexpr Run copy_order[] = {
-    {Dos::main_menu_hotspots, 0, 6},   {Dos::load_menu_hotspots, 0, 7},   {Dos::save_menu_hotspots, 0, 8},
-    {Dos::sound_menu_hotspots, 0, 13}, {Dos::options_hotspots, 0, 4},     {Dos::options_hotspots, 8, 1},
-    {Dos::options_hotspots, 4, 4},     {Dos::options_hotspots, 9, 3},     {Dos::confirm_box_hotspots, 0, 3},
-    {Dos::notice_box_hotspots, 0, 2},  {Dos::main_menu_hotspots, 6, 2},   {Dos::options_hotspots, 12, 1},
-    {Dos::sound_menu_hotspots, 13, 1}, {Dos::load_menu_hotspots, 7, 1},   {Dos::save_menu_hotspots, 8, 1},
-    {Dos::confirm_box_hotspots, 3, 1},
-};
-
-constexpr std::array<u32, rectangle_count> make_targets() {
-  std::array<u32, rectangle_count> targets{};
-  u32 n = 0;
-  for (const Run& run : copy_order)
-    for (u32 r = 0; r < run.records; ++r) targets[n++] = run.list + dos_record_bytes * (run.first_record + r);
-  return n == rectangle_count ? targets : throw "the copy order must cover every rectangle";
-}
-// The record that each rectangle is copied into.
-constexpr std::array<u32, rectangle_count> targets = make_targets();
+constexpr const auto& targets = hotspot_rectangle_targets;
 
 // The last record of each list but the notice box's, in the order their
 // bottom edges are set to the screen height.

@@ -34,28 +34,7 @@ constexpr u32 y1_field = 1;
 constexpr u32 x2_field = 2;
 constexpr u32 y2_field = 3;
 
-// Runs of records that take consecutive rectangles.
-struct Run {
-  u32 list, first_record, records;
-};
-constexpr Run copy_order[] = {
-    {L::main_menu_hotspots, 0, 6},   {L::load_menu_hotspots, 0, 7},   {L::save_menu_hotspots, 0, 8},
-    {L::sound_menu_hotspots, 0, 13}, {L::options_hotspots, 0, 4},     {L::options_hotspots, 8, 1},
-    {L::options_hotspots, 4, 4},     {L::options_hotspots, 9, 3},     {L::confirm_box_hotspots, 0, 3},
-    {L::notice_box_hotspots, 0, 2},  {L::main_menu_hotspots, 6, 2},   {L::options_hotspots, 12, 1},
-    {L::sound_menu_hotspots, 13, 1}, {L::load_menu_hotspots, 7, 1},   {L::save_menu_hotspots, 8, 1},
-    {L::confirm_box_hotspots, 3, 1},
-};
-
-constexpr std::array<u32, hotspot_rectangle_count> make_targets() {
-  std::array<u32, hotspot_rectangle_count> targets{};
-  u32 n = 0;
-  for (const Run& run : copy_order)
-    for (u32 r = 0; r < run.records; ++r) targets[n++] = run.list + record_bytes * (run.first_record + r);
-  return n == hotspot_rectangle_count ? targets : throw "the copy order must cover every rectangle";
-}
-// The record that each rectangle is copied into.
-constexpr std::array<u32, hotspot_rectangle_count> targets = make_targets();
+constexpr const auto& targets = hotspot_rectangle_targets;
 
 // Word `field` of rectangle `n`, from ESI into its record through AX.
 void copy_field(CpuState& c, u32 n, u32 field) {
