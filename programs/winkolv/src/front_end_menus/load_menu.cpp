@@ -370,7 +370,7 @@ void load_screen_inside_438000(CpuState& c) {
   const u32 dword = recomp::rd32(c, c.ebx);
   recomp::wr32(c, c.ebx, dword - c.edx - (c.cf ? 1u : 0u));
   const u8 byte = recomp::rd8(c, c.eax);
-  recomp::set_add_flags(c, byte, recomp::al(c), 8);
+  recomp::set_add_flags(c, byte, recomp::al(c), 1);
   recomp::wr8(c, c.eax, static_cast<u8>(byte + recomp::al(c)));
   c.edx = text_mode;
   finish<L>(c, run_frames<L>(c, true));
