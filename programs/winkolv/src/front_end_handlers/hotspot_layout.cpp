@@ -18,10 +18,8 @@ namespace kolv {
 namespace {
 
 using recomp::rd16;
-using recomp::rd32;
 using recomp::return_point;
 using recomp::wr16;
-using recomp::wr32;
 
 constexpr u32 rectangle_count = hotspot_rectangle_count;
 constexpr u32 rectangle_bytes = 8;
@@ -40,11 +38,6 @@ constexpr LastRecord bottom_records[] = {
     {Dos::main_menu_hotspots, 7},  {Dos::options_hotspots, 12},   {Dos::sound_menu_hotspots, 13},
     {Dos::load_menu_hotspots, 7},  {Dos::save_menu_hotspots, 8},  {Dos::confirm_box_hotspots, 3},
 };
-
-constexpr u32 list_end = 0xFFFFFFFFu;
-// A Windows record: the rectangle's four words, then five dwords.
-constexpr u32 windows_record_words = 4;
-constexpr u32 windows_record_dwords = 5;
 
 }  // namespace
 
@@ -80,26 +73,9 @@ void copy_high_resolution_hotspot_rects(CpuState& c) {
   recomp::guest_return(c);
 }
 
-// The walk ends once EDI is at or past the end of the live lists, so an
-// image whose records don't end there exactly can't carry it on through
-// memory.
 void copy_high_resolution_hotspot_lists(CpuState& c) {
-  using L = Win;
-  recomp::function_entry(c, L::copy_high_resolution_hotspot_lists);
-  const u32 end = L::menu_hotspot_lists + L::front_end_hotspot_bytes;
-  c.esi = L::high_resolution_menu_hotspot_lists;
-  c.edi = L::menu_hotspot_lists;
-  while (c.edi < end) {
-    if (rd32(c, c.esi) == list_end) {
-      wr32(c, c.edi, list_end);
-      c.esi += 4;
-      c.edi += 4;
-    } else {
-      for (u32 i = 0; i < windows_record_words; ++i, c.esi += 2, c.edi += 2) wr16(c, c.edi, rd16(c, c.esi));
-      for (u32 i = 0; i < windows_record_dwords; ++i, c.esi += 4, c.edi += 4) wr32(c, c.edi, rd32(c, c.esi));
-    }
-    recomp::service_check(c);
-  }
+  recomp::function_entry(c, Win::copy_high_resolution_hotspot_lists);
+  copy_windows_hotspot_image(c, Win::high_resolution_menu_hotspot_lists);
   recomp::guest_return(c);
 }
 

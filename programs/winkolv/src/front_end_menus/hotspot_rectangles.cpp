@@ -86,6 +86,26 @@ void subtract_origin_from(CpuState& c, u32 record, u32 field) {
 
 }  // namespace
 
+// The walk ends once EDI is at or past the end of the live lists, so an image
+// whose records don't end there exactly can't carry it on through memory.
+void copy_windows_hotspot_image(CpuState& c, u32 image) {
+  using W = Win;
+  const u32 end = W::menu_hotspot_lists + W::front_end_hotspot_bytes;
+  c.esi = image;
+  c.edi = W::menu_hotspot_lists;
+  while (c.edi < end) {
+    if (rd32(c, c.esi) == list_end) {
+      wr32(c, c.edi, list_end);
+      c.esi += 4;
+      c.edi += 4;
+    } else {
+      for (u32 i = 0; i < windows_record_words; ++i, c.esi += 2, c.edi += 2) wr16(c, c.edi, rd16(c, c.esi));
+      for (u32 i = 0; i < windows_record_dwords; ++i, c.esi += 4, c.edi += 4) wr32(c, c.edi, rd32(c, c.esi));
+    }
+    recomp::service_check(c);
+  }
+}
+
 void set_low_resolution_hotspot_rectangles(CpuState& c) {
   recomp::function_entry(c, L::set_low_resolution_hotspot_rectangles);
   c.esi = L::low_resolution_hotspot_rectangles;
@@ -109,25 +129,9 @@ void low_resolution_rectangles_store_x2_49(CpuState& c) {
   recomp::guest_return(c);
 }
 
-// The walk ends once EDI is at or past the end of the live lists, so an image
-// whose records don't end there exactly can't carry it on through memory.
 void copy_low_resolution_hotspot_lists(CpuState& c) {
-  using W = Win;
-  recomp::function_entry(c, W::set_low_resolution_hotspot_rectangles);
-  const u32 end = W::menu_hotspot_lists + W::front_end_hotspot_bytes;
-  c.esi = W::low_resolution_menu_hotspot_lists;
-  c.edi = W::menu_hotspot_lists;
-  while (c.edi < end) {
-    if (rd32(c, c.esi) == list_end) {
-      wr32(c, c.edi, list_end);
-      c.esi += 4;
-      c.edi += 4;
-    } else {
-      for (u32 i = 0; i < windows_record_words; ++i, c.esi += 2, c.edi += 2) wr16(c, c.edi, rd16(c, c.esi));
-      for (u32 i = 0; i < windows_record_dwords; ++i, c.esi += 4, c.edi += 4) wr32(c, c.edi, rd32(c, c.esi));
-    }
-    recomp::service_check(c);
-  }
+  recomp::function_entry(c, Win::set_low_resolution_hotspot_rectangles);
+  copy_windows_hotspot_image(c, Win::low_resolution_menu_hotspot_lists);
   recomp::guest_return(c);
 }
 

@@ -39,6 +39,9 @@ void set_low_resolution_hotspot_rectangles(CpuState& c);
 void low_resolution_rectangles_store_y2_18(CpuState& c);
 void low_resolution_rectangles_store_x2_49(CpuState& c);
 void copy_low_resolution_hotspot_lists(CpuState& c);
+// The Windows release's copy of one display mode's image of the hot-spot
+// list area (records and list ends alike) over the live lists.
+void copy_windows_hotspot_image(CpuState& c, u32 image);
 void make_sound_dialog_hotspots_relative(CpuState& c);
 void sound_dialog_relative_inside_y1_7(CpuState& c);
 
