@@ -5,6 +5,7 @@
 #include "front_end_handlers/menu_button_handlers.h"
 #include "front_end_handlers/menu_frame.h"
 #include "front_end_handlers/slot_list_texts.h"
+#include "front_end_handlers/sound_handlers.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -86,6 +87,36 @@ const SubsystemFunctions front_end_handlers_frame_table{
     "front_end_handlers (menu frame)",
     {menu_frame_functions<Dos>, menu_frame_functions_dos},
     {menu_frame_functions<Win>, menu_frame_functions_win},
+};
+
+
+// Sound menu: the music switch, the volume hand-over with its cue sound, and
+// the handlers of the On/Off pairs, volume arrows and volume sliders.
+template <class L>
+static constexpr recomp::FunctionEntry sound_handler_functions[] = {
+    {L::apply_music_choice.address, &apply_music_choice<L>},
+    {L::apply_volume_steps.address, &apply_volume_steps<L>},
+    {L::play_menu_cue_sound.address, &play_menu_cue_sound<L>},
+    {L::music_on_handler.address, &music_on_handler<L>},
+    {L::music_off_handler.address, &music_off_handler<L>},
+    {L::effects_on_handler.address, &effects_on_handler<L>},
+    {L::effects_off_handler.address, &effects_off_handler<L>},
+    {L::music_volume_down_handler.address, &music_volume_down_handler<L>},
+    {L::music_volume_up_handler.address, &music_volume_up_handler<L>},
+    {L::effects_volume_down_handler.address, &effects_volume_down_handler<L>},
+    {L::effects_volume_up_handler.address, &effects_volume_up_handler<L>},
+    {L::music_volume_slider_handler.address, &music_volume_slider_handler<L>},
+    {L::effects_volume_slider_handler.address, &effects_volume_slider_handler<L>},
+};
+static constexpr recomp::FunctionEntry sound_handler_functions_win[] = {
+    {Win::random_sounds_on_handler.address, &random_sounds_on_handler},
+    {Win::random_sounds_off_handler.address, &random_sounds_off_handler},
+};
+
+const SubsystemFunctions front_end_handlers_sound_table{
+    "front_end_handlers (sound menu)",
+    {sound_handler_functions<Dos>},
+    {sound_handler_functions<Win>, sound_handler_functions_win},
 };
 
 }  // namespace kolv
