@@ -289,6 +289,8 @@ TYPED_TEST(SlotList, EditClickTakesAnyLineAndCopiesItsDescription) {
       {108, 0, 4, 0, 6, descriptions + 32 * 6},
       {120, 0, 4, 0, 6, descriptions + 32 * 6},
       {82, 0, 0, 0, 0, descriptions},
+      // Slot 2 holds a game: taken the same way.
+      {95, 0, 1, 0, 2, descriptions + 32 * 2},
       {133, 0, 6, 0, 9, descriptions + 32 * 9},
       {233, 100, 6, 0, 9, descriptions + 32 * 9},
       // The slot screen of the second set copies from its own table.
