@@ -18,6 +18,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_handlers_frame_table,
     // The sound menu's music switch, volumes and sound-setting handlers.
     &front_end_handlers_sound_table,
+    // The slot list's handlers and the description's typing.
+    &front_end_handlers_slot_list_table,
 };
 
 template <class Pick>

@@ -59,6 +59,8 @@ extern const SubsystemFunctions in_game_panels_table;
 extern const SubsystemFunctions front_end_handlers_frame_table;
 // The sound menu's music switch, volumes and sound-setting handlers.
 extern const SubsystemFunctions front_end_handlers_sound_table;
+// The slot list's handlers and the description's typing.
+extern const SubsystemFunctions front_end_handlers_slot_list_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

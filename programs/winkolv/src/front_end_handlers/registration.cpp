@@ -1,9 +1,11 @@
 // The translated routines of the front end's hot-spot handlers, slot lists
 // and hot-spot layouts, by release.
 #include "front_end_handlers/bottom_button_handlers.h"
+#include "front_end_handlers/description_entry.h"
 #include "front_end_handlers/hotspot_layout.h"
 #include "front_end_handlers/menu_button_handlers.h"
 #include "front_end_handlers/menu_frame.h"
+#include "front_end_handlers/slot_list_handlers.h"
 #include "front_end_handlers/slot_list_texts.h"
 #include "front_end_handlers/sound_handlers.h"
 #include "function_tables.h"
@@ -117,6 +119,35 @@ const SubsystemFunctions front_end_handlers_sound_table{
     "front_end_handlers (sound menu)",
     {sound_handler_functions<Dos>},
     {sound_handler_functions<Win>, sound_handler_functions_win},
+};
+
+// The slot list's handlers: scroll arrows, cursor steps, scroll bars and line
+// clicks; the typing of a slot's description and its cursor.
+template <class L>
+static constexpr recomp::FunctionEntry slot_list_handler_functions[] = {
+    {L::slot_scroll_up_handler.address, &slot_scroll_up_handler<L>},
+    {L::slot_scroll_down_handler.address, &slot_scroll_down_handler<L>},
+    {L::slot_cursor_up_one.address, &slot_cursor_up_one<L>},
+    {L::slot_cursor_down_one.address, &slot_cursor_down_one<L>},
+    {L::slot_row_edit_handler.address, &slot_row_edit_handler<L>},
+    {L::list_scroll_up_handler.address, &list_scroll_up_handler<L>},
+    {L::list_scroll_down_handler.address, &list_scroll_down_handler<L>},
+    {L::slot_scrollbar_handler.address, &slot_scrollbar_handler<L>},
+    {L::slot_row_click_handler.address, &slot_row_click_handler<L>},
+    {L::list_row_click_handler.address, &list_row_click_handler<L>},
+    {L::list_scrollbar_handler.address, &list_scrollbar_handler<L>},
+    {L::start_description_entry_handler.address, &start_description_entry_handler<L>},
+    {L::edit_slot_description_key.address, &edit_slot_description_key<L>},
+    {L::draw_text_cursor.address, &draw_text_cursor<L>},
+};
+static constexpr recomp::FunctionEntry slot_list_handler_functions_dos[] = {
+    {Dos::slot_bar_select_handler.address, &slot_bar_select_handler},
+};
+
+const SubsystemFunctions front_end_handlers_slot_list_table{
+    "front_end_handlers (slot list handlers, description typing)",
+    {slot_list_handler_functions<Dos>, slot_list_handler_functions_dos},
+    {slot_list_handler_functions<Win>},
 };
 
 }  // namespace kolv
