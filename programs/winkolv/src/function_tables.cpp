@@ -20,6 +20,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_handlers_sound_table,
     // The slot list's handlers and the description's typing.
     &front_end_handlers_slot_list_table,
+    // The sound menus.
+    &sound_menus_table,
 };
 
 template <class Pick>

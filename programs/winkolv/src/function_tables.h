@@ -61,6 +61,8 @@ extern const SubsystemFunctions front_end_handlers_frame_table;
 extern const SubsystemFunctions front_end_handlers_sound_table;
 // The slot list's handlers and the description's typing.
 extern const SubsystemFunctions front_end_handlers_slot_list_table;
+// The sound menus.
+extern const SubsystemFunctions sound_menus_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -8,6 +8,7 @@
 #include "front_end_menus/load_save_menus.h"
 #include "front_end_menus/in_game_menu.h"
 #include "front_end_menus/message_boxes.h"
+#include "front_end_menus/sound_menus.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -174,6 +175,20 @@ const SubsystemFunctions in_game_panels_table{
     "in_game_panels",
     {},
     {in_game_box_functions_win, in_game_menu_functions_win},
+};
+
+// The sound menus of the two releases.
+static constexpr recomp::FunctionEntry sound_menu_functions_dos[] = {
+    {Dos::run_sound_menu_dos.address, &run_sound_menu_dos},
+};
+static constexpr recomp::FunctionEntry sound_menu_functions_win[] = {
+    {Win::run_sound_menu_win.address, &run_sound_menu_win},
+};
+
+const SubsystemFunctions sound_menus_table{
+    "front_end_menus: sound menus",
+    {sound_menu_functions_dos},
+    {sound_menu_functions_win},
 };
 
 }  // namespace kolv
