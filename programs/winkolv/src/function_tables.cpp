@@ -22,6 +22,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_handlers_slot_list_table,
     // The sound menus.
     &sound_menus_table,
+    // The front end's display settings and hot-spot shifting.
+    &front_end_handlers_display_table,
 };
 
 template <class Pick>

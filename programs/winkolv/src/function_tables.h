@@ -63,6 +63,8 @@ extern const SubsystemFunctions front_end_handlers_sound_table;
 extern const SubsystemFunctions front_end_handlers_slot_list_table;
 // The sound menus.
 extern const SubsystemFunctions sound_menus_table;
+// The front end's display settings and hot-spot shifting.
+extern const SubsystemFunctions front_end_handlers_display_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

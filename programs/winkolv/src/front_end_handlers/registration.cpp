@@ -2,6 +2,8 @@
 // and hot-spot layouts, by release.
 #include "front_end_handlers/bottom_button_handlers.h"
 #include "front_end_handlers/description_entry.h"
+#include "front_end_handlers/display_handlers.h"
+#include "front_end_handlers/hotspot_shifting.h"
 #include "front_end_handlers/hotspot_layout.h"
 #include "front_end_handlers/menu_button_handlers.h"
 #include "front_end_handlers/menu_frame.h"
@@ -148,6 +150,43 @@ const SubsystemFunctions front_end_handlers_slot_list_table{
     "front_end_handlers (slot list handlers, description typing)",
     {slot_list_handler_functions<Dos>, slot_list_handler_functions_dos},
     {slot_list_handler_functions<Win>},
+};
+
+// Display settings and hot-spot shifting: the palette reload, the detail
+// and brightness sliders, the DOS resolution row, the DOS moves of the
+// hot-spot lists by the menu origin and the slot screen's language buttons.
+template <class L>
+static constexpr recomp::FunctionEntry display_setting_functions[] = {
+    {L::reload_palette_and_fade_in.address, &reload_palette_and_fade_in<L>},
+    {L::brightness_slider_handler.address, &brightness_slider_handler<L>},
+    {L::detail_slider_handler.address, &detail_slider_handler<L>},
+};
+static constexpr recomp::FunctionEntry display_setting_functions_dos[] = {
+    {Dos::high_resolution_on_handler.address, &high_resolution_on_handler},
+    {Dos::high_resolution_off_handler.address, &high_resolution_off_handler},
+    {Dos::shift_menu_hotspots.address, &shift_menu_hotspots},
+    {Dos::unshift_menu_hotspots.address, &unshift_menu_hotspots},
+    {Dos::shift_main_menu_hotspots.address, &shift_main_menu_hotspots},
+    {Dos::unshift_main_menu_hotspots.address, &unshift_main_menu_hotspots},
+    {Dos::shift_load_menu_hotspots.address, &shift_load_menu_hotspots},
+    {Dos::unshift_load_menu_hotspots.address, &unshift_load_menu_hotspots},
+    {Dos::shift_save_menu_hotspots.address, &shift_save_menu_hotspots},
+    {Dos::unshift_save_menu_hotspots.address, &unshift_save_menu_hotspots},
+    {Dos::shift_sound_menu_hotspots.address, &shift_sound_menu_hotspots},
+    {Dos::shift_options_hotspots.address, &shift_options_hotspots},
+    {Dos::unshift_options_hotspots.address, &unshift_options_hotspots},
+    {Dos::shift_confirm_box_hotspots.address, &shift_confirm_box_hotspots},
+    {Dos::unshift_confirm_box_hotspots.address, &unshift_confirm_box_hotspots},
+    {Dos::shift_session_slot_screen_hotspots.address, &shift_session_slot_screen_hotspots},
+    {Dos::unshift_session_slot_screen_hotspots.address, &unshift_session_slot_screen_hotspots},
+    {Dos::choose_slot_screen_buttons.address, &choose_slot_screen_buttons},
+    {Dos::restore_slot_screen_buttons.address, &restore_slot_screen_buttons},
+};
+
+const SubsystemFunctions front_end_handlers_display_table{
+    "front_end_handlers (display settings, hot-spot shifting)",
+    {display_setting_functions<Dos>, display_setting_functions_dos},
+    {display_setting_functions<Win>},
 };
 
 }  // namespace kolv
