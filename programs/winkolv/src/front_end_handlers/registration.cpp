@@ -4,6 +4,7 @@
 #include "front_end_handlers/hotspot_layout.h"
 #include "front_end_handlers/menu_button_handlers.h"
 #include "front_end_handlers/menu_frame.h"
+#include "front_end_handlers/slot_list_drawing.h"
 #include "front_end_handlers/slot_list_texts.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
@@ -86,6 +87,35 @@ const SubsystemFunctions front_end_handlers_frame_table{
     "front_end_handlers (menu frame)",
     {menu_frame_functions<Dos>, menu_frame_functions_dos},
     {menu_frame_functions<Win>, menu_frame_functions_win},
+};
+
+// The slot list: its drawing and cursor moves, the description field and
+// the load question box.
+template <class L>
+static constexpr recomp::FunctionEntry slot_list_functions[] = {
+    {L::draw_save_slot_list.address, &draw_save_slot_list<L>},
+    {L::slot_cursor_up.address, &slot_cursor_up<L>},
+    {L::slot_cursor_down.address, &slot_cursor_down<L>},
+    {L::draw_menu_item_text.address, &draw_menu_item_text<L>},
+    {L::confirm_load_slot.address, &confirm_load_slot<L>},
+    {L::draw_load_prompt.address, &draw_load_prompt<L>},
+};
+static constexpr recomp::FunctionEntry slot_list_functions_dos[] = {
+    {Dos::list_cursor_up.address, &list_cursor_up},
+    {Dos::list_cursor_down.address, &list_cursor_down},
+    {Dos::scroll_slot_list_up.address, &scroll_slot_list_up},
+    {Dos::scroll_slot_list_down.address, &scroll_slot_list_down},
+    {Dos::scroll_level_list_down.address, &scroll_level_list_down},
+    {Dos::restore_list_cursor_after_up.address, &restore_list_cursor_after_up},
+    {Dos::restore_list_cursor_after_slot_bar.address, &restore_list_cursor_after_slot_bar},
+    {Dos::restore_list_cursor_after_level_bar.address, &restore_list_cursor_after_level_bar},
+    {Dos::restore_main_menu_hotspots.address, &restore_main_menu_hotspots},
+};
+
+const SubsystemFunctions front_end_handlers_slot_list_table{
+    "front_end_handlers (slot list)",
+    {slot_list_functions<Dos>, slot_list_functions_dos},
+    {slot_list_functions<Win>},
 };
 
 }  // namespace kolv
