@@ -207,6 +207,36 @@ TYPED_TEST(SlotListDrawing, LetterCursorAndSecondSet) {
   EXPECT_EQ(this->get(L::scroll_down_countdown), 0);
 }
 
+// Headers read from the slot files, one of which cannot be read: that slot
+// shows the level of the header read before it and keeps its old
+// description; a slot marked empty shows "??" and the empty-slot text.
+TYPED_TEST(SlotListDrawing, StaleAndEmptyHeadersFromTheSlotFiles) {
+  using L = TypeParam;
+  this->stub(L::read_save_slot_header, {.body = [this](CpuState& c) {
+                                          const StubCall& call = this->t.calls().back();
+                                          const u32 slot = call.eax & 0xFF;
+                                          c.esi = call.esi;
+                                          c.cf = slot == 3;  // unreadable: nothing written
+                                          if (slot == 3) return;
+                                          const bool empty = slot == 4;
+                                          this->put(L::header_format_byte, u8{empty ? u8{255} : u8{1}});
+                                          this->put(L::header_level_word, u16(empty ? 0x00FF : 0x0100 + 20 + slot));
+                                          this->write_string(call.esi, "saved " + std::to_string(slot + 1));
+                                        },
+                                        .kept = kept_registers::all & ~kept_registers::eax});
+  this->run(L::read_slot_headers);
+  this->draw(2, 3);
+  EXPECT_EQ(this->line_chars(0), "3.L22:");
+  EXPECT_EQ(this->line_chars(1), "4.L22:");
+  EXPECT_EQ(this->line_chars(2), "5.L??:");
+  EXPECT_EQ(this->line_chars(3), "6.L25:");
+  ASSERT_EQ(this->texts.size(), 5u);
+  EXPECT_EQ(this->texts[1].text, "saved 3");
+  EXPECT_EQ(this->texts[2].text, "game 4");
+  EXPECT_EQ(this->texts[3].text, "(empty)");
+  EXPECT_EQ(this->texts[4].text, "saved 6");
+}
+
 // The Windows release shows the level through its display table.
 TEST(SlotListDrawingWin, LevelsGoThroughTheDisplayTable) {
   SlotListDrawing<Win> h;
