@@ -24,6 +24,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &sound_menus_table,
     // The front end's display settings and hot-spot shifting.
     &front_end_handlers_display_table,
+    // The slot list: drawing, cursor moves and the load question.
+    &front_end_handlers_slot_drawing_table,
 };
 
 template <class Pick>

@@ -65,6 +65,8 @@ extern const SubsystemFunctions front_end_handlers_slot_list_table;
 extern const SubsystemFunctions sound_menus_table;
 // The front end's display settings and hot-spot shifting.
 extern const SubsystemFunctions front_end_handlers_display_table;
+// The slot list: drawing, cursor moves and the load question.
+extern const SubsystemFunctions front_end_handlers_slot_drawing_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

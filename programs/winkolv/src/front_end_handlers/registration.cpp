@@ -8,6 +8,7 @@
 #include "front_end_handlers/menu_button_handlers.h"
 #include "front_end_handlers/menu_frame.h"
 #include "front_end_handlers/slot_list_handlers.h"
+#include "front_end_handlers/slot_list_drawing.h"
 #include "front_end_handlers/slot_list_texts.h"
 #include "front_end_handlers/sound_handlers.h"
 #include "function_tables.h"
@@ -187,6 +188,35 @@ const SubsystemFunctions front_end_handlers_display_table{
     "front_end_handlers (display settings, hot-spot shifting)",
     {display_setting_functions<Dos>, display_setting_functions_dos},
     {display_setting_functions<Win>},
+};
+
+// The slot list: its drawing and cursor moves, the description field and
+// the load question box.
+template <class L>
+static constexpr recomp::FunctionEntry slot_drawing_functions[] = {
+    {L::draw_save_slot_list.address, &draw_save_slot_list<L>},
+    {L::slot_cursor_up.address, &slot_cursor_up<L>},
+    {L::slot_cursor_down.address, &slot_cursor_down<L>},
+    {L::draw_menu_item_text.address, &draw_menu_item_text<L>},
+    {L::confirm_load_slot.address, &confirm_load_slot<L>},
+    {L::draw_load_prompt.address, &draw_load_prompt<L>},
+};
+static constexpr recomp::FunctionEntry slot_drawing_functions_dos[] = {
+    {Dos::list_cursor_up.address, &list_cursor_up},
+    {Dos::list_cursor_down.address, &list_cursor_down},
+    {Dos::scroll_slot_list_up.address, &scroll_slot_list_up},
+    {Dos::scroll_slot_list_down.address, &scroll_slot_list_down},
+    {Dos::scroll_level_list_down.address, &scroll_level_list_down},
+    {Dos::restore_list_cursor_after_up.address, &restore_list_cursor_after_up},
+    {Dos::restore_list_cursor_after_slot_bar.address, &restore_list_cursor_after_slot_bar},
+    {Dos::restore_list_cursor_after_level_bar.address, &restore_list_cursor_after_level_bar},
+    {Dos::restore_main_menu_hotspots.address, &restore_main_menu_hotspots},
+};
+
+const SubsystemFunctions front_end_handlers_slot_drawing_table{
+    "front_end_handlers (slot list drawing)",
+    {slot_drawing_functions<Dos>, slot_drawing_functions_dos},
+    {slot_drawing_functions<Win>},
 };
 
 }  // namespace kolv
