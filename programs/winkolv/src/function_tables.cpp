@@ -26,6 +26,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_handlers_display_table,
     // The slot list: drawing, cursor moves and the load question.
     &front_end_handlers_slot_drawing_table,
+    // The front-end screens: picture loader, screen loop, stereo pairs.
+    &front_end_screens_loop_table,
 };
 
 template <class Pick>

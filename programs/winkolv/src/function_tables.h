@@ -67,6 +67,8 @@ extern const SubsystemFunctions sound_menus_table;
 extern const SubsystemFunctions front_end_handlers_display_table;
 // The slot list: drawing, cursor moves and the load question.
 extern const SubsystemFunctions front_end_handlers_slot_drawing_table;
+// The front-end screens: picture loader, screen loop, stereo pairs.
+extern const SubsystemFunctions front_end_screens_loop_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
