@@ -16,6 +16,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The front end's menu buttons and slot texts.
     &front_end_handlers_slot_texts_table,
     &front_end_handlers_frame_table,
+    // The front end's start-up screen and its message line.
+    &front_end_screens_start_screen_table,
 };
 
 template <class Pick>
