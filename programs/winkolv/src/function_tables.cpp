@@ -28,6 +28,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_handlers_slot_drawing_table,
     // The front-end screens: picture loader, screen loop, stereo pairs.
     &front_end_screens_loop_table,
+    // The front end's start-up screen and its message line.
+    &front_end_screens_start_screen_table,
 };
 
 template <class Pick>

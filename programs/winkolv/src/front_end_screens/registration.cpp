@@ -3,6 +3,9 @@
 #include "front_end_screens/picture_loader.h"
 #include "front_end_screens/screen_loop.h"
 #include "front_end_screens/stereo_pairs.h"
+#include "core_services/empty_routine.h"
+#include "front_end_screens/message_line.h"
+#include "front_end_screens/start_screen.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -29,6 +32,44 @@ const SubsystemFunctions front_end_screens_loop_table{
     "front_end_screens (picture loader, screen loop, stereo pairs)",
     {screen_loop_functions<Dos>, screen_loop_functions_dos},
     {screen_loop_functions<Win>},
+};
+
+
+// The start-up screen: its button handlers, its set-up, its button drawing
+// and frame step, and the status message line.
+template <class L>
+static constexpr recomp::FunctionEntry start_screen_functions[] = {
+    {L::hover_start_button_0.address, &hover_start_button_0<L>},
+    {L::hover_start_button_1.address, &hover_start_button_1<L>},
+    {L::hover_start_button_7.address, &hover_start_button_7<L>},
+    {L::hover_start_button_2.address, &hover_start_button_2<L>},
+    {L::hover_start_button_3.address, &hover_start_button_3<L>},
+    {L::hover_start_button_6.address, &hover_start_button_6<L>},
+    {L::press_start_button_0.address, &press_start_button_0<L>},
+    {L::press_start_button_1.address, &press_start_button_1<L>},
+    {L::press_start_button_7.address, &press_start_button_7<L>},
+    {L::press_start_button_2.address, &press_start_button_2<L>},
+    {L::press_start_button_3.address, &press_start_button_3<L>},
+    {L::clear_start_button_states.address, &clear_start_button_states<L>},
+    {L::show_message_line.address, &show_message_line<L>},
+};
+static constexpr recomp::FunctionEntry start_screen_functions_dos[] = {
+    {Dos::hover_start_button_5.address, &hover_start_button_5},
+    {Dos::release_start_buttons.address, &release_start_buttons},
+    {Dos::empty_start_screen_hook.address, &empty_routine<Dos::empty_start_screen_hook>},
+    {Dos::draw_start_screen_buttons.address, &draw_start_screen_buttons},
+    {Dos::step_start_screen_buttons.address, &step_start_screen_buttons},
+    {Dos::any_start_button_lit.address, &any_start_button_lit},
+    {Dos::show_start_screen.address, &show_start_screen},
+    // Only returns; the game's data names it.
+    {Dos::start_screen_empty_routine.address, &empty_routine<Dos::start_screen_empty_routine>},
+    {Dos::draw_status_message_line.address, &draw_status_message_line},
+};
+
+const SubsystemFunctions front_end_screens_start_screen_table{
+    "front_end_screens (start-up screen, message line)",
+    {start_screen_functions<Dos>, start_screen_functions_dos},
+    {start_screen_functions<Win>},
 };
 
 }  // namespace kolv
