@@ -16,6 +16,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The front end's menu buttons and slot texts.
     &front_end_handlers_slot_texts_table,
     &front_end_handlers_frame_table,
+    // The options screens.
+    &options_screens_table,
 };
 
 template <class Pick>

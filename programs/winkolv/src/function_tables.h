@@ -57,6 +57,8 @@ extern const SubsystemFunctions front_end_handlers_slot_texts_table;
 extern const SubsystemFunctions main_menu_table;
 extern const SubsystemFunctions in_game_panels_table;
 extern const SubsystemFunctions front_end_handlers_frame_table;
+// The options screens.
+extern const SubsystemFunctions options_screens_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
