@@ -290,6 +290,24 @@ TEST_F(DosOptionsScreen, CancelButtonPutsTheSettingsAndTheBrightnessBack) {
   EXPECT_FALSE(s.open());
   EXPECT_EQ(s.get(L::brightness_level), 3u);
   EXPECT_EQ(s.calls_of(L::set_hotspot_list).back().esi, L::main_menu_hotspots);
+
+  // The exit request wins over an OK button ready in the same frame, and
+  // the Cancel button over OK.
+  for (const bool exit_request : {true, false}) {
+    DosOptions both;
+    both.put(L::scroll_speed, 1);
+    both.clicks[2] = [&both, exit_request] {
+      both.choose(L::scroll_speed_buttons, 3, 0)();
+      both.put(L::right_button_countdown, 1);
+      if (exit_request)
+        both.put(L::menu_exit_request, 1);
+      else
+        both.put(L::left_button_countdown, 1);
+    };
+    EXPECT_EQ(both.open(), !exit_request);
+    EXPECT_EQ(both.get(L::scroll_speed), 1);
+    EXPECT_EQ(both.calls_of(L::upload_palette).size(), 1u);
+  }
 }
 
 // OK: the mode switch runs on every OK while the high resolution is

@@ -242,6 +242,19 @@ TEST_F(WinOptionsScreen, CancelGoesBackOnePageAndClosesOnPageZero) {
   EXPECT_EQ(get(L::scroll_speed), 1);
   EXPECT_TRUE(calls_among({L::apply_options_page_0, L::apply_options_page_1, L::apply_options_page_2}).empty());
   EXPECT_EQ(calls_of(L::set_hotspot_list).back().esi, L::front_end_hotspot_source);
+
+  // Cancel and OK ready in one frame on page 1: back to page 0 first, then
+  // the OK of page 0.
+  WinOptions s;
+  s.clicks[2] = s.press(L::next_page_countdown, 2);
+  s.clicks[3] = [&s] {
+    s.put(L::left_button_countdown, 1);
+    s.put(L::right_button_countdown, 1);
+  };
+  EXPECT_FALSE(s.open());
+  EXPECT_EQ(s.calls_among({L::set_options_page_0_hotspots, L::apply_options_page_0, L::apply_options_page_1}),
+            (std::vector<u32>{L::set_options_page_0_hotspots.address, L::set_options_page_0_hotspots.address,
+                              L::apply_options_page_0.address}));
 }
 
 // OK takes over the page shown and the pages before it, the highest first;
