@@ -30,6 +30,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_screens_loop_table,
     // The front end's start-up screen and its message line.
     &front_end_screens_start_screen_table,
+    // The options screens.
+    &options_screens_table,
 };
 
 template <class Pick>

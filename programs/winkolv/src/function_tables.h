@@ -71,6 +71,8 @@ extern const SubsystemFunctions front_end_handlers_slot_drawing_table;
 extern const SubsystemFunctions front_end_screens_loop_table;
 // The front end's start-up screen and its message line.
 extern const SubsystemFunctions front_end_screens_start_screen_table;
+// The options screens.
+extern const SubsystemFunctions options_screens_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -9,6 +9,7 @@
 #include "front_end_menus/in_game_menu.h"
 #include "front_end_menus/message_boxes.h"
 #include "front_end_menus/sound_menus.h"
+#include "front_end_menus/options_screens.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -113,6 +114,21 @@ const SubsystemFunctions main_menu_table{
     "front_end_menus: main menu",
     {main_menu_functions_dos},
     {main_menu_functions_win},
+};
+
+// The options screens: the DOS release's panel and the Windows release's
+// three pages.
+static constexpr recomp::FunctionEntry options_screen_functions_dos[] = {
+    {Dos::run_options_screen_dos.address, &run_options_screen_dos},
+};
+static constexpr recomp::FunctionEntry options_screen_functions_win[] = {
+    {Win::run_options_screen_win.address, &run_options_screen_win},
+};
+
+const SubsystemFunctions options_screens_table{
+    "front_end_menus: options screens",
+    {options_screen_functions_dos},
+    {options_screen_functions_win},
 };
 
 // The in-game message boxes A and B of the Windows release.
