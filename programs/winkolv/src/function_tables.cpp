@@ -32,6 +32,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_screens_start_screen_table,
     // The options screens.
     &options_screens_table,
+    &front_end_screens_link_rows_table,
 };
 
 template <class Pick>
