@@ -33,6 +33,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The options screens.
     &options_screens_table,
     &front_end_screens_link_rows_table,
+    &front_end_screens_link_fields_table,
 };
 
 template <class Pick>

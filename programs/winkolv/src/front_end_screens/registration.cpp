@@ -1,6 +1,8 @@
 // The translated routines of the front-end screens and the link set-up, by
 // release.
 #include "front_end_screens/link_rows.h"
+#include "core_services/empty_routine.h"
+#include "front_end_screens/link_fields.h"
 #include "front_end_screens/picture_loader.h"
 #include "front_end_screens/screen_loop.h"
 #include "front_end_screens/stereo_pairs.h"
@@ -111,6 +113,34 @@ const SubsystemFunctions front_end_screens_link_rows_table{
     "front_end_screens (link set-up rows, reply button, text fields)",
     {link_rows_functions<Dos>, link_rows_functions_dos},
     {link_rows_functions<Win>, link_rows_functions_win},
+};
+
+// Link set-up fields, link texts, link type and map rows.
+template <class L>
+static constexpr recomp::FunctionEntry link_fields_functions[] = {
+    {L::find_text_from_peers.address, &find_text_from_peers<L>},
+    {L::take_text_from_peers.address, &take_text_from_peers<L>},
+    {L::erase_ring_text.address, &erase_ring_text<L>},
+    {L::update_link_mode.address, &update_link_mode<L>},
+    {L::select_previous_link_type.address, &select_previous_link_type<L>},
+    {L::select_next_link_type.address, &select_next_link_type<L>},
+    {L::select_previous_link_map.address, &select_previous_link_map<L>},
+    {L::select_next_link_map.address, &select_next_link_map<L>},
+};
+static constexpr recomp::FunctionEntry link_fields_functions_dos[] = {
+    {Dos::load_link_setup_fields.address, &load_link_setup_fields},
+    {Dos::store_link_setup_fields.address, &store_link_setup_fields},
+    {Dos::select_link_map.address, &select_link_map},
+    {Dos::send_link_setup_text.address, &send_link_setup_text},
+};
+static constexpr recomp::FunctionEntry link_fields_functions_win[] = {
+    {Win::select_link_map.address, &empty_routine<Win::select_link_map>},
+};
+
+const SubsystemFunctions front_end_screens_link_fields_table{
+    "front_end_screens (link set-up fields, link texts, link type and map rows)",
+    {link_fields_functions<Dos>, link_fields_functions_dos},
+    {link_fields_functions<Win>, link_fields_functions_win},
 };
 
 }  // namespace kolv
