@@ -89,5 +89,9 @@ void restore_serial_port_settings(CpuState& c);
 // arrow with its image in CX and its x in AX.
 template <class L>
 void draw_serial_port_screen(CpuState& c);
+template <>
+void draw_serial_port_screen<Dos>(CpuState& c);
+template <>
+void draw_serial_port_screen<Win>(CpuState& c);
 
 }  // namespace kolv

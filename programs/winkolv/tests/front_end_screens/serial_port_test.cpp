@@ -3,7 +3,6 @@
 // arrows (every line held among the cases), the port-address, speed and
 // answer-mode arrows.
 #include <algorithm>
-#include <string>
 #include <vector>
 
 #include "../core_services/release_harness.h"
@@ -302,6 +301,7 @@ TYPED_TEST(SerialSetUpTest, InterruptLineArrowsPassOverHeldLines) {
     u8 start;
     std::vector<std::pair<u8, u8>> held;  // line, byte
     u8 chosen;
+    bool only_own_free = false;  // every other line held
   };
   std::vector<std::pair<u8, u8>> all_held;
   for (u8 line = 0; line < 16; ++line) all_held.emplace_back(line, 255);
@@ -313,13 +313,13 @@ TYPED_TEST(SerialSetUpTest, InterruptLineArrowsPassOverHeldLines) {
       {"a byte of 1 counts as held", true, 3, {{4, 1}}, 5},
       {"every line held: up gives up", true, 6, all_held, 6},
       {"every line held: down gives up", false, 6, all_held, 6},
-      {"all held but its own: a whole round back to it", true, 9, {}, 9},
+      {"all held but its own: a whole round back to it", true, 9, {}, 9, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     SerialSetUp<L> h;
     for (const auto& [line, v] : k.held) h.set_byte(L::irq_claimed_table + line, v);
-    if (std::string(k.name).starts_with("all held but"))
+    if (k.only_own_free)
       for (u8 line = 0; line < 16; ++line) h.set_byte(L::irq_claimed_table + line, line == k.start ? 0 : 255);
     h.put(L::com_port_irq, k.start);
     h.t.c.eax = 0xFFFFFFFF;
