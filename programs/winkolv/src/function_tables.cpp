@@ -34,6 +34,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &options_screens_table,
     &front_end_screens_link_rows_table,
     &front_end_screens_link_fields_table,
+    &front_end_screens_serial_port_table,
 };
 
 template <class Pick>

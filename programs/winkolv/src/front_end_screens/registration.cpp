@@ -5,6 +5,7 @@
 #include "front_end_screens/link_fields.h"
 #include "front_end_screens/picture_loader.h"
 #include "front_end_screens/screen_loop.h"
+#include "front_end_screens/serial_port.h"
 #include "front_end_screens/stereo_pairs.h"
 #include "core_services/empty_routine.h"
 #include "front_end_screens/message_line.h"
@@ -141,6 +142,52 @@ const SubsystemFunctions front_end_screens_link_fields_table{
     "front_end_screens (link set-up fields, link texts, link type and map rows)",
     {link_fields_functions<Dos>, link_fields_functions_dos},
     {link_fields_functions<Win>, link_fields_functions_win},
+};
+
+// The serial link's set-up: the setting buttons' looks, the COM port choice,
+// the arrows and the serial port screen.
+template <class L>
+static constexpr recomp::FunctionEntry serial_port_functions[] = {
+    {L::hover_link_button_0.address, &hover_link_button_0<L>},
+    {L::hover_link_button_1.address, &hover_link_button_1<L>},
+    {L::hover_link_button_3.address, &hover_link_button_3<L>},
+    {L::hover_link_button_2.address, &hover_link_button_2<L>},
+    {L::hover_link_button_5.address, &hover_link_button_5<L>},
+    {L::hover_link_button_4.address, &hover_link_button_4<L>},
+    {L::hover_more_button.address, &hover_more_button<L>},
+    {L::press_more_button.address, &press_more_button<L>},
+    {L::select_next_com_port.address, &select_next_com_port<L>},
+    {L::select_previous_com_port.address, &select_previous_com_port<L>},
+    {L::select_next_com_port_irq.address, &select_next_com_port_irq<L>},
+    {L::select_previous_com_port_irq.address, &select_previous_com_port_irq<L>},
+    {L::select_next_port_address.address, &select_next_port_address<L>},
+    {L::select_previous_port_address.address, &select_previous_port_address<L>},
+    {L::decrease_serial_speed_index.address, &decrease_serial_speed_index<L>},
+    {L::increase_serial_speed_index.address, &increase_serial_speed_index<L>},
+    {L::toggle_modem_answer_mode_back.address, &toggle_modem_answer_mode_back<L>},
+    {L::toggle_modem_answer_mode_forward.address, &toggle_modem_answer_mode_forward<L>},
+    {L::draw_serial_port_screen.address, &draw_serial_port_screen<L>},
+};
+static constexpr recomp::FunctionEntry serial_port_functions_dos[] = {
+    {Dos::clear_link_button_states.address, &clear_link_button_states},
+    {Dos::hover_modem_extra_button.address, &hover_modem_extra_button},
+    {Dos::test_com_port.address, &test_com_port},
+    {Dos::apply_com_port.address, &apply_com_port},
+    {Dos::run_serial_port_screen.address, &run_serial_port_screen},
+    {Dos::save_serial_port_settings.address, &save_serial_port_settings},
+    {Dos::restore_serial_port_settings.address, &restore_serial_port_settings},
+};
+// The Windows release returns at once in the places of the port test and
+// the port hand-over.
+static constexpr recomp::FunctionEntry serial_port_functions_win[] = {
+    {Win::test_com_port.address, &empty_routine<Win::test_com_port>},
+    {Win::apply_com_port.address, &empty_routine<Win::apply_com_port>},
+};
+
+const SubsystemFunctions front_end_screens_serial_port_table{
+    "front_end_screens (serial link set-up)",
+    {serial_port_functions<Dos>, serial_port_functions_dos},
+    {serial_port_functions<Win>, serial_port_functions_win},
 };
 
 }  // namespace kolv
