@@ -35,6 +35,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_screens_link_rows_table,
     &front_end_screens_link_fields_table,
     &front_end_screens_serial_port_table,
+    &front_end_screens_link_screen_table,
 };
 
 template <class Pick>

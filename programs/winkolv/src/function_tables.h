@@ -76,6 +76,7 @@ extern const SubsystemFunctions options_screens_table;
 extern const SubsystemFunctions front_end_screens_link_rows_table;
 extern const SubsystemFunctions front_end_screens_link_fields_table;
 extern const SubsystemFunctions front_end_screens_serial_port_table;
+extern const SubsystemFunctions front_end_screens_link_screen_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -3,6 +3,7 @@
 #include "front_end_screens/link_rows.h"
 #include "core_services/empty_routine.h"
 #include "front_end_screens/link_fields.h"
+#include "front_end_screens/link_screen.h"
 #include "front_end_screens/picture_loader.h"
 #include "front_end_screens/screen_loop.h"
 #include "front_end_screens/serial_port.h"
@@ -188,6 +189,45 @@ const SubsystemFunctions front_end_screens_serial_port_table{
     "front_end_screens (serial link set-up)",
     {serial_port_functions<Dos>, serial_port_functions_dos},
     {serial_port_functions<Win>, serial_port_functions_win},
+};
+
+// The link set-up screens: the buttons' handlers, the set-up screen's
+// drawing, the link options screen and its controls. Every handler is
+// reached through the screens' hot-spot lists only.
+template <class L>
+static constexpr recomp::FunctionEntry link_screen_functions[] = {
+    {L::hover_accept_button.address, &hover_accept_button<L>},
+    {L::press_link_accept_button.address, &press_link_accept_button<L>},
+    {L::hover_cancel_button.address, &hover_cancel_button<L>},
+    {L::press_link_cancel_button.address, &press_link_cancel_button<L>},
+    {L::hover_link_settings_button.address, &hover_link_settings_button<L>},
+    {L::press_link_settings_button.address, &press_link_settings_button<L>},
+    {L::hover_connect_button.address, &hover_connect_button<L>},
+    {L::press_connect_button.address, &press_connect_button<L>},
+    {L::hover_reply_button.address, &hover_reply_button<L>},
+    {L::hover_reply_button_unguarded.address, &hover_reply_button_unguarded<L>},
+    {L::select_previous_link_number.address, &select_previous_link_number<L>},
+    {L::select_next_link_number.address, &select_next_link_number<L>},
+    {L::hover_link_number.address, &hover_link_number<L>},
+};
+static constexpr recomp::FunctionEntry link_screen_functions_dos[] = {
+    {Dos::draw_panel_quadrants.address, &draw_panel_quadrants},
+    {Dos::show_link_status_text.address, &show_link_status_text},
+    {Dos::present_reply_panel.address, &present_reply_panel},
+    {Dos::draw_reply_panel.address, &draw_reply_panel},
+    {Dos::draw_link_setup_screen.address, &draw_link_setup_screen},
+    {Dos::run_link_options_screen.address, &run_link_options_screen},
+    {Dos::save_link_options.address, &save_link_options},
+    {Dos::restore_link_options.address, &restore_link_options},
+    {Dos::draw_link_options_screen.address, &draw_link_options_screen},
+    {Dos::toggle_link_sub_choice.address, &toggle_link_sub_choice},
+    {Dos::hover_link_sub_choice.address, &hover_link_sub_choice},
+};
+
+const SubsystemFunctions front_end_screens_link_screen_table{
+    "front_end_screens (link set-up buttons, drawing, link options screen)",
+    {link_screen_functions<Dos>, link_screen_functions_dos},
+    {link_screen_functions<Win>},
 };
 
 }  // namespace kolv
