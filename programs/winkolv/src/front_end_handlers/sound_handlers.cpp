@@ -66,7 +66,7 @@ template <class L>
 [[nodiscard]] bool switch_music(CpuState& c, bool start, Routine self, u32 site) {
   if constexpr (L::is_dos) {
     c.eax = 0;
-    recomp::set_logic_flags(c, 0, 32);
+    recomp::set_logic_flags(c, 0, 4);
     GUEST_CALL_OR(c, start ? L::play_music_sequence_dos : L::stop_music_sequence_dos, return_point(self, site),
                   false);
   } else {

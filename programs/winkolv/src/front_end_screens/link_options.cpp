@@ -68,7 +68,7 @@ template <class L>
 void step_link_number(CpuState& c, recomp::Routine self, u8 look, u16 step) {
   recomp::function_entry(c, self);
   const u8 connected = get(c, L::link_connected_flag);
-  recomp::set_compare_flags(c, connected, 0, 8);
+  recomp::set_compare_flags(c, connected, 0, 1);
   if (connected == 0) {
     if constexpr (L::is_dos) {
       recomp::push32(c, c.eax);
@@ -86,7 +86,7 @@ void step_link_number(CpuState& c, recomp::Routine self, u8 look, u16 step) {
     put(c, L::number_arrow_state, look);
     constexpr recomp::Global<u16> number = link_number_setting_of<L>();
     const u16 value = static_cast<u16>((get(c, number) + step) & number_mask);
-    recomp::set_logic_flags(c, value, 16);
+    recomp::set_logic_flags(c, value, 2);
     put(c, number, value);
     recomp::set_ax(c, value);
   }

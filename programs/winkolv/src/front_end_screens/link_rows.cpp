@@ -47,10 +47,10 @@ template <class L, u32 row>
 void hover_link_row(CpuState& c, recomp::Routine self) {
   recomp::function_entry(c, self);
   const u8 connected = get(c, L::link_connected_flag);
-  recomp::set_compare_flags(c, connected, 0, 8);
+  recomp::set_compare_flags(c, connected, 0, 1);
   if (connected != 0 && (row != 1 || get(c, L::local_player_side) != 0)) return recomp::guest_return(c);
   const u8 entry = get(c, L::text_entry_flag);
-  recomp::set_compare_flags(c, entry, 0, 8);
+  recomp::set_compare_flags(c, entry, 0, 1);
   if (entry != 0) return recomp::guest_return(c);
   put(c, L::hotspot_hit_flag, 1);
   for (u32 r = 0; r < link_rows; ++r) put(c, row_look<L>(r), r == row ? row_look_pointed_at : row_look_idle);
@@ -67,7 +67,7 @@ template <class L>
 void step_link_player_count(CpuState& c, recomp::Routine self, bool forward) {
   recomp::function_entry(c, self);
   const u8 connected = get(c, L::link_connected_flag);
-  recomp::set_compare_flags(c, connected, 0, 8);
+  recomp::set_compare_flags(c, connected, 0, 1);
   if (connected != 0) return recomp::guest_return(c);
   save_around_pair<L>(c);
   if (!play_stereo_pair<L>(c, self, arrow_pair, 31, 32)) return;
@@ -87,7 +87,7 @@ void step_link_player_count(CpuState& c, recomp::Routine self, bool forward) {
   for (u32 k = 0; k < tries && !found; ++k) {
     GUEST_CALL(c, lookup, return_point(self, arrow_map_lookup));
     const u8 level = recomp::al(c);
-    recomp::set_compare_flags(c, level, empty_map_entry, 8);
+    recomp::set_compare_flags(c, level, empty_map_entry, 1);
     if (level != empty_map_entry) {
       if constexpr (L::is_dos) {
         found = true;
@@ -127,7 +127,7 @@ void clear_link_row_states(CpuState& c) {
   using L = Dos;
   recomp::function_entry(c, L::clear_link_row_states);
   const u8 hit = get(c, L::hotspot_hit_flag);
-  recomp::set_compare_flags(c, hit, 0, 8);
+  recomp::set_compare_flags(c, hit, 0, 1);
   if (hit != 0)
     for (u32 r = 0; r < link_rows; ++r) put(c, row_look<L>(r), row_look_idle);
   put(c, L::hotspot_hit_flag, 0);
@@ -167,7 +167,7 @@ void press_reply_button(CpuState& c) {
   if (get(c, L::text_entry_flag) != 0) return recomp::guest_return(c);
   if (get(c, L::link_connected_flag) == 0) return recomp::guest_return(c);
   const u8 state = get(c, L::reply_button_state);
-  recomp::set_compare_flags(c, state, press_state_pressed, 8);
+  recomp::set_compare_flags(c, state, press_state_pressed, 1);
   if (static_cast<i8>(state) >= static_cast<i8>(press_state_pressed)) return recomp::guest_return(c);
   put(c, L::link_request_flag, 1);
   put(c, L::hotspot_hit_flag, 1);

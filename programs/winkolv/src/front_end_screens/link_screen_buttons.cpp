@@ -59,7 +59,7 @@ bool link_settings_guard(CpuState& c) {
 template <class L>
 bool table_head_taken(CpuState& c) {
   const u32 head = get(c, link_table_head_of<L>());
-  recomp::set_compare_flags(c, head, no_table_entry, 32);
+  recomp::set_compare_flags(c, head, no_table_entry, 4);
   return head != no_table_entry;
 }
 template <class L>
@@ -75,7 +75,7 @@ bool reply_guard(CpuState& c) {
 // `cmp state, 2`: whether the state is counting a press.
 bool counting(CpuState& c, recomp::Global<u8> state) {
   const u8 value = get(c, state);
-  recomp::set_compare_flags(c, value, press_state_pressed, 8);
+  recomp::set_compare_flags(c, value, press_state_pressed, 1);
   return !press_state_below_two(value);
 }
 

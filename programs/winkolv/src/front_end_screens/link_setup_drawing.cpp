@@ -223,7 +223,7 @@ void present_reply_panel(CpuState& c) {
   CALL_SLOT(L, c, slot::show_screen, return_point(self, 2));
   GUEST_CALL(c, L::draw_reply_panel, return_point(self, 3));
   const u8 reply = get(c, L::reply_button_state);
-  recomp::set_compare_flags(c, reply, 1, 8);
+  recomp::set_compare_flags(c, reply, 1, 1);
   if (static_cast<i8>(reply) <= 1) put(c, L::reply_button_state, 0);
   recomp::guest_return(c);
 }

@@ -121,10 +121,10 @@ void update_link_mode(CpuState& c) {
   recomp::function_entry(c, L::update_link_mode);
   const u8 type = get(c, L::link_type);
   set_al(c, type);
-  recomp::set_compare_flags(c, type, link_type_with_variants, 8);
+  recomp::set_compare_flags(c, type, link_type_with_variants, 1);
   if (type == link_type_with_variants) {
     const u8 variant = get(c, L::link_sub_choice);
-    recomp::set_add_flags(c, type, variant, 8);
+    recomp::set_add_flags(c, type, variant, 1);
     set_al(c, static_cast<u8>(type + variant));
     put(c, L::link_mode, al(c));
   } else {

@@ -95,7 +95,7 @@ void advance_press_counters(CpuState& c) {
   recomp::function_entry(c, L::advance_press_counters);
   for (recomp::Global<u8> state : press_states) {
     const u8 value = get(c, state);
-    recomp::set_compare_flags(c, value, press_state_pressed, 8);
+    recomp::set_compare_flags(c, value, press_state_pressed, 1);
     put(c, state, static_cast<i8>(value) >= static_cast<i8>(press_state_pressed) ? static_cast<u8>(value + 1) : 0);
   }
   recomp::guest_return(c);
@@ -104,7 +104,7 @@ void advance_press_counters(CpuState& c) {
 void advance_blink_counter(CpuState& c) {
   recomp::function_entry(c, L::advance_blink_counter);
   const u8 value = static_cast<u8>((get(c, L::screen_blink_counter) + 1) & blink_mask);
-  recomp::set_logic_flags(c, value, 8);
+  recomp::set_logic_flags(c, value, 1);
   put(c, L::screen_blink_counter, value);
   recomp::guest_return(c);
 }

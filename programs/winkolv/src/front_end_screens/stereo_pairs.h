@@ -54,7 +54,7 @@ template <class L>
 [[nodiscard]] bool play_stereo_pair(CpuState& c, recomp::Routine self, u32 site, u32 left, u32 right) {
   using namespace stereo_pair_detail;
   const u16 sounds_on = get(c, L::menu_sounds_on);
-  recomp::set_compare_flags(c, sounds_on, 0, 16);
+  recomp::set_compare_flags(c, sounds_on, 0, 2);
   if (sounds_on == 0) return true;
   constexpr recomp::Routine stop_all = L::is_dos ? L::stop_all_sound_effects_dos : L::stop_all_sound_effects_win;
   GUEST_CALL_OR(c, stop_all, recomp::return_point(self, site), false);
@@ -62,7 +62,7 @@ template <class L>
   u32 call = site + 1;
   for (const auto& [effect, pan] : effects) {
     if (!start_effect<L>(c, effect, recomp::return_point(self, call))) return false;
-    recomp::set_compare_flags(c, c.eax, no_effect_started, 32);
+    recomp::set_compare_flags(c, c.eax, no_effect_started, 4);
     if (c.eax == no_effect_started) return true;
     if (!pan_effect<L>(c, pan, recomp::return_point(self, call + 1))) return false;
     call += 2;

@@ -84,7 +84,7 @@ void advance_cursor(CpuState& c) {
 
 bool field_full(CpuState& c) {
   const u8 length = get(c, L::text_entry_length), room = get(c, L::text_entry_max_length);
-  recomp::set_compare_flags(c, length, room, 8);
+  recomp::set_compare_flags(c, length, room, 1);
   return static_cast<i8>(length) >= static_cast<i8>(room);
 }
 
@@ -181,7 +181,7 @@ void is_extra_text_char(CpuState& c) {
   bool match = false;
   for (u32 k = 0; k < extra_text_chars_room; ++k) {
     const u8 b = recomp::rd8(c, c.esi);
-    recomp::set_compare_flags(c, key, b, 8);
+    recomp::set_compare_flags(c, key, b, 1);
     if (b == key) {
       match = true;
       break;

@@ -101,7 +101,7 @@ template <class L>
 void hover_modem_text(CpuState& c, recomp::Routine self, u32 field) {
   recomp::function_entry(c, self);
   const u8 entry = get(c, L::text_entry_flag);
-  recomp::set_compare_flags(c, entry, 0, 8);
+  recomp::set_compare_flags(c, entry, 0, 1);
   if (entry != 0) return recomp::guest_return(c);
   put(c, L::hotspot_hit_flag, modem_text_hover_hit);
   recomp::wr8(c, L::modem_strings_states + field, 1);
