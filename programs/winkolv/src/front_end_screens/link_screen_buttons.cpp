@@ -39,7 +39,7 @@ template <class L>
 template <class T>
 bool flag_set(CpuState& c, recomp::Global<T> flag) {
   const T value = get(c, flag);
-  recomp::set_compare_flags(c, value, 0, 8 * sizeof(T));
+  recomp::set_compare_flags(c, value, 0, sizeof(T));
   return value != 0;
 }
 

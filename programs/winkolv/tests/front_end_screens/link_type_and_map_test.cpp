@@ -10,10 +10,10 @@ namespace kolv::testing {
 namespace {
 
 template <class L>
-class LinkRowsTest : public ::testing::Test {};
-TYPED_TEST_SUITE(LinkRowsTest, Releases);
+class LinkTypeAndMapTest : public ::testing::Test {};
+TYPED_TEST_SUITE(LinkTypeAndMapTest, Releases);
 
-TYPED_TEST(LinkRowsTest, LinkModeFromTypeAndVariant) {
+TYPED_TEST(LinkTypeAndMapTest, LinkModeFromTypeAndVariant) {
   using L = TypeParam;
   struct Case {
     u8 type, sub_choice, mode, players;
@@ -34,7 +34,7 @@ TYPED_TEST(LinkRowsTest, LinkModeFromTypeAndVariant) {
   }
 }
 
-TYPED_TEST(LinkRowsTest, TypeArrowsWrapOverThreeKinds) {
+TYPED_TEST(LinkTypeAndMapTest, TypeArrowsWrapOverThreeKinds) {
   using L = TypeParam;
   struct Case {
     bool forward;
@@ -58,7 +58,7 @@ TYPED_TEST(LinkRowsTest, TypeArrowsWrapOverThreeKinds) {
   }
 }
 
-TYPED_TEST(LinkRowsTest, TypeArrowsWhileTypingOrLinkedOrSilent) {
+TYPED_TEST(LinkTypeAndMapTest, TypeArrowsWhileTypingOrLinkedOrSilent) {
   using L = TypeParam;
   for (const recomp::Routine arrow : {L::select_previous_link_type, L::select_next_link_type}) {
     {  // a text field takes the keys: the pair and the mode, no step
