@@ -133,13 +133,13 @@ constexpr i32 panel_x = 193, panel_y = 90;
 bool draw_panel(CpuState& c) {
   put(c, Dos::options_origin_x, panel_x);
   put(c, Dos::options_origin_y, panel_y);
-  struct Piece {
+  struct FrameImage {
     u32 image, x, y;
   };
-  static constexpr Piece frame[] = {{1266, 193, 90},  {1266, 193, 107}, {1266, 193, 124},
+  static constexpr FrameImage frame[] = {{1266, 193, 90},  {1266, 193, 107}, {1266, 193, 124},
                                     {5860, 232, 64},  {5861, 280, 88},  {5862, 184, 144}};
   u32 site = 1;
-  for (const Piece& p : frame)
+  for (const FrameImage& p : frame)
     if (!draw_image(c, site++, p.image, p.x, p.y)) return false;
 
   const i16 mx = static_cast<i16>(get(c, Dos::mouse_x)), my = static_cast<i16>(get(c, Dos::mouse_y));
