@@ -36,6 +36,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_screens_link_fields_table,
     &front_end_screens_serial_port_table,
     &front_end_screens_link_screen_table,
+    &front_end_screens_game_start_table,
 };
 
 template <class Pick>
