@@ -156,7 +156,7 @@ void apply_placement_side(CpuState& c) {
       get(c, L::object_setup_code) == first_placement) {
     c.esi = L::placement_table + (get(c, L::placement_index) - first_placement) * placement_record_size;
     const u8 side = (rd8(c, c.esi + placement_side_byte) & side_mask) | present_on_map;
-    recomp::set_logic_flags(c, side, 8);
+    recomp::set_logic_flags(c, side, 1);
     wr8(c, c.ebp + ObjectRecord::side_flags, side);
   }
   c.eax = pop32(c);
