@@ -28,6 +28,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_handlers_slot_drawing_table,
     // The front-end screens: picture loader, screen loop, stereo pairs.
     &front_end_screens_loop_table,
+    &front_end_screens_modem_handshake_table,
 };
 
 template <class Pick>

@@ -69,6 +69,7 @@ extern const SubsystemFunctions front_end_handlers_display_table;
 extern const SubsystemFunctions front_end_handlers_slot_drawing_table;
 // The front-end screens: picture loader, screen loop, stereo pairs.
 extern const SubsystemFunctions front_end_screens_loop_table;
+extern const SubsystemFunctions front_end_screens_modem_handshake_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
