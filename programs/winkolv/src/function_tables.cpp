@@ -37,6 +37,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_screens_serial_port_table,
     &front_end_screens_link_screen_table,
     &front_end_screens_game_start_table,
+    &front_end_screens_modem_handshake_table,
 };
 
 template <class Pick>

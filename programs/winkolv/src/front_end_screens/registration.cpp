@@ -8,6 +8,9 @@
 #include "front_end_screens/game_start.h"
 #include "front_end_screens/link_wait.h"
 #include "front_end_screens/options_screen.h"
+#include "front_end_screens/local_side.h"
+#include "front_end_screens/modem_screens.h"
+#include "front_end_screens/network_link.h"
 #include "front_end_screens/picture_loader.h"
 #include "front_end_screens/screen_loop.h"
 #include "front_end_screens/serial_port.h"
@@ -269,6 +272,38 @@ const SubsystemFunctions front_end_screens_game_start_table{
     "front_end_screens (game start, link wait cancel, options panel)",
     {game_start_functions<Dos>, game_start_functions_dos},
     {game_start_functions<Win>, game_start_functions_win},
+};
+
+// The local side and first view, the Windows network link glue and the DOS
+// modem screens.
+template <class L>
+static constexpr recomp::FunctionEntry modem_handshake_functions[] = {
+    {L::set_local_side_from_link_slot.address, &set_local_side_from_link_slot<L>},
+    {L::place_camera_at_start_point.address, &place_camera_at_start_point<L>},
+};
+static constexpr recomp::FunctionEntry modem_handshake_functions_dos[] = {
+    {Dos::run_modem_strings_screen.address, &run_modem_strings_screen},
+    {Dos::save_modem_strings.address, &save_modem_strings},
+    {Dos::restore_modem_strings.address, &restore_modem_strings},
+    {Dos::draw_modem_strings_screen.address, &draw_modem_strings_screen},
+    {Dos::clear_modem_strings_states.address, &clear_modem_strings_states},
+    {Dos::run_modem_setup_screen.address, &run_modem_setup_screen},
+    {Dos::save_modem_settings.address, &save_modem_settings},
+    {Dos::restore_modem_settings.address, &restore_modem_settings},
+    {Dos::draw_modem_setup_screen.address, &draw_modem_setup_screen},
+};
+static constexpr recomp::FunctionEntry modem_handshake_functions_win[] = {
+    {Win::send_network_link_bytes.address, &send_network_link_bytes},
+    {Win::start_network_link_game.address, &start_network_link_game},
+    {Win::shorten_link_names.address, &shorten_link_names},
+    {Win::get_link_slot_index.address, &get_link_slot_index},
+    {Win::drop_link_slot.address, &drop_link_slot},
+};
+
+const SubsystemFunctions front_end_screens_modem_handshake_table{
+    "front_end_screens (local side, network link glue, modem screens)",
+    {modem_handshake_functions<Dos>, modem_handshake_functions_dos},
+    {modem_handshake_functions<Win>, modem_handshake_functions_win},
 };
 
 }  // namespace kolv

@@ -130,12 +130,13 @@ bool open_front_end_screen(CpuState& c, const FrontEndScreen& s) {
   GUEST_GO_ON_OR(take_pointer_off(c, s), false);
   c.edx = s.picture_name;
   GUEST_GO_ON_OR(call_at(c, L::load_lbm_picture, s, screen_site::load_picture), false);
+  if (s.before_first_draw != nullptr) GUEST_GO_ON_OR(s.before_first_draw(c, s), false);
   GUEST_GO_ON_OR(call_at(c, s.draw, s, screen_site::first_draw), false);
   recomp::set_al(c, first_show_mode);
   GUEST_GO_ON_OR(call_slot<L>(c, slot::show_screen, return_point(s.self, screen_site::first_show)), false);
   GUEST_GO_ON_OR(call_at(c, L::copy_page_through_driver, s, screen_site::copy_page), false);
   put(c, L::pointer_enable_flag, 1);
-  put(c, L::pointer_image, screen_pointer_image);
+  if (s.sets_pointer_image) put(c, L::pointer_image, screen_pointer_image);
   c.esi = L::base_palette;
   recomp::set_ax(c, fade_in_one_step);
   GUEST_GO_ON_OR(call_at(c, L::fade_in_palette, s, screen_site::fade_in), false);

@@ -83,6 +83,8 @@ struct FrontEndScreen {
   bool advances_blink_counter = false;
   ScreenStep after_draw = nullptr;          // each frame, right after the drawing
   ScreenStep after_failed_exits = nullptr;  // each frame that no exit ended
+  ScreenStep before_first_draw = nullptr;   // at the set-up, between the picture and the first drawing
+  bool sets_pointer_image = true;           // the set-up chooses the screens' pointer image
 };
 
 // Set-up: fade out, snapshot, picture, first drawing, fade in, hot spots,
