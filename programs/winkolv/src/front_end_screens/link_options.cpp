@@ -70,19 +70,7 @@ void step_link_number(CpuState& c, recomp::Routine self, u8 look, u16 step) {
   const u8 connected = get(c, L::link_connected_flag);
   recomp::set_compare_flags(c, connected, 0, 1);
   if (connected == 0) {
-    if constexpr (L::is_dos) {
-      recomp::push32(c, c.eax);
-      recomp::push32(c, c.edx);
-    } else {
-      recomp::push_all_registers(c);
-    }
-    if (!play_stereo_pair<L>(c, self, 1, 21, 22)) return;
-    if constexpr (L::is_dos) {
-      c.edx = recomp::pop32(c);
-      c.eax = recomp::pop32(c);
-    } else {
-      recomp::pop_all_registers(c);
-    }
+    if (!play_kept_stereo_pair<L>(c, self, 1, 21, 22)) return;
     put(c, L::number_arrow_state, look);
     constexpr recomp::Global<u16> number = link_number_setting_of<L>();
     const u16 value = static_cast<u16>((get(c, number) + step) & number_mask);

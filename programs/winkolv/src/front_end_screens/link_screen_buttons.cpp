@@ -19,20 +19,7 @@ constexpr u32 no_table_entry = 0xFFFFFFFF;
 // the Windows copies every general register.
 template <class L>
 [[nodiscard]] bool play_press_pair(CpuState& c, recomp::Routine self, u32 left, u32 right) {
-  if constexpr (L::is_dos) {
-    recomp::push32(c, c.eax);
-    recomp::push32(c, c.edx);
-  } else {
-    recomp::push_all_registers(c);
-  }
-  if (!play_stereo_pair<L>(c, self, 1, left, right)) return false;
-  if constexpr (L::is_dos) {
-    c.edx = recomp::pop32(c);
-    c.eax = recomp::pop32(c);
-  } else {
-    recomp::pop_all_registers(c);
-  }
-  return true;
+  return play_kept_stereo_pair<L>(c, self, 1, left, right);
 }
 
 // A guard tested as `cmp byte [flag], 0`: whether the flag is set.

@@ -29,20 +29,7 @@ constexpr u8 map_choice_mask = L::is_dos ? 7 : 63;
 // EAX and EDX in the DOS release, every general register in the Windows one.
 template <class L>
 [[nodiscard]] bool play_arrow_pair(CpuState& c, recomp::Routine self) {
-  if constexpr (L::is_dos) {
-    recomp::push32(c, c.eax);
-    recomp::push32(c, c.edx);
-  } else {
-    recomp::push_all_registers(c);
-  }
-  if (!play_stereo_pair<L>(c, self, 1, arrow_left_effect, arrow_right_effect)) return false;
-  if constexpr (L::is_dos) {
-    c.edx = recomp::pop32(c);
-    c.eax = recomp::pop32(c);
-  } else {
-    recomp::pop_all_registers(c);
-  }
-  return true;
+  return play_kept_stereo_pair<L>(c, self, 1, arrow_left_effect, arrow_right_effect);
 }
 
 // Call sites after the stereo pair's five.

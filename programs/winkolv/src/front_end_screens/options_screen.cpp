@@ -28,20 +28,7 @@ constexpr u32 slider_steps_mask = 3;
 // and EDX in the DOS release, every general register in the Windows one.
 template <class L>
 [[nodiscard]] bool saved_stereo_pair(CpuState& c, recomp::Routine self, u32 site, u32 left, u32 right) {
-  if constexpr (L::is_dos) {
-    push32(c, c.eax);
-    push32(c, c.edx);
-  } else {
-    recomp::push_all_registers(c);
-  }
-  if (!play_stereo_pair<L>(c, self, site, left, right)) return false;
-  if constexpr (L::is_dos) {
-    c.edx = pop32(c);
-    c.eax = pop32(c);
-  } else {
-    recomp::pop_all_registers(c);
-  }
-  return true;
+  return play_kept_stereo_pair<L>(c, self, site, left, right);
 }
 
 template <class L>

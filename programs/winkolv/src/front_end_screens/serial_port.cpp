@@ -34,20 +34,7 @@ bool typing(CpuState& c) {
 // The arrows' stereo pair with the registers the copies keep around it.
 template <class L>
 [[nodiscard]] bool play_arrow_sound(CpuState& c, recomp::Routine self) {
-  if constexpr (L::is_dos) {
-    recomp::push32(c, c.eax);
-    recomp::push32(c, c.edx);
-  } else {
-    recomp::push_all_registers(c);
-  }
-  if (!play_stereo_pair<L>(c, self, site::sound, arrow_sound_left, arrow_sound_right)) return false;
-  if constexpr (L::is_dos) {
-    c.edx = recomp::pop32(c);
-    c.eax = recomp::pop32(c);
-  } else {
-    recomp::pop_all_registers(c);
-  }
-  return true;
+  return play_kept_stereo_pair<L>(c, self, site::sound, arrow_sound_left, arrow_sound_right);
 }
 
 u16 com_port_base(CpuState& c, u32 index) { return recomp::rd16(c, Dos::com_port_base_table + 2 * index); }

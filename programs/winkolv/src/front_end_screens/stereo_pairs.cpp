@@ -9,19 +9,7 @@ namespace {
 template <class L>
 void fixed_pair(CpuState& c, recomp::Routine self, u32 left, u32 right) {
   recomp::function_entry(c, self);
-  if constexpr (L::is_dos) {
-    recomp::push32(c, c.eax);
-    recomp::push32(c, c.edx);
-  } else {
-    recomp::push_all_registers(c);
-  }
-  if (!play_stereo_pair<L>(c, self, 1, left, right)) return;
-  if constexpr (L::is_dos) {
-    c.edx = recomp::pop32(c);
-    c.eax = recomp::pop32(c);
-  } else {
-    recomp::pop_all_registers(c);
-  }
+  if (!play_kept_stereo_pair<L>(c, self, 1, left, right)) return;
   recomp::guest_return(c);
 }
 

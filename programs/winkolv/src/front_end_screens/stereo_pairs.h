@@ -70,6 +70,27 @@ template <class L>
   return true;
 }
 
+// The stereo pair as the module's handlers play it, with the registers their
+// copies keep around it: EAX and EDX in the DOS release, every general
+// register in the Windows one. Whether the caller goes on.
+template <class L>
+[[nodiscard]] bool play_kept_stereo_pair(CpuState& c, recomp::Routine self, u32 site, u32 left, u32 right) {
+  if constexpr (L::is_dos) {
+    recomp::push32(c, c.eax);
+    recomp::push32(c, c.edx);
+  } else {
+    recomp::push_all_registers(c);
+  }
+  if (!play_stereo_pair<L>(c, self, site, left, right)) return false;
+  if constexpr (L::is_dos) {
+    c.edx = recomp::pop32(c);
+    c.eax = recomp::pop32(c);
+  } else {
+    recomp::pop_all_registers(c);
+  }
+  return true;
+}
+
 // The routines that play one fixed pair: the DOS copies keep EAX and EDX,
 // the Windows copies every general register.
 template <class L>

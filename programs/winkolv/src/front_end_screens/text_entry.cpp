@@ -59,19 +59,7 @@ void begin_entry(CpuState& c, const TextField& f) {
   if (f.link_guard && get(c, L::link_connected_flag) != 0) return recomp::guest_return(c);
   if (get(c, L::text_entry_flag) != 0) return recomp::guest_return(c);
   if (f.sound) {
-    if constexpr (L::is_dos) {
-      recomp::push32(c, c.eax);
-      recomp::push32(c, c.edx);
-    } else {
-      recomp::push_all_registers(c);
-    }
-    if (!play_stereo_pair<L>(c, self, pair, 29, 30)) return;
-    if constexpr (L::is_dos) {
-      c.edx = recomp::pop32(c);
-      c.eax = recomp::pop32(c);
-    } else {
-      recomp::pop_all_registers(c);
-    }
+    if (!play_kept_stereo_pair<L>(c, self, pair, 29, 30)) return;
   }
   put(c, L::text_entry_allow_empty, f.allow_empty);
   if (f.hover.exists()) GUEST_CALL(c, f.hover, return_point(self, hover_call));
