@@ -24,10 +24,11 @@ struct TileSearch : Upkeep<L> {
   std::vector<u32> override_seen, slot_seen;
   TileSearch() {
     this->stub(L::tile_cell_of_point, {.body =
-                                           [](CpuState& c) {
-                                             c.esi = L::tile_map + (c.ebx & 0xFFF0) * 8 + ((c.eax >> 4) & 0xFFF);
-                                             c.eax = (c.eax >> 4) & 0xFFF;
-                                             c.ebx &= 0xFFF0;
+                                           [this](CpuState& c) {
+                                             const auto& call = this->t.calls().back();
+                                             c.esi = L::tile_map + (call.ebx & 0xFFF0) * 8 + ((call.eax >> 4) & 0xFFF);
+                                             c.eax = (call.eax >> 4) & 0xFFF;
+                                             c.ebx = call.ebx & 0xFFF0;
                                            },
                                        .kept = kept::all & ~(kept::eax | kept::ebx | kept::esi)});
     this->stub(L::check_placement_at_point, {.body =
