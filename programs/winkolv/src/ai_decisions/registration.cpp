@@ -1,0 +1,48 @@
+// The translated routines of the computer player's per-tick decisions, by
+// release.
+#include "ai_decisions/upkeep.h"
+#include "core_services/empty_routine.h"
+#include "function_tables.h"
+#include "text/entry_traps.h"
+
+namespace kolv {
+
+// Route upkeep and staffing of ranked regions, item errands, the searches
+// over territories and tiles, the level-start reset, and the small services
+// other code calls (side comparison, start-area test, reminder notice).
+template <class L>
+static constexpr recomp::FunctionEntry upkeep_functions[] = {
+    {L::staff_scored_regions.address, &staff_scored_regions<L>},
+    {L::end_ai_moves_in_side_one_regions.address, &end_ai_moves_in_side_one_regions<L>},
+    {L::reroute_unit_to_group_point.address, &reroute_unit_to_group_point<L>},
+    {L::send_unit_to_nearest_item.address, &send_unit_to_nearest_item<L>},
+    {L::compare_object_sides.address, &compare_object_sides<L>},
+    {L::empty_ai_hook.address, &empty_routine<L::empty_ai_hook>},
+    {L::clear_map_item_marks_in_region.address, &clear_map_item_marks_in_region<L>},
+    {L::find_terrain_tile_in_region.address, &find_terrain_tile_in_region<L>},
+    {L::reset_kind_table_and_scan.address, &reset_kind_table_and_scan<L>},
+    {L::post_reminder_notice.address, &post_reminder_notice<L>},
+    {L::point_in_live_start_area.address, &point_in_live_start_area<L>},
+};
+
+static constexpr recomp::FunctionEntry upkeep_functions_dos[] = {
+    {Dos::find_nearest_neighbour_region.address, &find_nearest_neighbour_region},
+    // The row step inside the terrain search: nothing enters there.
+    {Dos::find_terrain_tile_row_step.address, &entry_inside_code<Dos::find_terrain_tile_row_step>},
+};
+
+static constexpr recomp::FunctionEntry upkeep_functions_windows[] = {
+    {Win::end_ai_moves_reroute_entry.address, &end_ai_moves_reroute_entry},
+    {Win::reset_kind_table_copy_entry.address, &reset_kind_table_copy_entry},
+    {Win::empty_call_target.address, &empty_routine<Win::empty_call_target>},
+    // The jump after the item errand's descriptor comparison: nothing enters there.
+    {Win::send_unit_to_nearest_item_inside_jump.address, &entry_inside_code<Win::send_unit_to_nearest_item_inside_jump>},
+};
+
+const SubsystemFunctions ai_decisions_upkeep_table{
+    "ai_decisions (route upkeep, item errands, searches, side services)",
+    {upkeep_functions<Dos>, upkeep_functions_dos},
+    {upkeep_functions<Win>, upkeep_functions_windows},
+};
+
+}  // namespace kolv
