@@ -40,6 +40,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_screens_modem_handshake_table,
     // The computer player's route upkeep, item errands, searches and resets.
     &ai_decisions_upkeep_table,
+    // The computer player's job candidates, dispatch and region pass.
+    &ai_decisions_job_groups_table,
 };
 
 template <class Pick>
