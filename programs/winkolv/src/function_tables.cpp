@@ -42,6 +42,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_decisions_upkeep_table,
     // The computer player's job candidates, dispatch and region pass.
     &ai_decisions_job_groups_table,
+    &front_end_screens_link_handshake_table,
 };
 
 template <class Pick>

@@ -20,6 +20,7 @@
 #include "front_end_screens/start_screen.h"
 #include "front_end_screens/text_entry.h"
 #include "function_tables.h"
+#include "text/entry_traps.h"
 
 namespace kolv {
 
@@ -304,6 +305,20 @@ const SubsystemFunctions front_end_screens_modem_handshake_table{
     "front_end_screens (local side, network link glue, modem screens)",
     {modem_handshake_functions<Dos>, modem_handshake_functions_dos},
     {modem_handshake_functions<Win>, modem_handshake_functions_win},
+};
+
+// The link set-up screen: the DOS screen runs in the session code's body;
+// the Windows release's entries inside its unused copies of the modem
+// screens' drawing stop the game.
+static constexpr recomp::FunctionEntry link_handshake_functions_win[] = {
+    {Win::modem_strings_fields_inside_load.address, &entry_inside_code<Win::modem_strings_fields_inside_load>},
+    {Win::modem_setup_line_text_inside_store.address, &entry_inside_code<Win::modem_setup_line_text_inside_store>},
+};
+
+const SubsystemFunctions front_end_screens_link_handshake_table{
+    "front_end_screens (link set-up screen)",
+    {},
+    {link_handshake_functions_win},
 };
 
 }  // namespace kolv
