@@ -38,6 +38,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_screens_link_screen_table,
     &front_end_screens_game_start_table,
     &front_end_screens_modem_handshake_table,
+    &ai_decisions_holding_table,
 };
 
 template <class Pick>
