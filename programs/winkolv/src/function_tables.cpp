@@ -43,6 +43,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The computer player's job candidates, dispatch and region pass.
     &ai_decisions_job_groups_table,
     &front_end_screens_link_handshake_table,
+    &ai_decisions_holding_table,
 };
 
 template <class Pick>

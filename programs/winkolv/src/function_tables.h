@@ -82,6 +82,7 @@ extern const SubsystemFunctions front_end_screens_modem_handshake_table;
 extern const SubsystemFunctions ai_decisions_upkeep_table;
 extern const SubsystemFunctions ai_decisions_job_groups_table;
 extern const SubsystemFunctions front_end_screens_link_handshake_table;
+extern const SubsystemFunctions ai_decisions_holding_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
