@@ -38,6 +38,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_screens_link_screen_table,
     &front_end_screens_game_start_table,
     &front_end_screens_modem_handshake_table,
+    // The computer player's group scans, rate, budget and region steps.
+    &ai_decisions_tick_steps_table,
 };
 
 template <class Pick>
