@@ -44,6 +44,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_decisions_job_groups_table,
     &front_end_screens_link_handshake_table,
     &ai_decisions_holding_table,
+    // The computer player's group scans, rate, budget and region steps.
+    &ai_decisions_tick_steps_table,
 };
 
 template <class Pick>
