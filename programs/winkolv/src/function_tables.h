@@ -79,6 +79,7 @@ extern const SubsystemFunctions front_end_screens_serial_port_table;
 extern const SubsystemFunctions front_end_screens_link_screen_table;
 extern const SubsystemFunctions front_end_screens_game_start_table;
 extern const SubsystemFunctions front_end_screens_modem_handshake_table;
+extern const SubsystemFunctions ai_decisions_errands_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
