@@ -46,6 +46,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_decisions_holding_table,
     // The computer player's group scans, rate, budget and region steps.
     &ai_decisions_tick_steps_table,
+    // The computer player's errands to map items and structures.
+    &ai_decisions_errands_table,
 };
 
 template <class Pick>

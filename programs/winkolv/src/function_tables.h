@@ -85,6 +85,7 @@ extern const SubsystemFunctions front_end_screens_link_handshake_table;
 extern const SubsystemFunctions ai_decisions_holding_table;
 // The computer player's group scans, rate, budget and region steps.
 extern const SubsystemFunctions ai_decisions_tick_steps_table;
+extern const SubsystemFunctions ai_decisions_errands_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

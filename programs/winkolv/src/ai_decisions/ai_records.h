@@ -46,7 +46,7 @@ inline constexpr u32 mark = 29;           // bit 0: marked
 }  // namespace AiRegionField
 
 template <class L>
-constexpr u32 ai_group(u32 index) {
+constexpr u32 ai_group_address(u32 index) {
   return L::ai_group_table + index * AI_GROUP_RECORD_SIZE;
 }
 

@@ -35,7 +35,7 @@ void scan_ai_unit_records(CpuState& c) {
   recomp::push32(c, c.ecx);
   const u8 state = recomp::al(c);
   for (u32 i = 0; i < AI_GROUP_COUNT; ++i) {
-    const u32 record = ai_group<L>(i);
+    const u32 record = ai_group_address<L>(i);
     if (takes_part(c, record) && rd8(c, record + AiGroupRecord::state) == state && record != c.esi &&
         rd32(c, record + AiGroupRecord::claim) == c.ebx) {
       put(c, L::ai_found_group, record);
@@ -61,7 +61,7 @@ void find_ai_group_by_state(CpuState& c) {
   recomp::push32(c, c.ecx);
   const u8 state = recomp::al(c);
   for (u32 i = 0; i < AI_GROUP_COUNT; ++i) {
-    const u32 record = ai_group<L>(i);
+    const u32 record = ai_group_address<L>(i);
     if (takes_part(c, record) && rd8(c, record + AiGroupRecord::state) == state &&
         (c.ebx == ai_none || rd32(c, record + AiGroupRecord::post_region) == c.ebx)) {
       c.eax = record;

@@ -4,23 +4,13 @@
 // release's push of a unit into the next territory.
 #pragma once
 
+#include "ai_decisions/ai_records.h"
 #include "layout/layout.h"
 #include "object_geometry/structure_record.h"
 
 namespace kolv {
 
-// The computer player's record of one group, same index as its GroupRecord.
-inline constexpr u32 AI_GROUP_COUNT = 240;
-inline constexpr u32 AI_GROUP_RECORD_SIZE = 22;
-namespace AiGroupRecord {
-inline constexpr u32 region = 0;       // the territory the group stands in
-inline constexpr u32 post_region = 4;  // the territory it was posted to
-inline constexpr u32 strength = 8;
-inline constexpr u32 claim = 12;       // the territory it works to take
-inline constexpr u32 flags = 16;
-inline constexpr u32 state = 17;
-inline constexpr u32 active = 21;
-}  // namespace AiGroupRecord
+// The group records' layout (AI_GROUP_COUNT, AiGroupRecord) is in ai_records.h.
 inline constexpr u8 ai_group_bit3 = 0x08;
 inline constexpr u8 ai_group_bit4 = 0x10;
 inline constexpr u8 ai_group_busy = 0x04;  // bit 2

@@ -10,7 +10,7 @@ namespace kolv::testing {
 template <class L>
 class AiHarness : public ReleaseHarness<L> {
  public:
-  static constexpr u32 ai(u32 index) { return ai_group<L>(index); }
+  static constexpr u32 ai(u32 index) { return ai_group_address<L>(index); }
   static constexpr u32 region(u32 index) { return ai_region<L>(index); }
   static constexpr u32 unit(u32 index) { return L::object_table + index * OBJECT_RECORD_SIZE; }
 
