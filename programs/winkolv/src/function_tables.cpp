@@ -38,6 +38,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &front_end_screens_link_screen_table,
     &front_end_screens_game_start_table,
     &front_end_screens_modem_handshake_table,
+    // The computer player's tick sequence and its own steps.
+    &ai_decisions_tick_table,
 };
 
 template <class Pick>

@@ -79,6 +79,8 @@ extern const SubsystemFunctions front_end_screens_serial_port_table;
 extern const SubsystemFunctions front_end_screens_link_screen_table;
 extern const SubsystemFunctions front_end_screens_game_start_table;
 extern const SubsystemFunctions front_end_screens_modem_handshake_table;
+// The computer player's tick sequence and its own steps.
+extern const SubsystemFunctions ai_decisions_tick_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
