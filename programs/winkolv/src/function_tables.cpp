@@ -48,6 +48,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_decisions_tick_steps_table,
     // The computer player's errands to map items and structures.
     &ai_decisions_errands_table,
+    // The computer player's tick sequence and its own steps.
+    &ai_decisions_tick_table,
 };
 
 template <class Pick>

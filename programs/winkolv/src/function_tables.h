@@ -86,6 +86,8 @@ extern const SubsystemFunctions ai_decisions_holding_table;
 // The computer player's group scans, rate, budget and region steps.
 extern const SubsystemFunctions ai_decisions_tick_steps_table;
 extern const SubsystemFunctions ai_decisions_errands_table;
+// The computer player's tick sequence and its own steps.
+extern const SubsystemFunctions ai_decisions_tick_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

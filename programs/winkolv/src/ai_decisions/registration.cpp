@@ -5,6 +5,7 @@
 #include "ai_decisions/job_groups.h"
 #include "ai_decisions/region_holding.h"
 #include "ai_decisions/ai_rate.h"
+#include "ai_decisions/ai_tick.h"
 #include "ai_decisions/group_budget.h"
 #include "ai_decisions/group_scans.h"
 #include "ai_decisions/region_marks.h"
@@ -215,6 +216,26 @@ const SubsystemFunctions ai_decisions_errands_table{
     "ai_decisions (item and structure errands, territory ranking)",
     {errand_functions<Dos>, errand_dos_only, ranking_functions<Dos>, ranking_dos_only},
     {errand_functions<Win>, ranking_functions<Win>},
+};
+
+// The tick sequence and its own steps: re-sending committed groups, the
+// attack on the first intruder and the structure task check.
+template <class L>
+static constexpr recomp::FunctionEntry tick_sequence_functions[] = {
+    {L::run_computer_player_tick.address, &run_computer_player_tick<L>},
+    {L::reroute_committed_groups.address, &reroute_committed_groups<L>},
+    {L::check_structure_task_groups.address, &check_structure_task_groups<L>},
+    {L::attack_first_intruder.address, &attack_first_intruder<L>},
+};
+
+static constexpr recomp::FunctionEntry tick_sequence_windows_only[] = {
+    {Win::attack_first_intruder_group_check.address, &attack_first_intruder_group_check},
+};
+
+const SubsystemFunctions ai_decisions_tick_table{
+    "ai_decisions (tick sequence)",
+    {tick_sequence_functions<Dos>},
+    {tick_sequence_functions<Win>, tick_sequence_windows_only},
 };
 
 }  // namespace kolv
