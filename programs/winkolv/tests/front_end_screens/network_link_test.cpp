@@ -55,7 +55,7 @@ TEST(NetworkLinkGlue, SendHandsAddressAndCountToTheNetworkLayer) {
   const CpuState before = h.t.c;
   h.run(L::send_network_link_bytes);
   ASSERT_EQ(h.calls_of(L::link_send_data).size(), 1u);
-  const StubCall& send = h.calls_of(L::link_send_data)[0];
+  const StubCall send = h.calls_of(L::link_send_data)[0];
   EXPECT_EQ(send.arguments[0], 0x00654321u);
   EXPECT_EQ(send.arguments[1], 0x10u);
   EXPECT_EQ(h.t.c.cf, 0);
