@@ -426,9 +426,9 @@ TYPED_TEST(ItemErrand, AnErrandWithoutAComputerRecordStillReportsTheOrder) {
 // The structure orders: unit 10 at structure 4 (type 3, approach offset
 // (5, 7), at (100, 200)).
 template <class L>
-struct StructureOrders : Errands<L> {
+struct StructureOrderChoice : Errands<L> {
   std::vector<u16> third_words;
-  StructureOrders() {
+  StructureOrderChoice() {
     this->place_structure(4, 100, 200);
     this->set_byte(L::structure_type_table + 74 * 3 + 50, 5);
     this->set_byte(L::structure_type_table + 74 * 3 + 51, 7);
@@ -462,11 +462,11 @@ struct StructureOrders : Errands<L> {
   }
 };
 
-TYPED_TEST_SUITE(StructureOrders, Releases);
+TYPED_TEST_SUITE(StructureOrderChoice, Releases);
 
-TYPED_TEST(StructureOrders, TheDrawWeighsTheTwoOrdersByTheRate) {
+TYPED_TEST(StructureOrderChoice, TheDrawWeighsTheTwoOrdersByTheRate) {
   using L = TypeParam;
-  using F = StructureOrders<L>;
+  using F = StructureOrderChoice<L>;
   struct Case {
     recomp::Routine entry;
     u8 mode, rate;
@@ -507,7 +507,7 @@ TYPED_TEST(StructureOrders, TheDrawWeighsTheTwoOrdersByTheRate) {
   EXPECT_EQ(this->dword(L::view_rectangle + 4), L::send_unit_to_structure.address);
 }
 
-TYPED_TEST(StructureOrders, TheApproachOrderGoesToTheTypesOffsetFromTheStructure) {
+TYPED_TEST(StructureOrderChoice, TheApproachOrderGoesToTheTypesOffsetFromTheStructure) {
   using L = TypeParam;
   this->stub(L::submit_order, {.body =
                                    [this](CpuState&) {
@@ -532,7 +532,7 @@ TYPED_TEST(StructureOrders, TheApproachOrderGoesToTheTypesOffsetFromTheStructure
   EXPECT_EQ(this->calls_of(L::submit_order).size(), 1u);
 }
 
-using DosStructureOrders = StructureOrders<Dos>;
+using DosStructureOrders = StructureOrderChoice<Dos>;
 
 TEST_F(DosStructureOrders, TheHandlerOfTheStructuresTypeIsCalledThroughTheTable) {
   const u32 ai_record = ai(6);
