@@ -3,9 +3,12 @@
 // fetch, the sending of one unit of a group to such an item, and the orders
 // a unit is given at a structure.
 #include "ai_decisions/region_errands.h"
+#include "ai_decisions/upkeep.h"
 
 #include "core_services/object_record.h"
 #include "object_actions/group_record.h"
+#include "object_geometry/map_item_record.h"
+#include "object_geometry/structure_record.h"
 
 namespace kolv {
 
@@ -20,30 +23,7 @@ using recomp::wr8;
 
 namespace {
 
-inline constexpr u32 STRUCTURE_SIZE = 80;
-namespace Structure {
-inline constexpr u32 x = 0;
-inline constexpr u32 y = 2;
-inline constexpr u32 type_index = 4;
-inline constexpr u32 skip = 5;
-inline constexpr u32 in_use = 28;  // u16
-}  // namespace Structure
-
-inline constexpr u32 MAP_ITEM_COUNT = 200;
-inline constexpr u32 MAP_ITEM_SIZE = 40;
-namespace MapItem {
-inline constexpr u32 x = 0;  // s16: 0 or less = not on the map
-inline constexpr u32 y = 2;
-inline constexpr u32 descriptor = 4;
-inline constexpr u32 flags26 = 26;
-}  // namespace MapItem
-
-// The item descriptors whose items the computer player fetches, as offsets
-// into the descriptor table, in the order the search tests them.
-inline constexpr u32 fetched_item_kinds[] = {200, 625, 725, 775, 525, 550, 575, 600, 825, 875, 925, 125};
-
-inline constexpr u32 STRUCTURE_TYPE_SIZE = 74;
-inline constexpr u32 approach_x = 50;
+inline constexpr u32 approach_x = 50;  // of the structure's type record
 inline constexpr u32 approach_y = 51;
 
 inline constexpr u8 found_structure = 1;
@@ -67,10 +47,10 @@ void find_structure_or_item_in_region(CpuState& c) {
   recomp::set_dh(c, 0);
   put(c, L::region_find_flags, 0);
   do {
-    if (rd8(c, c.ebp + Structure::type_index) != free_structure && rd16(c, c.ebp + Structure::in_use) != 0 &&
-        rd8(c, c.ebp + Structure::skip) != 1) {
-      recomp::set_ax(c, rd16(c, c.ebp + Structure::x));
-      recomp::set_bx(c, rd16(c, c.ebp + Structure::y));
+    if (rd8(c, c.ebp + StructureRecord::type_index) != free_structure && rd16(c, c.ebp + StructureRecord::active) != 0 &&
+        rd8(c, c.ebp + StructureRecord::ai_skip) != 1) {
+      recomp::set_ax(c, rd16(c, c.ebp + StructureRecord::x));
+      recomp::set_bx(c, rd16(c, c.ebp + StructureRecord::y));
       push_registers(c, {&CpuState::ebp, &CpuState::esi, &CpuState::ecx, &CpuState::edx});
       GUEST_CALL(c, L::find_region_at_point, return_point(self, 1));
       c.eax = c.esi;
@@ -82,7 +62,7 @@ void find_structure_or_item_in_region(CpuState& c) {
         break;
       }
     }
-    c.ebp += STRUCTURE_SIZE;
+    c.ebp += STRUCTURE_RECORD_SIZE;
     recomp::set_dh(c, recomp::dh(c) + 1);
     recomp::set_cl(c, recomp::cl(c) - 1);
     recomp::service_check(c);
@@ -96,7 +76,7 @@ void find_structure_or_item_in_region(CpuState& c) {
     if (static_cast<int16_t>(c.eax) > 0 && (c.ebx = rd32(c, c.ebp + MapItem::descriptor)) != 0) {
       c.ebx -= L::image_entry_table;
       bool fetched = false;
-      for (u32 kind : fetched_item_kinds) {
+      for (u32 kind : ERRAND_ITEM_OFFSETS) {
         if (c.ebx == kind) {
           fetched = true;
           break;
@@ -117,7 +97,7 @@ void find_structure_or_item_in_region(CpuState& c) {
       }
     }
     recomp::set_dh(c, recomp::dh(c) + 1);
-    c.ebp += MAP_ITEM_SIZE;
+    c.ebp += MAP_ITEM_RECORD_SIZE;
     recomp::set_cl(c, recomp::cl(c) - 1);
     recomp::service_check(c);
   } while (recomp::cl(c) != 0);
@@ -190,7 +170,7 @@ template <class L>
   const u8 unit_mode = rd8(c, unit + ObjectRecord::mode);
   if ((found & found_structure) != 0 && (unit_mode == 1 || (found & found_item) == 0)) return Errand::no_order;
   if (unit_mode == 1) return Errand::no_order;
-  if ((rd8(c, c.edi + MapItem::flags26) & 1) != 0 && unit_mode != 3) {
+  if ((rd8(c, c.edi + MapItem::marks) & 1) != 0 && unit_mode != 3) {
     GUEST_CALL_OR(c, L::sum_group_member_values, return_point(self, 5), Errand::unwound);
     if (c.eax == 0) return Errand::no_order;
   }
@@ -205,7 +185,7 @@ void item_errand_body(CpuState& c, u32 entry) {
   if constexpr (L::is_dos) {
     if (entry == Dos::run_structure_order_handler.address) {
       constexpr recomp::Routine handler_self = Dos::run_structure_order_handler;
-      c.eax = rd8(c, c.edi + Structure::type_index);
+      c.eax = rd8(c, c.edi + StructureRecord::type_index);
       push32(c, c.edx);
       const u32 handler = rd32(c, Dos::structure_order_handlers + 4 * c.eax);
       GUEST_CALL_INDIRECT(c, handler, return_point(handler_self, 1));
@@ -397,12 +377,12 @@ template <class L>
 void order_unit_to_structure_approach(CpuState& c) {
   constexpr recomp::Routine self = L::order_unit_to_structure_approach;
   recomp::function_entry(c, self);
-  recomp::set_ax(c, STRUCTURE_TYPE_SIZE * rd8(c, c.edi + Structure::type_index));
+  recomp::set_ax(c, STRUCTURE_TYPE_RECORD_SIZE * rd8(c, c.edi + StructureRecord::type_index));
   c.edx = L::structure_type_table + c.eax;
   c.eax = rd8(c, c.edx + approach_x);
   recomp::set_bx(c, rd8(c, c.edx + approach_y));
-  recomp::set_ax(c, c.eax + rd16(c, c.edi + Structure::x));
-  recomp::set_bx(c, c.ebx + rd16(c, c.edi + Structure::y));
+  recomp::set_ax(c, c.eax + rd16(c, c.edi + StructureRecord::x));
+  recomp::set_bx(c, c.ebx + rd16(c, c.edi + StructureRecord::y));
   put(c, L::order_object, c.ebp);
   put(c, L::order_code, 1);
   put(c, L::order_args_z, 1);

@@ -8,6 +8,7 @@
 #include "ai_decisions/ai_records.h"
 #include "core_services/object_record.h"
 #include "cpu/instructions.h"
+#include "object_geometry/structure_record.h"
 
 namespace kolv {
 
@@ -28,14 +29,8 @@ constexpr u8 mode_held = 2;
 constexpr u32 near_limit_squared = 128 * 128;
 constexpr u8 move_delay = 100;
 
-constexpr u32 STRUCTURE_SLOTS = 35;
 constexpr u32 structure_walk_step = 30;  // the walk steps by 30 bytes, not by the record size
-constexpr u32 structure_record_size = 80;
 constexpr u8 marking_structure_type = 8;
-constexpr u32 structure_x = 0;
-constexpr u32 structure_y = 2;
-constexpr u32 structure_type = 4;
-constexpr u32 structure_region = 30;
 constexpr u8 highest_capacity_step = 25;
 constexpr u32 view_rect_x = 0;
 constexpr u32 view_rect_y = 4;
@@ -102,19 +97,19 @@ void mark_regions_near_structures(CpuState& c) {
   recomp::function_entry(c, self);
   GUEST_CALL(c, L::clear_region_marks, recomp::return_point(self, 1));
   c.ebp = L::structure_table;
-  for (c.ecx = STRUCTURE_SLOTS; c.ecx != 0; --c.ecx, c.ebp += structure_walk_step) {
+  for (c.ecx = STRUCTURE_COUNT; c.ecx != 0; --c.ecx, c.ebp += structure_walk_step) {
     recomp::service_check(c);
     const u32 structure = c.ebp;
     if (structure != L::structure_table) {
       // An 8-bit division of the offset's low word by 80: only whole records pass.
       c.eax = static_cast<u16>(structure - L::structure_table);
-      c.edx = structure_record_size;
+      c.edx = STRUCTURE_RECORD_SIZE;
       recomp::divide_u8(c, c.edx);
       if (recomp::ah(c) != 0) continue;
     }
-    if ((rd16(c, structure + structure_x) & 0x8000) != 0) continue;
-    if (rd8(c, structure + structure_type) != marking_structure_type) continue;
-    c.edx = rd32(c, structure + structure_region);
+    if ((rd16(c, structure + StructureRecord::x) & 0x8000) != 0) continue;
+    if (rd8(c, structure + StructureRecord::type_index) != marking_structure_type) continue;
+    c.edx = rd32(c, structure + StructureRecord::region);
     if (rd8(c, c.edx + RegionRecord::owner) != side_one) continue;
     recomp::push32(c, c.ebp);
     recomp::push32(c, c.ecx);
@@ -124,8 +119,8 @@ void mark_regions_near_structures(CpuState& c) {
     c.ebp = recomp::pop32(c);
     const u32 step = recomp::al(c);
     wr32(c, L::view_rect + view_rect_radius_squared, step * step * 6400u);
-    wr32(c, L::view_rect + view_rect_x, rd16(c, c.ebp + structure_x));
-    wr32(c, L::view_rect + view_rect_y, rd16(c, c.ebp + structure_y));
+    wr32(c, L::view_rect + view_rect_x, rd16(c, c.ebp + StructureRecord::x));
+    wr32(c, L::view_rect + view_rect_y, rd16(c, c.ebp + StructureRecord::y));
     recomp::push32(c, c.ebp);
     recomp::push32(c, c.ecx);
     GUEST_CALL(c, L::mark_regions_in_radius, recomp::return_point(self, 3));

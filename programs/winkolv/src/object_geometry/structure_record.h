@@ -14,6 +14,7 @@ namespace StructureRecord {
 inline constexpr u32 x = 0;
 inline constexpr u32 y = 2;
 inline constexpr u32 type_index = 4;  // 255 = free slot
+inline constexpr u32 ai_skip = 5;     // 1: the computer player's searches pass it by
 inline constexpr u32 flags6 = 6;      // bit 2 cleared when a target link is released
 inline constexpr u32 producing = 7;   // object type in production, 255 = none
 inline constexpr u32 production_word = 8;
