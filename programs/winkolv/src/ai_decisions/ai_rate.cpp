@@ -30,11 +30,11 @@ void side_one_region_percent(CpuState& c) {
   recomp::push32(c, c.esi);
   c.eax = 0;
   c.ebx = 0;
-  for (u32 i = 0; i < AI_REGION_COUNT; ++i) {
+  for (u32 i = 0; i < REGION_COUNT; ++i) {
     const u32 region = ai_region<L>(i);
     // A left edge of 0 or below as a signed word: not in use (or at tile 0).
-    if (static_cast<i16>(rd16(c, region + AiRegionField::left)) > 0) {
-      const u8 owner = rd8(c, region + RegionRecord::owner);
+    if (static_cast<i16>(rd16(c, region + Region::left)) > 0) {
+      const u8 owner = rd8(c, region + Region::owner);
       if (owner == 0) recomp::set_bl(c, recomp::bl(c) + 1u);
       if (owner == 1) recomp::set_al(c, recomp::al(c) + 1u);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "layout/layout.h"
+#include "map/region_record.h"
 #include "object_geometry/structure_record.h"
 
 namespace kolv {
@@ -22,28 +23,24 @@ inline constexpr u32 countdown = 19;   // u8
 inline constexpr u32 active = 21;      // u8: non-zero while the group is a live group of side 1
 }  // namespace AiGroupRecord
 
+// Bits of `AiGroupRecord::flags`.
+inline constexpr u8 ai_group_ready = 0x02;
+inline constexpr u8 ai_group_errand = 0x04;
 inline constexpr u8 ai_group_bound = 0x08;
 inline constexpr u8 ai_group_committed = 0x10;
+inline constexpr u8 ai_group_driven = ai_group_bound | ai_group_committed;
 
 // Job states of `AiGroupRecord::state`.
-inline constexpr u8 ai_state_claim_assigned = 0;
-inline constexpr u8 ai_state_occupying = 1;
-inline constexpr u8 ai_state_gathering = 2;
-inline constexpr u8 ai_state_sent_in = 3;
-inline constexpr u8 ai_state_holding = 4;
-inline constexpr u8 ai_state_idle = 255;
-
-inline constexpr u32 AI_REGION_COUNT = 64;
-inline constexpr u32 AI_REGION_RECORD_SIZE = 30;
-
-// Further fields of a territory's record (the owner is RegionRecord::owner).
-namespace AiRegionField {
-inline constexpr u32 left = 0;           // u16: bit 15 set (or 0 and below as a signed word) = not in use
-inline constexpr u32 target_tile_x = 18;  // u8, tiles of 16 pixels
-inline constexpr u32 target_tile_y = 19;
-inline constexpr u32 flags24 = 24;        // bit 0, bit 1 (home territory)
-inline constexpr u32 mark = 29;           // bit 0: marked
-}  // namespace AiRegionField
+namespace AiGroupState {
+inline constexpr u8 claim_assigned = 0;
+inline constexpr u8 occupying = 1;
+inline constexpr u8 gathering = 2;
+inline constexpr u8 sent_in = 3;
+inline constexpr u8 holding = 4;
+inline constexpr u8 fetching_item = 5;
+inline constexpr u8 sent_to_structure = 6;
+inline constexpr u8 idle = 255;
+}  // namespace AiGroupState
 
 template <class L>
 constexpr u32 ai_group_address(u32 index) {
@@ -52,7 +49,7 @@ constexpr u32 ai_group_address(u32 index) {
 
 template <class L>
 constexpr u32 ai_region(u32 index) {
-  return L::region_table + index * AI_REGION_RECORD_SIZE;
+  return L::region_table + index * REGION_RECORD_SIZE;
 }
 
 // A guest pointer of -1 (or 0) for "none".

@@ -8,13 +8,6 @@
 
 namespace kolv {
 
-// The group and territory records' layouts are in ai_records.h, job_groups.h
-// and region_errands.h; the territory fields only the tick reads:
-namespace Region {
-inline constexpr u32 threat = 9;        // compared with 32 by the intruder attack
-inline constexpr u32 side_0_strength = 10;  // u16
-inline constexpr u32 hold_timer = 22;   // u16
-}  // namespace Region
 
 template <class L> void run_computer_player_tick(CpuState& c);
 template <class L> void reroute_committed_groups(CpuState& c);

@@ -14,8 +14,8 @@ struct Rect {
 };
 
 Rect read_rect(CpuState& c, u32 record) {
-  return {rd16(c, record + region_record::left), rd16(c, record + region_record::top),
-          rd16(c, record + region_record::right), rd16(c, record + region_record::bottom)};
+  return {rd16(c, record + Region::left), rd16(c, record + Region::top),
+          rd16(c, record + Region::right), rd16(c, record + Region::bottom)};
 }
 
 i16 s(u16 v) { return static_cast<i16>(v); }
@@ -42,18 +42,18 @@ void match_unit_regions(CpuState& c) {
   recomp::function_entry(c, L::match_unit_regions);
   recomp::push_all_registers(c);
   recomp::put(c, L::neighbour_region_count, u32{0});
-  if (c.esi != 0xFFFFFFFFu && rd16(c, c.esi + region_record::left) != unused_left) {
+  if (c.esi != 0xFFFFFFFFu && rd16(c, c.esi + Region::left) != unused_left) {
     const Rect a = read_rect(c, c.esi);
     c.edi = L::neighbour_region_list;
     c.ebp = L::region_table;
-    recomp::set_cl(c, region_record::count);
+    recomp::set_cl(c, REGION_COUNT);
     do {
-      if (rd16(c, c.ebp + region_record::left) != unused_left && c.ebp != c.esi && borders(a, read_rect(c, c.ebp))) {
+      if (rd16(c, c.ebp + Region::left) != unused_left && c.ebp != c.esi && borders(a, read_rect(c, c.ebp))) {
         wr32(c, c.edi, c.ebp);
         c.edi += 4;
         recomp::put(c, L::neighbour_region_count, recomp::get(c, L::neighbour_region_count) + 1u);
       }
-      c.ebp += region_record::size;
+      c.ebp += REGION_RECORD_SIZE;
       recomp::set_cl(c, recomp::cl(c) - 1u);
       recomp::service_check(c);
     } while (recomp::cl(c) != 0);

@@ -58,7 +58,7 @@ void collect_candidate_regions(CpuState& c) {
         c.edi += REGION_SCORE_SIZE;
       }
     }
-    c.esi += REGION_SIZE;
+    c.esi += REGION_RECORD_SIZE;
     --c.ecx;
     recomp::service_check(c);
   } while (c.ecx != 0);
@@ -93,10 +93,10 @@ template <class L>
 void apply_region_distance_falloff(CpuState& c) {
   recomp::function_entry(c, L::apply_region_distance_falloff);
   if (get(c, L::region_capture_seen) != 0) return recomp::guest_return(c);
-  for (u32 r = L::region_table; r < L::region_table + REGION_COUNT * REGION_SIZE; r += REGION_SIZE) {
+  for (u32 r = L::region_table; r < L::region_table + REGION_COUNT * REGION_RECORD_SIZE; r += REGION_RECORD_SIZE) {
     if (rd16(c, r + Region::left) != 0xFFFF && (rd8(c, r + Region::flags24) & 1) != 0) {
-      wr32(c, L::view_rectangle + 0, rd8(c, r + Region::target_x));
-      wr32(c, L::view_rectangle + 4, rd8(c, r + Region::target_y));
+      wr32(c, L::view_rectangle + 0, rd8(c, r + Region::target_tile_x));
+      wr32(c, L::view_rectangle + 4, rd8(c, r + Region::target_tile_y));
       break;
     }
     recomp::service_check(c);
@@ -108,8 +108,8 @@ void apply_region_distance_falloff(CpuState& c) {
     c.esi = L::region_score_table + REGION_SCORE_SIZE * i;
     const u32 region = rd32(c, c.esi);
     // Steps of four tiles, rounded down.
-    const int dx = static_cast<int8_t>(static_cast<u8>(rd8(c, region + Region::target_x) - reference_x)) >> 2;
-    const int dy = static_cast<int8_t>(static_cast<u8>(rd8(c, region + Region::target_y) - reference_y)) >> 2;
+    const int dx = static_cast<int8_t>(static_cast<u8>(rd8(c, region + Region::target_tile_x) - reference_x)) >> 2;
+    const int dy = static_cast<int8_t>(static_cast<u8>(rd8(c, region + Region::target_tile_y) - reference_y)) >> 2;
     int d2 = dx * dx + dy * dy;
     if (d2 > 1023) d2 = 1023;
     c.ebx = static_cast<u32>(d2);

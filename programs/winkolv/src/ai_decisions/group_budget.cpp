@@ -28,7 +28,6 @@ constexpr u8 kind_excluded_a = 38;
 constexpr u8 kind_excluded_b = 36;
 constexpr u8 mode_held = 2;
 constexpr u8 region_counts_held = 0x01;  // flags24 bit 0
-constexpr u8 region_home = 0x02;         // flags24 bit 1
 
 // The measuring loop's count is the low byte of the game's count; the list
 // and the group table hold 240 entries, so a count of 0 (256 turns) or
@@ -81,7 +80,7 @@ void balance_committed_groups(CpuState& c) {
             c.ecx = recomp::pop32(c);
             c.edi = recomp::pop32(c);
             c.esi = recomp::pop32(c);
-            if (found && (rd8(c, region + AiRegionField::flags24) & region_counts_held) == 0)
+            if (found && (rd8(c, region + Region::flags24) & region_counts_held) == 0)
               wr32(c, entry, not_counted);
           }
         }
@@ -172,10 +171,10 @@ void send_ai_group_to_rally_region(CpuState& c) {
   const u32 record = c.esi;
   if (rd8(c, record + AiGroupRecord::active) != 0) {
     const u8 state = rd8(c, record + AiGroupRecord::state);
-    const bool gives_up_claim = state == ai_state_sent_in || state == ai_state_claim_assigned ||
-                                state == ai_state_gathering || state == ai_state_occupying;
-    if (state == ai_state_occupying &&
-        (rd8(c, rd32(c, record + AiGroupRecord::region) + AiRegionField::flags24) & region_home) != 0) {
+    const bool gives_up_claim = state == AiGroupState::sent_in || state == AiGroupState::claim_assigned ||
+                                state == AiGroupState::gathering || state == AiGroupState::occupying;
+    if (state == AiGroupState::occupying &&
+        (rd8(c, rd32(c, record + AiGroupRecord::region) + Region::flags24) & region_home) != 0) {
       wr8(c, record + AiGroupRecord::flags, rd8(c, record + AiGroupRecord::flags) | ai_group_committed);
       recomp::pop_all_registers(c);
       c.cf = 0;

@@ -66,13 +66,13 @@ void reroute_committed_groups(CpuState& c) {
   c.esi = L::group_table;
   for (;;) {
     const u32 ai = c.ebp, group = c.esi;
-    if (rd8(c, ai + AiGroup::active) != 0 && rd8(c, group + GroupRecord::member_count) != 0 &&
+    if (rd8(c, ai + AiGroupRecord::active) != 0 && rd8(c, group + GroupRecord::member_count) != 0 &&
         rd8(c, group + GroupRecord::first_member) != empty_member &&
-        (rd8(c, ai + AiGroup::flags) & ai_group_committed) != 0) {
+        (rd8(c, ai + AiGroupRecord::flags) & ai_group_committed) != 0) {
       GUEST_CALL(c, L::find_group_goal_region, return_point(self, 1));
       if (!c.cf) {
         c.edi = c.eax;
-        if (rd8(c, c.edi + Region::owner) != side_one && rd16(c, c.edi + Region::hold_timer) == 0) {
+        if (rd8(c, c.edi + Region::owner) != side_one && rd16(c, c.edi + Region::capture_timer) == 0) {
           recomp::push_all_registers(c);
           c.ebp = L::object_table + rd8(c, group + GroupRecord::first_member) * OBJECT_SIZE;
           c.eax = 0;
@@ -85,7 +85,7 @@ void reroute_committed_groups(CpuState& c) {
       c.esi = group;
     }
     c.esi += GROUP_RECORD_SIZE;
-    c.ebp += AI_GROUP_SIZE;
+    c.ebp += AI_GROUP_RECORD_SIZE;
     count_down_cl(c);
     recomp::service_check(c);
     if ((c.ecx & 0xFF) == 0) break;
@@ -152,8 +152,8 @@ void check_structure_task_groups(CpuState& c) {
     recomp::push32(c, c.ebp);
     recomp::push32(c, c.esi);
     const u32 ai = c.ebp, group = c.esi;
-    const u8 state = rd8(c, ai + AiGroup::state);
-    if (rd8(c, ai + AiGroup::active) != 0 && rd8(c, group + GroupRecord::member_count) != 0 &&
+    const u8 state = rd8(c, ai + AiGroupRecord::state);
+    if (rd8(c, ai + AiGroupRecord::active) != 0 && rd8(c, group + GroupRecord::member_count) != 0 &&
         rd8(c, group + GroupRecord::first_member) != empty_member &&
         (state == task_building || state == task_staffing)) {
       c.eax = ai;
@@ -185,14 +185,14 @@ void check_structure_task_groups(CpuState& c) {
           put(c, L::order_code, u8{1});
           GUEST_CALL(c, L::submit_order, return_point(self, 3));
           recomp::pop_all_registers(c);
-          wr8(c, ai + AiGroup::state, task_recalled);
+          wr8(c, ai + AiGroupRecord::state, task_recalled);
         }
       }
     }
     c.esi = recomp::pop32(c);
     c.ebp = recomp::pop32(c);
     c.esi += GROUP_RECORD_SIZE;
-    c.ebp += AI_GROUP_SIZE;
+    c.ebp += AI_GROUP_RECORD_SIZE;
     count_down_cl(c);
     recomp::service_check(c);
     if ((c.ecx & 0xFF) == 0) break;

@@ -86,13 +86,13 @@ void ai_repeat_step(CpuState& c) {
   recomp::function_entry(c, self);
   recomp::push_all_registers(c);
   for (;;) {
-    recomp::set_al(c, ai_state_occupying);
+    recomp::set_al(c, AiGroupState::occupying);
     c.ebx = c.esi;
     recomp::push32(c, c.esi);
     GUEST_CALL(c, L::find_ai_group_by_state, recomp::return_point(self, 1));
     c.esi = recomp::pop32(c);
     if (!c.cf) break;
-    wr8(c, c.eax + AiGroupRecord::state, ai_state_claim_assigned);
+    wr8(c, c.eax + AiGroupRecord::state, AiGroupState::claim_assigned);
     recomp::service_check(c);
   }
   recomp::pop_all_registers(c);

@@ -64,7 +64,7 @@ Decision unit_decision(CpuState& c, recomp::Routine self, u32 intruder) {
   if ((rd8(c, unit + side_flags) & side_and_live_bits) != live_side_1) return Decision::skip;
   if (!recomp::call_guest(c, L::get_ai_unit_record, return_point(self, unit_record))) return Decision::unwound;
   if (c.cf) return Decision::skip;
-  if ((rd8(c, c.eax + AiGroup::flags) & ai_group_committed) != 0) return Decision::skip;
+  if ((rd8(c, c.eax + AiGroupRecord::flags) & ai_group_committed) != 0) return Decision::skip;
   if ((rd8(c, unit + flags103) & 0x40) != 0) return Decision::skip;
   if ((rd8(c, unit + flags111) & 0x01) != 0) return Decision::skip;
   if (rd8(c, unit + state_field) == 18) return Decision::skip;
@@ -145,7 +145,7 @@ u32 first_alarmed_region(CpuState& c) {
         ((rd8(c, c.esi + Region::flags24) & region_flagged) != 0 || rd8(c, c.esi + Region::threat) > threat_limit)) {
       return c.esi;
     }
-    c.esi += REGION_SIZE;
+    c.esi += REGION_RECORD_SIZE;
     recomp::service_check(c);
   }
   return 0;
@@ -161,7 +161,7 @@ void attack_first_intruder(CpuState& c) {
   // on what its previous step left there.
   const u32 entry_record = c.ebp;
   const u32 region = first_alarmed_region<L>(c);
-  if (region == 0 || rd16(c, region + Region::side_0_strength) == 0) {
+  if (region == 0 || rd16(c, region + Region::side_strength) == 0) {
     c.cf = 0;
     return recomp::guest_return(c);
   }

@@ -43,7 +43,7 @@ void send_unit_to_nearest_item(CpuState& c) {
     const bool candidate = [&] {
       if (static_cast<i16>(rd16(c, c.esi + MapItem::x)) < 0) return false;
       if ((rd8(c, c.esi + MapItem::flags) & 1) != 0) return false;
-      if ((rd8(c, c.esi + UpkeepFields::item_mark_flags) & 1) != 0) return false;
+      if ((rd8(c, c.esi + MapItem::marks) & 1) != 0) return false;
       c.eax = rd32(c, c.esi + MapItem::descriptor) - L::map_item_descriptor_table;
       return is_errand_item(c.eax);
     }();
@@ -60,7 +60,7 @@ void send_unit_to_nearest_item(CpuState& c) {
       GUEST_CALL(c, L::find_ai_group_by_state, return_point(self, 2));
       c.ebx = pop32(c);
       bool take = !c.cf;
-      if (take && (rd8(c, c.ebx + UpkeepFields::region_mark) & 1) == 0) {
+      if (take && (rd8(c, c.ebx + Region::mark) & 1) == 0) {
         GUEST_CALL(c, L::random_next, return_point(self, 3));
         take = (c.eax & 1) != 0;
       }
@@ -99,8 +99,8 @@ void send_unit_to_nearest_item(CpuState& c) {
     c.cf = 1;
     return recomp::guest_return(c);
   }
-  wr32(c, c.eax + UpkeepFields::ai_group_post_region, c.esi);
-  wr8(c, c.eax + UpkeepFields::ai_group_state, errand_state);
+  wr32(c, c.eax + AiGroupRecord::post_region, c.esi);
+  wr8(c, c.eax + AiGroupRecord::state, errand_state);
   GUEST_CALL(c, L::submit_order, return_point(self, 6));
   recomp::pop_all_registers(c);
   c.cf = 0;
@@ -136,7 +136,7 @@ void clear_map_item_marks_in_region(CpuState& c) {
       c.esi = pop32(c);
       c.ebp = pop32(c);
       if (!c.cf && c.eax == c.esi)
-        wr8(c, c.ebp + UpkeepFields::item_mark_flags, rd8(c, c.ebp + UpkeepFields::item_mark_flags) & ~1u);
+        wr8(c, c.ebp + MapItem::marks, rd8(c, c.ebp + MapItem::marks) & ~1u);
     }
     c.ebp += MAP_ITEM_RECORD_SIZE;
     recomp::set_cl(c, recomp::cl(c) - 1u);

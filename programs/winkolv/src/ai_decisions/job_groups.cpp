@@ -32,8 +32,8 @@ constexpr recomp::Global<u8> computer_order_flag = L::internal_order_flag;
 template <class L>
 bool takes_part(CpuState& c, u32 record) {
   const u8 flags = rd8(c, record + AiGroupRecord::flags);
-  return rd8(c, record + AiGroupRecord::active) != 0 && (flags & ai_group_bit3) != 0 &&
-         (flags & ai_group_bit4) != 0;
+  return rd8(c, record + AiGroupRecord::active) != 0 && (flags & ai_group_bound) != 0 &&
+         (flags & ai_group_committed) != 0;
 }
 
 // The neighbour list holds at most 64 territories; a count beyond it stops
@@ -71,13 +71,13 @@ void check_ai_job_units(CpuState& c) {
   c.edi = L::ai_job_list;
   c.ecx = AI_GROUP_COUNT;
   put(c, L::ai_job_count, 0u);
-  const u8 region_flags = rd8(c, c.edx + RegionRecord::flags24);
+  const u8 region_flags = rd8(c, c.edx + Region::flags24);
   for (;;) {
     const u32 record = c.esi;
     const u8 flags = rd8(c, record + AiGroupRecord::flags);
     const u8 state = rd8(c, record + AiGroupRecord::state);
-    bool fit = rd8(c, record + AiGroupRecord::active) != 0 && (flags & ai_group_bit3) != 0 &&
-               (flags & ai_group_bit4) != 0 && state == AiGroupState::idle;
+    bool fit = rd8(c, record + AiGroupRecord::active) != 0 && (flags & ai_group_bound) != 0 &&
+               (flags & ai_group_committed) != 0 && state == AiGroupState::idle;
     if (fit && (region_flags & region_no_mode_one) != 0) {
       c.eax = record;
       GUEST_CALL(c, L::ai_record_unit_on_side_one, return_point(self, 1));
@@ -181,7 +181,7 @@ template <class L>
 void call_neighbour_units_to_region(CpuState& c) {
   constexpr recomp::Routine self = L::call_neighbour_units_to_region;
   recomp::function_entry(c, self);
-  if ((rd8(c, c.esi + RegionRecord::flags24) & region_home) == 0) return recomp::guest_return(c);
+  if ((rd8(c, c.esi + Region::flags24) & region_home) == 0) return recomp::guest_return(c);
   put(c, L::ai_job_region, c.esi);
   GUEST_CALL(c, L::match_unit_regions, return_point(self, 1));
   c.ecx = get(c, L::neighbour_region_count);
@@ -414,16 +414,16 @@ void send_units_to_region_structures(CpuState& c) {
     const u32 region = rd32(c, record + AiGroupRecord::region);
     if (takes_part<L>(c, record) && (state == AiGroupState::occupying || state == AiGroupState::sent_in) &&
         region == rd32(c, record + AiGroupRecord::claim) &&
-        (rd8(c, region + RegionRecord::flags24) & (region_flag_bit0 | region_home)) == 0) {
+        (rd8(c, region + Region::flags24) & (region_flag_bit0 | region_home)) == 0) {
       c.eax = record;
       GUEST_CALL(c, L::ai_record_unit_on_side_one, return_point(self, 1));
       bool qualifies = false;
       if (!lead_unit_qualifies<L>(c, qualifies)) return;
       c.eax = region;
-      if (qualifies && rd8(c, region + RegionRecord::owner) == 0 &&
-          rd16(c, region + RegionRecord::side_strength) != 0) {
-        const u32 x = rd8(c, region + RegionRecord::target_tile_x) * 16u;
-        const u32 y = rd8(c, region + RegionRecord::target_tile_y) * 16u;
+      if (qualifies && rd8(c, region + Region::owner) == 0 &&
+          rd16(c, region + Region::side_strength) != 0) {
+        const u32 x = rd8(c, region + Region::target_tile_x) * 16u;
+        const u32 y = rd8(c, region + Region::target_tile_y) * 16u;
         recomp::push32(c, c.esi);
         recomp::push32(c, c.ecx);
         c.eax = x - TARGET_SQUARE_HALF;
@@ -541,7 +541,7 @@ void advance_unit_to_next_region(CpuState& c) {
   constexpr recomp::Routine self = L::advance_unit_to_next_region;
   recomp::function_entry(c, self);
   const u8 flags = rd8(c, c.esi + AiGroupRecord::flags);
-  if (rd8(c, c.esi + AiGroupRecord::active) == 0 || (flags & ai_group_busy) != 0 || (flags & ai_group_bit3) == 0) {
+  if (rd8(c, c.esi + AiGroupRecord::active) == 0 || (flags & ai_group_errand) != 0 || (flags & ai_group_bound) == 0) {
     c.cf = true;
     return recomp::guest_return(c);
   }
@@ -559,11 +559,11 @@ void advance_unit_to_next_region(CpuState& c) {
   const u32 listed = neighbour_walk_length(recomp::cl(c));
   for (u32 n = 0; n < listed; ++n) {
     c.edi = rd32(c, c.esi);
-    if ((rd8(c, c.edi + RegionRecord::flags24) & region_home) != 0) {
+    if ((rd8(c, c.edi + Region::flags24) & region_home) != 0) {
       c.ebp = c.edi;
       break;
     }
-    if (rd8(c, c.edi + RegionRecord::owner) != 1) {
+    if (rd8(c, c.edi + Region::owner) != 1) {
       GUEST_CALL(c, L::get_region_worth, return_point(self, 2));
       if (static_cast<i32>(c.ebx) >= static_cast<i32>(c.edx)) {
         c.edx = c.ebx;
@@ -584,17 +584,17 @@ void advance_unit_to_next_region(CpuState& c) {
   GUEST_CALL(c, L::region_of_ready_group, return_point(self, 4));
   c.esi = recomp::pop32(c);
   if (!c.cf) {
-    if (c.eax == c.esi || rd8(c, c.eax + RegionRecord::owner) != 1) {
+    if (c.eax == c.esi || rd8(c, c.eax + Region::owner) != 1) {
       c.cf = true;
       return recomp::guest_return(c);
     }
   }
-  if ((rd8(c, c.esi + RegionRecord::flags24) & region_home) != 0) {
+  if ((rd8(c, c.esi + Region::flags24) & region_home) != 0) {
     c.eax = get(c, L::home_point_x) + HOME_APPROACH_X;
     c.ebx = get(c, L::home_point_y) + HOME_APPROACH_Y;
   } else {
-    c.eax = rd8(c, c.esi + RegionRecord::target_tile_x) * 16u + 8u;
-    c.ebx = rd8(c, c.esi + RegionRecord::target_tile_y) * 16u + 8u;
+    c.eax = rd8(c, c.esi + Region::target_tile_x) * 16u + 8u;
+    c.ebx = rd8(c, c.esi + Region::target_tile_y) * 16u + 8u;
   }
   put(c, L::order_subject, c.ebp);
   put(c, L::order_code, MOVE_ORDER_CODE);
@@ -604,7 +604,7 @@ void advance_unit_to_next_region(CpuState& c) {
   recomp::push_all_registers(c);
   GUEST_CALL(c, L::submit_order, return_point(self, 5));
   recomp::pop_all_registers(c);
-  wr16(c, c.esi + RegionRecord::hold_timer, ADVANCE_HOLD_TIME);
+  wr16(c, c.esi + Region::capture_timer, ADVANCE_HOLD_TIME);
   c.cf = false;
   recomp::guest_return(c);
 }
@@ -633,10 +633,10 @@ void find_nearest_open_region(CpuState& c) {
   wr32(c, L::view_rect + 8, 0xFFFFFFFFu);
   wr32(c, L::view_rect + 12, 0xFFFFFFFFu);
   for (;;) {
-    if (c.esi != get(c, L::ai_job_region) && rd16(c, c.esi + RegionRecord::left) != 0xFFFF &&
-        rd8(c, c.esi + RegionRecord::owner) != 1) {
-      const auto dx = static_cast<i16>(rd8(c, c.esi + RegionRecord::target_tile_x) * 16u - c.eax);
-      const auto dy = static_cast<i16>(rd8(c, c.esi + RegionRecord::target_tile_y) * 16u - c.ebx);
+    if (c.esi != get(c, L::ai_job_region) && rd16(c, c.esi + Region::left) != 0xFFFF &&
+        rd8(c, c.esi + Region::owner) != 1) {
+      const auto dx = static_cast<i16>(rd8(c, c.esi + Region::target_tile_x) * 16u - c.eax);
+      const auto dy = static_cast<i16>(rd8(c, c.esi + Region::target_tile_y) * 16u - c.ebx);
       const u32 d = static_cast<u32>(dx * dx) + static_cast<u32>(dy * dy);
       if (d <= rd32(c, L::view_rect + 8)) {
         wr32(c, L::view_rect + 8, d);
@@ -660,7 +660,7 @@ void find_nearest_open_region(CpuState& c) {
 // EDI = a territory: EBX = its worth. The flags are kept.
 void get_region_worth(CpuState& c) {
   recomp::function_entry(c, Dos::get_region_worth);
-  c.ebx = rd32(c, c.edi + RegionRecord::worth);
+  c.ebx = rd32(c, c.edi + Region::worth);
   recomp::guest_return(c);
 }
 

@@ -53,7 +53,7 @@ template <class L>
 void region_weight_zero_test(CpuState& c) {
   recomp::function_entry(c, L::region_weight_zero_test);
   recomp::push_all_registers(c);
-  recomp::set_compare_flags(c, rd16(c, c.eax + region_record::side_strength), 1, 2);
+  recomp::set_compare_flags(c, rd16(c, c.eax + Region::side_strength), 1, 2);
   recomp::pop_all_registers(c);
   recomp::guest_return(c);
 }
@@ -71,9 +71,9 @@ void ai_entry_value(CpuState& c) {
     return recomp::guest_return(c);
   }
   push32(c, c.ebx);
-  c.ebx = rd16(c, c.eax + region_record::side_strength);
+  c.ebx = rd16(c, c.eax + Region::side_strength);
   if constexpr (L::is_dos) c.ebx += c.ebx;
-  const u32 worth = rd32(c, c.eax + region_record::worth);
+  const u32 worth = rd32(c, c.eax + Region::worth);
   recomp::set_add_flags(c, c.ebx, worth, 4);
   c.eax = c.ebx + worth;
   c.ebx = pop32(c);
@@ -100,9 +100,9 @@ void compute_ai_job_distances(CpuState& c) {
       c.ebp = pop32(c);
     } else {
       c.ebp = c.eax;
-      const u32 dx2 = square(static_cast<u16>(u32{rd8(c, region + region_record::target_tile_x)} * 16u -
+      const u32 dx2 = square(static_cast<u16>(u32{rd8(c, region + Region::target_tile_x)} * 16u -
                                               rd16(c, c.ebp + ObjectRecord::x)));
-      const u32 dy2 = square(static_cast<u16>(u32{rd8(c, region + region_record::target_tile_y)} * 16u -
+      const u32 dy2 = square(static_cast<u16>(u32{rd8(c, region + Region::target_tile_y)} * 16u -
                                               rd16(c, c.ebp + ObjectRecord::y)));
       c.ebx = dx2 + dy2;
       c.edx = dy2;
@@ -166,7 +166,7 @@ void find_ai_job_entry(CpuState& c) {
   while (c.ecx != 0) {
     recomp::set_dl(c, static_cast<u8>(c.edx) + 1u);
     c.eax = rd32(c, c.esi);
-    c.edi += rd32(c, c.eax + ai_group::strength);
+    c.edi += rd32(c, c.eax + AiGroupRecord::strength);
     recomp::set_compare_flags(c, c.edi, need, 4);
     if (!c.cf) {
       recomp::set_al(c, static_cast<u8>(c.edx));

@@ -128,13 +128,13 @@ template <class L>
 [[nodiscard]] Errand item_errand_allowed(CpuState& c, recomp::Routine self) {
   const u32 unit = c.ebp;
   if (rd8(c, unit + ObjectRecord::mode) == 2) return Errand::no_order;
-  if (rd8(c, c.esi + AiGroup::active) == 0) return Errand::no_order;
-  if (rd8(c, c.esi + AiGroup::state) == ai_state_item) return Errand::no_order;
+  if (rd8(c, c.esi + AiGroupRecord::active) == 0) return Errand::no_order;
+  if (rd8(c, c.esi + AiGroupRecord::state) == AiGroupState::fetching_item) return Errand::no_order;
   // Other groups fetching an item in this region give it up while their
   // lead units stand idle or move.
   for (;;) {
-    recomp::set_al(c, ai_state_item);
-    c.ebx = rd32(c, c.esi + AiGroup::region);
+    recomp::set_al(c, AiGroupState::fetching_item);
+    c.ebx = rd32(c, c.esi + AiGroupRecord::region);
     GUEST_CALL_OR(c, L::find_ai_group_by_state, return_point(self, 1), Errand::unwound);
     if (!c.cf) break;
     c.ebx = c.eax;
@@ -142,22 +142,22 @@ template <class L>
     if (c.cf) return Errand::no_order;
     const u8 mode = rd8(c, c.eax + ObjectRecord::mode);
     if (mode != 2 && mode != 1) return Errand::no_order;
-    wr8(c, c.ebx + AiGroup::state, ai_state_idle);
-    wr32(c, c.ebx + AiGroup::post_region, 0xFFFFFFFFu);
-    wr32(c, c.ebx + AiGroup::claim, 0xFFFFFFFFu);
+    wr8(c, c.ebx + AiGroupRecord::state, AiGroupState::idle);
+    wr32(c, c.ebx + AiGroupRecord::post_region, 0xFFFFFFFFu);
+    wr32(c, c.ebx + AiGroupRecord::claim, 0xFFFFFFFFu);
     recomp::service_check(c);
   }
-  const u8 state = rd8(c, c.esi + AiGroup::state);
-  if (state != ai_state_holding && state != ai_state_idle) {
+  const u8 state = rd8(c, c.esi + AiGroupRecord::state);
+  if (state != AiGroupState::holding && state != AiGroupState::idle) {
     c.eax = c.esi;
     GUEST_CALL_OR(c, L::ai_record_to_unit_record, return_point(self, 3), Errand::unwound);
     if (static_cast<int8_t>(rd8(c, c.eax + GroupRecord::member_count)) <= 1) return Errand::no_order;
   }
-  const u8 flags = rd8(c, c.esi + AiGroup::flags);
-  if ((flags & ai_flag_errand) != 0) return Errand::no_order;
-  if ((flags & ai_flag_listed) == 0) return Errand::no_order;
+  const u8 flags = rd8(c, c.esi + AiGroupRecord::flags);
+  if ((flags & ai_group_errand) != 0) return Errand::no_order;
+  if ((flags & ai_group_bound) == 0) return Errand::no_order;
   c.edx = c.esi;
-  c.esi = rd32(c, c.edx + AiGroup::region);
+  c.esi = rd32(c, c.edx + AiGroupRecord::region);
   if ((rd8(c, c.esi + Region::flags24) & region_items_allowed) == 0) return Errand::no_order;
   if (rd8(c, c.esi + Region::owner) != 1) return Errand::no_order;
 
@@ -191,7 +191,7 @@ void item_errand_body(CpuState& c, u32 entry) {
       GUEST_CALL_INDIRECT(c, handler, return_point(handler_self, 1));
       c.edx = pop32(c);
       if (c.cf) return return_no_order(c);
-      wr8(c, c.edx + AiGroup::flags, rd8(c, c.edx + AiGroup::flags) | ai_flag_errand);
+      wr8(c, c.edx + AiGroupRecord::flags, rd8(c, c.edx + AiGroupRecord::flags) | ai_group_errand);
       c.cf = true;
       recomp::guest_return(c);
       return;
@@ -227,8 +227,8 @@ void item_errand_body(CpuState& c, u32 entry) {
   GUEST_CALL(c, L::get_ai_unit_record, return_point(self, 8));
   if (!c.cf) {
     const u32 record = c.eax;
-    wr8(c, record + AiGroup::flags, rd8(c, record + AiGroup::flags) | ai_flag_errand);
-    wr8(c, record + AiGroup::state, ai_state_item);
+    wr8(c, record + AiGroupRecord::flags, rd8(c, record + AiGroupRecord::flags) | ai_group_errand);
+    wr8(c, record + AiGroupRecord::state, AiGroupState::fetching_item);
     push32(c, c.eax);
     recomp::set_ax(c, rd16(c, c.ebp + ObjectRecord::x));
     recomp::set_bx(c, rd16(c, c.ebp + ObjectRecord::y));
@@ -236,8 +236,8 @@ void item_errand_body(CpuState& c, u32 entry) {
     GUEST_CALL(c, L::find_region_at_point, return_point(self, 9));
     c.ebp = pop32(c);
     c.eax = pop32(c);
-    wr32(c, c.eax + AiGroup::post_region, c.esi);
-    wr8(c, c.eax + AiGroup::flags, rd8(c, c.eax + AiGroup::flags) | ai_flag_listed | ai_flag_committed);
+    wr32(c, c.eax + AiGroupRecord::post_region, c.esi);
+    wr8(c, c.eax + AiGroupRecord::flags, rd8(c, c.eax + AiGroupRecord::flags) | ai_group_bound | ai_group_committed);
   }
   recomp::pop_all_registers(c);
   c.ebp = pop32(c);
@@ -267,9 +267,9 @@ void assign_groups_in_own_regions(CpuState& c) {
   c.edx = Dos::group_table;
   recomp::set_cl(c, AI_GROUP_COUNT);
   do {
-    const u8 flags = rd8(c, c.esi + AiGroup::flags);
+    const u8 flags = rd8(c, c.esi + AiGroupRecord::flags);
     const u8 member = rd8(c, c.edx + GroupRecord::first_member);
-    if (rd8(c, c.esi + AiGroup::active) != 0 && (flags & ai_flag_ready) != 0 && (flags & ai_flag_committed) != 0 &&
+    if (rd8(c, c.esi + AiGroupRecord::active) != 0 && (flags & ai_group_ready) != 0 && (flags & ai_group_committed) != 0 &&
         member != 255) {
       c.ebp = Dos::object_table + OBJECT_RECORD_SIZE * member;
       push_registers(c, {&CpuState::esi, &CpuState::edx, &CpuState::ecx, &CpuState::ebp});
@@ -284,7 +284,7 @@ void assign_groups_in_own_regions(CpuState& c) {
         pop_registers(c, {&CpuState::edx, &CpuState::ecx, &CpuState::esi});
       }
     }
-    c.esi += AI_GROUP_SIZE;
+    c.esi += AI_GROUP_RECORD_SIZE;
     c.edx += GROUP_RECORD_SIZE;
     recomp::set_cl(c, recomp::cl(c) - 1);
     recomp::service_check(c);

@@ -3,38 +3,12 @@
 // a unit is given at a structure; the ranking of candidate territories.
 #pragma once
 
+#include "ai_decisions/ai_records.h"
 #include "ai_decisions/job_groups.h"
 #include "layout/layout.h"
 
 namespace kolv {
 
-// The computer player's record of a group (one per group, same index as the
-// group's GroupRecord).
-inline constexpr u32 AI_GROUP_SIZE = 22;
-namespace AiGroup {
-inline constexpr u32 region = 0;
-inline constexpr u32 post_region = 4;
-inline constexpr u32 claim = 12;
-inline constexpr u32 flags = 16;
-inline constexpr u32 state = 17;
-inline constexpr u32 active = 21;
-}  // namespace AiGroup
-inline constexpr u8 ai_flag_ready = 0x02;
-inline constexpr u8 ai_flag_errand = 0x04;
-inline constexpr u8 ai_flag_listed = 0x08;
-inline constexpr u8 ai_flag_committed = 0x10;
-inline constexpr u8 ai_state_item = 5;
-
-inline constexpr u32 REGION_SIZE = 30;
-namespace Region {
-inline constexpr u32 left = 0;  // u16, 0xFFFF = not in use
-inline constexpr u32 owner = 8;
-inline constexpr u32 target_x = 18;
-inline constexpr u32 target_y = 19;
-inline constexpr u32 flags24 = 24;
-inline constexpr u32 worth = 25;  // u32, unaligned
-}  // namespace Region
-inline constexpr u8 region_items_allowed = 0x10;
 
 template <class L> void find_structure_or_item_in_region(CpuState& c);
 template <class L> void send_unit_to_region_item(CpuState& c);

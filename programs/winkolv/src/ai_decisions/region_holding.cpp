@@ -16,7 +16,7 @@ using recomp::wr32;
 using recomp::wr8;
 
 bool driven(CpuState& c, u32 record) {
-  return (rd8(c, record + ai_group::flags) & ai_group::driven_flags) == ai_group::driven_flags;
+  return (rd8(c, record + AiGroupRecord::flags) & ai_group_driven) == ai_group_driven;
 }
 
 // The last three pops of the share and its return.
@@ -37,12 +37,12 @@ void dispatch_from_budget(CpuState& c) {
   recomp::set_cx(c, AI_GROUP_COUNT);
   do {
     const u32 record = c.esi;
-    const bool candidate = rd8(c, record + ai_group::active) != 0 && rd32(c, record + ai_group::region) == c.ebx &&
-                           (rd8(c, record + ai_group::flags) & 0x08) != 0 &&
-                           (rd8(c, record + ai_group::flags) & 0x10) != 0 &&
-                           rd8(c, record + ai_group::state) == ai_group::state_idle;
+    const bool candidate = rd8(c, record + AiGroupRecord::active) != 0 && rd32(c, record + AiGroupRecord::region) == c.ebx &&
+                           (rd8(c, record + AiGroupRecord::flags) & 0x08) != 0 &&
+                           (rd8(c, record + AiGroupRecord::flags) & 0x10) != 0 &&
+                           rd8(c, record + AiGroupRecord::state) == AiGroupState::idle;
     if (candidate) {
-      const u32 strength = rd32(c, record + ai_group::strength);
+      const u32 strength = rd32(c, record + AiGroupRecord::strength);
       if (recomp::ch(c) != 0) {
         c.edx = c.eax - strength;
         if (static_cast<i32>(c.edx) < 0) {
@@ -54,7 +54,7 @@ void dispatch_from_budget(CpuState& c) {
       recomp::set_ch(c, recomp::ch(c) + 1u);
       c.eax -= strength;
     }
-    c.esi += ai_group::size;
+    c.esi += AI_GROUP_RECORD_SIZE;
     recomp::set_cl(c, recomp::cl(c) - 1u);
     recomp::service_check(c);
   } while (recomp::cl(c) != 0);
@@ -75,7 +75,7 @@ void percent_share(CpuState& c) {
   if (c.ebx == 0) c.ebx = 1;
   recomp::divide_u32(c, c.ebx);
   c.edx = 100u - c.eax;
-  c.eax = rd32(c, pop32(c) + region_record::worth);
+  c.eax = rd32(c, pop32(c) + Region::worth);
   const u64 product = u64{c.eax} * c.edx;
   c.eax = static_cast<u32>(product);
   c.edx = static_cast<u32>(product >> 32);
@@ -102,19 +102,19 @@ void sum_region_holder_strength(CpuState& c) {
   recomp::set_cl(c, AI_GROUP_COUNT);
   do {
     const u32 record = c.esi;
-    if (rd8(c, record + ai_group::active) != 0) {
+    if (rd8(c, record + AiGroupRecord::active) != 0) {
       c.eax = record;
       GUEST_CALL(c, L::ai_record_unit_on_side_one, recomp::return_point(self, 1));
       if (!c.cf) {
-        const u8 flags = rd8(c, c.esi + ai_group::flags);
+        const u8 flags = rd8(c, c.esi + AiGroupRecord::flags);
         const bool counts = rd8(c, c.eax + ObjectRecord::mode) == 2 ||
                             ((flags & 0x10) != 0 && (flags & 0x08) != 0 &&
-                             rd8(c, c.esi + ai_group::state) == ai_group::state_holding &&
-                             rd32(c, c.esi + ai_group::post_region) == c.ebx);
-        if (counts) c.edx += rd32(c, c.esi + ai_group::strength);
+                             rd8(c, c.esi + AiGroupRecord::state) == AiGroupState::holding &&
+                             rd32(c, c.esi + AiGroupRecord::post_region) == c.ebx);
+        if (counts) c.edx += rd32(c, c.esi + AiGroupRecord::strength);
       }
     }
-    c.esi += ai_group::size;
+    c.esi += AI_GROUP_RECORD_SIZE;
     recomp::set_cl(c, recomp::cl(c) - 1u);
     recomp::service_check(c);
   } while (recomp::cl(c) != 0);
@@ -134,9 +134,9 @@ template <class L>
 void order_group_to_hold_region(CpuState& c) {
   constexpr recomp::Routine self = L::order_group_to_hold_region;
   recomp::function_entry(c, self);
-  wr8(c, c.esi + ai_group::state, ai_group::state_holding);
-  wr32(c, c.esi + ai_group::post_region, c.ebx);
-  wr32(c, c.esi + ai_group::claim, 0xFFFFFFFFu);
+  wr8(c, c.esi + AiGroupRecord::state, AiGroupState::holding);
+  wr32(c, c.esi + AiGroupRecord::post_region, c.ebx);
+  wr32(c, c.esi + AiGroupRecord::claim, 0xFFFFFFFFu);
   recomp::push_all_registers(c);
   c.eax = c.esi;
   GUEST_CALL(c, L::ai_record_unit_on_side_one, recomp::return_point(self, 1));
@@ -152,7 +152,7 @@ template <class L>
 void dispatch_region_holders(CpuState& c) {
   constexpr recomp::Routine self = L::dispatch_region_holders;
   recomp::function_entry(c, self);
-  if (rd32(c, c.eax + region_record::worth) < HOLD_WORTH_MINIMUM) return recomp::guest_return(c);
+  if (rd32(c, c.eax + Region::worth) < HOLD_WORTH_MINIMUM) return recomp::guest_return(c);
   c.ebx = c.eax;
   GUEST_CALL(c, L::percent_share, recomp::return_point(self, 1));
   if (c.eax == 0) return recomp::guest_return(c);
@@ -172,21 +172,21 @@ void review_held_regions(CpuState& c) {
   recomp::set_cl(c, AI_GROUP_COUNT);
   do {
     const u32 record = c.esi;
-    if (rd8(c, record + ai_group::active) != 0 && driven(c, record) &&
-        rd8(c, record + ai_group::state) == ai_group::state_holding) {
-      c.ebx = rd32(c, record + ai_group::post_region);
+    if (rd8(c, record + AiGroupRecord::active) != 0 && driven(c, record) &&
+        rd8(c, record + AiGroupRecord::state) == AiGroupState::holding) {
+      c.ebx = rd32(c, record + AiGroupRecord::post_region);
       bool keep = false;
-      if (rd8(c, c.ebx + region_record::owner) == 1) {
+      if (rd8(c, c.ebx + Region::owner) == 1) {
         c.eax = c.ebx;
         GUEST_CALL(c, L::percent_share, recomp::return_point(self, 1));
         keep = c.eax >= HOLD_WORTH_MINIMUM;
       }
       if (!keep) {
-        wr8(c, c.esi + ai_group::state, ai_group::state_idle);
-        wr32(c, c.esi + ai_group::post_region, 0xFFFFFFFFu);
+        wr8(c, c.esi + AiGroupRecord::state, AiGroupState::idle);
+        wr32(c, c.esi + AiGroupRecord::post_region, 0xFFFFFFFFu);
       }
     }
-    c.esi += ai_group::size;
+    c.esi += AI_GROUP_RECORD_SIZE;
     recomp::set_cl(c, recomp::cl(c) - 1u);
     recomp::service_check(c);
   } while (recomp::cl(c) != 0);

@@ -3,43 +3,12 @@
 // the job list of candidate groups.
 #pragma once
 
+#include "ai_decisions/ai_records.h"
 #include "ai_decisions/job_groups.h"
 #include "layout/layout.h"
 
 namespace kolv {
 
-// Field offsets of the computer player's group records (22 bytes each,
-// one per group) and of the territory records (30 bytes each).
-namespace ai_group {
-inline constexpr u32 size = 22;
-inline constexpr u32 region = 0;
-inline constexpr u32 post_region = 4;
-inline constexpr u32 strength = 8;
-inline constexpr u32 claim = 12;
-inline constexpr u32 flags = 16;
-inline constexpr u32 state = 17;
-inline constexpr u32 active = 21;
-inline constexpr u8 driven_flags = 0x18;  // bits 3 and 4
-inline constexpr u8 state_occupying = 1;
-inline constexpr u8 state_holding = 4;
-inline constexpr u8 state_idle = 255;
-}  // namespace ai_group
-
-namespace region_record {
-inline constexpr u32 size = 30;
-inline constexpr u32 count = 64;
-inline constexpr u32 left = 0;
-inline constexpr u32 top = 2;
-inline constexpr u32 right = 4;
-inline constexpr u32 bottom = 6;
-inline constexpr u32 owner = 8;
-inline constexpr u32 side_strength = 10;
-inline constexpr u32 target_tile_x = 18;
-inline constexpr u32 target_tile_y = 19;
-inline constexpr u32 flags24 = 24;
-inline constexpr u32 worth = 25;
-inline constexpr u8 home_region = 0x02;
-}  // namespace region_record
 
 inline constexpr u32 MAX_AI_JOBS = 240;
 inline constexpr u32 HOLD_WORTH_MINIMUM = 500;

@@ -61,8 +61,8 @@ void move_near_units_onto_region_targets(CpuState& c) {
     if constexpr (!L::is_dos) {
       if (static_cast<i32>(region) <= 0) continue;
     }
-    if (rd8(c, region + RegionRecord::owner) == side_one) continue;
-    if ((rd8(c, region + AiRegionField::flags24) & region_flag_bits) != 0) continue;
+    if (rd8(c, region + Region::owner) == side_one) continue;
+    if ((rd8(c, region + Region::flags24) & region_flag_bits) != 0) continue;
     c.edi = region;
     c.eax = record;
     GUEST_CALL(c, L::ai_record_unit_on_side_one, recomp::return_point(self, 1));
@@ -71,8 +71,8 @@ void move_near_units_onto_region_targets(CpuState& c) {
     const u32 unit = c.ebp;
     if (rd8(c, unit + ObjectRecord::kind) == kind_not_moved || rd8(c, unit + ObjectRecord::mode) == mode_held)
       continue;
-    const u16 tx = static_cast<u16>(rd8(c, region + AiRegionField::target_tile_x) * 16u + 8u);
-    const u16 ty = static_cast<u16>(rd8(c, region + AiRegionField::target_tile_y) * 16u + 8u);
+    const u16 tx = static_cast<u16>(rd8(c, region + Region::target_tile_x) * 16u + 8u);
+    const u16 ty = static_cast<u16>(rd8(c, region + Region::target_tile_y) * 16u + 8u);
     put(c, L::ai_target_point_x, tx);
     put(c, L::ai_target_point_y, ty);
     const u16 dx = static_cast<u16>(tx - rd16(c, unit + ObjectRecord::x) - 8u);
@@ -110,7 +110,7 @@ void mark_regions_near_structures(CpuState& c) {
     if ((rd16(c, structure + StructureRecord::x) & 0x8000) != 0) continue;
     if (rd8(c, structure + StructureRecord::type_index) != marking_structure_type) continue;
     c.edx = rd32(c, structure + StructureRecord::region);
-    if (rd8(c, c.edx + RegionRecord::owner) != side_one) continue;
+    if (rd8(c, c.edx + Region::owner) != side_one) continue;
     recomp::push32(c, c.ebp);
     recomp::push32(c, c.ecx);
     GUEST_CALL(c, L::percent_of_capacity, recomp::return_point(self, 2));
@@ -137,18 +137,18 @@ void mark_regions_in_radius(CpuState& c) {
   const u32 centre_y = rd32(c, L::view_rect + view_rect_y);
   const u32 limit = rd32(c, L::view_rect + view_rect_radius_squared);
   c.esi = L::region_table;
-  for (c.ecx = AI_REGION_COUNT; c.ecx != 0; --c.ecx, c.esi += AI_REGION_RECORD_SIZE) {
+  for (c.ecx = REGION_COUNT; c.ecx != 0; --c.ecx, c.esi += REGION_RECORD_SIZE) {
     recomp::service_check(c);
     const u32 region = c.esi;
-    if ((rd16(c, region + AiRegionField::left) & 0x8000) != 0) continue;
-    bool mark = (rd8(c, region + AiRegionField::flags24) & region_flag_bits) != 0;
+    if ((rd16(c, region + Region::left) & 0x8000) != 0) continue;
+    bool mark = (rd8(c, region + Region::flags24) & region_flag_bits) != 0;
     if (!mark) {
-      const u16 dx = static_cast<u16>(rd8(c, region + AiRegionField::target_tile_x) * 16u - centre_x);
-      const u16 dy = static_cast<u16>(rd8(c, region + AiRegionField::target_tile_y) * 16u - centre_y);
+      const u16 dx = static_cast<u16>(rd8(c, region + Region::target_tile_x) * 16u - centre_x);
+      const u16 dy = static_cast<u16>(rd8(c, region + Region::target_tile_y) * 16u - centre_y);
       c.eax = squared_distance(dx, dy);
       mark = c.eax <= limit;
     }
-    if (mark) wr8(c, region + AiRegionField::mark, rd8(c, region + AiRegionField::mark) | 1u);
+    if (mark) wr8(c, region + Region::mark, rd8(c, region + Region::mark) | 1u);
   }
   recomp::guest_return(c);
 }
@@ -157,9 +157,9 @@ template <class L>
 void clear_region_marks(CpuState& c) {
   recomp::function_entry(c, L::clear_region_marks);
   c.esi = L::region_table;
-  for (c.ecx = AI_REGION_COUNT; c.ecx != 0; --c.ecx, c.esi += AI_REGION_RECORD_SIZE) {
+  for (c.ecx = REGION_COUNT; c.ecx != 0; --c.ecx, c.esi += REGION_RECORD_SIZE) {
     recomp::service_check(c);
-    wr8(c, c.esi + AiRegionField::mark, rd8(c, c.esi + AiRegionField::mark) & ~1u);
+    wr8(c, c.esi + Region::mark, rd8(c, c.esi + Region::mark) & ~1u);
   }
   recomp::guest_return(c);
 }

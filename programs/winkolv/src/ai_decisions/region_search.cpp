@@ -112,11 +112,11 @@ void find_nearest_neighbour_region(CpuState& c) {
       push32(c, c.esi);
       push32(c, c.ecx);
       const u32 region = rd32(c, c.esi);
-      const u8 owner = rd8(c, region + RegionRecord::owner);
+      const u8 owner = rd8(c, region + Region::owner);
       if (rd16(c, region) != region_not_in_use && (owner >= first_shared_owner || owner == recomp::ch(c))) {
-        const i32 dx = static_cast<i16>(rd8(c, region + UpkeepFields::region_target_tile_x) * tile_size -
+        const i32 dx = static_cast<i16>(rd8(c, region + Region::target_tile_x) * tile_size -
                                         rd32(c, L::view_rect));
-        const i32 dy = static_cast<i16>(rd8(c, region + UpkeepFields::region_target_tile_y) * tile_size -
+        const i32 dy = static_cast<i16>(rd8(c, region + Region::target_tile_y) * tile_size -
                                         rd32(c, L::view_rect + 4));
         const u32 d = static_cast<u32>(dx * dx) + static_cast<u32>(dy * dy);
         if (d < c.ebp) {

@@ -24,13 +24,13 @@ constexpr u32 home_offset_y = 72;
 constexpr u16 home_approach_rise = 120;
 
 bool home_region(CpuState& c, u32 region) {
-  return (rd8(c, region + region_record::flags24) & region_record::home_region) != 0;
+  return (rd8(c, region + Region::flags24) & region_home) != 0;
 }
 
 // EAX, EBX = the region's own target point: the target tile's pixel + 4.
 void load_tile_point(CpuState& c, u32 region) {
-  c.eax = u32{rd8(c, region + region_record::target_tile_x)} * 16u + 4u;
-  c.ebx = u32{rd8(c, region + region_record::target_tile_y)} * 16u + 4u;
+  c.eax = u32{rd8(c, region + Region::target_tile_x)} * 16u + 4u;
+  c.ebx = u32{rd8(c, region + Region::target_tile_y)} * 16u + 4u;
 }
 
 // EAX, EBX = side 1's point + (80, 72), added in 32 bits to the words.
@@ -110,8 +110,8 @@ void route_unit_to_region_target(CpuState& c) {
   }
   GUEST_CALL(c, L::get_ai_unit_record, recomp::return_point(self, 6));
   if (!c.cf) {
-    wr8(c, c.eax + ai_group::state, ai_group::state_occupying);
-    wr32(c, c.eax + ai_group::post_region, rd32(c, c.eax + ai_group::region));
+    wr8(c, c.eax + AiGroupRecord::state, AiGroupState::occupying);
+    wr32(c, c.eax + AiGroupRecord::post_region, rd32(c, c.eax + AiGroupRecord::region));
   }
   recomp::pop_all_registers(c);
   recomp::guest_return(c);

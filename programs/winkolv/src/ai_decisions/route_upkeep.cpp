@@ -28,11 +28,11 @@ template <class L>
 void end_ai_moves_loop(CpuState& c, bool at_reroute) {
   constexpr recomp::Routine self = L::end_ai_moves_in_side_one_regions;
   constexpr u32 table_end = L::object_table + OBJECT_COUNT * OBJECT_RECORD_SIZE;
-  using UpkeepFields::object_route_flags;
+  constexpr u32 object_route_flags = ObjectRecord::flags135;
   for (;;) {
     bool reroute = at_reroute;
     at_reroute = false;
-    if (!reroute && (rd8(c, c.ebp + object_route_flags) & UpkeepFields::on_ai_route) != 0 &&
+    if (!reroute && (rd8(c, c.ebp + object_route_flags) & object_on_ai_route) != 0 &&
         (rd8(c, c.ebp + ObjectRecord::side_flags) & present_on_map) != 0) {
       recomp::set_ax(c, rd16(c, c.ebp + ObjectRecord::x));
       recomp::set_bx(c, rd16(c, c.ebp + ObjectRecord::y));
@@ -41,8 +41,8 @@ void end_ai_moves_loop(CpuState& c, bool at_reroute) {
       GUEST_CALL(c, L::find_region_at_point, return_point(self, 1));
       c.ecx = pop32(c);
       c.ebp = pop32(c);
-      if (!c.cf && rd8(c, c.esi + RegionRecord::owner) == 1) {
-        wr8(c, c.ebp + object_route_flags, rd8(c, c.ebp + object_route_flags) & ~UpkeepFields::on_ai_route);
+      if (!c.cf && rd8(c, c.esi + Region::owner) == 1) {
+        wr8(c, c.ebp + object_route_flags, rd8(c, c.ebp + object_route_flags) & ~object_on_ai_route);
         reroute = true;
       }
     }
@@ -113,15 +113,15 @@ void reroute_unit_to_group_point(CpuState& c) {
 
   c.eax = L::group_table + GROUP_RECORD_SIZE * rd8(c, c.ebp + ObjectRecord::group_index);
   put(c, L::current_group_record, c.eax);
-  const u8 saved_flags = rd8(c, c.eax + UpkeepFields::group_flags);
+  const u8 saved_flags = rd8(c, c.eax + GroupRecord::flags);
   c.edx = (c.edx & 0xFFFFFF00u) | saved_flags;
-  wr8(c, c.eax + UpkeepFields::group_flags, saved_flags | 1);
+  wr8(c, c.eax + GroupRecord::flags, saved_flags | 1);
   push32(c, c.ebp);
   push32(c, c.ecx);
   GUEST_CALL(c, L::check_current_object_handlers, return_point(self, 3));
   c.ecx = pop32(c);
   c.ebp = pop32(c);
-  wr8(c, get(c, L::current_group_record) + UpkeepFields::group_flags, saved_flags);
+  wr8(c, get(c, L::current_group_record) + GroupRecord::flags, saved_flags);
   if (c.cf) return recomp::guest_return(c);
 
   c.eax = recomp::ax(c);

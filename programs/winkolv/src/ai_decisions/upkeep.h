@@ -4,6 +4,7 @@
 // side comparison, the start-area test and the reminder notice.
 #pragma once
 
+#include "ai_decisions/ai_records.h"
 #include "layout/layout.h"
 
 namespace kolv {
@@ -33,20 +34,10 @@ template <class L> void point_in_live_start_area(CpuState& c);
 
 // The twelve map-item descriptors of the computer player's item errands, as
 // offsets from the descriptor table, in the order the game compares them.
+// Bit of an object's flags at +135: the object is on a computer-player route.
+inline constexpr u8 object_on_ai_route = 4;
+
 inline constexpr u32 ERRAND_ITEM_OFFSETS[] = {200, 625, 725, 775, 525, 550, 575, 600, 825, 875, 925, 125};
 
-// Fields the upkeep routines read beyond the shared record headers.
-namespace UpkeepFields {
-inline constexpr u32 object_route_flags = 135;  // bit 2: on a computer-player route
-inline constexpr u8 on_ai_route = 4;
-inline constexpr u32 item_taken_flags = 13;  // bit 0: taken by an object
-inline constexpr u32 item_mark_flags = 26;   // bit 0: the item's own mark
-inline constexpr u32 region_mark = 29;       // bit 0: marked territory
-inline constexpr u32 region_target_tile_x = 18;
-inline constexpr u32 region_target_tile_y = 19;
-inline constexpr u32 ai_group_post_region = 4;
-inline constexpr u32 ai_group_state = 17;
-inline constexpr u32 group_flags = 9;
-}  // namespace UpkeepFields
 
 }  // namespace kolv

@@ -50,8 +50,8 @@ template <class L>
 
 template <class L>
 void place_marker(CpuState& c, u32 marker, u32 region) {
-  wr16(c, marker + Marker::x, u32{rd8(c, region + Region::target_x)} * 16);
-  wr16(c, marker + Marker::y, u32{rd8(c, region + Region::target_y)} * 16);
+  wr16(c, marker + Marker::x, u32{rd8(c, region + Region::target_tile_x)} * 16);
+  wr16(c, marker + Marker::y, u32{rd8(c, region + Region::target_tile_y)} * 16);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void build_region_markers(CpuState& c) {
   u32 marker = L::region_markers;
   for (u32 i = 0; i < L::region_count; ++i, recomp::service_check(c)) {
     const u32 region = region_record<L>(i);
-    const u8 flags = rd8(c, region + Region::flags);
+    const u8 flags = rd8(c, region + Region::flags24);
     if (rd16(c, region + Region::left) == 0xFFFF || (flags & no_marker_flags) ||
         (sides > 2 && (flags & no_marker_over_two_sides)) || (sides > 3 && (flags & no_marker_over_three_sides)))
       continue;
@@ -97,7 +97,7 @@ void add_region_marker(CpuState& c) {
     return recomp::guest_return(c);
   }
   put(c, L::region_items_made, 0);
-  wr8(c, region + Region::flags, rd8(c, region + Region::flags) & 0xF0);
+  wr8(c, region + Region::flags24, rd8(c, region + Region::flags24) & 0xF0);
   place_marker<L>(c, marker, region);
   GUEST_CALL(c, L::random_second_stream, recomp::return_point(self, 1));
   wr8(c, marker + Marker::phase, (c.eax & 1) ? 11 : 1);

@@ -16,8 +16,6 @@ using recomp::wr8;
 
 namespace {
 
-constexpr u32 REGION_COUNT = 64;
-constexpr u32 REGION_RECORD_SIZE = 30;
 
 // The lift of the Windows release: p x 100 in 16 bits, times (100 - w) in
 // 32 bits, over 10,000 (DX the remainder), plus w, at most 100.
@@ -40,7 +38,7 @@ void side_territory_factor(CpuState& c) {
     const u32 region = L::region_table + i * REGION_RECORD_SIZE;
     if ((rd16(c, region) & 0x8000) != 0) continue;
     ++used;
-    if (rd8(c, region + RegionRecord::owner) == side) ++owned;
+    if (rd8(c, region + Region::owner) == side) ++owned;
   }
   // With no territory in use the share is 0 (the game would divide by 0).
   const u16 scaled = static_cast<u16>(owned * 100u);

@@ -56,7 +56,7 @@ inline constexpr u32 OVERLAY_LIST_SIZE = 900;
 // that no region holds (its region still -1) belongs to nobody.
 inline u8 structure_side(CpuState& c, u32 structure) {
   const u32 region = recomp::rd32(c, structure + StructureRecord::region);
-  return region == no_region ? no_side : recomp::rd8(c, region + RegionRecord::owner);
+  return region == no_region ? no_side : recomp::rd8(c, region + Region::owner);
 }
 
 // A period in seconds as a countdown in rate units: 17 frames a second (the

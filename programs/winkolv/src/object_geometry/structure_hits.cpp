@@ -75,7 +75,7 @@ void scan_structures(CpuState& c, recomp::Routine self) {
 template <class L>
 void front_hit(CpuState& c, u32 r) {
   put(c, L::found_record, r);
-  u8 side = rd8(c, rd32(c, r + StructureRecord::region) + RegionRecord::owner);
+  u8 side = rd8(c, rd32(c, r + StructureRecord::region) + Region::owner);
   if constexpr (L::is_dos) side &= 7;
   put(c, L::working_point_z, side);
   c.ecx = side;

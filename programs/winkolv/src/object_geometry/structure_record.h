@@ -3,6 +3,7 @@
 #pragma once
 
 #include "layout/layout.h"
+#include "map/region_record.h"
 
 namespace kolv {
 
@@ -51,9 +52,6 @@ inline constexpr u32 entrance_x = 52;
 inline constexpr u32 entrance_y = 53;
 }  // namespace StructureTypeRecord
 
-namespace RegionRecord {
-inline constexpr u32 owner = 8;
-}  // namespace RegionRecord
 
 namespace MapAreaRecord {
 inline constexpr u32 x = 0;
@@ -69,7 +67,7 @@ inline constexpr u32 segments = 16;  // segment slots placed for it
 
 // The owner side byte of the region a structure stands in.
 inline u8 structure_owner(CpuState& c, u32 structure) {
-  return recomp::rd8(c, recomp::rd32(c, structure + StructureRecord::region) + RegionRecord::owner);
+  return recomp::rd8(c, recomp::rd32(c, structure + StructureRecord::region) + Region::owner);
 }
 
 template <class L>

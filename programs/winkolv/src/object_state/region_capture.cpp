@@ -3,6 +3,7 @@
 // a while, the computer player, the markers, the borders and the territory
 // drawing catch up, and the object gives up the map item it holds.
 #include "core_services/object_record.h"
+#include "map/region_record.h"
 #include "object_geometry/map_item_record.h"
 #include "object_state/object_state.h"
 
@@ -17,10 +18,6 @@ using recomp::wr8;
 namespace {
 
 inline constexpr u32 ITEM_CLAIM = 91;
-namespace Region {
-inline constexpr u32 owner = 8;
-inline constexpr u32 capture_timer = 22;  // signed
-}  // namespace Region
 inline constexpr u8 updated_flag = 0x04;  // `flags103`
 inline constexpr u8 no_owner = 4;
 inline constexpr i16 cooled_off = 467;

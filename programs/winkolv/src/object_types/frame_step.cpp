@@ -107,7 +107,7 @@ void update_info_panel(CpuState& c) {
   GUEST_CALL(c, L::check_panel_on_screen, return_point(self, 3));
   if (c.cf) return recomp::guest_return(c);
   c.ebp = subject;
-  const u8 owner = rd8(c, rd32(c, subject + StructureRecord::region) + RegionRecord::owner);
+  const u8 owner = rd8(c, rd32(c, subject + StructureRecord::region) + Region::owner);
   bool owned;
   if constexpr (L::is_dos) {
     owned = owner == get(c, L::local_player_side);

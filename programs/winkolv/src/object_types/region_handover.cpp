@@ -28,7 +28,7 @@ constexpr u8 drop_from_all = 255;
 // byte equal to `side`.
 bool structure_of_region(CpuState& c, u32 s, u32 region, u8 side) {
   return rd8(c, s + StructureRecord::type_index) != free_structure && rd16(c, s + StructureRecord::active) != 0 &&
-         rd32(c, s + StructureRecord::region) == region && rd8(c, region + RegionRecord::owner) == side;
+         rd32(c, s + StructureRecord::region) == region && rd8(c, region + Region::owner) == side;
 }
 
 // The head waiting unit dropped: the others move up one slot.
@@ -59,7 +59,7 @@ void transfer_region_to_side(CpuState& c) {
   c.eax = side;
   GUEST_CALL(c, L::count_side_waiting_units, return_point(self, 1));
   const u32 before = c.eax;
-  wr8(c, region + RegionRecord::owner, side);
+  wr8(c, region + Region::owner, side);
   c.eax = side;
   GUEST_CALL(c, L::count_side_waiting_units, return_point(self, 2));
   const u32 after = c.eax;

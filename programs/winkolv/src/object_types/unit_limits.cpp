@@ -34,7 +34,7 @@ bool structure_in_use(CpuState& c, u32 s) {
 }
 
 u32 structure_region(CpuState& c, u32 s) { return rd32(c, s + StructureRecord::region); }
-u8 region_owner_byte(CpuState& c, u32 s) { return rd8(c, structure_region(c, s) + RegionRecord::owner); }
+u8 region_owner_byte(CpuState& c, u32 s) { return rd8(c, structure_region(c, s) + Region::owner); }
 
 u32 waiting_units(CpuState& c, u32 s) {
   u32 n = 0;
@@ -205,7 +205,7 @@ void check_region_capacity(CpuState& c) {
   const u8 producing = rd8(c, s + StructureRecord::producing);
   wr8(c, s + StructureRecord::producing, no_type);
   const u32 region = structure_region(c, s);
-  c.eax = rd8(c, region + RegionRecord::owner) & side_mask;
+  c.eax = rd8(c, region + Region::owner) & side_mask;
   c.esi = region;
   GUEST_CALL(c, L::count_region_occupants, return_point(self, 1));
   const u32 count = c.eax;

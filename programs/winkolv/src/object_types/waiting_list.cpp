@@ -152,7 +152,7 @@ void draw_waiting_unit_list(CpuState& c) {
     const u32 s = L::structure_records + i * STRUCTURE_RECORD_SIZE;
     if (rd8(c, s + StructureRecord::type_index) == 255) continue;
     put(c, L::working_point_x, 0);
-    const u8 owner = rd8(c, rd32(c, s + StructureRecord::region) + RegionRecord::owner);
+    const u8 owner = rd8(c, rd32(c, s + StructureRecord::region) + Region::owner);
     if ((L::is_dos ? (owner & 3) : owner) != side) continue;
     if (rd8(c, s + StructureRecord::waiting) == no_type) continue;
     c.ebp = s;

@@ -26,15 +26,15 @@ class AiHarness : public ReleaseHarness<L> {
   }
   // Every territory not in use.
   void no_territories() {
-    for (u32 i = 0; i < AI_REGION_COUNT; ++i) this->set_word(region(i) + AiRegionField::left, 0xFFFF);
+    for (u32 i = 0; i < REGION_COUNT; ++i) this->set_word(region(i) + Region::left, 0xFFFF);
   }
   void territory(u32 index, u8 owner, u8 flags24 = 0, u8 tile_x = 0, u8 tile_y = 0) {
     const u32 r = region(index);
-    this->set_word(r + AiRegionField::left, 1);
-    this->set_byte(r + RegionRecord::owner, owner);
-    this->set_byte(r + AiRegionField::flags24, flags24);
-    this->set_byte(r + AiRegionField::target_tile_x, tile_x);
-    this->set_byte(r + AiRegionField::target_tile_y, tile_y);
+    this->set_word(r + Region::left, 1);
+    this->set_byte(r + Region::owner, owner);
+    this->set_byte(r + Region::flags24, flags24);
+    this->set_byte(r + Region::target_tile_x, tile_x);
+    this->set_byte(r + Region::target_tile_y, tile_y);
   }
 };
 

@@ -75,9 +75,9 @@ TYPED_TEST(AiRate, ShareOfSideOneAmongSidesZeroAndOne) {
   this->no_territories();
   this->territory(0, 1);
   this->territory(1, 0);
-  this->set_word(this->region(1) + AiRegionField::left, 0);
+  this->set_word(this->region(1) + Region::left, 0);
   this->territory(2, 0);
-  this->set_word(this->region(2) + AiRegionField::left, 0x8001);
+  this->set_word(this->region(2) + Region::left, 0x8001);
   EXPECT_EQ(this->share(), 100u);
   (void)sizeof(L);
 }

@@ -11,11 +11,11 @@ namespace kolv::testing {
 template <class L>
 class AiTickFixture : public ReleaseHarness<L> {
  public:
-  static constexpr u32 ai(u32 index) { return L::ai_group_table + index * AI_GROUP_SIZE; }
-  static constexpr u32 region(u32 index) { return L::region_table + index * REGION_SIZE; }
+  static constexpr u32 ai(u32 index) { return L::ai_group_table + index * AI_GROUP_RECORD_SIZE; }
+  static constexpr u32 region(u32 index) { return L::region_table + index * REGION_RECORD_SIZE; }
   static constexpr u32 unit(u32 index) { return L::object_table + index * 184; }
-  static constexpr u32 ai_table_end = L::ai_group_table + AI_GROUP_COUNT * AI_GROUP_SIZE;
-  static constexpr u32 region_table_end = L::region_table + REGION_COUNT * REGION_SIZE;
+  static constexpr u32 ai_table_end = L::ai_group_table + AI_GROUP_COUNT * AI_GROUP_RECORD_SIZE;
+  static constexpr u32 region_table_end = L::region_table + REGION_COUNT * REGION_RECORD_SIZE;
 
   // Every territory not in use, every group slot empty.
   void clear_tables() {

@@ -31,13 +31,13 @@ struct Ranking : ReleaseHarness<L> {
                                            c.cf = claims.count({static_cast<u8>(call.eax), call.ebx}) != 0;
                                          }});
   }
-  static u32 region(u32 n) { return L::region_table + REGION_SIZE * n; }
+  static u32 region(u32 n) { return L::region_table + REGION_RECORD_SIZE * n; }
   static u32 entry(u32 n) { return L::region_score_table + REGION_SCORE_SIZE * n; }
   void candidate(u32 n, u32 worth, u8 x = 0, u8 y = 0) {
     this->set_word(region(n) + Region::left, 0);
     this->set_dword(region(n) + Region::worth, worth);
-    this->set_byte(region(n) + Region::target_x, x);
-    this->set_byte(region(n) + Region::target_y, y);
+    this->set_byte(region(n) + Region::target_tile_x, x);
+    this->set_byte(region(n) + Region::target_tile_y, y);
   }
   std::vector<std::pair<u32, u32>> table() {
     std::vector<std::pair<u32, u32>> out;
@@ -73,7 +73,7 @@ TYPED_TEST(Ranking, CollectsUnclaimedRegionsOfOtherSides) {
       {this->region(3), 500}, {this->region(9), 0}, {this->region(11), 300}};
   EXPECT_EQ(this->table(), expected);
   EXPECT_EQ(this->t.c.ecx, 0u);
-  EXPECT_EQ(this->t.c.esi, L::region_table + REGION_COUNT * REGION_SIZE);
+  EXPECT_EQ(this->t.c.esi, L::region_table + REGION_COUNT * REGION_RECORD_SIZE);
   EXPECT_EQ(this->t.c.edi, this->entry(3));
   EXPECT_EQ(this->t.c.ebx, this->region(11));
   EXPECT_EQ(this->t.c.eax, 300u);

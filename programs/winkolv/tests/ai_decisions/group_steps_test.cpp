@@ -17,13 +17,13 @@ class GroupStepsTest : public AiTickFixture<L> {
   // 2 (side 0's, no hold timer) and was last ordered to territory 7.
   void committed_group() {
     this->clear_tables();
-    this->set_byte(this->ai(index) + AiGroup::active, 1);
-    this->set_byte(this->ai(index) + AiGroup::flags, 0x18);
+    this->set_byte(this->ai(index) + AiGroupRecord::active, 1);
+    this->set_byte(this->ai(index) + AiGroupRecord::flags, 0x18);
     this->set_byte(this->group(index) + GroupRecord::member_count, 2);
     this->set_byte(this->group(index) + GroupRecord::first_member, lead);
     this->set_dword(this->group(index) + 12, this->region(7));
     this->set_byte(this->region(2) + Region::owner, 0);
-    this->set_word(this->region(2) + Region::hold_timer, 0);
+    this->set_word(this->region(2) + Region::capture_timer, 0);
     goal_found = true;
     this->stub(L::find_group_goal_region, {.body = [this](CpuState& c) {
                                              c.eax = this->region(2);
@@ -72,10 +72,10 @@ TYPED_TEST(GroupStepsTest, LeavesGroupsThatDoNotQualify) {
     bool asks_goal;
   };
   const Case cases[] = {
-      {"not active", TestFixture::ai(3) + AiGroup::active, 0, false},
+      {"not active", TestFixture::ai(3) + AiGroupRecord::active, 0, false},
       {"no members", TestFixture::group(3) + GroupRecord::member_count, 0, false},
       {"no lead although members", TestFixture::group(3) + GroupRecord::first_member, 255, false},
-      {"not committed", TestFixture::ai(3) + AiGroup::flags, 0x08, false},
+      {"not committed", TestFixture::ai(3) + AiGroupRecord::flags, 0x08, false},
       {"heading into side one's territory", TestFixture::region(2) + Region::owner, 1, true},
   };
   for (const Case& k : cases) {
@@ -88,7 +88,7 @@ TYPED_TEST(GroupStepsTest, LeavesGroupsThatDoNotQualify) {
     this->t.forget_calls();
   }
   this->committed_group();
-  this->set_word(this->region(2) + Region::hold_timer, 510);
+  this->set_word(this->region(2) + Region::capture_timer, 510);
   this->run(L::reroute_committed_groups);
   EXPECT_TRUE(this->calls_of(L::order_unit_to_region).empty());
   this->t.forget_calls();
@@ -110,8 +110,8 @@ class StructureTaskTest : public AiTickFixture<L> {
 
   void task_group(u8 state, bool area) {
     this->clear_tables();
-    this->set_byte(this->ai(index) + AiGroup::active, 1);
-    this->set_byte(this->ai(index) + AiGroup::state, state);
+    this->set_byte(this->ai(index) + AiGroupRecord::active, 1);
+    this->set_byte(this->ai(index) + AiGroupRecord::state, state);
     this->set_byte(this->group(index) + GroupRecord::member_count, 1);
     this->set_byte(this->group(index) + GroupRecord::first_member, lead);
     const u32 u = this->unit(lead);
@@ -146,7 +146,7 @@ class StructureTaskTest : public AiTickFixture<L> {
   }
   bool recalled() {
     const bool ordered = !this->calls_of(L::submit_order).empty();
-    EXPECT_EQ(ordered, this->byte(this->ai(index) + AiGroup::state) == 8);
+    EXPECT_EQ(ordered, this->byte(this->ai(index) + AiGroupRecord::state) == 8);
     return ordered;
   }
   bool on_side_one = true;
@@ -268,7 +268,7 @@ TYPED_TEST(StructureTaskTest, SkipsGroupsWithoutATaskOrASideOneLead) {
     this->set_word(TestFixture::site + 28, 0);
     this->run(L::check_structure_task_groups);
     EXPECT_TRUE(this->calls_of(L::ai_record_unit_on_side_one).empty());
-    EXPECT_EQ(this->byte(this->ai(TestFixture::index) + AiGroup::state), state);
+    EXPECT_EQ(this->byte(this->ai(TestFixture::index) + AiGroupRecord::state), state);
     this->t.forget_calls();
   }
   // The walk leaves CL 0 and EBP, ESI past the tables; EDI is kept.

@@ -22,7 +22,7 @@ class IntruderAttackTest : public AiTickFixture<L> {
     this->set_word(this->region(alarmed), 0);
     this->set_byte(this->region(alarmed) + Region::owner, 1);
     this->set_byte(this->region(alarmed) + Region::flags24, 1);
-    this->set_word(this->region(alarmed) + Region::side_0_strength, 40);
+    this->set_word(this->region(alarmed) + Region::side_strength, 40);
     this->set_byte(this->unit(intruder) + 49, 0x04);
     this->set_word(this->unit(intruder) + 44, 700);
     this->set_word(this->unit(intruder) + 46, 800);
@@ -45,7 +45,7 @@ class IntruderAttackTest : public AiTickFixture<L> {
     this->stub(L::order_unit_to_attack, {.body = [this](CpuState&) {
       counts_seen.push_back(this->get(L::ai_attack_order_count));
     }});
-    this->set_byte(soldier_ai + AiGroup::flags, 0x08);
+    this->set_byte(soldier_ai + AiGroupRecord::flags, 0x08);
     counts_seen.clear();
   }
   void soldier_at(u32 index, u8 mode) {
@@ -123,7 +123,7 @@ TYPED_TEST(IntruderAttackTest, TakesTheFirstAlarmedTerritoryOfSideOne) {
     this->scene();
     this->set_byte(this->region(TestFixture::alarmed) + Region::flags24, k.flags24);
     this->set_byte(this->region(TestFixture::alarmed) + Region::threat, k.threat);
-    this->set_word(this->region(TestFixture::alarmed) + Region::side_0_strength, k.strength);
+    this->set_word(this->region(TestFixture::alarmed) + Region::side_strength, k.strength);
     this->run_with_ebp_at_table_end();
     EXPECT_EQ(this->t.c.cf, k.attacks ? 1 : 0);
     EXPECT_EQ(this->attacked_units().size(), k.attacks ? 1u : 0u);
@@ -135,14 +135,14 @@ TYPED_TEST(IntruderAttackTest, TakesTheFirstAlarmedTerritoryOfSideOne) {
   this->scene();
   this->set_byte(this->region(1) + Region::owner, 0);
   this->set_byte(this->region(1) + Region::flags24, 1);
-  this->set_word(this->region(1) + Region::side_0_strength, 40);
+  this->set_word(this->region(1) + Region::side_strength, 40);
   this->run_with_ebp_at_table_end();
   EXPECT_EQ(this->attacked_units().size(), 1u);
   this->t.forget_calls();
   this->scene();
   this->set_byte(this->region(2) + Region::owner, 1);
   this->set_byte(this->region(2) + Region::flags24, 1);
-  this->set_word(this->region(2) + Region::side_0_strength, 0);
+  this->set_word(this->region(2) + Region::side_strength, 0);
   this->run_with_ebp_at_table_end();
   EXPECT_EQ(this->t.c.cf, 0);
   EXPECT_TRUE(this->calls_of(L::find_region_at_point).empty());
@@ -188,7 +188,7 @@ TYPED_TEST(IntruderAttackTest, SkipsUnitsThatAreNotFree) {
     this->t.forget_calls();
   }
   this->scene();
-  this->set_byte(TestFixture::soldier_ai + AiGroup::flags, 0x18);  // committed
+  this->set_byte(TestFixture::soldier_ai + AiGroupRecord::flags, 0x18);  // committed
   this->run_with_ebp_at_table_end();
   EXPECT_TRUE(this->attacked_units().empty());
 }

@@ -14,7 +14,7 @@ namespace {
 namespace kept = recomp::testing::kept_registers;
 using recomp::testing::StubCall;
 
-inline constexpr u8 takes_part_flags = ai_group_bit3 | ai_group_bit4;
+inline constexpr u8 takes_part_flags = ai_group_bound | ai_group_committed;
 
 struct Order {
   u32 unit, region, eax;
@@ -116,8 +116,8 @@ TYPED_TEST(JobGroups, CandidatesWithoutTerritoryFlagsAreTheActiveIdleGroups) {
   using L = TypeParam;
   const u32 target = this->region(5);
   this->set_group(0, 255, this->region(1));
-  this->set_group(1, 255, this->region(1), 0, 0, ai_group_bit3);  // bit 4 missing
-  this->set_group(2, 255, this->region(1), 0, 0, ai_group_bit4);  // bit 3 missing
+  this->set_group(1, 255, this->region(1), 0, 0, ai_group_bound);  // bit 4 missing
+  this->set_group(2, 255, this->region(1), 0, 0, ai_group_committed);  // bit 3 missing
   this->set_group(3, 255, this->region(1), 0, 0, takes_part_flags, 0);  // inactive
   for (u32 s = 0; s <= 6; ++s) this->set_group(4 + s, static_cast<u8>(s), this->region(1));
   this->set_group(20, 255, this->region(2));
@@ -155,7 +155,7 @@ TYPED_TEST(JobGroups, CandidatesEmptyAndFull) {
 TYPED_TEST(JobGroups, CandidatesOfATerritoryThatRefusesModeOne) {
   using L = TypeParam;
   const u32 target = this->region(5);
-  this->set_byte(target + RegionRecord::flags24, region_no_mode_one);
+  this->set_byte(target + Region::flags24, region_no_mode_one);
   this->set_group(0, 255, this->region(1));
   this->set_byte(this->lead(0) + ObjectRecord::mode, 1);
   this->set_group(1, 255, this->region(1));
@@ -170,7 +170,7 @@ TYPED_TEST(JobGroups, CandidatesOfATerritoryThatRefusesModeOne) {
 TYPED_TEST(JobGroups, CandidatesOfATerritoryThatWantsValuedUnits) {
   using L = TypeParam;
   const u32 target = this->region(5);
-  this->set_byte(target + RegionRecord::flags24, region_valued_units);
+  this->set_byte(target + Region::flags24, region_valued_units);
   struct Case {
     u8 kind, byte139, mode;
     u32 value;
@@ -269,7 +269,7 @@ using JobGroupsWin = JobGroups<Win>;
 
 TEST_F(JobGroupsWin, DispatchSendsNoneWhenTheClaimIsStaffedButCallsNeighbours) {
   const u32 target = region(5);
-  set_byte(target + RegionRecord::flags24, region_home);
+  set_byte(target + Region::flags24, region_home);
   set_group(0, 0, region(1), target, 150);  // already claims it
   set_group(1, 255, region(2), 0, 60);
   set_dword(Win::ai_job_list, ai(1));
@@ -287,13 +287,13 @@ TEST_F(JobGroupsWin, DispatchSendsNoneWhenTheClaimIsStaffedButCallsNeighbours) {
 TYPED_TEST(JobGroups, NeighbourGroupsAreSentIntoAHomeTerritory) {
   using L = TypeParam;
   const u32 target = this->region(5);
-  this->set_byte(target + RegionRecord::flags24, region_home);
+  this->set_byte(target + Region::flags24, region_home);
   this->neighbours[target] = {this->region(1), this->region(2)};
   this->set_group(0, 3, this->region(1), this->region(8));  // sent elsewhere: re-sent here
   this->set_group(1, 3, this->region(2), target);           // already sent here
   this->set_group(2, 2, this->region(2), this->region(8));  // gathering elsewhere
   this->set_group(3, 255, target);                          // in the target itself
-  this->set_group(4, 255, this->region(1), 0, 0, ai_group_bit3);  // does not take part
+  this->set_group(4, 255, this->region(1), 0, 0, ai_group_bound);  // does not take part
   this->t.c.esi = target;
   this->t.c.ebx = 0xB0B;
   this->t.c.edx = 0xD0D;
@@ -311,7 +311,7 @@ TYPED_TEST(JobGroups, NeighbourGroupsAreSentIntoAHomeTerritory) {
 
   // Without the home flag nothing is looked at.
   this->orders.clear();
-  this->set_byte(target + RegionRecord::flags24, 0);
+  this->set_byte(target + Region::flags24, 0);
   this->set_group(0, 3, this->region(1), this->region(8));
   const std::size_t matches = this->calls_of(L::match_unit_regions).size();
   this->t.c.esi = target;
@@ -336,8 +336,8 @@ TYPED_TEST(JobGroups, GatheredStrengthAgainstTheNeed) {
     this->set_group(7, 2, this->region(1), claim, k.gathered / 2);
     this->set_group(200, 2, this->region(2), claim, k.gathered - k.gathered / 2);
     // Gathering groups that do not count.
-    this->set_group(8, 2, this->region(1), claim, 500, ai_group_bit3);
-    this->set_group(9, 2, this->region(1), claim, 500, ai_group_bit4);
+    this->set_group(8, 2, this->region(1), claim, 500, ai_group_bound);
+    this->set_group(9, 2, this->region(1), claim, 500, ai_group_committed);
     this->set_group(10, 2, this->region(1), claim, 500, takes_part_flags, 0);
     this->set_group(11, 2, this->region(1), this->region(9), 500);
     this->set_group(12, 3, this->region(1), claim, 500);
@@ -481,9 +481,9 @@ class StructureOrders : public JobGroups<L> {
                  this->set_byte(L::foreign_object_list + listed.size(), 255);
                }));
     // The claim at target tile (20, 10), pixel (320, 160), owned by side 0.
-    this->set_byte(claim + RegionRecord::target_tile_x, 20);
-    this->set_byte(claim + RegionRecord::target_tile_y, 10);
-    this->set_word(claim + RegionRecord::side_strength, 40);
+    this->set_byte(claim + Region::target_tile_x, 20);
+    this->set_byte(claim + Region::target_tile_y, 10);
+    this->set_word(claim + Region::side_strength, 40);
     this->set_group(0, 1, claim, claim, 10);
     this->set_byte(this->lead(0) + ObjectRecord::mode, 15);
     enemy_at(320, 160);
@@ -554,10 +554,10 @@ TYPED_TEST(StructureOrders, ClaimsAndUnitsThatGiveNoOrder) {
       {"standing outside its claim",
        [](StructureOrders<L>& f) { f.set_dword(f.ai(0) + AiGroupRecord::region, f.region(7)); }},
       {"state 0", [](StructureOrders<L>& f) { f.set_byte(f.ai(0) + AiGroupRecord::state, 0); }},
-      {"flags24 bit 0", [](StructureOrders<L>& f) { f.set_byte(f.claim + RegionRecord::flags24, 1); }},
-      {"flags24 bit 1", [](StructureOrders<L>& f) { f.set_byte(f.claim + RegionRecord::flags24, 2); }},
-      {"owner 1", [](StructureOrders<L>& f) { f.set_byte(f.claim + RegionRecord::owner, 1); }},
-      {"no side-0 strength", [](StructureOrders<L>& f) { f.set_word(f.claim + RegionRecord::side_strength, 0); }},
+      {"flags24 bit 0", [](StructureOrders<L>& f) { f.set_byte(f.claim + Region::flags24, 1); }},
+      {"flags24 bit 1", [](StructureOrders<L>& f) { f.set_byte(f.claim + Region::flags24, 2); }},
+      {"owner 1", [](StructureOrders<L>& f) { f.set_byte(f.claim + Region::owner, 1); }},
+      {"no side-0 strength", [](StructureOrders<L>& f) { f.set_word(f.claim + Region::side_strength, 0); }},
       {"mode 0 without member value",
        [](StructureOrders<L>& f) {
          f.set_byte(f.lead(0) + ObjectRecord::mode, 0);
@@ -696,17 +696,17 @@ class AdvanceUnit : public JobGroups<Dos> {
     set_group(0, 4, bound, 0, 10);
     put(Dos::home_point_x, 560);
     put(Dos::home_point_y, 1248);
-    for (u32 i = 0; i < REGION_COUNT; ++i) set_word(region(i) + RegionRecord::left, 0xFFFF);
+    for (u32 i = 0; i < REGION_COUNT; ++i) set_word(region(i) + Region::left, 0xFFFF);
     unit = lead(0);
     place_object(1, 1, 400, 400);
   }
   void region_at(u32 i, u8 tx, u8 ty, i32 worth, u8 owner = 0, u8 flags = 0) {
-    set_word(region(i) + RegionRecord::left, 0);
-    set_byte(region(i) + RegionRecord::target_tile_x, tx);
-    set_byte(region(i) + RegionRecord::target_tile_y, ty);
-    set_dword(region(i) + RegionRecord::worth, static_cast<u32>(worth));
-    set_byte(region(i) + RegionRecord::owner, owner);
-    set_byte(region(i) + RegionRecord::flags24, flags);
+    set_word(region(i) + Region::left, 0);
+    set_byte(region(i) + Region::target_tile_x, tx);
+    set_byte(region(i) + Region::target_tile_y, ty);
+    set_dword(region(i) + Region::worth, static_cast<u32>(worth));
+    set_byte(region(i) + Region::owner, owner);
+    set_byte(region(i) + Region::flags24, flags);
   }
   void advance() {
     t.c.esi = ai(0);
@@ -736,7 +736,7 @@ TEST_F(AdvanceUnit, TheBestBorderingTerritoryAndItsTimer) {
   EXPECT_FALSE(t.c.cf);
   EXPECT_TRUE(ordered_to(168, 328));
   EXPECT_EQ(t.c.esi, region(2));
-  EXPECT_EQ(word(region(2) + RegionRecord::hold_timer), 1020);
+  EXPECT_EQ(word(region(2) + Region::capture_timer), 1020);
 }
 
 TEST_F(AdvanceUnit, AHomeTerritoryIsTakenAtOnce) {
@@ -746,8 +746,8 @@ TEST_F(AdvanceUnit, AHomeTerritoryIsTakenAtOnce) {
   neighbours[bound] = {region(2), region(3), region(4)};
   advance();
   EXPECT_TRUE(ordered_to(640, 1320));
-  EXPECT_EQ(word(region(3) + RegionRecord::hold_timer), 1020);
-  EXPECT_EQ(word(region(4) + RegionRecord::hold_timer), 0);
+  EXPECT_EQ(word(region(3) + Region::capture_timer), 1020);
+  EXPECT_EQ(word(region(4) + Region::capture_timer), 0);
 }
 
 TEST_F(AdvanceUnit, EqualWorthTakesTheLaterAndTheLowestWorthCounts) {
@@ -764,8 +764,8 @@ TEST_F(AdvanceUnit, EqualWorthTakesTheLaterAndTheLowestWorthCounts) {
   region_at(6, 60, 60, 0);
   neighbours[bound] = {region(2)};
   under = region(2);  // the territory under the unit is never chosen
-  set_byte(region(2) + RegionRecord::target_tile_x, 25);
-  set_byte(region(2) + RegionRecord::target_tile_y, 25);
+  set_byte(region(2) + Region::target_tile_x, 25);
+  set_byte(region(2) + Region::target_tile_y, 25);
   advance();
   EXPECT_TRUE(ordered_to(26 * 16 + 8, 26 * 16 + 8));
   EXPECT_EQ(get(Dos::ai_job_region), region(2));
@@ -795,7 +795,7 @@ TEST_F(AdvanceUnit, NoOrderWithoutACandidate) {
 TEST_F(AdvanceUnit, GroupsThatAreNotAdvanced) {
   region_at(2, 10, 20, 300);
   neighbours[bound] = {region(2)};
-  for (const u8 flags : {u8{takes_part_flags | ai_group_busy}, u8{ai_group_bit4}}) {
+  for (const u8 flags : {u8{takes_part_flags | ai_group_errand}, u8{ai_group_committed}}) {
     set_byte(ai(0) + AiGroupRecord::flags, flags);
     advance();
     EXPECT_TRUE(t.c.cf);
@@ -816,7 +816,7 @@ TEST_F(AdvanceUnit, AUnitOnItsWay) {
   advance();
   EXPECT_TRUE(t.c.cf);
   EXPECT_TRUE(calls_of(Dos::submit_order).empty());
-  EXPECT_EQ(word(region(2) + RegionRecord::hold_timer), 0);
+  EXPECT_EQ(word(region(2) + Region::capture_timer), 0);
   heading = region(4);  // to a territory of another side: keeps its course
   advance();
   EXPECT_TRUE(t.c.cf);

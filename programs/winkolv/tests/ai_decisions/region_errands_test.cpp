@@ -22,10 +22,10 @@ inline constexpr u32 MAP_ITEM_SIZE = 40;
 
 template <class L>
 struct Errands : ReleaseHarness<L> {
-  static u32 region(u32 n) { return L::region_table + REGION_SIZE * n; }
+  static u32 region(u32 n) { return L::region_table + REGION_RECORD_SIZE * n; }
   static u32 structure(u32 n) { return L::structure_records + STRUCTURE_SIZE * n; }
   static u32 item(u32 n) { return L::map_item_records + MAP_ITEM_SIZE * n; }
-  static u32 ai(u32 n) { return L::ai_group_records + AI_GROUP_SIZE * n; }
+  static u32 ai(u32 n) { return L::ai_group_records + AI_GROUP_RECORD_SIZE * n; }
   static u32 unit(u32 index) { return L::object_table + OBJECT_RECORD_SIZE * index; }
 
   // Points left of x = 1000 lie in region 2, the others in none.
@@ -36,7 +36,7 @@ struct Errands : ReleaseHarness<L> {
                       const StubCall& call = this->t.calls().back();
                       const bool inside = static_cast<u16>(call.eax) < 1000;
                       c.cf = !inside;
-                      c.esi = inside ? region(2) : L::region_table + REGION_COUNT * REGION_SIZE;
+                      c.esi = inside ? region(2) : L::region_table + REGION_COUNT * REGION_RECORD_SIZE;
                     },
                 .kept = kept::all & ~kept::esi});
   }
@@ -160,10 +160,10 @@ struct ItemErrand : Errands<L> {
 
   ItemErrand() {
     const u32 r = this->ai(group);
-    this->set_dword(r + AiGroup::region, this->region(2));
-    this->set_byte(r + AiGroup::active, 1);
-    this->set_byte(r + AiGroup::flags, 0x18);
-    this->set_byte(r + AiGroup::state, 255);
+    this->set_dword(r + AiGroupRecord::region, this->region(2));
+    this->set_byte(r + AiGroupRecord::active, 1);
+    this->set_byte(r + AiGroupRecord::flags, 0x18);
+    this->set_byte(r + AiGroupRecord::state, 255);
     this->set_byte(this->region(2) + Region::owner, 1);
     this->set_byte(this->region(2) + Region::flags24, 0x10);
     this->set_byte(L::group_table + 72 * group + 18, 3);
@@ -187,7 +187,7 @@ struct ItemErrand : Errands<L> {
     this->stub(L::ai_record_unit_on_side_one,
                {.body =
                     [this](CpuState& c) {
-                      const u32 index = (this->t.calls().back().eax - L::ai_group_records) / AI_GROUP_SIZE;
+                      const u32 index = (this->t.calls().back().eax - L::ai_group_records) / AI_GROUP_RECORD_SIZE;
                       const u8 member = this->byte(L::group_table + 72 * index + 19);
                       c.eax = this->unit(member);
                       c.cf = (this->byte(c.eax + ObjectRecord::side_flags) & 3) != 1;
@@ -196,7 +196,7 @@ struct ItemErrand : Errands<L> {
     this->stub(L::ai_record_to_unit_record,
                {.body =
                     [this](CpuState& c) {
-                      const u32 index = (this->t.calls().back().eax - L::ai_group_records) / AI_GROUP_SIZE;
+                      const u32 index = (this->t.calls().back().eax - L::ai_group_records) / AI_GROUP_RECORD_SIZE;
                       c.eax = L::group_table + 72 * index;
                       c.cf = false;
                     },
@@ -232,7 +232,7 @@ struct ItemErrand : Errands<L> {
                                        .kept = kept::all & ~kept::eax});
     this->stub(L::find_region_at_point, {.body =
                                              [](CpuState& c) {
-                                               c.esi = L::region_table + REGION_SIZE * landing_region_index;
+                                               c.esi = L::region_table + REGION_RECORD_SIZE * landing_region_index;
                                                c.cf = false;
                                              },
                                          .kept = kept::all & ~kept::esi});
@@ -269,13 +269,13 @@ TYPED_TEST(ItemErrand, SendsTheLastMemberToTheItem) {
   EXPECT_EQ(this->orders[0].subject, this->unit(F::detached));
   // The detached unit's group takes the errand; the lead's group doesn't.
   const u32 marked = this->ai(F::detached_group);
-  EXPECT_EQ(this->byte(marked + AiGroup::state), 5);
-  EXPECT_EQ(this->byte(marked + AiGroup::flags), 0x1C);
-  EXPECT_EQ(this->dword(marked + AiGroup::post_region), this->region(F::landing_region_index));
+  EXPECT_EQ(this->byte(marked + AiGroupRecord::state), 5);
+  EXPECT_EQ(this->byte(marked + AiGroupRecord::flags), 0x1C);
+  EXPECT_EQ(this->dword(marked + AiGroupRecord::post_region), this->region(F::landing_region_index));
   EXPECT_EQ(this->calls_of(L::find_region_at_point).at(0).eax & 0xFFFF, 40u);
   EXPECT_EQ(this->calls_of(L::find_region_at_point).at(0).ebx & 0xFFFF, 50u);
-  EXPECT_EQ(this->byte(this->ai(F::group) + AiGroup::state), 255);
-  EXPECT_EQ(this->byte(this->ai(F::group) + AiGroup::flags), 0x18);
+  EXPECT_EQ(this->byte(this->ai(F::group) + AiGroupRecord::state), 255);
+  EXPECT_EQ(this->byte(this->ai(F::group) + AiGroupRecord::flags), 0x18);
   // The registers the callers see after an order.
   EXPECT_EQ(this->t.c.edi, this->item(7));
   EXPECT_EQ(this->t.c.esi, this->region(2));
@@ -294,14 +294,14 @@ TYPED_TEST(ItemErrand, ASingleMemberOfAnIdleOrHoldingGroupGoesItself) {
   using F = ItemErrandScene<L>;
   for (u8 state : {u8{255}, u8{4}}) {
     this->orders.clear();
-    this->set_byte(this->ai(F::group) + AiGroup::state, state);
-    this->set_byte(this->ai(F::group) + AiGroup::flags, 0x18);
+    this->set_byte(this->ai(F::group) + AiGroupRecord::state, state);
+    this->set_byte(this->ai(F::group) + AiGroupRecord::flags, 0x18);
     this->set_byte(L::group_table + 72 * F::group + 18, 1);
     this->split_carry = true;
     ASSERT_TRUE(this->send()) << int(state);
     ASSERT_EQ(this->orders.size(), 1u);
     EXPECT_EQ(this->orders[0].subject, this->unit(F::lead));
-    EXPECT_EQ(this->byte(this->ai(F::group) + AiGroup::state), 5);
+    EXPECT_EQ(this->byte(this->ai(F::group) + AiGroupRecord::state), 5);
   }
 }
 
@@ -314,15 +314,15 @@ TYPED_TEST(ItemErrand, GivesNoOrderWhenATestFails) {
   };
   const Case cases[] = {
       {"unit in mode 2", [](F& f) { f.set_byte(f.unit(F::lead) + ObjectRecord::mode, 2); }},
-      {"record not active", [](F& f) { f.set_byte(f.ai(F::group) + AiGroup::active, 0); }},
-      {"already fetching", [](F& f) { f.set_byte(f.ai(F::group) + AiGroup::state, 5); }},
+      {"record not active", [](F& f) { f.set_byte(f.ai(F::group) + AiGroupRecord::active, 0); }},
+      {"already fetching", [](F& f) { f.set_byte(f.ai(F::group) + AiGroupRecord::state, 5); }},
       {"single member claiming",
        [](F& f) {
-         f.set_byte(f.ai(F::group) + AiGroup::state, 0);
+         f.set_byte(f.ai(F::group) + AiGroupRecord::state, 0);
          f.set_byte(L::group_table + 72 * F::group + 18, 1);
        }},
-      {"errand flag", [](F& f) { f.set_byte(f.ai(F::group) + AiGroup::flags, 0x1C); }},
-      {"flag bit 3 clear", [](F& f) { f.set_byte(f.ai(F::group) + AiGroup::flags, 0x10); }},
+      {"errand flag", [](F& f) { f.set_byte(f.ai(F::group) + AiGroupRecord::flags, 0x1C); }},
+      {"flag bit 3 clear", [](F& f) { f.set_byte(f.ai(F::group) + AiGroupRecord::flags, 0x10); }},
       {"region without items", [](F& f) { f.set_byte(f.region(2) + Region::flags24, 0x0F); }},
       {"region of side 0", [](F& f) { f.set_byte(f.region(2) + Region::owner, 0); }},
       {"nothing found", [](F& f) { f.search_carry = false; }},
@@ -374,16 +374,16 @@ TYPED_TEST(ItemErrand, ReleasesOtherFetchersOfTheRegionWhoseLeadsAreIdleOrMoving
     this->set_byte(L::group_table + 72 * g + 19, lead);
     this->set_side_one(lead);
     this->set_byte(this->unit(lead) + ObjectRecord::mode, g == 20 ? 1 : 2);
-    this->set_byte(this->ai(g) + AiGroup::state, 5);
-    this->set_dword(this->ai(g) + AiGroup::post_region, this->region(2));
-    this->set_dword(this->ai(g) + AiGroup::claim, this->region(3));
+    this->set_byte(this->ai(g) + AiGroupRecord::state, 5);
+    this->set_dword(this->ai(g) + AiGroupRecord::post_region, this->region(2));
+    this->set_dword(this->ai(g) + AiGroupRecord::claim, this->region(3));
     this->state_five_groups.push_back(this->ai(g));
   }
   ASSERT_TRUE(this->send());
   for (u32 g : {20u, 21u}) {
-    EXPECT_EQ(this->byte(this->ai(g) + AiGroup::state), 255);
-    EXPECT_EQ(this->dword(this->ai(g) + AiGroup::post_region), 0xFFFFFFFFu);
-    EXPECT_EQ(this->dword(this->ai(g) + AiGroup::claim), 0xFFFFFFFFu);
+    EXPECT_EQ(this->byte(this->ai(g) + AiGroupRecord::state), 255);
+    EXPECT_EQ(this->dword(this->ai(g) + AiGroupRecord::post_region), 0xFFFFFFFFu);
+    EXPECT_EQ(this->dword(this->ai(g) + AiGroupRecord::claim), 0xFFFFFFFFu);
   }
   const auto asks = this->calls_of(L::find_ai_group_by_state);
   ASSERT_EQ(asks.size(), 3u);
@@ -402,11 +402,11 @@ TYPED_TEST(ItemErrand, AFetcherBusyElsewhereOrOfAnotherSideBlocksTheErrand) {
     f.set_byte(L::group_table + 72 * 20 + 19, 30);
     f.set_byte(f.unit(30) + ObjectRecord::side_flags, present_on_map | (other_side ? 2 : 1));
     f.set_byte(f.unit(30) + ObjectRecord::mode, other_side ? 1 : 3);
-    f.set_byte(f.ai(20) + AiGroup::state, 5);
+    f.set_byte(f.ai(20) + AiGroupRecord::state, 5);
     f.state_five_groups.push_back(f.ai(20));
     EXPECT_FALSE(f.send());
     EXPECT_TRUE(f.orders.empty());
-    EXPECT_EQ(f.byte(f.ai(20) + AiGroup::state), 5);
+    EXPECT_EQ(f.byte(f.ai(20) + AiGroupRecord::state), 5);
   }
 }
 
@@ -536,7 +536,7 @@ using DosStructureOrders = StructureOrderChoice<Dos>;
 
 TEST_F(DosStructureOrders, TheHandlerOfTheStructuresTypeIsCalledThroughTheTable) {
   const u32 ai_record = ai(6);
-  set_byte(ai_record + AiGroup::flags, 0x18);
+  set_byte(ai_record + AiGroupRecord::flags, 0x18);
   struct Case {
     u32 handler;
     bool ordered;
@@ -550,7 +550,7 @@ TEST_F(DosStructureOrders, TheHandlerOfTheStructuresTypeIsCalledThroughTheTable)
     run(Dos::run_structure_order_handler);
     EXPECT_EQ(t.c.cf, k.ordered);
     EXPECT_EQ(t.c.edx, ai_record);
-    EXPECT_EQ(byte(ai_record + AiGroup::flags), k.ordered ? 0x1C : 0x18);
+    EXPECT_EQ(byte(ai_record + AiGroupRecord::flags), k.ordered ? 0x1C : 0x18);
   }
   // A table entry that names no routine stops the game cleanly.
   set_dword(Dos::structure_order_handlers + 4 * 3, 0x1000123);
@@ -565,13 +565,13 @@ TEST_F(DosErrands, GroupsInOwnRegionsFetchItemsOrAdvance) {
   // Groups 2 and 5 are ready and committed, group 7 lacks the ready bit;
   // group 2's errand gives an order, group 5's doesn't, so group 5 advances.
   for (u32 g : {2u, 5u, 7u}) {
-    set_byte(ai(g) + AiGroup::active, 1);
-    set_byte(ai(g) + AiGroup::flags, g == 7 ? 0x18 : 0x12);
+    set_byte(ai(g) + AiGroupRecord::active, 1);
+    set_byte(ai(g) + AiGroupRecord::flags, g == 7 ? 0x18 : 0x12);
     set_byte(Dos::group_table + 72 * g + 19, g + 30);
   }
   set_byte(Dos::group_table + 72 * 9 + 19, 255);
-  set_byte(ai(9) + AiGroup::active, 1);
-  set_byte(ai(9) + AiGroup::flags, 0x12);
+  set_byte(ai(9) + AiGroupRecord::active, 1);
+  set_byte(ai(9) + AiGroupRecord::flags, 0x12);
   set_byte(region(2) + Region::owner, 1);
   stub(Dos::region_of_ready_group, {.body =
                                         [](CpuState& c) {

@@ -22,32 +22,32 @@ class Holding : public ReleaseHarness<L> {
   Holding() {
     // EAX is read by the body, so the stub keeps it and the body sets it.
     this->stub(L::ai_record_unit_on_side_one, keeping(kept::all, [this](CpuState& c) {
-                 const u32 index = (c.eax - L::ai_group_records) / ai_group::size;
+                 const u32 index = (c.eax - L::ai_group_records) / AI_GROUP_RECORD_SIZE;
                  const auto it = leads.find(index);
                  c.cf = it == leads.end() || it->second == 0;
                  c.eax = c.cf ? 184 : it->second;
                }));
     this->stub(L::order_unit_to_region, keeping(kept::none));
   }
-  static constexpr u32 group_record(u32 i) { return L::ai_group_records + i * ai_group::size; }
-  static constexpr u32 region(u32 i) { return L::region_table + i * region_record::size; }
+  static constexpr u32 group_record(u32 i) { return L::ai_group_records + i * AI_GROUP_RECORD_SIZE; }
+  static constexpr u32 region(u32 i) { return L::region_table + i * REGION_RECORD_SIZE; }
   // An active, driven group of side 1 with its lead unit `lead` (an object id).
   void add_group(u32 i, u8 state, u32 strength, u32 post, u16 lead, u8 mode = 0, u32 in_region = 0) {
     const u32 r = group_record(i);
-    this->set_byte(r + ai_group::active, 1);
-    this->set_byte(r + ai_group::flags, ai_group::driven_flags);
-    this->set_byte(r + ai_group::state, state);
-    this->set_dword(r + ai_group::strength, strength);
-    this->set_dword(r + ai_group::post_region, post);
-    this->set_dword(r + ai_group::region, in_region);
-    this->set_dword(r + ai_group::claim, 0x1234);
+    this->set_byte(r + AiGroupRecord::active, 1);
+    this->set_byte(r + AiGroupRecord::flags, ai_group_driven);
+    this->set_byte(r + AiGroupRecord::state, state);
+    this->set_dword(r + AiGroupRecord::strength, strength);
+    this->set_dword(r + AiGroupRecord::post_region, post);
+    this->set_dword(r + AiGroupRecord::region, in_region);
+    this->set_dword(r + AiGroupRecord::claim, 0x1234);
     if (lead != 0) {
       this->place_object(lead, 1, 100, 100);
       this->set_byte(this->record(lead) + ObjectRecord::mode, mode);
       leads[i] = this->record(lead);
     }
   }
-  void set_worth(u32 region_address, u32 worth) { this->set_dword(region_address + region_record::worth, worth); }
+  void set_worth(u32 region_address, u32 worth) { this->set_dword(region_address + Region::worth, worth); }
   void shares(i32 committed, i32 free) {
     this->put(L::ai_share_committed, committed);
     this->put(L::ai_share_free, free);
@@ -83,15 +83,15 @@ TYPED_TEST(Holding, HolderStrengthCountsHoldersOfTheRegionAndEveryModeTwoGroup) 
   using L = TypeParam;
   Holding<L> h;
   const u32 r = h.region(2), other = h.region(5);
-  h.add_group(0, ai_group::state_holding, 10, r, 1);        // counts
-  h.add_group(1, ai_group::state_holding, 100, other, 2);   // elsewhere
-  h.add_group(2, ai_group::state_holding, 1000, other, 3, 2);  // mode 2: counts anywhere
-  h.add_group(3, ai_group::state_holding, 10000, r, 0);     // no side-1 lead unit
+  h.add_group(0, AiGroupState::holding, 10, r, 1);        // counts
+  h.add_group(1, AiGroupState::holding, 100, other, 2);   // elsewhere
+  h.add_group(2, AiGroupState::holding, 1000, other, 3, 2);  // mode 2: counts anywhere
+  h.add_group(3, AiGroupState::holding, 10000, r, 0);     // no side-1 lead unit
   h.add_group(4, 0, 100000, r, 4);                          // not holding
-  h.add_group(5, ai_group::state_holding, 1000000, r, 5);
-  h.set_byte(h.group_record(5) + ai_group::active, 0);      // inactive
-  h.add_group(6, ai_group::state_holding, 10000000, r, 6);
-  h.set_byte(h.group_record(6) + ai_group::flags, 0x08);    // not committed
+  h.add_group(5, AiGroupState::holding, 1000000, r, 5);
+  h.set_byte(h.group_record(5) + AiGroupRecord::active, 0);      // inactive
+  h.add_group(6, AiGroupState::holding, 10000000, r, 6);
+  h.set_byte(h.group_record(6) + AiGroupRecord::flags, 0x08);    // not committed
   h.add_group(7, 0, 0xFFFFFFFFu, other, 7, 2);               // wraps: -1
   h.t.poison_registers();
   h.t.c.ebx = r;
@@ -109,16 +109,16 @@ TYPED_TEST(Holding, HolderStrengthCountsHoldersOfTheRegionAndEveryModeTwoGroup) 
 TYPED_TEST(Holding, OrderToHoldPostsTheGroupAndOrdersItsLeadUnit) {
   using L = TypeParam;
   Holding<L> h;
-  h.add_group(9, ai_group::state_idle, 50, 0xFFFFFFFFu, 12);
+  h.add_group(9, AiGroupState::idle, 50, 0xFFFFFFFFu, 12);
   h.t.poison_registers();
   h.t.c.esi = h.group_record(9);
   h.t.c.ebx = h.region(4);
   const CpuState before = h.t.c;
   h.run(L::order_group_to_hold_region);
   h.expect_registers_kept(before);
-  EXPECT_EQ(h.byte(h.group_record(9) + ai_group::state), ai_group::state_holding);
-  EXPECT_EQ(h.dword(h.group_record(9) + ai_group::post_region), h.region(4));
-  EXPECT_EQ(h.dword(h.group_record(9) + ai_group::claim), 0xFFFFFFFFu);
+  EXPECT_EQ(h.byte(h.group_record(9) + AiGroupRecord::state), AiGroupState::holding);
+  EXPECT_EQ(h.dword(h.group_record(9) + AiGroupRecord::post_region), h.region(4));
+  EXPECT_EQ(h.dword(h.group_record(9) + AiGroupRecord::claim), 0xFFFFFFFFu);
   const auto orders = h.calls_of(L::order_unit_to_region);
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_EQ(orders[0].ebp, h.record(12));
@@ -141,17 +141,17 @@ TYPED_TEST(Holding, DispatchSendsIdleGroupsOfTheRegionWithinTheBudget) {
     const u32 r = h.region(6);
     h.set_worth(r, 1000);
     for (u32 i = 0; i < k.strengths.size(); ++i)
-      h.add_group(10 + 2 * i, ai_group::state_idle, k.strengths[i], 0xFFFFFFFFu, static_cast<u16>(20 + i), 0, r);
-    h.add_group(30, ai_group::state_idle, 5, 0xFFFFFFFFu, 40, 0, h.region(7));  // elsewhere
+      h.add_group(10 + 2 * i, AiGroupState::idle, k.strengths[i], 0xFFFFFFFFu, static_cast<u16>(20 + i), 0, r);
+    h.add_group(30, AiGroupState::idle, 5, 0xFFFFFFFFu, 40, 0, h.region(7));  // elsewhere
     h.add_group(31, 0, 5, 0xFFFFFFFFu, 41, 0, r);                               // not idle
     h.t.c.eax = r;
     h.run(L::dispatch_region_holders);
     std::vector<u32> sent;
     for (u32 i = 0; i < k.strengths.size(); ++i)
-      if (h.byte(h.group_record(10 + 2 * i) + ai_group::state) == ai_group::state_holding) sent.push_back(i);
+      if (h.byte(h.group_record(10 + 2 * i) + AiGroupRecord::state) == AiGroupState::holding) sent.push_back(i);
     EXPECT_EQ(sent, k.sent) << k.strengths.size();
-    EXPECT_EQ(h.byte(h.group_record(30) + ai_group::state), ai_group::state_idle);
-    EXPECT_EQ(h.byte(h.group_record(31) + ai_group::state), 0);
+    EXPECT_EQ(h.byte(h.group_record(30) + AiGroupRecord::state), AiGroupState::idle);
+    EXPECT_EQ(h.byte(h.group_record(31) + AiGroupRecord::state), 0);
     EXPECT_EQ(h.calls_of(L::order_unit_to_region).size(), k.sent.size());
   }
 }
@@ -164,12 +164,12 @@ TYPED_TEST(Holding, DispatchSendsNobodyBelowWorthFiveHundredOrWhenTheRegionIsHel
     const u32 r = h.region(1);
     h.shares(s == nothing_free ? 10 : 0, 0);
     h.set_worth(r, s == worth_499 ? 499 : s == negative_worth ? 0xFFFFFF00u : 500);
-    h.add_group(0, ai_group::state_idle, 5, 0xFFFFFFFFu, 1, 0, r);
-    if (s == already_held) h.add_group(1, ai_group::state_holding, 5, r, 2);
-    if (s == mode_two_elsewhere) h.add_group(1, ai_group::state_idle, 5, 0xFFFFFFFFu, 2, 2, h.region(9));
+    h.add_group(0, AiGroupState::idle, 5, 0xFFFFFFFFu, 1, 0, r);
+    if (s == already_held) h.add_group(1, AiGroupState::holding, 5, r, 2);
+    if (s == mode_two_elsewhere) h.add_group(1, AiGroupState::idle, 5, 0xFFFFFFFFu, 2, 2, h.region(9));
     h.t.c.eax = r;
     h.run(L::dispatch_region_holders);
-    const bool sent = h.byte(h.group_record(0) + ai_group::state) == ai_group::state_holding;
+    const bool sent = h.byte(h.group_record(0) + AiGroupRecord::state) == AiGroupState::holding;
     EXPECT_EQ(sent, s == worth_500 || s == negative_worth) << s;
   }
 }
@@ -185,13 +185,13 @@ TYPED_TEST(Holding, ReviewReleasesHoldersOfLostOrCheapRegions) {
   for (const Case& k : cases) {
     Holding<L> h;
     const u32 r = h.region(8);
-    h.set_byte(r + region_record::owner, k.owner);
+    h.set_byte(r + Region::owner, k.owner);
     h.set_worth(r, k.worth);
-    h.add_group(3, ai_group::state_holding, 5, r, 1, 0, h.region(2));
+    h.add_group(3, AiGroupState::holding, 5, r, 1, 0, h.region(2));
     h.run(L::review_held_regions);
-    EXPECT_EQ(h.byte(h.group_record(3) + ai_group::state), k.kept ? ai_group::state_holding : ai_group::state_idle);
-    EXPECT_EQ(h.dword(h.group_record(3) + ai_group::post_region), k.kept ? r : 0xFFFFFFFFu);
-    EXPECT_EQ(h.dword(h.group_record(3) + ai_group::region), h.region(2));
+    EXPECT_EQ(h.byte(h.group_record(3) + AiGroupRecord::state), k.kept ? AiGroupState::holding : AiGroupState::idle);
+    EXPECT_EQ(h.dword(h.group_record(3) + AiGroupRecord::post_region), k.kept ? r : 0xFFFFFFFFu);
+    EXPECT_EQ(h.dword(h.group_record(3) + AiGroupRecord::region), h.region(2));
   }
 }
 
@@ -202,14 +202,14 @@ class Bordering : public Holding<L> {
  public:
   void TestBody() override {}
   Bordering() {
-    for (u32 i = 0; i < region_record::count; ++i) this->set_word(this->region(i) + region_record::left, 0xFFFF);
+    for (u32 i = 0; i < REGION_COUNT; ++i) this->set_word(this->region(i) + Region::left, 0xFFFF);
   }
   void rect(u32 i, u16 left, u16 top, u16 right, u16 bottom) {
     const u32 r = this->region(i);
-    this->set_word(r + region_record::left, left);
-    this->set_word(r + region_record::top, top);
-    this->set_word(r + region_record::right, right);
-    this->set_word(r + region_record::bottom, bottom);
+    this->set_word(r + Region::left, left);
+    this->set_word(r + Region::top, top);
+    this->set_word(r + Region::right, right);
+    this->set_word(r + Region::bottom, bottom);
   }
   std::vector<u32> listed() {
     std::vector<u32> out;
@@ -233,7 +233,7 @@ TYPED_TEST(Bordering, ListsTerritoriesThatShareAnEdgeOrACorner) {
   b.rect(6, 0, 0, 10, 9);     // left of A, rows end above it: left = right, rows 0..9 < 10
   b.rect(7, 30, 30, 40, 40);  // far away
   b.rect(8, 5, 0, 15, 10);    // above A, overlapping columns
-  b.set_word(b.region(9) + region_record::left, 0xFFFF);
+  b.set_word(b.region(9) + Region::left, 0xFFFF);
   b.t.poison_registers();
   b.t.c.esi = b.region(0);
   const CpuState before = b.t.c;
@@ -248,7 +248,7 @@ TYPED_TEST(Bordering, NoTerritoryOrOneNotInUseListsNothing) {
     Bordering<L> b;
     b.rect(1, 0, 0, 5, 5);
     b.rect(2, 5, 0, 9, 5);
-    b.set_word(b.region(1) + region_record::left, 0xFFFF);
+    b.set_word(b.region(1) + Region::left, 0xFFFF);
     b.put(L::neighbour_region_count, u32{7});
     b.set_dword(L::neighbour_region_list, 0xABCDEF01u);
     b.t.c.esi = absent ? 0xFFFFFFFFu : b.region(1);
@@ -264,7 +264,7 @@ TYPED_TEST(Bordering, EveryOtherTerritoryCanBeANeighbour) {
   using L = TypeParam;
   Bordering<L> b;
   b.rect(0, 0, 0, 200, 10);
-  for (u32 i = 1; i < region_record::count; ++i) b.rect(i, static_cast<u16>(1 + 3 * i), 10, static_cast<u16>(2 + 3 * i), 20);
+  for (u32 i = 1; i < REGION_COUNT; ++i) b.rect(i, static_cast<u16>(1 + 3 * i), 10, static_cast<u16>(2 + 3 * i), 20);
   b.t.c.esi = b.region(0);
   b.run(L::match_unit_regions);
   ASSERT_EQ(b.get(L::neighbour_region_count), 63u);
@@ -313,8 +313,8 @@ TYPED_TEST(Holding, ScanSortsByDistanceNearestFirstAndGroupsWithoutUnitsLast) {
   using L = TypeParam;
   Holding<L> h;
   const u32 r = h.region(5);
-  h.set_byte(r + region_record::target_tile_x, 10);  // (160, 320)
-  h.set_byte(r + region_record::target_tile_y, 20);
+  h.set_byte(r + Region::target_tile_x, 10);  // (160, 320)
+  h.set_byte(r + Region::target_tile_y, 20);
   struct Member {
     u32 group;
     u16 lead, x, y;
@@ -403,7 +403,7 @@ TYPED_TEST(Holding, EntryValueAddsSideZeroStrengthTwiceInDosAndOnceInWindows) {
   for (const Case& k : cases) {
     Holding<L> h;
     const u32 r = h.region(4);
-    h.set_word(r + region_record::side_strength, k.strength);
+    h.set_word(r + Region::side_strength, k.strength);
     h.set_worth(r, k.worth);
     h.t.poison_registers();
     h.t.c.eax = r;
@@ -434,17 +434,17 @@ class Routes : public Holding<L> {
     this->stub(L::release_table16_refs, keeping(kept::all & ~(kept::esi | kept::ecx)));
     this->stub(L::get_ai_unit_record, keeping(kept::all & ~kept::eax, [](CpuState& c) {
                  c.cf = 0;
-                 c.eax = L::ai_group_records + 3 * ai_group::size;
+                 c.eax = L::ai_group_records + 3 * AI_GROUP_RECORD_SIZE;
                }));
     this->stub(L::last_group_member, keeping(kept::all & ~kept::eax, [](CpuState& c) { c.cf = 1; }));
     this->place_object(unit, 1, 300, 300);
     this->set_word(L::special_tile_points + 4, 560);
     this->set_word(L::special_tile_points + 6, 1248);
     const u32 r = this->region(2);
-    this->set_byte(r + region_record::target_tile_x, 10);
-    this->set_byte(r + region_record::target_tile_y, 20);
+    this->set_byte(r + Region::target_tile_x, 10);
+    this->set_byte(r + Region::target_tile_y, 20);
   }
-  void home(bool on) { this->set_byte(this->region(2) + region_record::flags24, on ? region_record::home_region : 0); }
+  void home(bool on) { this->set_byte(this->region(2) + Region::flags24, on ? region_home : 0); }
   std::vector<std::pair<u16, u16>> points() {
     std::vector<std::pair<u16, u16>> out;
     for (const auto& call : this->t.calls())
@@ -504,12 +504,12 @@ TYPED_TEST(Routes, RouteOfAGroupsOwnUnitMarksTheGroupOccupying) {
   using L = TypeParam;
   Routes<L> h;
   h.set_byte(h.record(Routes<L>::unit) + ObjectRecord::group_link, 255);
-  const u32 record = L::ai_group_records + 3 * ai_group::size;
-  h.set_dword(record + ai_group::region, h.region(2));
+  const u32 record = L::ai_group_records + 3 * AI_GROUP_RECORD_SIZE;
+  h.set_dword(record + AiGroupRecord::region, h.region(2));
   h.go(L::route_unit_to_region_target);
   EXPECT_EQ(h.points(), (std::vector<std::pair<u16, u16>>{{164, 324}}));
-  EXPECT_EQ(h.byte(record + ai_group::state), ai_group::state_occupying);
-  EXPECT_EQ(h.dword(record + ai_group::post_region), h.region(2));
+  EXPECT_EQ(h.byte(record + AiGroupRecord::state), AiGroupState::occupying);
+  EXPECT_EQ(h.dword(record + AiGroupRecord::post_region), h.region(2));
   EXPECT_EQ(h.byte(h.record(Routes<L>::unit) + ObjectRecord::flags135), 0);
 }
 

@@ -152,7 +152,7 @@ class StructureMarks : public AiHarness<L> {
     this->set_byte(slot(n) + 4, type);
     this->set_dword(slot(n) + 30, this->region(region_index));
   }
-  bool marked(u32 r) { return (this->byte(this->region(r) + AiRegionField::mark) & 1) != 0; }
+  bool marked(u32 r) { return (this->byte(this->region(r) + Region::mark) & 1) != 0; }
   void mark() {
     this->t.forget_calls();
     this->t.poison_registers();
@@ -226,24 +226,24 @@ TYPED_TEST(StructureMarks, OnlySomeSlotsAndSideOneStructuresCount) {
     SCOPED_TRACE(::testing::Message() << "slot " << k.slot << " type " << int{k.type});
     for (u32 n = 0; n < 35; ++n) this->set_word(this->slot(n), 0x8000);
     this->structure(k.slot, 160, 0, k.type, k.region);
-    this->set_byte(this->region(10) + AiRegionField::mark, 0xF0);
+    this->set_byte(this->region(10) + Region::mark, 0xF0);
     this->mark();
     EXPECT_EQ(this->marked(10), k.marks);
     EXPECT_EQ(this->marked(13), k.marks);
-    EXPECT_EQ(this->byte(this->region(10) + AiRegionField::mark) & 0xFE, 0xF0);
+    EXPECT_EQ(this->byte(this->region(10) + Region::mark) & 0xFE, 0xF0);
     EXPECT_EQ(this->calls_of(L::percent_of_capacity).size(), k.marks ? 1u : 0u);
   }
 }
 
 TYPED_TEST(StructureMarks, ClearingReachesEveryRecord) {
   using L = TypeParam;
-  for (u32 r = 0; r < 64; ++r) this->set_byte(this->region(r) + AiRegionField::mark, 0x81);
+  for (u32 r = 0; r < 64; ++r) this->set_byte(this->region(r) + Region::mark, 0x81);
   this->run(L::clear_region_marks);
-  for (u32 r = 0; r < 64; ++r) EXPECT_EQ(this->byte(this->region(r) + AiRegionField::mark), 0x80) << r;
+  for (u32 r = 0; r < 64; ++r) EXPECT_EQ(this->byte(this->region(r) + Region::mark), 0x80) << r;
   EXPECT_EQ(this->t.c.ecx, 0u);
   EXPECT_EQ(this->t.c.esi, this->region(64));
   // The step clears first, and leaves every mark clear with no structure.
-  for (u32 r = 0; r < 64; ++r) this->set_byte(this->region(r) + AiRegionField::mark, 1);
+  for (u32 r = 0; r < 64; ++r) this->set_byte(this->region(r) + Region::mark, 1);
   this->mark();
   for (u32 r = 0; r < 64; ++r) EXPECT_FALSE(this->marked(r)) << r;
 }

@@ -64,7 +64,7 @@ class MapClickWin : public ReleaseHarness<Win> {
     const u32 s = 0x700000, region = 0x710000;
     set_byte(s + StructureRecord::type_index, type);
     set_dword(s + StructureRecord::region, region);
-    set_byte(region + RegionRecord::owner, side);
+    set_byte(region + Region::owner, side);
     return s;
   }
 };

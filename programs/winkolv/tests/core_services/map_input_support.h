@@ -167,7 +167,7 @@ class MapInput : public ReleaseHarness<L> {
     this->set_word(s + StructureRecord::y, y);
     this->set_byte(s + StructureRecord::type_index, type);
     this->set_dword(s + StructureRecord::region, region);
-    this->set_byte(region + RegionRecord::owner, side);
+    this->set_byte(region + Region::owner, side);
     return s;
   }
 

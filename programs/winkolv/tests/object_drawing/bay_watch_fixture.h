@@ -37,7 +37,7 @@ class BayWatchHarness : public StructureHarness<L> {
     }
     this->stub(L::structure_region_is_owned, {.body = [](CpuState& c) {
                                                 const u32 region = recomp::rd32(c, c.ebp + StructureRecord::region);
-                                                c.cf = recomp::rd8(c, region + RegionRecord::owner) < 4;
+                                                c.cf = recomp::rd8(c, region + Region::owner) < 4;
                                               }});
     this->stub(L::stamp_open_door_block);
     this->put(L::camera_x, camera_x);
@@ -53,7 +53,7 @@ class BayWatchHarness : public StructureHarness<L> {
     this->t.c.ebp = s;
   }
 
-  void set_owner(u8 owner) { this->set_byte(this->region(5) + RegionRecord::owner, owner); }
+  void set_owner(u8 owner) { this->set_byte(this->region(5) + Region::owner, owner); }
   void set_view_position(i16 x, i16 y) {
     this->set_word(s + StructureRecord::x, static_cast<u16>(camera_x + x));
     this->set_word(s + StructureRecord::y, static_cast<u16>(camera_y + y));

@@ -15,7 +15,7 @@ class ProductionRate : public StructureHarness<L> {
   void territories(u8 side, u32 used, u32 owned) {
     for (u32 i = 0; i < 64; ++i) this->set_word(this->region(i), 0x8000);
     for (u32 i = 0; i < used; ++i) this->set_region(i, i < owned ? side : static_cast<u8>(side ^ 1));
-    this->set_byte(this->region(used) + RegionRecord::owner, side);  // its first word stays negative
+    this->set_byte(this->region(used) + Region::owner, side);  // its first word stays negative
   }
   void floor(u8 enabled, u16 percent) {
     if constexpr (!L::is_dos) {

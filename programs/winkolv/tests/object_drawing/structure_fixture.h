@@ -14,10 +14,10 @@ namespace kept = testing::kept_registers;
 template <class L>
 class StructureHarness : public testing::ReleaseHarness<L> {
  protected:
-  static constexpr u32 REGION_SIZE = 30;
+  static constexpr u32 REGION_RECORD_SIZE = 30;
 
   static constexpr u32 structure(u32 i) { return structure_record<L>(i); }
-  static constexpr u32 region(u32 i) { return L::region_table + i * REGION_SIZE; }
+  static constexpr u32 region(u32 i) { return L::region_table + i * REGION_RECORD_SIZE; }
   static constexpr u32 type_record(u8 type) { return structure_type_record<L>(type); }
 
   StructureHarness() {
@@ -28,7 +28,7 @@ class StructureHarness : public testing::ReleaseHarness<L> {
   // A territory in use owned by `owner` (4 = nobody).
   void set_region(u32 i, u8 owner) {
     this->set_word(region(i), 0);
-    this->set_byte(region(i) + RegionRecord::owner, owner);
+    this->set_byte(region(i) + Region::owner, owner);
   }
   // A used structure in territory `region_index` (-1: none) with its pool.
   void place(u32 i, u8 type, int region_index, u16 full, u16 current, u16 x = 1000, u16 y = 2000) {

@@ -183,7 +183,7 @@ class FrontTest : public GeometryHarness<L> {
     this->place(0, 1, 200, 300);
     this->place(2, 0, 200, 300);
     this->set_byte(this->structure(2) + StructureRecord::body_height, 48);
-    this->set_byte(this->region + RegionRecord::owner, 2);
+    this->set_byte(this->region + Region::owner, 2);
   }
 };
 TYPED_TEST_SUITE(FrontTest, Releases);
@@ -259,7 +259,7 @@ TYPED_TEST(FrontTest, OnlyActiveFinishedTypeZeroRecordsAreExamined) {
 
 TYPED_TEST(FrontTest, TheOwnerSideByRelease) {
   using L = TypeParam;
-  this->set_byte(this->region + RegionRecord::owner, 255);
+  this->set_byte(this->region + Region::owner, 255);
   this->ask(L::find_type0_structure_front_at_point, 220, 360);
   EXPECT_TRUE(this->t.c.cf);
   EXPECT_EQ(this->t.c.ecx, L::is_dos ? 7u : 255u);

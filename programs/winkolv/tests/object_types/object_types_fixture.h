@@ -16,7 +16,7 @@ class ObjectTypesHarness : public ReleaseHarness<L> {
  public:
   static constexpr u32 type_block = 0x2800000;
   static constexpr u32 region_table = 0x2900000;
-  static constexpr u32 REGION_SIZE = 32;
+  static constexpr u32 REGION_RECORD_SIZE = 32;
 
   ObjectTypesHarness() {
     this->put(L::object_type_data, type_block);
@@ -27,7 +27,7 @@ class ObjectTypesHarness : public ReleaseHarness<L> {
   }
 
   static constexpr u32 structure(u32 index) { return L::structure_records + index * STRUCTURE_RECORD_SIZE; }
-  static constexpr u32 region(u32 index) { return region_table + index * REGION_SIZE; }
+  static constexpr u32 region(u32 index) { return region_table + index * REGION_RECORD_SIZE; }
   static constexpr u32 type_record(u8 t) { return type_block + TYPE_RECORDS_OFFSET + t * TYPE_RECORD_SIZE; }
 
   // Type `t` defined, with its main part `t` whose detail record `t` has
@@ -46,7 +46,7 @@ class ObjectTypesHarness : public ReleaseHarness<L> {
   }
 
   // Region `index` owned by `side`.
-  void set_region_owner(u32 index, u8 side) { this->set_byte(region(index) + RegionRecord::owner, side); }
+  void set_region_owner(u32 index, u8 side) { this->set_byte(region(index) + Region::owner, side); }
 
   // An active structure of `structure_type` in region `region_index`,
   // producing `producing`, with the waiting units given (255 = empty).

@@ -27,7 +27,7 @@ class RegionHandover : public ObjectTypesHarness<L> {
     const CpuState before = this->t.c;
     this->run(L::transfer_region_to_side);
     this->expect_registers_kept(before);
-    EXPECT_EQ(this->byte(this->region(0) + RegionRecord::owner), side);
+    EXPECT_EQ(this->byte(this->region(0) + Region::owner), side);
   }
   u8 head(u32 index) { return this->byte(this->structure(index) + StructureRecord::waiting); }
 };
