@@ -14,6 +14,7 @@ namespace MapItem {
 inline constexpr u32 x = 0;  // free_map_item = free slot
 inline constexpr u32 y = 2;
 inline constexpr u32 descriptor = 4;  // pointer into the descriptor table
+inline constexpr u32 cached_region = 8;  // its territory record, -1 = not looked up yet
 inline constexpr u32 flags = 13;
 inline constexpr u32 marks = 26;  // bit 0: marked for the computer player's errands
 inline constexpr u8 pointable = 0x50;  // either bit: the point tests take it
