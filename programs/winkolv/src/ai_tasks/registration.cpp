@@ -18,10 +18,25 @@ static constexpr recomp::FunctionEntry census_functions[] = {
     {L::compute_map_item_strength.address, &compute_map_item_strength<L>},
 };
 
+// The reinforcement of undermanned territories, the recruiting searches and
+// the recheck of start-zone units.
+template <class L>
+static constexpr recomp::FunctionEntry reinforcement_functions[] = {
+    {L::find_undermanned_region.address, &find_undermanned_region<L>},
+    {L::send_region_reinforcement.address, &send_region_reinforcement<L>},
+    {L::find_least_valuable_region_task.address, &find_least_valuable_region_task<L>},
+    {L::recheck_start_zone_region_units.address, &recheck_start_zone_region_units<L>},
+    {L::unit_bound_for_start_zone.address, &unit_bound_for_start_zone<L>},
+};
+
+static constexpr recomp::FunctionEntry reinforcement_functions_dos[] = {
+    {Dos::find_nearest_mode_2_unit.address, &find_nearest_mode_2_unit},
+};
+
 const SubsystemFunctions ai_tasks_census_table{
-    "ai_tasks (strength census, territory worth)",
-    {census_functions<Dos>},
-    {census_functions<Win>},
+    "ai_tasks (strength census, territory worth, reinforcement, recruiting searches)",
+    {census_functions<Dos>, reinforcement_functions<Dos>, reinforcement_functions_dos},
+    {census_functions<Win>, reinforcement_functions<Win>},
 };
 
 }  // namespace kolv
