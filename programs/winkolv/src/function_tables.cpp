@@ -52,6 +52,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_decisions_tick_table,
     // The computer player's strength census and territory worth.
     &ai_tasks_census_table,
+    // The computer player's task forces and the unit tasks' upkeep steps.
+    &ai_tasks_task_forces_table,
 };
 
 template <class Pick>

@@ -90,6 +90,8 @@ extern const SubsystemFunctions ai_decisions_errands_table;
 extern const SubsystemFunctions ai_decisions_tick_table;
 // The computer player's strength census and territory worth.
 extern const SubsystemFunctions ai_tasks_census_table;
+// The computer player's task forces and the unit tasks' upkeep steps.
+extern const SubsystemFunctions ai_tasks_task_forces_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -1,6 +1,7 @@
 // The translated routines of the computer player's unit tasks and event log,
 // by release.
 #include "ai_tasks/region_census.h"
+#include "ai_tasks/task_forces.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -37,6 +38,29 @@ const SubsystemFunctions ai_tasks_census_table{
     "ai_tasks (strength census, territory worth, reinforcement, recruiting searches)",
     {census_functions<Dos>, reinforcement_functions<Dos>, reinforcement_functions_dos},
     {census_functions<Win>, reinforcement_functions<Win>},
+};
+
+// Task forces: balancing, release, launch and the unit tasks' upkeep steps.
+template <class L>
+static constexpr recomp::FunctionEntry task_force_functions[] = {
+    {L::balance_task_forces.address, &balance_task_forces<L>},
+    {L::task_force_short_test.address, &task_force_short_test<L>},
+    {L::trim_task_force_surplus.address, &trim_task_force_surplus<L>},
+    {L::sum_task_force_strength.address, &sum_task_force_strength<L>},
+    {L::set_task_force_waiting.address, &set_task_force_waiting<L>},
+    {L::disband_task_force.address, &disband_task_force<L>},
+    {L::release_task_unit.address, &release_task_unit<L>},
+    {L::unit_should_hold_position.address, &unit_should_hold_position<L>},
+    {L::launch_task_force.address, &launch_task_force<L>},
+    {L::run_unit_task_routines.address, &run_unit_task_routines<L>},
+    {L::check_item_guard_tasks.address, &check_item_guard_tasks<L>},
+    {L::release_stuck_task_units.address, &release_stuck_task_units<L>},
+};
+
+const SubsystemFunctions ai_tasks_task_forces_table{
+    "ai_tasks (task forces, unit task upkeep)",
+    {task_force_functions<Dos>},
+    {task_force_functions<Win>},
 };
 
 }  // namespace kolv
