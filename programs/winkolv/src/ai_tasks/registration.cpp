@@ -55,6 +55,7 @@ static constexpr recomp::FunctionEntry task_force_functions[] = {
     {L::run_unit_task_routines.address, &run_unit_task_routines<L>},
     {L::check_item_guard_tasks.address, &check_item_guard_tasks<L>},
     {L::release_stuck_task_units.address, &release_stuck_task_units<L>},
+    {L::send_idle_units_to_map_items.address, &send_idle_units_to_map_items<L>},
 };
 
 const SubsystemFunctions ai_tasks_task_forces_table{

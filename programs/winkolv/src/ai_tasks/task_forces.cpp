@@ -408,6 +408,32 @@ void release_stuck_task_units(CpuState& c) {
   recomp::guest_return(c);
 }
 
+template <class L>
+void send_idle_units_to_map_items(CpuState& c) {
+  constexpr recomp::Routine self = L::send_idle_units_to_map_items;
+  recomp::function_entry(c, self);
+  for (u32 n = 0; n < AI_GROUP_COUNT; ++n) {
+    const u32 record = ai_group_address<L>(n);
+    c.esi = record;
+    c.ecx = AI_GROUP_COUNT - n;
+    recomp::service_check(c);
+    if (!live(c, record) || !bound_and_committed(c, record) || rd8(c, record + AiGroupRecord::state) != task_none)
+      continue;
+    c.eax = record;
+    GUEST_CALL(c, L::ai_record_unit_on_side_one, return_point(self, 1));
+    c.esi = record;
+    c.ecx = AI_GROUP_COUNT - n;
+    if (c.cf) continue;
+    const u8 mode = rd8(c, c.eax + ObjectRecord::mode);
+    if (mode != 0 && mode != 15 && mode != 3 && mode != 16) continue;
+    GUEST_CALL(c, L::send_unit_to_nearest_item, return_point(self, 2));
+    // The first unit that finds no item ends the step for this turn.
+    if (c.cf) break;
+  }
+  recomp::guest_return(c);
+}
+
+KOLV_FOR_BOTH_RELEASES(send_idle_units_to_map_items)
 KOLV_FOR_BOTH_RELEASES(balance_task_forces)
 KOLV_FOR_BOTH_RELEASES(task_force_short_test)
 KOLV_FOR_BOTH_RELEASES(trim_task_force_surplus)

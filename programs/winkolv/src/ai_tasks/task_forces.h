@@ -18,5 +18,6 @@ template <class L> void launch_task_force(CpuState& c);
 template <class L> void run_unit_task_routines(CpuState& c);
 template <class L> void check_item_guard_tasks(CpuState& c);
 template <class L> void release_stuck_task_units(CpuState& c);
+template <class L> void send_idle_units_to_map_items(CpuState& c);
 
 }  // namespace kolv

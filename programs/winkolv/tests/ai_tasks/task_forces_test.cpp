@@ -341,5 +341,25 @@ TYPED_TEST(TaskForces, AUnitWithoutAPathForThreeTurnsLosesItsTask) {
   EXPECT_EQ(counter(0), 0);
 }
 
+TYPED_TEST(TaskForces, IdleUnitsInTheItemModesAreSentToItemsUntilOneFindsNone) {
+  using L = TypeParam;
+  std::vector<u32> found = {0, 0, 1};  // CF per call: the third finds no item
+  this->stub(L::send_unit_to_nearest_item, {.body = [&found](CpuState& c) {
+                                              c.cf = !found.empty() && found.front() != 0;
+                                              if (!found.empty()) found.erase(found.begin());
+                                            }});
+  const u8 modes[] = {0, 1, 15, 2, 3, 16, 0};
+  for (u32 n = 0; n < std::size(modes); ++n) {
+    this->set_group(n, 255, none, none, ai_group_driven, 1);
+    this->set_byte(this->unit(n) + ObjectRecord::mode, modes[n]);
+  }
+  this->set_group(10, 3, none, none, ai_group_driven, 1);  // has a task
+  this->run(L::send_idle_units_to_map_items);
+  std::vector<u32> sent;
+  for (const auto& call : this->calls_of(L::send_unit_to_nearest_item)) sent.push_back(call.eax);
+  // Modes 0, 15 and 3 go (units 0, 2, 4); unit 4 finds nothing, so 5 and 6 wait.
+  EXPECT_EQ(sent, (std::vector<u32>{this->unit(0), this->unit(2), this->unit(4)}));
+}
+
 }  // namespace
 }  // namespace kolv
