@@ -54,8 +54,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_tasks_census_table,
     // The computer player's task forces and the unit tasks' upkeep steps.
     &ai_tasks_task_forces_table,
-    // The palette pulse of the in-game frame.
-    &player_control_palette_pulse_table,
+    // The in-game frame's palette pulse, counters and list rebuild trigger.
+    &player_control_frame_table,
 };
 
 template <class Pick>

@@ -92,8 +92,8 @@ extern const SubsystemFunctions ai_decisions_tick_table;
 extern const SubsystemFunctions ai_tasks_census_table;
 // The computer player's task forces and the unit tasks' upkeep steps.
 extern const SubsystemFunctions ai_tasks_task_forces_table;
-// The palette pulse of the in-game frame.
-extern const SubsystemFunctions player_control_palette_pulse_table;
+// The in-game frame's palette pulse, counters and list rebuild trigger.
+extern const SubsystemFunctions player_control_frame_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

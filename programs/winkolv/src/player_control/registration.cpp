@@ -1,6 +1,7 @@
 // The translated routines of the player's control and the in-game frame's
 // small services, by release.
 #include "function_tables.h"
+#include "player_control/frame_counters.h"
 #include "player_control/palette_pulse.h"
 
 namespace kolv {
@@ -14,10 +15,23 @@ static constexpr recomp::FunctionEntry palette_pulse_functions[] = {
     {L::upload_pulse_palette_frame.address, &upload_pulse_palette_frame<L>},
 };
 
-const SubsystemFunctions player_control_palette_pulse_table{
-    "player_control (palette pulse)",
-    {palette_pulse_functions<Dos>},
-    {palette_pulse_functions<Win>},
+// The frame counters, the list rebuild trigger and the cycle counter.
+template <class L>
+static constexpr recomp::FunctionEntry frame_counter_functions[] = {
+    {L::advance_frame_counters.address, &advance_frame_counters<L>},
+    {L::start_periodic_trigger.address, &start_periodic_trigger<L>},
+    {L::check_periodic_trigger.address, &check_periodic_trigger<L>},
+    {L::advance_cycle_counter.address, &advance_cycle_counter<L>},
+};
+
+static constexpr recomp::FunctionEntry frame_counter_functions_dos[] = {
+    {Dos::draw_from_digit_deck.address, &draw_from_digit_deck},
+};
+
+const SubsystemFunctions player_control_frame_table{
+    "player_control (palette pulse, frame counters, list rebuild trigger)",
+    {palette_pulse_functions<Dos>, frame_counter_functions<Dos>, frame_counter_functions_dos},
+    {palette_pulse_functions<Win>, frame_counter_functions<Win>},
 };
 
 }  // namespace kolv
