@@ -3,6 +3,7 @@
 #include "function_tables.h"
 #include "player_control/frame_counters.h"
 #include "player_control/palette_pulse.h"
+#include "player_control/render_drivers.h"
 
 namespace kolv {
 
@@ -28,10 +29,25 @@ static constexpr recomp::FunctionEntry frame_counter_functions_dos[] = {
     {Dos::draw_from_digit_deck.address, &draw_from_digit_deck},
 };
 
+// The choice of the active drawing-function table and the setting routines.
+template <class L>
+static constexpr recomp::FunctionEntry render_driver_functions[] = {
+    {L::install_render_driver_table.address, &install_render_driver_table<L>},
+    {L::use_standard_render_drivers.address, &use_standard_render_drivers<L>},
+    {L::use_alternate_render_drivers.address, &use_alternate_render_drivers<L>},
+    {L::limit_from_setting_byte.address, &limit_from_setting_byte<L>},
+};
+
+static constexpr recomp::FunctionEntry render_driver_functions_windows[] = {
+    {Win::set_chat_font_from_language.address, &set_chat_font_from_language},
+};
+
 const SubsystemFunctions player_control_frame_table{
-    "player_control (palette pulse, frame counters, list rebuild trigger)",
-    {palette_pulse_functions<Dos>, frame_counter_functions<Dos>, frame_counter_functions_dos},
-    {palette_pulse_functions<Win>, frame_counter_functions<Win>},
+    "player_control (palette pulse, frame counters, list rebuild trigger, drawing tables)",
+    {palette_pulse_functions<Dos>, frame_counter_functions<Dos>, frame_counter_functions_dos,
+     render_driver_functions<Dos>},
+    {palette_pulse_functions<Win>, frame_counter_functions<Win>, render_driver_functions<Win>,
+     render_driver_functions_windows},
 };
 
 }  // namespace kolv
