@@ -2,6 +2,7 @@
 // small services, by release.
 #include "function_tables.h"
 #include "player_control/frame_counters.h"
+#include "player_control/frame_keys.h"
 #include "player_control/palette_pulse.h"
 #include "player_control/render_drivers.h"
 
@@ -42,12 +43,24 @@ static constexpr recomp::FunctionEntry render_driver_functions_windows[] = {
     {Win::set_chat_font_from_language.address, &set_chat_font_from_language},
 };
 
+// The hidden key sequences, the path node sweep and the pointer's presses.
+template <class L>
+static constexpr recomp::FunctionEntry frame_key_functions[] = {
+    {L::match_key_sequence_a.address, &match_key_sequence_a<L>},
+    {L::match_key_sequence_b.address, &match_key_sequence_b<L>},
+    {L::draw_hidden_message.address, &draw_hidden_message<L>},
+    {L::set_object_own_path.address, &set_object_own_path<L>},
+    {L::release_unreferenced_path_nodes.address, &release_unreferenced_path_nodes<L>},
+    {L::deselect_after_still_right_press.address, &deselect_after_still_right_press<L>},
+    {L::find_region_marker_under_pointer.address, &find_region_marker_under_pointer<L>},
+};
+
 const SubsystemFunctions player_control_frame_table{
-    "player_control (palette pulse, frame counters, list rebuild trigger, drawing tables)",
+    "player_control (palette pulse, frame counters, list rebuild trigger, drawing tables, key sequences, path nodes, presses)",
     {palette_pulse_functions<Dos>, frame_counter_functions<Dos>, frame_counter_functions_dos,
-     render_driver_functions<Dos>},
+     render_driver_functions<Dos>, frame_key_functions<Dos>},
     {palette_pulse_functions<Win>, frame_counter_functions<Win>, render_driver_functions<Win>,
-     render_driver_functions_windows},
+     render_driver_functions_windows, frame_key_functions<Win>},
 };
 
 }  // namespace kolv
