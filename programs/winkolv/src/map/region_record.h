@@ -15,6 +15,7 @@ inline constexpr u32 owner = 8;   // side 0-3, `no_region_owner` = none
 inline constexpr u32 target_x = 18;
 inline constexpr u32 target_y = 19;
 inline constexpr u32 flags = 24;
+inline constexpr u32 worth = 25;  // u32, unaligned
 }  // namespace Region
 
 inline constexpr u8 no_region_owner = 4;
