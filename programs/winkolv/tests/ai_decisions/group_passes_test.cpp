@@ -73,10 +73,12 @@ struct GroupPasses : ReleaseHarness<L> {
                                             .kept = kept::all & ~kept::eax});
     this->stub(L::route_unit_to_region_target);
   }
-  void order_pass() {
+  // Runs the order pass; ESI comes back unless the taken claim's holders
+  // were dispatched (that call changes it).
+  void order_pass(bool esi_kept = true) {
     this->t.c.esi = ai(group);
     this->run(L::computer_player_order_pass);
-    EXPECT_EQ(this->t.c.esi, ai(group));
+    if (esi_kept) EXPECT_EQ(this->t.c.esi, ai(group));
   }
   // Runs the routing decision; true when the unit was routed.
   bool try_route(bool expected_carry) {
@@ -189,7 +191,7 @@ TYPED_TEST(GroupPasses, ATakenClaimEndsTheJob) {
     f.set_byte(F::region(2) + Region::owner, 1);
     f.set_dword(f.ai(F::group) + AiGroupRecord::region, F::region(3));
     f.set_byte(f.ai(F::group) + AiGroupRecord::state, state);
-    f.order_pass();
+    f.order_pass(false);
     EXPECT_EQ(f.byte(f.ai(F::group) + AiGroupRecord::state), 255) << int(state);
     EXPECT_EQ(f.dword(f.ai(F::group) + AiGroupRecord::claim), F::region(2));
     EXPECT_EQ(f.dword(f.ai(F::group) + AiGroupRecord::post_region), F::region(9));
