@@ -3,6 +3,7 @@
 #include "ai_decisions/upkeep.h"
 #include "core_services/empty_routine.h"
 #include "ai_decisions/job_groups.h"
+#include "ai_decisions/group_passes.h"
 #include "ai_decisions/region_holding.h"
 #include "ai_decisions/ai_rate.h"
 #include "ai_decisions/ai_tick.h"
@@ -83,10 +84,44 @@ static constexpr recomp::FunctionEntry job_group_functions_windows[] = {
      &entry_inside_code<Win::computer_player_region_pass_inside_55>},
 };
 
+// A group's order pass and its routing onto its territory's target, and
+// the staffing of a territory from the job list. In the DOS release the
+// order pass is the second entry of the region pass's code, and the recruit
+// the second entry of the staffing code.
+template <class L>
+static constexpr recomp::FunctionEntry group_pass_functions[] = {
+    {L::computer_player_order_pass.address, &computer_player_order_pass<L>},
+    {L::try_route_unit_to_region_target.address, &try_route_unit_to_region_target<L>},
+    {L::unit_far_from_region_target.address, &unit_far_from_region_target<L>},
+    {L::group_has_ai_mover.address, &group_has_ai_mover<L>},
+    {L::computer_player_order_helper.address, &computer_player_order_helper<L>},
+    {L::staff_region_job.address, &staff_region_job<L>},
+};
+static constexpr recomp::FunctionEntry group_pass_functions_dos[] = {
+    // Reached only through its code address in the game's data.
+    {Dos::recruit_unit_for_region.address, &recruit_unit_for_region},
+    {Dos::nudge_job_unit.address, &nudge_job_unit},
+    // Inside the order pass's instructions: nothing enters there.
+    {Dos::computer_player_order_pass_inside_80.address,
+     &entry_inside_code<Dos::computer_player_order_pass_inside_80>},
+};
+static constexpr recomp::FunctionEntry group_pass_functions_windows[] = {
+    {Win::computer_player_order_pass_inside_47.address,
+     &entry_inside_code<Win::computer_player_order_pass_inside_47>},
+    // Inside the order helper's and the staffing code's instructions: each
+    // runs the bytes found there.
+    {Win::computer_player_order_helper_inside_49.address, &computer_player_order_helper_inside_49},
+    {Win::computer_player_order_helper_inside_4b.address,
+     &empty_routine<Win::computer_player_order_helper_inside_4b>},
+    {Win::staff_region_job_inside_52.address, &staff_region_job_inside_52},
+    {Win::staff_region_job_inside_54.address, &staff_region_job_inside_54},
+};
+
 const SubsystemFunctions ai_decisions_job_groups_table{
-    "ai_decisions (job groups)",
-    {job_group_functions<Dos>, job_group_functions_dos},
-    {job_group_functions<Win>, job_group_functions_windows},
+    "ai_decisions (job groups, group passes, staffing)",
+    {job_group_functions<Dos>, job_group_functions_dos, group_pass_functions<Dos>, group_pass_functions_dos},
+    {job_group_functions<Win>, job_group_functions_windows, group_pass_functions<Win>,
+     group_pass_functions_windows},
 };
 
 // Holding side 1's territories, routing units onto territory targets, the
