@@ -19,6 +19,7 @@ inline constexpr u32 threat = 9;  // compared with 32 by the intruder attack
 inline constexpr u32 side_strength = 10;  // four u16, side 0 first
 inline constexpr u32 target_tile_x = 18;  // u8, tiles of 16 pixels
 inline constexpr u32 target_tile_y = 19;
+inline constexpr u32 spare_group = 20;    // group index, 255 = none
 inline constexpr u32 marked_target = 21;  // u8: object index of the last shooter, 255 = none
 inline constexpr u32 capture_timer = 22;  // u16, signed: counts down after a change of hands
 inline constexpr u32 flags24 = 24;
