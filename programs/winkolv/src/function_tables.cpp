@@ -58,6 +58,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &player_control_frame_table,
     // The computer player's work unit jobs and reinforcements.
     &ai_shared_unit_jobs_table,
+    // The computer player's production choice and structure sites.
+    &ai_production_routines,
 };
 
 template <class Pick>

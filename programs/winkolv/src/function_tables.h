@@ -96,6 +96,8 @@ extern const SubsystemFunctions ai_tasks_task_forces_table;
 extern const SubsystemFunctions player_control_frame_table;
 // The computer player's work unit jobs and reinforcements.
 extern const SubsystemFunctions ai_shared_unit_jobs_table;
+// The computer player's production choice and structure sites.
+extern const SubsystemFunctions ai_production_routines;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
