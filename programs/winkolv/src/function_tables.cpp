@@ -50,6 +50,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_decisions_errands_table,
     // The computer player's tick sequence and its own steps.
     &ai_decisions_tick_table,
+    // The computer player's unit records, region lookup and unit orders.
+    &ai_units_routines,
 };
 
 template <class Pick>
