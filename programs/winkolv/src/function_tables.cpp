@@ -60,6 +60,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_shared_unit_jobs_table,
     // The computer player's production choice and structure sites.
     &ai_production_routines,
+    // The computer player's unit records, region lookup and unit orders.
+    &ai_units_routines,
 };
 
 template <class Pick>

@@ -98,6 +98,8 @@ extern const SubsystemFunctions player_control_frame_table;
 extern const SubsystemFunctions ai_shared_unit_jobs_table;
 // The computer player's production choice and structure sites.
 extern const SubsystemFunctions ai_production_routines;
+// The computer player's unit records, region lookup and unit orders.
+extern const SubsystemFunctions ai_units_routines;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
