@@ -22,6 +22,8 @@ inline constexpr u32 countdown = 19;   // u8
 inline constexpr u32 active = 21;      // u8: non-zero while the group is a live group of side 1
 }  // namespace AiGroupRecord
 
+inline constexpr u8 ai_group_region_task = 0x02;  // sent on a task of the region logic
+inline constexpr u8 ai_group_idle = 0x04;         // cleared once the group point lies in no territory
 inline constexpr u8 ai_group_bound = 0x08;
 inline constexpr u8 ai_group_committed = 0x10;
 

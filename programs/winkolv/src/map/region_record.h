@@ -12,8 +12,13 @@ inline constexpr u32 top = 2;
 inline constexpr u32 right = 4;   // the column just past the territory
 inline constexpr u32 bottom = 6;  // the row just past it
 inline constexpr u32 owner = 8;   // side 0-3, `no_region_owner` = none
+inline constexpr u32 importance = 9;     // u8
+inline constexpr u32 strength = 10;      // u16 per side: side s at +10 + 2 s
 inline constexpr u32 target_x = 18;
 inline constexpr u32 target_y = 19;
+inline constexpr u32 spare_group = 20;    // u8 group index, 255 = none
+inline constexpr u32 marked_target = 21;  // u8 object index, 255 = none
+inline constexpr u32 countdown = 22;      // u16, runs after an owner change
 inline constexpr u32 flags = 24;
 }  // namespace Region
 
