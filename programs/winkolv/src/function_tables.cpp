@@ -62,6 +62,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_production_routines,
     // The computer player's unit records, region lookup and unit orders.
     &ai_units_routines,
+    // The computer player's region steps, flag sweep and spare-group test.
+    &ai_shared_region_steps_table,
 };
 
 template <class Pick>

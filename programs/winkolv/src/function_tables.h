@@ -100,6 +100,8 @@ extern const SubsystemFunctions ai_shared_unit_jobs_table;
 extern const SubsystemFunctions ai_production_routines;
 // The computer player's unit records, region lookup and unit orders.
 extern const SubsystemFunctions ai_units_routines;
+// The computer player's region steps, flag sweep and spare-group test.
+extern const SubsystemFunctions ai_shared_region_steps_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

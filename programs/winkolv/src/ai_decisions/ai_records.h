@@ -24,8 +24,8 @@ inline constexpr u32 active = 21;      // u8: non-zero while the group is a live
 }  // namespace AiGroupRecord
 
 // Bits of `AiGroupRecord::flags`.
-inline constexpr u8 ai_group_ready = 0x02;
-inline constexpr u8 ai_group_errand = 0x04;
+inline constexpr u8 ai_group_ready = 0x02;   // sent on a task of the region logic
+inline constexpr u8 ai_group_errand = 0x04;  // cleared once the group point lies in no territory
 inline constexpr u8 ai_group_bound = 0x08;
 inline constexpr u8 ai_group_committed = 0x10;
 inline constexpr u8 ai_group_driven = ai_group_bound | ai_group_committed;
