@@ -50,6 +50,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_decisions_errands_table,
     // The computer player's tick sequence and its own steps.
     &ai_decisions_tick_table,
+    // The computer player's level set-up and its territory passes.
+    &ai_setup_routines,
 };
 
 template <class Pick>

@@ -14,6 +14,8 @@ inline constexpr u32 bottom = 6;  // the row just past it
 inline constexpr u32 owner = 8;   // side 0-3, `no_region_owner` = none
 inline constexpr u32 target_x = 18;
 inline constexpr u32 target_y = 19;
+inline constexpr u32 marked_target = 21;           // object index, 255 = none
+inline constexpr u32 owner_change_countdown = 22;  // u16
 inline constexpr u32 flags = 24;
 }  // namespace Region
 
