@@ -64,6 +64,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_units_routines,
     // The computer player's region steps, flag sweep and spare-group test.
     &ai_shared_region_steps_table,
+    // The computer player's level set-up and its territory passes.
+    &ai_setup_routines,
 };
 
 template <class Pick>

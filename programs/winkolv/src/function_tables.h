@@ -102,6 +102,8 @@ extern const SubsystemFunctions ai_production_routines;
 extern const SubsystemFunctions ai_units_routines;
 // The computer player's region steps, flag sweep and spare-group test.
 extern const SubsystemFunctions ai_shared_region_steps_table;
+// The computer player's level set-up and its territory passes.
+extern const SubsystemFunctions ai_setup_routines;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
