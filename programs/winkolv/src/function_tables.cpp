@@ -50,6 +50,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_decisions_errands_table,
     // The computer player's tick sequence and its own steps.
     &ai_decisions_tick_table,
+    // The computer player's deferred orders, unit strength and unit task pipeline.
+    &ai_tasks_unit_tasks_table,
 };
 
 template <class Pick>

@@ -88,6 +88,8 @@ extern const SubsystemFunctions ai_decisions_tick_steps_table;
 extern const SubsystemFunctions ai_decisions_errands_table;
 // The computer player's tick sequence and its own steps.
 extern const SubsystemFunctions ai_decisions_tick_table;
+// The computer player's deferred orders, unit strength and unit task pipeline.
+extern const SubsystemFunctions ai_tasks_unit_tasks_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -15,6 +15,7 @@ inline constexpr u32 owner = 8;   // side 0-3, `no_region_owner` = none
 inline constexpr u32 target_x = 18;
 inline constexpr u32 target_y = 19;
 inline constexpr u32 flags = 24;
+inline constexpr u32 flags29 = 29;  // bit 0: exempt from the strength jitter
 }  // namespace Region
 
 inline constexpr u8 no_region_owner = 4;
