@@ -66,6 +66,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_shared_region_steps_table,
     // The computer player's level set-up and its territory passes.
     &ai_setup_routines,
+    // The computer player's deferred orders, unit strength and unit task pipeline.
+    &ai_tasks_unit_tasks_table,
 };
 
 template <class Pick>

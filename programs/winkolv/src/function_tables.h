@@ -104,6 +104,8 @@ extern const SubsystemFunctions ai_units_routines;
 extern const SubsystemFunctions ai_shared_region_steps_table;
 // The computer player's level set-up and its territory passes.
 extern const SubsystemFunctions ai_setup_routines;
+// The computer player's deferred orders, unit strength and unit task pipeline.
+extern const SubsystemFunctions ai_tasks_unit_tasks_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

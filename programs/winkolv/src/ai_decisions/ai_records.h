@@ -19,6 +19,7 @@ inline constexpr u32 strength = 8;     // u32
 inline constexpr u32 claim = 12;       // u32: the territory to take, 0 or -1 = none
 inline constexpr u32 flags = 16;       // u8: ai_group_bound, ai_group_committed
 inline constexpr u32 state = 17;       // u8: the job state
+inline constexpr u32 wait_counter = 18;  // u8: turns found idle behind the front
 inline constexpr u32 countdown = 19;   // u8
 inline constexpr u32 active = 21;      // u8: non-zero while the group is a live group of side 1
 }  // namespace AiGroupRecord

@@ -258,10 +258,10 @@ void compute_map_item_strength(CpuState& c) {
     }
   // Kinds without a strength class come back with EAX as they went in.
   if (strength_class == 0) return recomp::guest_return(c);
-  c.ebp = rd32(c, L::strength_descriptors_2 + 4 * strength_class);
+  c.ebp = rd32(c, L::second_strength_descriptors + 4 * strength_class);
   u32 sum = 0;
   u32 count = 0;
-  put(c, L::strength_scratch_sum, sum);
+  put(c, L::strength_sum, sum);
   put(c, L::strength_term_count, count);
   for (const StrengthTerm t : strength_terms) {
     const u8 weight = rd8(c, c.ebp + t.weight);
@@ -269,7 +269,7 @@ void compute_map_item_strength(CpuState& c) {
     const u32 product = (u32{weight} * rd8(c, c.edi + t.item_byte)) & 0xFFFF;
     sum += product * t.factor;
     ++count;
-    put(c, L::strength_scratch_sum, sum);
+    put(c, L::strength_sum, sum);
     put(c, L::strength_term_count, count);
   }
   if (sum == 0) {

@@ -73,7 +73,7 @@ class RegionCensus : public AiHarness<L> {
     for (u32 i = 0; i < 10; ++i) this->set_byte(d + i, 255);
     for (const auto& [at, w] : weights) this->set_byte(d + at, w);
     this->set_byte(d + 10, multiplier);
-    this->set_dword(L::strength_descriptors_2 + 4 * n, d);
+    this->set_dword(L::second_strength_descriptors + 4 * n, d);
   }
 };
 TYPED_TEST_SUITE(RegionCensus, Releases);
@@ -237,7 +237,7 @@ TYPED_TEST(RegionCensus, ItemStrengthFromItsDescriptor) {
     this->t.c.edi = it;
     this->run(L::compute_map_item_strength);
     EXPECT_EQ(this->t.c.eax, k.strength);
-    EXPECT_EQ(this->t.c.ebp, this->dword(L::strength_descriptors_2 + 4 * 7));
+    EXPECT_EQ(this->t.c.ebp, this->dword(L::second_strength_descriptors + 4 * 7));
   }
   // A kind without a strength class comes back as it went in.
   this->t.c.eax = 0x1234'0025;
