@@ -50,6 +50,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_decisions_errands_table,
     // The computer player's tick sequence and its own steps.
     &ai_decisions_tick_table,
+    // The event log and its playback, territory strength sums, type rating.
+    &ai_tasks_event_log_table,
 };
 
 template <class Pick>

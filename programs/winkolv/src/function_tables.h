@@ -88,6 +88,8 @@ extern const SubsystemFunctions ai_decisions_tick_steps_table;
 extern const SubsystemFunctions ai_decisions_errands_table;
 // The computer player's tick sequence and its own steps.
 extern const SubsystemFunctions ai_decisions_tick_table;
+// The event log and its playback, territory strength sums, type rating.
+extern const SubsystemFunctions ai_tasks_event_log_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

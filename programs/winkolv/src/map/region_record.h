@@ -12,6 +12,7 @@ inline constexpr u32 top = 2;
 inline constexpr u32 right = 4;   // the column just past the territory
 inline constexpr u32 bottom = 6;  // the row just past it
 inline constexpr u32 owner = 8;   // side 0-3, `no_region_owner` = none
+inline constexpr u32 side_strength = 10;  // u16 per side 0-3: +10, +12, +14, +16
 inline constexpr u32 target_x = 18;
 inline constexpr u32 target_y = 19;
 inline constexpr u32 flags = 24;
