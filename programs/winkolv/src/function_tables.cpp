@@ -68,6 +68,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_setup_routines,
     // The computer player's deferred orders, unit strength and unit task pipeline.
     &ai_tasks_unit_tasks_table,
+    // The event log and its playback, territory strength sums, type rating.
+    &ai_tasks_event_log_table,
 };
 
 template <class Pick>

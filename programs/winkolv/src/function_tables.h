@@ -106,6 +106,8 @@ extern const SubsystemFunctions ai_shared_region_steps_table;
 extern const SubsystemFunctions ai_setup_routines;
 // The computer player's deferred orders, unit strength and unit task pipeline.
 extern const SubsystemFunctions ai_tasks_unit_tasks_table;
+// The event log and its playback, territory strength sums, type rating.
+extern const SubsystemFunctions ai_tasks_event_log_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

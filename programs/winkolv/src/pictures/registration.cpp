@@ -204,9 +204,6 @@ template <class L>
 static constexpr recomp::FunctionEntry slot_reload_functions[] = {
     {L::reload_temporary_slot.address, &reload_temporary_slot<L>},
 };
-static constexpr recomp::FunctionEntry slot_reload_functions_win[] = {
-    {Win::reset_event_log.address, &empty_routine<Win::reset_event_log>},
-};
 
 // The slot chooser, the slot store screen with its file move, and the
 // front end's two request handlers.
@@ -249,7 +246,7 @@ const SubsystemFunctions pictures_table{
     {zone_route_functions<Win>, pictures_windows_only, screen_text_functions<Win>, screen_text_functions_win,
      level_records_both<Win>, level_start_functions<Win>, choice_button_functions<Win>, settings_entry_windows,
      interlude_picture_functions<Win>, result_picture_functions<Win>, link_level_file_functions,
-     result_screen_functions<Win>, slot_reload_functions<Win>, slot_reload_functions_win,
+     result_screen_functions<Win>, slot_reload_functions<Win>,
      slot_screen_functions<Win>, level_screen_functions<Win>},
 };
 

@@ -28,9 +28,8 @@ class SlotReload : public ReleaseHarness<L> {
     // The clean-up after the load changes the flags.
     this->stub(L::adjust_camera_for_display_mode,
                {.body = [](CpuState& c) { c.cf = !c.cf; }, .kept = kept_registers::none});
-    if constexpr (L::is_dos)
-      this->stub(L::reset_event_log, {.body = [this](CpuState&) { this->put(L::event_log_state, log_state_after); },
-                                      .kept = kept_registers::none});
+    this->stub(L::reset_event_log, {.body = [this](CpuState&) { this->put(L::event_log_state, log_state_after); },
+                                    .kept = kept_registers::none});
     for (recomp::Routine r : callees()) this->stub(r, {.kept = kept_registers::none});
 
     for (u32 i = 0; i < 10; ++i) this->set_dword(L::temp_slot_description_ptrs + 4 * i, description_buffers + 64 * i);
@@ -117,7 +116,7 @@ TYPED_TEST(SlotReload, ALoadedSlotRestartsTheLevelWithItsMusic) {
                                 L::load_level_graphics, L::clear_span_table, L::init_view_row_tables,
                                 L::build_map_overview_image, L::reset_render_state, L::fade_in_palette,
                                 L::build_palette_shade_tables, L::build_shade_table}))
-    if (L::is_dos || a != L::reset_event_log.address) expected.push_back(a);
+    expected.push_back(a);
   if constexpr (L::is_dos) {
     for (u32 a : this->addresses({L::stop_all_music_sequences_dos, L::stop_all_sound_effects_dos,
                                   L::release_all_music_sequences_dos, L::release_all_sound_requests}))
