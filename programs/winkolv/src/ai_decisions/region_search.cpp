@@ -33,42 +33,45 @@ u32 far_edge(u32 tiles) { return std::min(tiles, map_tiles) * tile_size; }
 
 }  // namespace
 
+namespace {
+
+// The scan over the rectangle's tiles, row by row, from (EAX, EBX); with
+// `at_row_step` it starts with the step to the next row instead.
 template <class L>
-void find_terrain_tile_in_region(CpuState& c) {
+void scan_terrain_tiles(CpuState& c, bool at_row_step) {
   constexpr recomp::Routine self = L::find_terrain_tile_in_region;
-  recomp::function_entry(c, self);
-  put(c, L::sought_terrain_code, recomp::cl(c));
-  wr32(c, L::view_rect + 8, far_edge(rd16(c, c.edi + 4)));
-  wr32(c, L::view_rect + 12, far_edge(rd16(c, c.edi + 6)));
-  c.eax = near_edge(rd16(c, c.edi + 0));
-  c.ebx = near_edge(rd16(c, c.edi + 2));
-  for (;;) {
-    push32(c, c.eax);
-    push32(c, c.ebx);
-    GUEST_CALL(c, L::tile_cell_of_point, return_point(self, 1));
-    c.ebx = pop32(c);
-    c.eax = pop32(c);
-    recomp::set_cl(c, rd8(c, c.esi + second_layer) & terrain_code_mask);
-    if (recomp::cl(c) == get(c, L::sought_terrain_code)) {
-      wr32(c, L::side_region_table, c.edi);
-      put(c, L::placement_region_override, 1);
-      recomp::push_all_registers(c);
-      GUEST_CALL(c, L::check_placement_at_point, return_point(self, 2));
-      recomp::pop_all_registers(c);
-      put(c, L::placement_region_override, 0);
-      if (!c.cf) {
-        wr8(c, c.esi + second_layer, rd8(c, c.esi + second_layer) & 0x80);
-        c.cf = 0;
-        return recomp::guest_return(c);
+  for (bool row_step = at_row_step;; row_step = false) {
+    if (!row_step) {
+      push32(c, c.eax);
+      push32(c, c.ebx);
+      GUEST_CALL(c, L::tile_cell_of_point, return_point(self, 1));
+      c.ebx = pop32(c);
+      c.eax = pop32(c);
+      recomp::set_cl(c, rd8(c, c.esi + second_layer) & terrain_code_mask);
+      if (recomp::cl(c) == get(c, L::sought_terrain_code)) {
+        wr32(c, L::side_region_table, c.edi);
+        put(c, L::placement_region_override, 1);
+        recomp::push_all_registers(c);
+        GUEST_CALL(c, L::check_placement_at_point, return_point(self, 2));
+        recomp::pop_all_registers(c);
+        put(c, L::placement_region_override, 0);
+        if (!c.cf) {
+          wr8(c, c.esi + second_layer, rd8(c, c.esi + second_layer) & 0x80);
+          c.cf = 0;
+          return recomp::guest_return(c);
+        }
       }
+      c.eax += tile_size;
+      // The ends are read back as the game does, and held to the map's edge.
+      if (c.eax < std::min(rd32(c, L::view_rect + 8), map_tiles * tile_size)) {
+        recomp::service_check(c);
+        continue;
+      }
+      c.eax = rd16(c, c.edi + 0);
+      c.eax = std::min(c.eax, map_tiles - 1);
     }
-    c.eax += tile_size;
-    // The ends are read back as the game does, and held to the map's edge.
-    if (c.eax < std::min(rd32(c, L::view_rect + 8), map_tiles * tile_size)) {
-      recomp::service_check(c);
-      continue;
-    }
-    c.eax = near_edge(rd16(c, c.edi + 0));
+    // The row step: the left word (in AX) in pixels, and down one row.
+    c.eax <<= 4;
     c.ebx += tile_size;
     if (static_cast<i32>(c.ebx) < std::min(static_cast<i32>(rd32(c, L::view_rect + 12)),
                                            static_cast<i32>(map_tiles * tile_size))) {
@@ -79,6 +82,25 @@ void find_terrain_tile_in_region(CpuState& c) {
   }
   c.cf = 1;
   recomp::guest_return(c);
+}
+
+}  // namespace
+
+template <class L>
+void find_terrain_tile_in_region(CpuState& c) {
+  recomp::function_entry(c, L::find_terrain_tile_in_region);
+  put(c, L::sought_terrain_code, recomp::cl(c));
+  wr32(c, L::view_rect + 8, far_edge(rd16(c, c.edi + 4)));
+  wr32(c, L::view_rect + 12, far_edge(rd16(c, c.edi + 6)));
+  c.eax = near_edge(rd16(c, c.edi + 0));
+  c.ebx = near_edge(rd16(c, c.edi + 2));
+  scan_terrain_tiles<L>(c, false);
+}
+
+// The DOS release's second entry, inside the row step.
+void find_terrain_tile_row_step(CpuState& c) {
+  recomp::function_entry(c, Dos::find_terrain_tile_row_step);
+  scan_terrain_tiles<Dos>(c, true);
 }
 
 void find_nearest_neighbour_region(CpuState& c) {

@@ -36,8 +36,8 @@ static constexpr recomp::FunctionEntry upkeep_functions[] = {
 
 static constexpr recomp::FunctionEntry upkeep_functions_dos[] = {
     {Dos::find_nearest_neighbour_region.address, &find_nearest_neighbour_region},
-    // The row step inside the terrain search: nothing enters there.
-    {Dos::find_terrain_tile_row_step.address, &entry_inside_code<Dos::find_terrain_tile_row_step>},
+    // The terrain search's second entry, inside its row step.
+    {Dos::find_terrain_tile_row_step.address, &find_terrain_tile_row_step},
 };
 
 static constexpr recomp::FunctionEntry upkeep_functions_windows[] = {

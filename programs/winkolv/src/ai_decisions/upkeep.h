@@ -22,6 +22,7 @@ template <class L> void clear_map_item_marks_in_region(CpuState& c);
 // Searches.
 template <class L> void find_terrain_tile_in_region(CpuState& c);
 void find_nearest_neighbour_region(CpuState& c);  // DOS only
+void find_terrain_tile_row_step(CpuState& c);      // DOS only
 
 // Level start.
 template <class L> void reset_kind_table_and_scan(CpuState& c);

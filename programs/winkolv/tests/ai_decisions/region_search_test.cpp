@@ -117,6 +117,37 @@ TYPED_TEST(TerrainTileSearch, EmptyRectanglesStillExamineTheFirstColumnAndRow) {
   EXPECT_EQ(this->calls_of(L::tile_cell_of_point).size(), 3u) << "the first row only";
 }
 
+// The DOS release's second entry, inside the row step: AX holds the left
+// word, EBX the row just searched; the search goes on with the next row.
+class TerrainTileRowStep : public TileSearch<Dos> {};
+
+TEST_F(TerrainTileRowStep, GoesOnWithTheNextRowFromTheLeftEdge) {
+  using L = Dos;
+  set_rect(10, 20, 13, 23);
+  // A search of code 5 ran before: its ends are in place.
+  put(L::sought_terrain_code, 5);
+  set_dword(L::view_rect + 8, 13 * 16);
+  set_dword(L::view_rect + 12, 23 * 16);
+  set_tile(11, 20, 0x05);  // on the row already done: not looked at
+  set_tile(12, 21, 0x05);
+  accepted = {{11, 20}, {12, 21}};
+  t.c.edi = rect;
+  t.c.eax = 10;
+  t.c.ebx = 20 * 16;
+  run(L::find_terrain_tile_row_step);
+  EXPECT_FALSE(t.c.cf);
+  EXPECT_EQ(offered, (std::vector<std::pair<u32, u32>>{{12, 21}}));
+  EXPECT_EQ(calls_of(L::tile_cell_of_point)[0].eax, 10u * 16);
+  EXPECT_EQ(calls_of(L::tile_cell_of_point)[0].ebx, 21u * 16);
+  // From the last row it ends at once.
+  t.forget_calls();
+  t.c.eax = 10;
+  t.c.ebx = 22 * 16;
+  run(L::find_terrain_tile_row_step);
+  EXPECT_TRUE(t.c.cf);
+  EXPECT_TRUE(calls_of(L::tile_cell_of_point).empty());
+}
+
 TYPED_TEST(TerrainTileSearch, RectanglesAreClippedToTheMap) {
   using L = TypeParam;
   this->set_rect(126, 125, 900, 0xFFFF);
