@@ -35,13 +35,13 @@ class RegionCensus : public AiHarness<L> {
                                          },
                                          .kept = kept_registers::all & ~kept_registers::esi});
     // A group's strength is 1000 times its index plus one.
-    this->stub(L::refresh_unit_record, {.body = [](CpuState& c) { c.eax = ((c.eax - L::group_table) / 72 + 1) * 1000; },
+    this->stub(L::refresh_unit_record, {.body = [this](CpuState& c) { c.eax = ((this->t.calls().back().eax - L::group_table) / 72 + 1) * 1000; },
                                         .kept = kept_registers::all & ~kept_registers::eax});
     jitter_adds(0);
   }
   // The jitter stand-ins add `delta` (the exempt one only outside marked territories).
   void jitter_adds(u32 delta) {
-    this->stub(L::jitter_by_reaction_rate, {.body = [delta](CpuState& c) { c.eax += delta; },
+    this->stub(L::jitter_by_reaction_rate, {.body = [this, delta](CpuState& c) { c.eax = this->t.calls().back().eax + delta; },
                                             .kept = kept_registers::all & ~kept_registers::eax});
     this->stub(L::jitter_outside_exempt_region, {.body = [](CpuState&) {}});
   }
@@ -141,7 +141,7 @@ TYPED_TEST(RegionCensus, WorthStartsFromSideZerosStrengthAndTheBonusByte) {
     u8 weight, bonus;
     i32 worth;
   };
-  for (const Case k : {Case{0, 0, 0, 0}, Case{100, 0, 0, -100}, Case{0x8000, 0, 0, 0x8000}, Case{0xFFFF, 0, 0, 1},
+  for (const Case k : {Case{0, 0, 0, 0}, Case{100, 0, 0, -100}, Case{0x8000, 0, 0, -0x8000}, Case{0x8001, 0, 0, 0x7FFF}, Case{0xFFFF, 0, 0, 1},
                        Case{100, 3, 5, -100 + 240}, Case{0, 255, 255, 255 * 255 * 16}}) {
     SCOPED_TRACE(::testing::Message() << k.side_0 << " " << int{k.weight} << " " << int{k.bonus});
     this->set_word(this->region(4) + Region::side_strength, k.side_0);
@@ -182,7 +182,9 @@ TYPED_TEST(RegionCensus, MapItemsOfTheValuedKindsAddTheirStrength) {
   this->set_byte(this->item(0) + 15, 4);
   this->place_item(1, 625, x_in(6));  // kind 25: not valued here
   this->place_item(2, 925, x_in(6));  // kind 37: no class, adds its own kind
-  this->place_item(3, 650, x_in(7));  // another territory: cached, not added
+  this->place_item(3, 650, x_in(7));  // another territory: cached, not added here
+  this->set_byte(this->item(3) + 16, 10);
+  this->set_byte(this->item(3) + 15, 4);
   this->place_item(4, 650, outside_x);  // in no territory: stays uncached
   this->place_item(5, 650, x_in(6));
   this->set_word(this->item(5) + MapItem::x, 0x8000 | x_in(6));  // a free slot

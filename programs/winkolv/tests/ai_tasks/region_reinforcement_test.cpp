@@ -21,7 +21,7 @@ class Reinforcement : public AiHarness<L> {
     this->stub(L::sum_region_holder_strength, {.body = [this](CpuState& c) { c.edx = present_; },
                                                .kept = kept_registers::all & ~kept_registers::edx});
     // The weighted worth is the territory's worth as it stands.
-    this->stub(L::percent_share, {.body = [](CpuState& c) { c.eax = recomp::rd32(c, c.eax + Region::worth); },
+    this->stub(L::percent_share, {.body = [this](CpuState& c) { c.eax = recomp::rd32(c, this->t.calls().back().eax + Region::worth); },
                                   .kept = kept_registers::all & ~kept_registers::eax});
     this->stub(L::check_ai_job_units, {.body = [this](CpuState& c) {
                                          recomp::put(c, L::ai_job_count, candidates_);
@@ -131,10 +131,10 @@ TYPED_TEST(Reinforcement, UnitsOfStartZoneTerritoriesAreRecheckedUnlessBoundForT
   const u32 path = 0x3000000;
   // Groups 0-6: their lead unit is unit n, whose path's first node we set.
   this->stub(L::ai_record_to_unit_record,
-             {.body = [](CpuState& c) { c.eax = L::group_table + (c.eax - L::ai_group_table) / 22 * GROUP_RECORD_SIZE; },
+             {.body = [this](CpuState& c) { c.eax = L::group_table + (this->t.calls().back().eax - L::ai_group_table) / 22 * GROUP_RECORD_SIZE; },
               .kept = kept_registers::all & ~kept_registers::eax});
-  this->stub(L::ai_record_unit_on_side_one, {.body = [](CpuState& c) {
-                                               const u32 n = (c.eax - L::ai_group_table) / 22;
+  this->stub(L::ai_record_unit_on_side_one, {.body = [this](CpuState& c) {
+                                               const u32 n = (this->t.calls().back().eax - L::ai_group_table) / 22;
                                                c.eax = L::object_table + n * OBJECT_RECORD_SIZE;
                                                c.cf = n == 6;  // group 6's lead isn't of side 1
                                              },
@@ -201,10 +201,10 @@ class NearestModeTwoUnit : public AiHarness<Dos> {
   NearestModeTwoUnit() {
     for (u32 i = 0; i < AI_GROUP_COUNT; ++i) this->set_group(i, 255, none, none, 0, 0);
     this->stub(L::ai_record_to_unit_record,
-               {.body = [](CpuState& c) { c.eax = L::group_table + (c.eax - L::ai_group_table) / 22 * GROUP_RECORD_SIZE; },
+               {.body = [this](CpuState& c) { c.eax = L::group_table + (t.calls().back().eax - L::ai_group_table) / 22 * GROUP_RECORD_SIZE; },
                 .kept = kept_registers::all & ~kept_registers::eax});
     this->stub(L::ai_record_unit_on_side_one, {.body = [this](CpuState& c) {
-                                                 const u32 n = (c.eax - L::ai_group_table) / 22;
+                                                 const u32 n = (t.calls().back().eax - L::ai_group_table) / 22;
                                                  c.eax = unit(n);
                                                  c.cf = !side_one_[n];
                                                },

@@ -21,13 +21,13 @@ class TaskForces : public AiHarness<L> {
     this->territory(4, 0);
     for (u32 i = 0; i < AI_GROUP_COUNT; ++i) this->set_group(i, 255, none, none, 0, 0);
     // Group n's lead is unit n, of side 1.
-    this->stub(L::ai_record_unit_on_side_one, {.body = [](CpuState& c) {
-                                                 c.eax = L::object_table + (c.eax - L::ai_group_table) / 22 * OBJECT_RECORD_SIZE;
+    this->stub(L::ai_record_unit_on_side_one, {.body = [this](CpuState& c) {
+                                                 c.eax = L::object_table + (this->t.calls().back().eax - L::ai_group_table) / 22 * OBJECT_RECORD_SIZE;
                                                  c.cf = false;
                                                },
                                                .kept = kept_registers::all & ~kept_registers::eax});
     this->stub(L::ai_record_to_unit_record,
-               {.body = [](CpuState& c) { c.eax = L::group_table + (c.eax - L::ai_group_table) / 22 * GROUP_RECORD_SIZE; },
+               {.body = [this](CpuState& c) { c.eax = L::group_table + (this->t.calls().back().eax - L::ai_group_table) / 22 * GROUP_RECORD_SIZE; },
                 .kept = kept_registers::all & ~kept_registers::eax});
   }
   u32 force() const { return this->region(3); }
@@ -70,6 +70,7 @@ TYPED_TEST(TaskForces, MembersAreTheTakingPartRecordsOnAForceTaskForTheTerritory
   this->expect_registers_kept(before, kept_registers::eax);
   EXPECT_EQ(this->t.c.eax, 10u + 20 + 40 + 0xFFFFFFF0u);
 
+  this->t.c.eax = this->force();
   before = this->t.c;
   this->run(L::set_task_force_waiting);
   this->expect_registers_kept(before);
@@ -135,16 +136,16 @@ TYPED_TEST(TaskForces, AShortForceWaitsForRecruitsOrDisbands) {
   this->stub(L::disband_task_force);
   bool no_recruits = false;
   this->stub(L::computer_player_order_helper, {.body = [&no_recruits](CpuState& c) { c.cf = no_recruits; }});
-  this->need(10, 30);  // 50
+  this->need(10, 30);  // 50 (the Windows release counts side 0's strength once: 40)
   this->member(0, 0, 30);
   this->member(1, 3, 20);
-  // Strong enough (equal): trimmed, not set waiting.
+  // Strong enough: trimmed, not set waiting.
   this->run(L::balance_task_forces);
   EXPECT_EQ(this->calls_of(L::trim_task_force_surplus).size(), 1u);
   EXPECT_TRUE(this->calls_of(L::computer_player_order_helper).empty());
   EXPECT_EQ(this->task(1), 3);
   // Short: every member waits and recruits are asked for with ESI = the territory.
-  this->set_dword(this->ai(1) + AiGroupRecord::strength, 19);
+  this->set_dword(this->ai(1) + AiGroupRecord::strength, 5);
   this->t.forget_calls();
   this->t.c.esi = this->ai(0);
   this->run(L::task_force_short_test);

@@ -69,9 +69,10 @@ TYPED_TEST(FrameKeys, ASequenceCompletesOnlyWhileTheButtonIsHeld) {
 TYPED_TEST(FrameKeys, TheHiddenMessageIsDrawnWhileSequenceAIsDone) {
   using L = TypeParam;
   std::vector<std::pair<u16, u16>> drawn;  // code, x
-  this->stub(L::draw_small_font_char, {.body = [&drawn](CpuState& c) {
-                                         drawn.emplace_back(recomp::cx(c), recomp::ax(c));
-                                         recomp::set_ax(c, recomp::ax(c) + 8);
+  this->stub(L::draw_small_font_char, {.body = [this, &drawn](CpuState& c) {
+                                         const u16 x = this->t.calls().back().eax & 0xFFFF;
+                                         drawn.emplace_back(recomp::cx(c), x);
+                                         recomp::set_ax(c, x + 8);
                                        },
                                        .kept = kept_registers::all & ~kept_registers::eax});
   for (u32 k = 0; k < 4; ++k) this->set_word(L::hidden_message_offsets + 2 * k, 1000 * (k + 1));
