@@ -56,6 +56,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_tasks_task_forces_table,
     // The in-game frame's palette pulse, counters and list rebuild trigger.
     &player_control_frame_table,
+    // The debug displays, the DOS start-up switches and the detail level.
+    &player_control_debug_switch_table,
 };
 
 template <class Pick>
