@@ -70,6 +70,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_tasks_unit_tasks_table,
     // The event log and its playback, territory strength sums, type rating.
     &ai_tasks_event_log_table,
+    // The debug displays, the DOS start-up switches and the detail level.
+    &player_control_debug_switch_table,
 };
 
 template <class Pick>

@@ -108,6 +108,8 @@ extern const SubsystemFunctions ai_setup_routines;
 extern const SubsystemFunctions ai_tasks_unit_tasks_table;
 // The event log and its playback, territory strength sums, type rating.
 extern const SubsystemFunctions ai_tasks_event_log_table;
+// The debug displays, the DOS start-up switches and the detail level.
+extern const SubsystemFunctions player_control_debug_switch_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -1,10 +1,13 @@
 // The translated routines of the player's control and the in-game frame's
 // small services, by release.
+#include "core_services/empty_routine.h"
 #include "function_tables.h"
+#include "player_control/debug_displays.h"
 #include "player_control/frame_counters.h"
 #include "player_control/frame_keys.h"
 #include "player_control/palette_pulse.h"
 #include "player_control/render_drivers.h"
+#include "player_control/start_up_switches.h"
 
 namespace kolv {
 
@@ -61,6 +64,34 @@ const SubsystemFunctions player_control_frame_table{
      render_driver_functions<Dos>, frame_key_functions<Dos>},
     {palette_pulse_functions<Win>, frame_counter_functions<Win>, render_driver_functions<Win>,
      render_driver_functions_windows, frame_key_functions<Win>},
+};
+
+// The debug displays, the start-up switches and the detail level.
+template <class L>
+static constexpr recomp::FunctionEntry debug_display_functions[] = {
+    {L::draw_unit_debug_display.address, &draw_unit_debug_display<L>},
+    {L::format_debug_number.address, &format_debug_number<L>},
+    {L::empty_frame_step_b.address, &empty_routine<L::empty_frame_step_b>},
+    {L::draw_statistics_line.address, &draw_statistics_line<L>},
+};
+
+static constexpr recomp::FunctionEntry start_up_switch_functions_dos[] = {
+    {Dos::read_language_switches.address, &read_language_switches},
+    {Dos::find_text_in_command_line.address, &find_text_in_command_line},
+    {Dos::apply_pointer_off_switch.address, &apply_pointer_off_switch},
+    {Dos::apply_cd_drive_switch.address, &apply_cd_drive_switch},
+    {Dos::apply_sound_path_switch.address, &apply_sound_path_switch},
+    {Dos::apply_session_option_switch.address, &apply_session_option_switch},
+    {Dos::apply_no_intro_switch.address, &apply_no_intro_switch},
+    {Dos::apply_detail_switch.address, &apply_detail_switch},
+    {Dos::apply_character_map_switch.address, &apply_character_map_switch},
+    {Dos::choose_detail_level.address, &choose_detail_level},
+};
+
+const SubsystemFunctions player_control_debug_switch_table{
+    "player_control (debug displays, start-up switches, detail level)",
+    {debug_display_functions<Dos>, start_up_switch_functions_dos},
+    {debug_display_functions<Win>},
 };
 
 }  // namespace kolv
