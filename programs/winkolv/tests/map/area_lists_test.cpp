@@ -57,5 +57,26 @@ TYPED_TEST(AreaLists, OnlyALinkedGameOfThreeSidesGivesSideThreesTerritoriesToNoS
   }
 }
 
+TYPED_TEST(AreaLists, OnlyAnOwnerByteOfExactlyThreeChangesAndOnlyOnce) {
+  using L = TypeParam;
+  this->put(L::linked_game_flag, 1);
+  this->put(L::side_count, 3);
+  for (u32 i = 0; i < 64; ++i) this->set_word(this->region(i), 0xFFFF);
+  const u8 owners[3] = {3, 7, 0x83};  // 3 in bits 0-1 with further bits set stays
+  for (u32 i = 0; i < 3; ++i) {
+    this->set_word(this->region(i), 10);
+    this->set_byte(this->region(i) + 8, owners[i]);
+  }
+  this->t.poison_registers();
+  const CpuState before = this->t.c;
+  this->run(L::free_side_3_regions);
+  this->expect_registers_kept(before, kept_registers::ecx | kept_registers::esi | kept_registers::edi);
+  EXPECT_EQ(this->byte(this->region(0) + 8), 4);
+  EXPECT_EQ(this->byte(this->region(1) + 8), 7);
+  EXPECT_EQ(this->byte(this->region(2) + 8), 0x83);
+  this->run(L::free_side_3_regions);
+  EXPECT_EQ(this->byte(this->region(0) + 8), 4);
+}
+
 }  // namespace
 }  // namespace kolv::testing
