@@ -56,6 +56,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_tasks_task_forces_table,
     // The in-game frame's palette pulse, counters and list rebuild trigger.
     &player_control_frame_table,
+    // The animated map cells and the ambient sound loops.
+    &player_control_cell_sound_table,
 };
 
 template <class Pick>

@@ -94,6 +94,8 @@ extern const SubsystemFunctions ai_tasks_census_table;
 extern const SubsystemFunctions ai_tasks_task_forces_table;
 // The in-game frame's palette pulse, counters and list rebuild trigger.
 extern const SubsystemFunctions player_control_frame_table;
+// The animated map cells and the ambient sound loops.
+extern const SubsystemFunctions player_control_cell_sound_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
