@@ -72,6 +72,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_tasks_event_log_table,
     // The debug displays, the DOS start-up switches and the detail level.
     &player_control_debug_switch_table,
+    // The animated map cells and the ambient sound loops.
+    &player_control_cell_sound_table,
 };
 
 template <class Pick>

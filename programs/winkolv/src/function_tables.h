@@ -110,6 +110,8 @@ extern const SubsystemFunctions ai_tasks_unit_tasks_table;
 extern const SubsystemFunctions ai_tasks_event_log_table;
 // The debug displays, the DOS start-up switches and the detail level.
 extern const SubsystemFunctions player_control_debug_switch_table;
+// The animated map cells and the ambient sound loops.
+extern const SubsystemFunctions player_control_cell_sound_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -2,6 +2,8 @@
 // small services, by release.
 #include "core_services/empty_routine.h"
 #include "function_tables.h"
+#include "player_control/ambient_loops.h"
+#include "player_control/animated_cells.h"
 #include "player_control/debug_displays.h"
 #include "player_control/frame_counters.h"
 #include "player_control/frame_keys.h"
@@ -92,6 +94,28 @@ const SubsystemFunctions player_control_debug_switch_table{
     "player_control (debug displays, start-up switches, detail level)",
     {debug_display_functions<Dos>, start_up_switch_functions_dos},
     {debug_display_functions<Win>},
+};
+
+// Animated map cells and the ambient sound loops.
+template <class L>
+static constexpr recomp::FunctionEntry animated_cell_functions[] = {
+    {L::update_animated_cells.address, &update_animated_cells<L>},
+    {L::step_animated_cell.address, &step_animated_cell<L>},
+    {L::play_random_cell_sound.address, &play_random_cell_sound<L>},
+};
+
+template <class L>
+static constexpr recomp::FunctionEntry ambient_loop_functions[] = {
+    {L::reset_ambient_triggers.address, &reset_ambient_triggers<L>},
+    {L::update_ambient_loops.address, &update_ambient_loops<L>},
+    {L::empty_ambient_frame_step.address, &empty_routine<L::empty_ambient_frame_step>},
+    {L::find_ambient_tile_in_view.address, &find_ambient_tile_in_view<L>},
+};
+
+const SubsystemFunctions player_control_cell_sound_table{
+    "player_control (animated map cells, ambient sound loops)",
+    {animated_cell_functions<Dos>, ambient_loop_functions<Dos>},
+    {animated_cell_functions<Win>, ambient_loop_functions<Win>},
 };
 
 }  // namespace kolv
