@@ -70,6 +70,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_tasks_unit_tasks_table,
     // The event log and its playback, territory strength sums, type rating.
     &ai_tasks_event_log_table,
+    // The 16-bit CRC of a memory block.
+    &link_play_checksums_table,
 };
 
 template <class Pick>

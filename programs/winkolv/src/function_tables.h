@@ -108,6 +108,8 @@ extern const SubsystemFunctions ai_setup_routines;
 extern const SubsystemFunctions ai_tasks_unit_tasks_table;
 // The event log and its playback, territory strength sums, type rating.
 extern const SubsystemFunctions ai_tasks_event_log_table;
+// The 16-bit CRC of a memory block.
+extern const SubsystemFunctions link_play_checksums_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
