@@ -74,6 +74,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &player_control_debug_switch_table,
     // The animated map cells and the ambient sound loops.
     &player_control_cell_sound_table,
+    // The 16-bit CRC of a memory block.
+    &link_play_checksums_table,
 };
 
 template <class Pick>

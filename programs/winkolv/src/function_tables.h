@@ -112,6 +112,8 @@ extern const SubsystemFunctions ai_tasks_event_log_table;
 extern const SubsystemFunctions player_control_debug_switch_table;
 // The animated map cells and the ambient sound loops.
 extern const SubsystemFunctions player_control_cell_sound_table;
+// The 16-bit CRC of a memory block.
+extern const SubsystemFunctions link_play_checksums_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
