@@ -212,6 +212,13 @@ void release_task_unit(CpuState& c) {
   GUEST_CALL(c, L::ai_record_unit_on_side_one, return_point(self, 1));
   c.ebp = c.eax;
   const u32 unit = c.ebp;
+  // A group without a unit of side 1 gets no parting order; its task is
+  // cleared all the same.
+  if (c.cf) {
+    end_task(c, record);
+    recomp::pop_all_registers(c);
+    return recomp::guest_return(c);
+  }
   GUEST_CALL(c, L::unit_should_hold_position, return_point(self, 2));
   if (!c.cf) {
     c.eax = 0;
@@ -236,11 +243,11 @@ template <class L>
 void unit_should_hold_position(CpuState& c) {
   constexpr recomp::Routine self = L::unit_should_hold_position;
   recomp::function_entry(c, self);
-  if constexpr (!L::is_dos) {
-    if (static_cast<i32>(c.esi) <= 0) {
-      c.cf = true;
-      return recomp::guest_return(c);
-    }
+  // Without a territory (ESI 0 or below, -1 among them) the unit holds:
+  // the Windows copy tests this, and the DOS copy is given the same test.
+  if (static_cast<i32>(c.esi) <= 0) {
+    c.cf = true;
+    return recomp::guest_return(c);
   }
   const u8 flags = rd8(c, c.esi + Region::flags24);
   const u8 mode = rd8(c, c.ebp + ObjectRecord::mode);

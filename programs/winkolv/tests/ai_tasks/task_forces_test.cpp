@@ -221,13 +221,23 @@ TYPED_TEST(TaskForces, AReleasedUnitGoesHomeOrStopsWhereItStands) {
     EXPECT_EQ(this->dword(this->ai(5) + AiGroupRecord::claim), none);
     EXPECT_EQ(this->dword(this->ai(5) + AiGroupRecord::post_region), none);
   }
-  if constexpr (!L::is_dos) {
-    // Without a territory the Windows release holds position unread.
-    for (const u32 esi : {0u, none}) {
-      this->t.c.esi = esi;
-      this->run(L::unit_should_hold_position);
-      EXPECT_TRUE(this->t.c.cf);
-    }
+  // A group without a unit of side 1: no order, the task cleared all the same.
+  this->stub(L::ai_record_unit_on_side_one, {.body = [](CpuState& c) { c.cf = true; },
+                                             .kept = kept_registers::all & ~kept_registers::eax});
+  this->set_group(5, 3, this->force(), this->region(4), ai_group_driven, 1);
+  this->t.forget_calls();
+  this->t.c.eax = this->ai(5);
+  this->run(L::release_task_unit);
+  EXPECT_TRUE(this->calls_of(L::order_unit_to_region).empty());
+  EXPECT_TRUE(this->calls_of(L::submit_order).empty());
+  EXPECT_EQ(this->task(5), 255);
+  EXPECT_EQ(this->dword(this->ai(5) + AiGroupRecord::claim), none);
+  EXPECT_EQ(this->dword(this->ai(5) + AiGroupRecord::post_region), none);
+  // Without a territory the unit holds position, nothing read.
+  for (const u32 esi : {0u, none}) {
+    this->t.c.esi = esi;
+    this->run(L::unit_should_hold_position);
+    EXPECT_TRUE(this->t.c.cf);
   }
 }
 
