@@ -7,8 +7,10 @@
 #include "player_control/debug_displays.h"
 #include "player_control/frame_counters.h"
 #include "player_control/frame_keys.h"
+#include "player_control/link_orders.h"
 #include "player_control/palette_pulse.h"
 #include "player_control/render_drivers.h"
+#include "player_control/side_removal.h"
 #include "player_control/start_up_switches.h"
 
 namespace kolv {
@@ -116,6 +118,45 @@ const SubsystemFunctions player_control_cell_sound_table{
     "player_control (animated map cells, ambient sound loops)",
     {animated_cell_functions<Dos>, ambient_loop_functions<Dos>},
     {animated_cell_functions<Win>, ambient_loop_functions<Win>},
+};
+
+// Side turns, side removal and region hand-over; the control orders of
+// linked play.
+template <class L>
+static constexpr recomp::FunctionEntry side_removal_functions[] = {
+    {L::check_sides_for_defeat.address, &check_sides_for_defeat<L>},
+    {L::transfer_side_regions.address, &transfer_side_regions<L>},
+    {L::release_region_structures.address, &release_region_structures<L>},
+    {L::release_region_type2_structures.address, &release_region_type2_structures<L>},
+};
+
+template <class L>
+static constexpr recomp::FunctionEntry link_order_functions[] = {
+    {L::submit_local_side_order_250.address, &submit_local_side_order_250<L>},
+    {L::submit_side_end_order.address, &submit_side_end_order<L>},
+    {L::send_pending_side_end_order.address, &send_pending_side_end_order<L>},
+    {L::submit_leave_notice.address, &submit_leave_notice<L>},
+    {L::send_pending_leave_notice.address, &send_pending_leave_notice<L>},
+    {L::send_clock_order.address, &send_clock_order<L>},
+    {L::run_link_state_check.address, &run_link_state_check<L>},
+    {L::compare_peer_state_sum.address, &compare_peer_state_sum<L>},
+    {L::remove_link_player.address, &remove_link_player<L>},
+};
+
+static constexpr recomp::FunctionEntry side_removal_functions_dos[] = {
+    {Dos::remove_side.address, &remove_side},
+};
+
+static constexpr recomp::FunctionEntry side_removal_functions_windows[] = {
+    {Win::eliminate_side.address, &eliminate_side},
+    {Win::clear_side_marker_table.address, &clear_side_marker_table},
+    {Win::send_pending_order_233.address, &send_pending_order_233},
+};
+
+const SubsystemFunctions player_control_side_link_table{
+    "player_control (side turns, side removal, region hand-over, link-play control orders)",
+    {side_removal_functions<Dos>, side_removal_functions_dos, link_order_functions<Dos>},
+    {side_removal_functions<Win>, side_removal_functions_windows, link_order_functions<Win>},
 };
 
 }  // namespace kolv
