@@ -57,6 +57,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The in-game frame's palette pulse, counters and list rebuild trigger.
     &player_control_frame_table,
     &player_control_side_link_table,
+    &player_control_chat_menu_table,
     // The computer player's work unit jobs and reinforcements.
     &ai_shared_unit_jobs_table,
     // The computer player's production choice and structure sites.

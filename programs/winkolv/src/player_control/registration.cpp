@@ -7,6 +7,8 @@
 #include "player_control/debug_displays.h"
 #include "player_control/frame_counters.h"
 #include "player_control/frame_keys.h"
+#include "player_control/game_menu.h"
+#include "player_control/link_chat.h"
 #include "player_control/link_orders.h"
 #include "player_control/palette_pulse.h"
 #include "player_control/render_drivers.h"
@@ -157,6 +159,37 @@ const SubsystemFunctions player_control_side_link_table{
     "player_control (side turns, side removal, region hand-over, link-play control orders)",
     {side_removal_functions<Dos>, side_removal_functions_dos, link_order_functions<Dos>},
     {side_removal_functions<Win>, side_removal_functions_windows, link_order_functions<Win>},
+};
+
+// The chat line of linked play, the in-game menu, the screen reset and the
+// event log's indicator.
+template <class L>
+static constexpr recomp::FunctionEntry link_chat_functions[] = {
+    {L::convert_chat_text_for_display.address, &convert_chat_text_for_display<L>},
+    {L::update_chat_line_display.address, &update_chat_line_display<L>},
+    {L::reset_link_packet_state.address, &reset_link_packet_state<L>},
+    {L::clear_chat_after_send.address, &clear_chat_after_send<L>},
+    {L::build_and_send_link_packet.address, &build_and_send_link_packet<L>},
+    {L::show_received_chat_message.address, &show_received_chat_message<L>},
+};
+
+template <class L>
+static constexpr recomp::FunctionEntry game_menu_functions[] = {
+    {L::draw_event_log_indicator.address, &draw_event_log_indicator<L>},
+    {L::draw_elapsed_play_time.address, &draw_elapsed_play_time<L>},
+    {L::clear_screen_and_set_menu_origin.address, &clear_screen_and_set_menu_origin<L>},
+    {L::stop_sounds_and_clear_ambient_flags.address, &stop_sounds_and_clear_ambient_flags<L>},
+    {L::run_in_game_menu.address, &run_in_game_menu<L>},
+};
+
+static constexpr recomp::FunctionEntry game_menu_functions_dos[] = {
+    {Dos::flush_keyboard_if_requested.address, &flush_keyboard_if_requested},
+};
+
+const SubsystemFunctions player_control_chat_menu_table{
+    "player_control (link chat, in-game menu, screen reset, event log indicator)",
+    {link_chat_functions<Dos>, game_menu_functions<Dos>, game_menu_functions_dos},
+    {link_chat_functions<Win>, game_menu_functions<Win>},
 };
 
 }  // namespace kolv
