@@ -12,6 +12,7 @@
 #include "player_control/link_orders.h"
 #include "player_control/palette_pulse.h"
 #include "player_control/render_drivers.h"
+#include "player_control/selection_keys.h"
 #include "player_control/side_removal.h"
 #include "player_control/start_up_switches.h"
 
@@ -190,6 +191,41 @@ const SubsystemFunctions player_control_chat_menu_table{
     "player_control (link chat, in-game menu, screen reset, event log indicator)",
     {link_chat_functions<Dos>, game_menu_functions<Dos>, game_menu_functions_dos},
     {link_chat_functions<Win>, game_menu_functions<Win>},
+};
+
+// The selection and view shortcuts, the selection-cycling key steps, the
+// event log's slot file and the level stepping.
+template <class L>
+static constexpr recomp::FunctionEntry selection_key_functions[] = {
+    {L::jump_to_side_focus_or_reselect.address, &jump_to_side_focus_or_reselect<L>},
+    {L::jump_on_third_button.address, &jump_on_third_button<L>},
+    {L::select_group_leader_of_selected.address, &select_group_leader_of_selected<L>},
+    {L::clear_flag_unless_on_structure.address, &clear_flag_unless_on_structure<L>},
+    {L::run_with_view_pointer.address, &run_with_view_pointer<L>},
+    {L::select_next_engaged_group_step.address, &select_next_engaged_group_step<L>},
+    {L::select_next_mode_a_step.address, &select_next_mode_a_step<L>},
+    {L::select_next_mode_b_step.address, &select_next_mode_b_step<L>},
+    {L::select_next_mode_c_step.address, &select_next_mode_c_step<L>},
+};
+
+static constexpr recomp::FunctionEntry selection_key_functions_dos[] = {
+    {Dos::track_object_at_pointer.address, &track_object_at_pointer},
+    {Dos::track_group_leader_of_selected.address, &track_group_leader_of_selected},
+    {Dos::save_event_log_file.address, &save_event_log_file},
+};
+
+static constexpr recomp::FunctionEntry selection_key_functions_windows[] = {
+    {Win::select_leader_plain.address, &select_leader_plain},
+    {Win::select_leader_by_mode.address, &select_leader_by_mode},
+    {Win::reset_pointer_state.address, &reset_pointer_state},
+    {Win::select_next_level.address, &select_next_level},
+    {Win::select_previous_level.address, &select_previous_level},
+};
+
+const SubsystemFunctions player_control_selection_keys_table{
+    "player_control (selection and view shortcuts, selection key steps, event log file, level stepping)",
+    {selection_key_functions<Dos>, selection_key_functions_dos},
+    {selection_key_functions<Win>, selection_key_functions_windows},
 };
 
 }  // namespace kolv
