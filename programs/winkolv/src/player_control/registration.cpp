@@ -8,9 +8,12 @@
 #include "player_control/frame_counters.h"
 #include "player_control/frame_keys.h"
 #include "player_control/game_menu.h"
+#include "player_control/level_world.h"
 #include "player_control/link_chat.h"
 #include "player_control/link_orders.h"
+#include "player_control/name_labels.h"
 #include "player_control/palette_pulse.h"
+#include "player_control/path_debug.h"
 #include "player_control/render_drivers.h"
 #include "player_control/selection_keys.h"
 #include "player_control/side_removal.h"
@@ -226,6 +229,35 @@ const SubsystemFunctions player_control_selection_keys_table{
     "player_control (selection and view shortcuts, selection key steps, event log file, level stepping)",
     {selection_key_functions<Dos>, selection_key_functions_dos},
     {selection_key_functions<Win>, selection_key_functions_windows},
+};
+
+// The name labels, the path overlay, the map point of a cell, and the world
+// block and map items of a new level.
+template <class L>
+static constexpr recomp::FunctionEntry label_functions[] = {
+    {L::add_kind_label_offset.address, &add_kind_label_offset<L>},
+    {L::draw_hovered_thing_label.address, &draw_hovered_thing_label<L>},
+    {L::draw_object_path_debug.address, &draw_object_path_debug<L>},
+    {L::tile_address_to_point.address, &tile_address_to_point<L>},
+    {L::select_level_string.address, &select_level_string<L>},
+    {L::place_level_map_items.address, &place_level_map_items<L>},
+};
+
+static constexpr recomp::FunctionEntry label_functions_dos[] = {
+    {Dos::draw_current_object_label.address, &draw_current_object_label_dos},
+    {Dos::draw_group_name_label.address, &draw_group_name_label_dos},
+};
+
+static constexpr recomp::FunctionEntry label_functions_windows[] = {
+    {Win::draw_current_object_label.address, &draw_current_object_label_windows},
+    {Win::draw_object_group_label.address, &draw_object_group_label},
+    {Win::draw_label_image_184.address, &draw_label_image_184},
+};
+
+const SubsystemFunctions player_control_label_table{
+    "player_control (name labels, path overlay, cell points, level world block and map items)",
+    {label_functions<Dos>, label_functions_dos},
+    {label_functions<Win>, label_functions_windows},
 };
 
 }  // namespace kolv
