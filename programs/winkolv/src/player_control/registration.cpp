@@ -4,7 +4,9 @@
 #include "player_control/frame_counters.h"
 #include "player_control/frame_keys.h"
 #include "player_control/palette_pulse.h"
+#include "player_control/pointer_mode.h"
 #include "player_control/render_drivers.h"
+#include "player_control/tile_class.h"
 
 namespace kolv {
 
@@ -61,6 +63,23 @@ const SubsystemFunctions player_control_frame_table{
      render_driver_functions<Dos>, frame_key_functions<Dos>},
     {palette_pulse_functions<Win>, frame_counter_functions<Win>, render_driver_functions<Win>,
      render_driver_functions_windows, frame_key_functions<Win>},
+};
+
+// The pointer: the tile class of a point for an object and the group test.
+template <class L>
+static constexpr recomp::FunctionEntry pointer_class_functions[] = {
+    {L::tile_class_for_object.address, &tile_class_for_object<L>},
+};
+
+static constexpr recomp::FunctionEntry pointer_class_functions_dos[] = {
+    {Dos::choose_pointer_mode.address, &choose_pointer_mode},
+    {Dos::same_group_as_hovered_object.address, &same_group_as_hovered_object},
+};
+
+const SubsystemFunctions player_control_pointer_table{
+    "player_control (pointer: mode choice, tile class for an object, group under the pointer)",
+    {pointer_class_functions<Dos>, pointer_class_functions_dos},
+    {pointer_class_functions<Win>},
 };
 
 }  // namespace kolv
