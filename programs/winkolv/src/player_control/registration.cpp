@@ -14,10 +14,12 @@
 #include "player_control/name_labels.h"
 #include "player_control/palette_pulse.h"
 #include "player_control/path_debug.h"
+#include "player_control/pointer_mode.h"
 #include "player_control/render_drivers.h"
 #include "player_control/selection_keys.h"
 #include "player_control/side_removal.h"
 #include "player_control/start_up_switches.h"
+#include "player_control/tile_class.h"
 
 namespace kolv {
 
@@ -258,6 +260,23 @@ const SubsystemFunctions player_control_label_table{
     "player_control (name labels, path overlay, cell points, level world block and map items)",
     {label_functions<Dos>, label_functions_dos},
     {label_functions<Win>, label_functions_windows},
+};
+
+// The pointer: the tile class of a point for an object and the group test.
+template <class L>
+static constexpr recomp::FunctionEntry pointer_class_functions[] = {
+    {L::tile_class_for_object.address, &tile_class_for_object<L>},
+};
+
+static constexpr recomp::FunctionEntry pointer_class_functions_dos[] = {
+    {Dos::choose_pointer_mode.address, &choose_pointer_mode},
+    {Dos::same_group_as_hovered_object.address, &same_group_as_hovered_object},
+};
+
+const SubsystemFunctions player_control_pointer_table{
+    "player_control (pointer: mode choice, tile class for an object, group under the pointer)",
+    {pointer_class_functions<Dos>, pointer_class_functions_dos},
+    {pointer_class_functions<Win>},
 };
 
 }  // namespace kolv
