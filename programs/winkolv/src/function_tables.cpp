@@ -56,6 +56,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &ai_tasks_task_forces_table,
     // The in-game frame's palette pulse, counters and list rebuild trigger.
     &player_control_frame_table,
+    &player_control_cycle_lists_table,
     // The computer player's work unit jobs and reinforcements.
     &ai_shared_unit_jobs_table,
     // The computer player's production choice and structure sites.

@@ -94,6 +94,7 @@ extern const SubsystemFunctions ai_tasks_census_table;
 extern const SubsystemFunctions ai_tasks_task_forces_table;
 // The in-game frame's palette pulse, counters and list rebuild trigger.
 extern const SubsystemFunctions player_control_frame_table;
+extern const SubsystemFunctions player_control_cycle_lists_table;
 // The computer player's work unit jobs and reinforcements.
 extern const SubsystemFunctions ai_shared_unit_jobs_table;
 // The computer player's production choice and structure sites.
