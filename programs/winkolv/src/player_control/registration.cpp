@@ -4,6 +4,7 @@
 #include "function_tables.h"
 #include "player_control/ambient_loops.h"
 #include "player_control/animated_cells.h"
+#include "player_control/cycle_lists.h"
 #include "player_control/debug_displays.h"
 #include "player_control/frame_counters.h"
 #include "player_control/frame_keys.h"
@@ -277,6 +278,39 @@ const SubsystemFunctions player_control_pointer_table{
     "player_control (pointer: mode choice, tile class for an object, group under the pointer)",
     {pointer_class_functions<Dos>, pointer_class_functions_dos},
     {pointer_class_functions<Win>},
+};
+
+// The nearest-first cycle lists: builders, group markers and stepping.
+template <class L>
+static constexpr recomp::FunctionEntry cycle_list_functions[] = {
+    {L::build_mode_list_a.address, &build_mode_list_a<L>},
+    {L::build_mode_list_b.address, &build_mode_list_b<L>},
+    {L::build_mode_list_c.address, &build_mode_list_c<L>},
+    {L::build_engaged_group_list.address, &build_engaged_group_list<L>},
+    {L::build_own_structure_list.address, &build_own_structure_list<L>},
+    {L::build_marked_structure_list.address, &build_marked_structure_list<L>},
+    {L::build_marked_terrain_list.address, &build_marked_terrain_list<L>},
+    {L::reset_group_markers.address, &reset_group_markers<L>},
+    {L::is_group_marker_free.address, &is_group_marker_free<L>},
+    {L::is_object_group_listed.address, &is_object_group_listed<L>},
+    {L::find_first_engaged_own_unit.address, &find_first_engaged_own_unit<L>},
+    {L::select_next_mode_a_object.address, &select_next_mode_a_object<L>},
+    {L::select_next_mode_b_object.address, &select_next_mode_b_object<L>},
+    {L::select_next_mode_c_object.address, &select_next_mode_c_object<L>},
+    {L::select_next_engaged_group.address, &select_next_engaged_group<L>},
+    {L::select_next_marked_terrain_object.address, &select_next_marked_terrain_object<L>},
+    {L::select_next_marked_structure_object.address, &select_next_marked_structure_object<L>},
+    {L::jump_to_next_own_structure.address, &jump_to_next_own_structure<L>},
+};
+
+static constexpr recomp::FunctionEntry cycle_list_functions_windows[] = {
+    {Win::set_mode_flag_bytes.address, &set_mode_flag_bytes},
+};
+
+const SubsystemFunctions player_control_cycle_lists_table{
+    "player_control (nearest-first cycle lists)",
+    {cycle_list_functions<Dos>},
+    {cycle_list_functions<Win>, cycle_list_functions_windows},
 };
 
 }  // namespace kolv
