@@ -269,7 +269,7 @@ void jump_to_next_own_structure(CpuState& c) {
     bool scroll = true;
     if constexpr (!L::is_dos) {
       scroll = !((get(c, L::pointer_mode_flags) & keep_view_mode) != 0 && get(c, L::keep_tracking_flag) != 0);
-      put(c, L::structure_select_byte, u8{scroll ? 0 : 1});
+      put(c, L::structure_select_byte, static_cast<u8>(scroll ? 0 : 1));
     }
     if (scroll) {
       c.ebp = structure;

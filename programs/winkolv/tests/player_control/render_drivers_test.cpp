@@ -96,7 +96,7 @@ TYPED_TEST(RenderDrivers, TheLimitIs500TimesTheSettingPlusOneInSixteenBits) {
     EXPECT_EQ(this->t.c.eax, k.limit);
     EXPECT_EQ(this->get(L::effect_update_count), k.limit);
     EXPECT_EQ(this->t.c.ebx, u32{static_cast<u8>(k.setting + 1)});
-    EXPECT_EQ(bool{this->t.c.cf}, k.carry);
+    EXPECT_EQ(this->t.c.cf != 0, k.carry);
     EXPECT_EQ(this->t.c.edx & 0xFFFF, k.carry ? 1u : 0u);
   }
 }
