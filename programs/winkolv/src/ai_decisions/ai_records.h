@@ -31,6 +31,16 @@ inline constexpr u8 ai_group_bound = 0x08;
 inline constexpr u8 ai_group_committed = 0x10;
 inline constexpr u8 ai_group_driven = ai_group_bound | ai_group_committed;
 
+// A record whose group has a unit, one with flags bits 3 and 4 both set,
+// and one with both: the records the computer player's tasks take part in.
+inline bool ai_group_live(CpuState& c, u32 record) { return recomp::rd8(c, record + AiGroupRecord::active) != 0; }
+inline bool ai_group_bound_and_committed(CpuState& c, u32 record) {
+  return (recomp::rd8(c, record + AiGroupRecord::flags) & ai_group_driven) == ai_group_driven;
+}
+inline bool ai_group_takes_part(CpuState& c, u32 record) {
+  return ai_group_live(c, record) && ai_group_bound_and_committed(c, record);
+}
+
 // Job states of `AiGroupRecord::state`.
 namespace AiGroupState {
 inline constexpr u8 claim_assigned = 0;

@@ -16,13 +16,6 @@ using recomp::wr8;
 
 namespace {
 
-// Active, bound and committed: the groups the scans look at.
-bool takes_part(CpuState& c, u32 record) {
-  if (rd8(c, record + AiGroupRecord::active) == 0) return false;
-  const u8 flags = rd8(c, record + AiGroupRecord::flags);
-  return (flags & ai_group_bound) != 0 && (flags & ai_group_committed) != 0;
-}
-
 // The flags of the loop's last DEC CL (to 0) after a scan that found nothing.
 void flags_after_full_scan(CpuState& c) { recomp::set_compare_flags(c, 1, 1, 1); }
 
@@ -36,7 +29,7 @@ void scan_ai_unit_records(CpuState& c) {
   const u8 state = recomp::al(c);
   for (u32 i = 0; i < AI_GROUP_COUNT; ++i) {
     const u32 record = ai_group_address<L>(i);
-    if (takes_part(c, record) && rd8(c, record + AiGroupRecord::state) == state && record != c.esi &&
+    if (ai_group_takes_part(c, record) && rd8(c, record + AiGroupRecord::state) == state && record != c.esi &&
         rd32(c, record + AiGroupRecord::claim) == c.ebx) {
       put(c, L::ai_found_group, record);
       recomp::set_compare_flags(c, c.ebx, c.ebx, 4);
@@ -62,7 +55,7 @@ void find_ai_group_by_state(CpuState& c) {
   const u8 state = recomp::al(c);
   for (u32 i = 0; i < AI_GROUP_COUNT; ++i) {
     const u32 record = ai_group_address<L>(i);
-    if (takes_part(c, record) && rd8(c, record + AiGroupRecord::state) == state &&
+    if (ai_group_takes_part(c, record) && rd8(c, record + AiGroupRecord::state) == state &&
         (c.ebx == ai_none || rd32(c, record + AiGroupRecord::post_region) == c.ebx)) {
       c.eax = record;
       recomp::set_compare_flags(c, c.ebx, c.ebx, 4);

@@ -29,13 +29,6 @@ namespace {
 template <class L>
 constexpr recomp::Global<u8> computer_order_flag = L::internal_order_flag;
 
-template <class L>
-bool takes_part(CpuState& c, u32 record) {
-  const u8 flags = rd8(c, record + AiGroupRecord::flags);
-  return rd8(c, record + AiGroupRecord::active) != 0 && (flags & ai_group_bound) != 0 &&
-         (flags & ai_group_committed) != 0;
-}
-
 // The neighbour list holds at most 64 territories; a count beyond it stops
 // at the list's end.
 u32 neighbour_walk_length(u32 count_low_byte) { return std::min<u32>(count_low_byte, NEIGHBOUR_LIST_CAPACITY); }
@@ -195,7 +188,7 @@ void call_neighbour_units_to_region(CpuState& c) {
     recomp::set_ch(c, AI_GROUP_COUNT);
     for (;;) {
       const u32 record = c.ebp;
-      if (takes_part<L>(c, record) && rd32(c, record + AiGroupRecord::region) == c.edi) {
+      if (ai_group_takes_part(c, record) && rd32(c, record + AiGroupRecord::region) == c.edi) {
         c.eax = get(c, L::ai_job_region);
         const bool already_sent = rd8(c, record + AiGroupRecord::state) == AiGroupState::sent_in &&
                                   rd32(c, record + AiGroupRecord::claim) == c.eax;
@@ -237,7 +230,7 @@ void gathered_strength_sufficient(CpuState& c) {
   c.ecx = AI_GROUP_COUNT;
   c.ebx = 0;
   for (;;) {
-    if (takes_part<L>(c, c.esi) && rd32(c, c.esi + AiGroupRecord::claim) == c.eax &&
+    if (ai_group_takes_part(c, c.esi) && rd32(c, c.esi + AiGroupRecord::claim) == c.eax &&
         rd8(c, c.esi + AiGroupRecord::state) == AiGroupState::gathering)
       c.ebx += rd32(c, c.esi + AiGroupRecord::strength);
     c.esi += AI_GROUP_RECORD_SIZE;
@@ -412,7 +405,7 @@ void send_units_to_region_structures(CpuState& c) {
     const u32 record = c.esi;
     const u8 state = rd8(c, record + AiGroupRecord::state);
     const u32 region = rd32(c, record + AiGroupRecord::region);
-    if (takes_part<L>(c, record) && (state == AiGroupState::occupying || state == AiGroupState::sent_in) &&
+    if (ai_group_takes_part(c, record) && (state == AiGroupState::occupying || state == AiGroupState::sent_in) &&
         region == rd32(c, record + AiGroupRecord::claim) &&
         (rd8(c, region + Region::flags24) & (region_flag_bit0 | region_home)) == 0) {
       c.eax = record;

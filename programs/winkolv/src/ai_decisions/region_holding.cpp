@@ -15,10 +15,6 @@ using recomp::rd8;
 using recomp::wr32;
 using recomp::wr8;
 
-bool driven(CpuState& c, u32 record) {
-  return (rd8(c, record + AiGroupRecord::flags) & ai_group_driven) == ai_group_driven;
-}
-
 // The last three pops of the share and its return.
 void pop_share_tail(CpuState& c) {
   c.edx = pop32(c);
@@ -172,7 +168,7 @@ void review_held_regions(CpuState& c) {
   recomp::set_cl(c, AI_GROUP_COUNT);
   do {
     const u32 record = c.esi;
-    if (rd8(c, record + AiGroupRecord::active) != 0 && driven(c, record) &&
+    if (ai_group_takes_part(c, record) &&
         rd8(c, record + AiGroupRecord::state) == AiGroupState::holding) {
       c.ebx = rd32(c, record + AiGroupRecord::post_region);
       bool keep = false;

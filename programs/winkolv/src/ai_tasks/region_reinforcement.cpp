@@ -41,11 +41,6 @@ constexpr u32 group_point_y = 46;
 constexpr u32 group_pending = 4;      // GroupRecord dword, 0 = nothing to do
 constexpr u32 group_countdown = 16;   // GroupRecord byte
 
-bool bound_and_committed(CpuState& c, u32 record) {
-  return rd8(c, record + AiGroupRecord::active) != 0 &&
-         (rd8(c, record + AiGroupRecord::flags) & ai_group_driven) == ai_group_driven;
-}
-
 }  // namespace
 
 template <class L>
@@ -169,7 +164,7 @@ void find_least_valuable_region_task(CpuState& c) {
     const u32 record = ai_group_address<L>(n);
     c.esi = record;
     recomp::set_cl(c, AI_GROUP_COUNT - n);
-    if (bound_and_committed(c, record) && rd8(c, record + AiGroupRecord::state) == task_region) {
+    if (ai_group_takes_part(c, record) && rd8(c, record + AiGroupRecord::state) == task_region) {
       const u32 worth = rd32(c, rd32(c, record + AiGroupRecord::post_region) + Region::worth);
       // An equal worth replaces the one kept: the last of equals wins.
       if (c.edx >= worth) {
@@ -198,7 +193,7 @@ void recheck_start_zone_region_units(CpuState& c) {
     const u32 record = ai_group_address<L>(n);
     c.esi = record;
     recomp::set_cl(c, AI_GROUP_COUNT - n);
-    if (bound_and_committed(c, record) &&
+    if (ai_group_takes_part(c, record) &&
         (rd8(c, rd32(c, record + AiGroupRecord::region) + Region::flags24) & region_home) != 0) {
       push32(c, c.esi);
       push32(c, c.ecx);

@@ -45,16 +45,10 @@ constexpr u8 stuck_turns = 3;
 constexpr u32 group_point_set = 58;  // GroupRecord byte
 constexpr u8 on_group_path = 0x20;   // ObjectRecord +49 bit 5
 
-bool live(CpuState& c, u32 record) { return rd8(c, record + AiGroupRecord::active) != 0; }
-
-bool bound_and_committed(CpuState& c, u32 record) {
-  return (rd8(c, record + AiGroupRecord::flags) & ai_group_driven) == ai_group_driven;
-}
-
 // A member of the force of `region` (a live, taking-part record on a force
 // task, not a single-unit one, whose target is the territory).
 bool force_member(CpuState& c, u32 record, u32 region) {
-  if (!live(c, record) || !bound_and_committed(c, record)) return false;
+  if (!ai_group_takes_part(c, record)) return false;
   const u8 task = rd8(c, record + AiGroupRecord::state);
   return task != task_none && task != task_region && task != task_map_item &&
          rd32(c, record + AiGroupRecord::claim) == region;
@@ -76,7 +70,7 @@ void balance_task_forces(CpuState& c) {
     const u32 record = ai_group_address<L>(n);
     c.esi = record;
     recomp::set_cl(c, AI_GROUP_COUNT - n);
-    if (live(c, record) && rd8(c, record + AiGroupRecord::state) == task_waiting) {
+    if (ai_group_live(c, record) && rd8(c, record + AiGroupRecord::state) == task_waiting) {
       push32(c, c.esi);
       push32(c, c.ecx);
       GUEST_CALL(c, L::task_force_short_test, return_point(self, 1));
@@ -191,7 +185,7 @@ void disband_task_force(CpuState& c) {
     c.esi = record;
     recomp::set_cl(c, AI_GROUP_COUNT - n);
     // Whatever the task: single-unit tasks that name the territory go too.
-    if (live(c, record) && bound_and_committed(c, record) && rd32(c, record + AiGroupRecord::claim) == region) {
+    if (ai_group_takes_part(c, record) && rd32(c, record + AiGroupRecord::claim) == region) {
       c.eax = record;
       GUEST_CALL(c, L::release_task_unit, return_point(self, 1));
       c.eax = region;
@@ -314,7 +308,7 @@ void run_unit_task_routines(CpuState& c) {
     const u32 record = ai_group_address<L>(n);
     c.esi = record;
     recomp::set_cl(c, AI_GROUP_COUNT - n);
-    if (live(c, record) && bound_and_committed(c, record)) {
+    if (ai_group_takes_part(c, record)) {
       push32(c, c.esi);
       push32(c, c.ecx);
       push32(c, record);
@@ -346,7 +340,7 @@ void check_item_guard_tasks(CpuState& c) {
     const u32 record = ai_group_address<L>(n);
     c.esi = record;
     recomp::set_cl(c, AI_GROUP_COUNT - n);
-    if (live(c, record) && rd8(c, record + AiGroupRecord::state) == task_map_item) {
+    if (ai_group_live(c, record) && rd8(c, record + AiGroupRecord::state) == task_map_item) {
       push32(c, c.esi);
       push32(c, c.ecx);
       c.esi = rd32(c, record + AiGroupRecord::post_region);
@@ -375,7 +369,7 @@ void release_stuck_task_units(CpuState& c) {
     recomp::service_check(c);
     const u8 flags = rd8(c, record + AiGroupRecord::flags);
     const u8 task = rd8(c, record + AiGroupRecord::state);
-    if (!live(c, record) || (flags & ai_group_bound) == 0) continue;
+    if (!ai_group_live(c, record) || (flags & ai_group_bound) == 0) continue;
     if (task != task_watched && (flags & ai_group_committed) == 0) continue;
     if (task == task_none || task == task_gathering) {
       wr8(c, record + stuck_counter, 0);
@@ -424,7 +418,7 @@ void send_idle_units_to_map_items(CpuState& c) {
     c.esi = record;
     c.ecx = AI_GROUP_COUNT - n;
     recomp::service_check(c);
-    if (!live(c, record) || !bound_and_committed(c, record) || rd8(c, record + AiGroupRecord::state) != task_none)
+    if (!ai_group_takes_part(c, record) || rd8(c, record + AiGroupRecord::state) != task_none)
       continue;
     c.eax = record;
     GUEST_CALL(c, L::ai_record_unit_on_side_one, return_point(self, 1));

@@ -38,12 +38,6 @@ inline constexpr u8 idle_turns_before_advance = 2;
 inline constexpr u32 frontier_candidate_room = 64;
 inline constexpr u32 pipeline_call_size = 5;
 
-bool takes_part(CpuState& c, u32 record) {
-  if (rd8(c, record + AiGroupRecord::active) == 0) return false;
-  const u8 flags = rd8(c, record + AiGroupRecord::flags);
-  return (flags & ai_group_bound) != 0 && (flags & ai_group_committed) != 0;
-}
-
 bool owned_by_side_one(CpuState& c, u32 region) { return rd8(c, region + Region::owner) == computer_side; }
 
 // The territories the last neighbour search listed, bounded by the table.
@@ -108,7 +102,7 @@ void advance_idle_units_to_frontier(CpuState& c) {
     c.esi = record;
     c.ecx = AI_GROUP_COUNT - i;
     recomp::service_check(c);
-    if (!takes_part(c, record)) continue;
+    if (!ai_group_takes_part(c, record)) continue;
     if (rd8(c, record + AiGroupRecord::state) != no_task) {
       wr8(c, record + AiGroupRecord::wait_counter, 0);
       continue;
