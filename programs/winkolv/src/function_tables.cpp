@@ -82,6 +82,9 @@ const SubsystemFunctions* const all_subsystems[] = {
     &player_control_cell_sound_table,
     // The 16-bit CRC of a memory block.
     &link_play_checksums_table,
+    // Minimap pixels at screen points, the message recipient, side 1's
+    // structure queues, the prompt line and the structure cycling.
+    &level_loading_panel_helpers_table,
 };
 
 template <class Pick>

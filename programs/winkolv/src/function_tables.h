@@ -120,6 +120,9 @@ extern const SubsystemFunctions player_control_debug_switch_table;
 extern const SubsystemFunctions player_control_cell_sound_table;
 // The 16-bit CRC of a memory block.
 extern const SubsystemFunctions link_play_checksums_table;
+// Minimap pixels at screen points, the message recipient, side 1's
+// structure queues, the prompt line and the structure cycling.
+extern const SubsystemFunctions level_loading_panel_helpers_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -133,7 +133,7 @@ void player_button_click(CpuState& c, recomp::Routine self, bool to_recipient_se
   }
   recomp::set_cl(c, get(c, L::player_button_hit_index));
   if (to_recipient_selection) {
-    GUEST_CALL(c, Win::select_message_recipient, recomp::return_point(self, 2));
+    GUEST_CALL(c, Win::select_alliance_side, recomp::return_point(self, 2));
   } else if (recomp::cl(c) == get(c, L::local_player_side)) {
     GUEST_CALL(c, L::show_previous_message, recomp::return_point(self, 3));
   } else {

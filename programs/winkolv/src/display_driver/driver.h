@@ -32,6 +32,7 @@ enum : u32 {
   convert_image_for_alternate_drivers = 33,
   plot_point = 34,            // a circle point AX, BX in colour DX
   plot_circle_point = 36,     // AX, BX, colour ECX
+  draw_pulse_shape = 37,      // the minimap pulse of size BP around AX, BX
   convert_image_for_standard_drivers = 39,
 };
 }  // namespace slot

@@ -78,7 +78,7 @@ class Messages : public ::testing::Test {
       wr32(t.c, L::player_label_table + 4 * p, texts + 0x100 + 16 * p);
     }
     if constexpr (!L::is_dos) {
-      log.stub(Win::select_message_recipient.address);
+      log.stub(Win::select_alliance_side.address);
       log.stub(Win::compose_recipient_line.address, 0,
                {.body =
                     [](CpuState& c) {
@@ -441,13 +441,13 @@ TEST(MessagesWin, TheSecondEntrySelectsARecipient) {
   CallLog log(t);
   testing::install_release(t, false);
   log.stub(Win::point_in_rectangle.address, 0, {.body = [](CpuState& c) { c.cf = c.eax <= c.esi && c.esi <= c.ecx; }});
-  log.stub(Win::select_message_recipient.address);
+  log.stub(Win::select_alliance_side.address);
   log.stub(Win::begin_message_to_player.address);
   write_buttons<Win>(t.c);
   put(t.c, Win::pointer_x, 118);
   put(t.c, Win::pointer_y, 190);
   ASSERT_TRUE(t.run(Win::handle_player_button_click_for_recipient.address));
-  EXPECT_EQ(log.addresses().back(), Win::select_message_recipient.address);
+  EXPECT_EQ(log.addresses().back(), Win::select_alliance_side.address);
   EXPECT_EQ(log.calls().back().ecx & 0xFF, 1u);
   EXPECT_EQ(get(t.c, Win::player_button_entry_flag), 0);
   ASSERT_TRUE(t.run(Win::handle_player_button_click.address));
