@@ -753,6 +753,14 @@ TEST_F(PointerIntent, TheReachOfAMovingObject) {
   EXPECT_EQ(intent(), 'C');
   set_word(other + ObjectRecord::y, 400 - 37);  // 1369 + 257 = 1626
   EXPECT_EQ(intent(), 'X');
+  // Exactly at the reach counts as in reach.
+  set_byte(other + ObjectRecord::side_flags, present_on_map | 3);
+  set_word(other + ObjectRecord::x, 400 + 30);
+  set_word(other + ObjectRecord::y, 400 + 21);  // 900 + 441 + 0x103 = 1600
+  EXPECT_EQ(intent(), 'C');
+  set_word(other + ObjectRecord::y, 400 + 22);  // 900 + 484 + 259 = 1643
+  EXPECT_EQ(intent(), 'X');
+  set_byte(other + ObjectRecord::side_flags, present_on_map | 1);
   // A target not in mode 2 isn't measured; a friendly one is passed over.
   set_byte(other + ObjectRecord::mode, 0);
   set_word(other + ObjectRecord::y, 400 + 300);
