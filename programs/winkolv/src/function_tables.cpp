@@ -61,6 +61,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &player_control_selection_keys_table,
     &player_control_label_table,
     &player_control_pointer_table,
+    &player_control_pointer_intent_table,
     &player_control_cycle_lists_table,
     // The computer player's work unit jobs and reinforcements.
     &ai_shared_unit_jobs_table,

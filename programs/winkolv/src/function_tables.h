@@ -99,6 +99,7 @@ extern const SubsystemFunctions player_control_chat_menu_table;
 extern const SubsystemFunctions player_control_selection_keys_table;
 extern const SubsystemFunctions player_control_label_table;
 extern const SubsystemFunctions player_control_pointer_table;
+extern const SubsystemFunctions player_control_pointer_intent_table;
 extern const SubsystemFunctions player_control_cycle_lists_table;
 // The computer player's work unit jobs and reinforcements.
 extern const SubsystemFunctions ai_shared_unit_jobs_table;

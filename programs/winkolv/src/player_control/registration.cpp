@@ -15,6 +15,7 @@
 #include "player_control/name_labels.h"
 #include "player_control/palette_pulse.h"
 #include "player_control/path_debug.h"
+#include "player_control/pointer_intent.h"
 #include "player_control/pointer_mode.h"
 #include "player_control/render_drivers.h"
 #include "player_control/selection_keys.h"
@@ -278,6 +279,17 @@ const SubsystemFunctions player_control_pointer_table{
     "player_control (pointer: mode choice, tile class for an object, group under the pointer)",
     {pointer_class_functions<Dos>, pointer_class_functions_dos},
     {pointer_class_functions<Win>},
+};
+
+// The Windows release's pointer intent.
+static constexpr recomp::FunctionEntry pointer_intent_functions_windows[] = {
+    {Win::update_pointer_intent.address, &update_pointer_intent},
+};
+
+const SubsystemFunctions player_control_pointer_intent_table{
+    "player_control (pointer intent of the Windows release)",
+    {},
+    {pointer_intent_functions_windows},
 };
 
 // The nearest-first cycle lists: builders, group markers and stepping.
