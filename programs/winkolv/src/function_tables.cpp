@@ -82,6 +82,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &player_control_cell_sound_table,
     // The 16-bit CRC of a memory block.
     &link_play_checksums_table,
+    // The map item table: slots, creation, lookup, removal, block lists, marks.
+    &map_items_table_table,
 };
 
 template <class Pick>
