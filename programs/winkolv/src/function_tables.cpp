@@ -86,6 +86,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     // Minimap pixels at screen points, the message recipient, side 1's
     // structure queues, the prompt line and the structure cycling.
     &level_loading_panel_helpers_table,
+    // The map item table: slots, creation, lookup, removal, block lists, marks.
+    &map_items_table_table,
 };
 
 template <class Pick>

@@ -124,6 +124,8 @@ extern const SubsystemFunctions link_play_checksums_table;
 // Minimap pixels at screen points, the message recipient, side 1's
 // structure queues, the prompt line and the structure cycling.
 extern const SubsystemFunctions level_loading_panel_helpers_table;
+// The map item table: slots, creation, lookup, removal, block lists, marks.
+extern const SubsystemFunctions map_items_table_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
