@@ -82,6 +82,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &player_control_cell_sound_table,
     // The 16-bit CRC of a memory block.
     &link_play_checksums_table,
+    // The map items' pass of the frame: animation, pulses, fuses and sprites.
+    &map_items_frame_table,
 };
 
 template <class Pick>

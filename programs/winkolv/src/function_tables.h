@@ -120,6 +120,8 @@ extern const SubsystemFunctions player_control_debug_switch_table;
 extern const SubsystemFunctions player_control_cell_sound_table;
 // The 16-bit CRC of a memory block.
 extern const SubsystemFunctions link_play_checksums_table;
+// The map items' pass of the frame: animation, pulses, fuses and sprites.
+extern const SubsystemFunctions map_items_frame_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
