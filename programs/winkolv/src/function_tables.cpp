@@ -88,6 +88,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &level_loading_panel_helpers_table,
     // The map item table: slots, creation, lookup, removal, block lists, marks.
     &map_items_table_table,
+    // The map items' pass of the frame: animation, pulses, fuses and sprites.
+    &map_items_frame_table,
 };
 
 template <class Pick>

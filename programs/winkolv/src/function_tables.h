@@ -126,6 +126,8 @@ extern const SubsystemFunctions link_play_checksums_table;
 extern const SubsystemFunctions level_loading_panel_helpers_table;
 // The map item table: slots, creation, lookup, removal, block lists, marks.
 extern const SubsystemFunctions map_items_table_table;
+// The map items' pass of the frame: animation, pulses, fuses and sprites.
+extern const SubsystemFunctions map_items_frame_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
