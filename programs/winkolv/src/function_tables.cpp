@@ -82,6 +82,9 @@ const SubsystemFunctions* const all_subsystems[] = {
     &player_control_cell_sound_table,
     // The 16-bit CRC of a memory block.
     &link_play_checksums_table,
+    // The route network's nearest points and route choice, the route line
+    // and the destination marker.
+    &level_loading_routes_table,
 };
 
 template <class Pick>
