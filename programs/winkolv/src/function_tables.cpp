@@ -90,6 +90,9 @@ const SubsystemFunctions* const all_subsystems[] = {
     &map_items_table_table,
     // The map items' pass of the frame: animation, pulses, fuses and sprites.
     &map_items_frame_table,
+    // The route network's nearest points and route choice, the route line
+    // and the destination marker.
+    &level_loading_routes_table,
 };
 
 template <class Pick>

@@ -128,6 +128,9 @@ extern const SubsystemFunctions level_loading_panel_helpers_table;
 extern const SubsystemFunctions map_items_table_table;
 // The map items' pass of the frame: animation, pulses, fuses and sprites.
 extern const SubsystemFunctions map_items_frame_table;
+// The route network's nearest points and route choice, the route line and
+// the destination marker.
+extern const SubsystemFunctions level_loading_routes_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -1,12 +1,15 @@
 // The translated routines of the level loading and map set-up, by release.
-#include "function_tables.h"
 #include "core_services/empty_routine.h"
+#include "function_tables.h"
 #include "level_loading/coverage_pulses.h"
 #include "level_loading/display_option_buttons.h"
 #include "level_loading/message_recipient.h"
 #include "level_loading/minimap_points.h"
+#include "level_loading/network_search.h"
 #include "level_loading/order_target_marker.h"
 #include "level_loading/prompt_line.h"
+#include "level_loading/route_choice.h"
+#include "level_loading/route_line.h"
 #include "level_loading/route_network.h"
 #include "level_loading/structure_cycle.h"
 #include "level_loading/structure_queues.h"
@@ -71,6 +74,37 @@ const SubsystemFunctions level_loading_panel_helpers_table{
     "level_loading (panel helpers)",
     {panel_helper_functions<Dos>, dos_prompt_entries},
     {panel_helper_functions<Win>, windows_structure_cycle_entries},
+};
+
+// The route network's nearest points and the choice between routes; the
+// current object's route line, destination marker and target marks.
+template <class L>
+static constexpr recomp::FunctionEntry network_route_functions[] = {
+    {L::find_nearest_network_point.address, &find_nearest_network_point<L>},
+    {L::cast_network_ray.address, &cast_network_ray<L>},
+    {L::centre_point_on_network.address, &centre_point_on_network<L>},
+    {L::shortcut_route_ends.address, &shortcut_route_ends<L>},
+    {L::choose_direct_or_network_route.address, &choose_direct_or_network_route<L>},
+    {L::weigh_network_route_against_grid_path.address, &weigh_network_route_against_grid_path<L>},
+    {L::respond_to_blocked_route.address, &respond_to_blocked_route<L>},
+};
+template <class L>
+static constexpr recomp::FunctionEntry route_line_functions[] = {
+    {L::draw_current_object_route.address, &draw_current_object_route<L>},
+    {L::get_object_target_point.address, &get_object_target_point<L>},
+    {L::resolve_saved_reference_point.address, &resolve_saved_reference_point<L>},
+    {L::choose_destination_marker.address, &choose_destination_marker<L>},
+    {L::draw_destination_marker.address, &draw_destination_marker<L>},
+    {L::empty_target_hook.address, &empty_routine<L::empty_target_hook>},
+    {L::run_queued_record_hook.address, &run_queued_record_hook<L>},
+    {L::draw_saved_target_mark.address, &draw_saved_target_mark<L>},
+    {L::draw_queued_target_mark.address, &draw_queued_target_mark<L>},
+};
+
+const SubsystemFunctions level_loading_routes_table{
+    "level_loading_routes",
+    {network_route_functions<Dos>, route_line_functions<Dos>},
+    {network_route_functions<Win>, route_line_functions<Win>},
 };
 
 }  // namespace kolv
