@@ -82,6 +82,9 @@ const SubsystemFunctions* const all_subsystems[] = {
     &player_control_cell_sound_table,
     // The 16-bit CRC of a memory block.
     &link_play_checksums_table,
+    // The level map set-up, the start-of-level reset, the animated cell
+    // list, the scaled divisor and the offset tables.
+    &level_loading_map_table,
 };
 
 template <class Pick>
