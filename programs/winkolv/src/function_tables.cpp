@@ -93,6 +93,9 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The route network's nearest points and route choice, the route line
     // and the destination marker.
     &level_loading_routes_table,
+    // The level map set-up, the start-of-level reset, the animated cell
+    // list, the scaled divisor and the offset tables.
+    &level_loading_map_table,
 };
 
 template <class Pick>

@@ -131,6 +131,9 @@ extern const SubsystemFunctions map_items_frame_table;
 // The route network's nearest points and route choice, the route line and
 // the destination marker.
 extern const SubsystemFunctions level_loading_routes_table;
+// The level map set-up, the start-of-level reset, the animated cell list,
+// the scaled divisor and the offset tables.
+extern const SubsystemFunctions level_loading_map_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
