@@ -61,7 +61,8 @@ TYPED_TEST(RangeCircles, ARangedObjectsOwnRange) {
     EXPECT_EQ(this->circles, (std::vector<Circle>{{308, 408, static_cast<u16>(8 * range), 24 + 32}}));
     EXPECT_EQ(this->get(L::range_circle_radius), 8 * range);
     EXPECT_EQ(this->t.c.ebp, 8u * range);
-    EXPECT_EQ(this->t.c.eax, 0x1111FFF8u);
+    // EAX held the record; its upper half stays.
+    EXPECT_EQ(this->t.c.eax, (this->record(7) & 0xFFFF0000u) | 0xFFF8u);
     EXPECT_EQ(this->t.c.ebx, 0x2222FFF8u);
   }
   EXPECT_TRUE(this->calls_of(L::range_circle_stub).empty());
