@@ -97,11 +97,7 @@ void store_start_globals(CpuState& c) {
   put(c, L::tracked_object_id, 0);
   put(c, L::current_object_id, 0);
   put(c, L::last_selected_object_id, 0);
-  if constexpr (L::is_dos) {
-    put(c, L::level_reset_dword_10e3f74, 0);
-  } else {
-    put(c, L::level_special_value, 0);
-  }
+  put(c, L::largest_side_total, 0);
   put(c, L::select_any_side, 0);
   put(c, L::level_reset_dword_10e41c0, 0);
   put(c, L::level_reset_byte_11eb12c, 0);
