@@ -97,7 +97,7 @@ TYPED_TEST(LevelReset, StoresTheStartValuesOfTheLevelGlobals) {
                                  {L::level_reset_byte_10fd44a.address, 1, 0},
                                  {L::level_reset_byte_10ef20b.address, 1, 0},
                                  {L::level_reset_byte_10ef325.address, 1, 0},
-                                 {L::level_reset_dword_10e3f74.address, 4, 0}});
+                                 {L::largest_side_total.address, 4, 0}});
   } else {
     stores.insert(stores.end(), {{L::alliance_message_sides, 4, 0xFFFFFFFF},
                                  {L::internal_order_flag.address, 1, 0},
