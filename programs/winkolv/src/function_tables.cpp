@@ -82,6 +82,9 @@ const SubsystemFunctions* const all_subsystems[] = {
     &player_control_cell_sound_table,
     // The 16-bit CRC of a memory block.
     &link_play_checksums_table,
+    // The level's data files, the event log's set-up and the session and
+    // step-table start values.
+    &level_loading_data_table,
 };
 
 template <class Pick>
