@@ -93,7 +93,7 @@ TEST_F(EventLogSetUp, PlaybackLoadsTheLogAndItsSeed) {
   EXPECT_EQ(opened, "LOGX70000.LOGX7");
   EXPECT_EQ(byte(L::event_log_file_name + 4), '7');
   EXPECT_EQ(byte(L::event_log_file_name + 14), '7');
-  const StubCall& open = calls_of(L::open_data_file)[0];
+  const StubCall open = calls_of(L::open_data_file).at(0);
   EXPECT_EQ(open.ecx, 51318u);
   EXPECT_EQ(open.ebx, L::event_log_header);
   EXPECT_EQ(open.ebp, 3u);
