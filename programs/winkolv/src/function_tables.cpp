@@ -96,6 +96,9 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The level map set-up, the start-of-level reset, the animated cell
     // list, the scaled divisor and the offset tables.
     &level_loading_map_table,
+    // The level's data files, the event log's set-up and the session and
+    // step-table start values.
+    &level_loading_data_table,
 };
 
 template <class Pick>

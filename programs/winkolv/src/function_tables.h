@@ -134,6 +134,9 @@ extern const SubsystemFunctions level_loading_routes_table;
 // The level map set-up, the start-of-level reset, the animated cell list,
 // the scaled divisor and the offset tables.
 extern const SubsystemFunctions level_loading_map_table;
+// The level's data files, the event log's set-up and the session and
+// step-table start values.
+extern const SubsystemFunctions level_loading_data_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
