@@ -82,6 +82,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &player_control_cell_sound_table,
     // The 16-bit CRC of a memory block.
     &link_play_checksums_table,
+    &link_play_lockstep_table,
 };
 
 template <class Pick>

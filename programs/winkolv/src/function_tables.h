@@ -120,6 +120,7 @@ extern const SubsystemFunctions player_control_debug_switch_table;
 extern const SubsystemFunctions player_control_cell_sound_table;
 // The 16-bit CRC of a memory block.
 extern const SubsystemFunctions link_play_checksums_table;
+extern const SubsystemFunctions link_play_lockstep_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
