@@ -31,6 +31,7 @@ class TurnWait : public ReleaseHarness<L> {
   std::vector<u8> step_flags;
   // The answers of the leave button (then CF clear).
   std::deque<bool> cancel_answers;
+  static constexpr u32 stalled_passes = 5000;
 
   TurnWait() {
     for (u32 k = 0; k < 4; ++k) this->set_dword(L::link_marker_area_ptrs + 4 * k, area(k));
@@ -48,12 +49,22 @@ class TurnWait : public ReleaseHarness<L> {
                                     stop_session, L::read_waiting_key})
       this->stub(r, {.body = {}, .kept = kept_registers::none});
     this->stub(take_in, {.body =
-                             [this](CpuState&) {
+                             [this](CpuState& c) {
                                ++take_ins;
                                if (on_take_in) on_take_in(take_ins);
+                               // A wait that would never end: the skip key and a tick end it.
+                               if (take_ins == stalled_passes) {
+                                 ADD_FAILURE() << "the wait does not end";
+                                 recomp::put(c, L::turn_skip_request, 1);
+                                 recomp::put(c, L::out_of_sync_countdown, 0);
+                                 recomp::put(c, L::ticks_since_frame, static_cast<u8>(recomp::get(c, L::wait_last_tick) + 1));
+                               }
                              },
                          .kept = kept_registers::none});
-    this->stub(session_step, {.body = [this](CpuState& c) { step_flags.push_back(recomp::get(c, L::wait_screen_flag)); },
+    this->stub(session_step, {.body =
+                                  [this](CpuState& c) {
+                                    step_flags.push_back(recomp::get(c, L::wait_screen_flag));
+                                  },
                               .kept = kept_registers::none});
     this->stub(L::poll_link_wait_cancel, {.body =
                                               [this](CpuState& c) {
