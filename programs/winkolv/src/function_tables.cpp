@@ -99,6 +99,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The level's data files, the event log's set-up and the session and
     // step-table start values.
     &level_loading_data_table,
+    &link_play_lockstep_table,
 };
 
 template <class Pick>

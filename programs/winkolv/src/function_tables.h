@@ -137,6 +137,7 @@ extern const SubsystemFunctions level_loading_map_table;
 // The level's data files, the event log's set-up and the session and
 // step-table start values.
 extern const SubsystemFunctions level_loading_data_table;
+extern const SubsystemFunctions link_play_lockstep_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -60,11 +60,11 @@ void store_start_globals(CpuState& c) {
   }
   put(c, L::clock_order_due, 5100);
   if constexpr (L::is_dos) {
-    put(c, L::level_reset_byte_10fd44a, 0);
+    put(c, L::alarm_end_countdown, 0);
   } else {
     put(c, L::internal_order_flag, 0);
     put(c, L::map_pointer_mode, 0);
-    put(c, L::level_reset_byte_56d313, 0);
+    put(c, L::alarm_end_countdown, 0);
   }
   put(c, L::local_side_defeated, 0);
   put(c, L::two_line_message_state, 0);
@@ -87,11 +87,7 @@ void store_start_globals(CpuState& c) {
     put(c, L::session_byte_4e1e48, 0);
   }
   put(c, L::remark_made_flag, 0);
-  if constexpr (L::is_dos) {
-    put(c, L::level_reset_byte_10ef325, 0);
-  } else {
-    put(c, L::link_silence_counter, 0);
-  }
+  put(c, L::link_desync_count, 0);
   put(c, L::level_dword_4d6a60, none);
   put(c, L::level_dword_4d6a34, L::object_table - OBJECT_RECORD_SIZE);
   put(c, L::tracked_object_id, 0);

@@ -1,7 +1,9 @@
 // The translated routines of the map items, checksums and link routines, by
 // release.
 #include "function_tables.h"
+#include "core_services/empty_routine.h"
 #include "link_play/checksums.h"
+#include "link_play/lockstep.h"
 
 namespace kolv {
 
@@ -15,6 +17,42 @@ const SubsystemFunctions link_play_checksums_table{
     "link_play (checksums)",
     {checksum_functions<Dos>},
     {checksum_functions<Win>},
+};
+
+// The lock-step: turn markers and the turn wait, the packet flush and the
+// handshake, the out-of-sync alarm, the player count and the ring resets,
+// the side negotiation and the receipt of a data block.
+template <class L>
+static constexpr recomp::FunctionEntry lockstep_functions[] = {
+    {L::wait_for_link_turn.address, &wait_for_link_turn<L>},
+    {L::count_turn_markers.address, &count_turn_markers<L>},
+    {L::clear_turn_markers.address, &clear_turn_markers<L>},
+    {L::find_turn_marker.address, &find_turn_marker<L>},
+    {L::clear_player_turn_markers.address, &clear_player_turn_markers<L>},
+    {L::link_play_bare_return.address, &empty_routine<L::link_play_bare_return>},
+    {L::flush_link_packet.address, &flush_link_packet<L>},
+    {L::send_link_handshake.address, &send_link_handshake<L>},
+    {L::discard_link_text.address, &discard_link_text<L>},
+    {L::raise_out_of_sync_alarm.address, &raise_out_of_sync_alarm<L>},
+    {L::clear_core_work_block.address, &clear_core_work_block<L>},
+    {L::open_core_screen_1.address, &open_core_screen_1<L>},
+    {L::open_core_screen_reset.address, &open_core_screen_reset<L>},
+    {L::open_core_screen_0.address, &open_core_screen_0<L>},
+    {L::set_link_player_count.address, &set_link_player_count<L>},
+};
+static constexpr recomp::FunctionEntry dos_lockstep_functions[] = {
+    {Dos::reset_link_ring.address, &reset_link_ring},
+    {Dos::negotiate_link_sides.address, &negotiate_link_sides},
+};
+static constexpr recomp::FunctionEntry windows_lockstep_functions[] = {
+    {Win::reset_link_pending_area.address, &reset_link_pending_area},
+    {Win::receive_link_block_bytes.address, &receive_link_block_bytes},
+};
+
+const SubsystemFunctions link_play_lockstep_table{
+    "link_play (lock-step)",
+    {lockstep_functions<Dos>, dos_lockstep_functions},
+    {lockstep_functions<Win>, windows_lockstep_functions},
 };
 
 }  // namespace kolv

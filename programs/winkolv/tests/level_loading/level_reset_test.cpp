@@ -94,15 +94,15 @@ TYPED_TEST(LevelReset, StoresTheStartValuesOfTheLevelGlobals) {
   };
   if constexpr (L::is_dos) {
     stores.insert(stores.end(), {{L::option_byte_1125281.address, 1, 0x3C},
-                                 {L::level_reset_byte_10fd44a.address, 1, 0},
+                                 {L::alarm_end_countdown.address, 1, 0},
                                  {L::level_reset_byte_10ef20b.address, 1, 0},
-                                 {L::level_reset_byte_10ef325.address, 1, 0},
+                                 {L::link_desync_count.address, 1, 0},
                                  {L::largest_side_total.address, 4, 0}});
   } else {
     stores.insert(stores.end(), {{L::alliance_message_sides, 4, 0xFFFFFFFF},
                                  {L::internal_order_flag.address, 1, 0},
                                  {L::map_pointer_mode.address, 1, 0},
-                                 {L::level_reset_byte_56d313.address, 1, 0},
+                                 {L::alarm_end_countdown.address, 1, 0},
                                  {L::session_byte_4e1e48.address, 1, 0},
                                  {L::link_silence_counter.address, 1, 0},
                                  {L::level_special_value.address, 4, 0},
