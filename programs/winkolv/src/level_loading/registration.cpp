@@ -5,6 +5,7 @@
 #include "level_loading/display_option_buttons.h"
 #include "level_loading/level_data.h"
 #include "level_loading/level_map.h"
+#include "level_loading/message_line.h"
 #include "level_loading/message_recipient.h"
 #include "level_loading/minimap_blips.h"
 #include "level_loading/minimap_points.h"
@@ -246,6 +247,33 @@ const SubsystemFunctions level_loading_data_table{
     "level_loading data",
     {level_data_functions<Dos>, dos_level_data_entries},
     {level_data_functions<Win>, windows_level_data_entries},
+};
+
+// The message line and the message panel's buttons.
+template <class L>
+static constexpr recomp::FunctionEntry message_line_functions[] = {
+    {L::press_message_button.address, &press_message_button<L>},
+    {L::toggle_message_line.address, &toggle_message_line<L>},
+    {L::press_action_button.address, &press_action_button<L>},
+    {L::press_collect_button_a.address, &press_collect_button_a<L>},
+    {L::press_collect_button_d.address, &press_collect_button_d<L>},
+    {L::press_collect_button_b.address, &press_collect_button_b<L>},
+};
+static constexpr recomp::FunctionEntry windows_message_line_entries[] = {
+    {Win::press_action_button_alternate.address, &press_action_button_alternate},
+    {Win::collect_button_a_variant_0.address, &collect_button_a_variant_0},
+    {Win::collect_button_a_variant_1.address, &collect_button_a_variant_1},
+    {Win::collect_button_a_variant_1_tail.address, &collect_button_a_variant_1_tail},
+    {Win::collect_button_d_variant_0.address, &collect_button_d_variant_0},
+    {Win::collect_button_d_checked.address, &collect_button_d_checked},
+    {Win::collect_button_b_variant_0.address, &collect_button_b_variant_0},
+    {Win::collect_button_b_variant_1.address, &collect_button_b_variant_1},
+};
+
+const SubsystemFunctions level_loading_message_line_table{
+    "level_loading_message_line",
+    {message_line_functions<Dos>},
+    {message_line_functions<Win>, windows_message_line_entries},
 };
 
 }  // namespace kolv
