@@ -96,6 +96,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The level map set-up, the start-of-level reset, the animated cell
     // list, the scaled divisor and the offset tables.
     &level_loading_map_table,
+    // Alliances between the sides of a linked game and the alliance orders.
+    &level_loading_alliances_table,
 };
 
 template <class Pick>
