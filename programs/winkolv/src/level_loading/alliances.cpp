@@ -17,7 +17,7 @@ using recomp::wr8;
 constexpr u32 alliance_template_bytes = 27;
 constexpr u32 alliance_columns = 4;  // bytes of a side's relation row
 constexpr u8 alliance_mode = 0xFF;
-constexpr u8 side_gone_bit = 0x80;  // `side_in_game`: bit 7 = still in the game
+constexpr u8 side_in_game_bit = 0x80;  // `side_in_game`: bit 7 = still in the game
 constexpr u32 alliance_mode_press_byte = 1;
 constexpr u8 prefix_no_mask = 0x8F;
 
@@ -68,7 +68,7 @@ void mark_alliance_markers(CpuState& c) {
   } else if (relation != alliance_slot_none) {
     // An ally: its marker shows marked while the side is in the game.
     side = relation & 3;
-    action = (rd8(c, L::side_in_game + side) & side_gone_bit) != 0 ? MarkerAction::mark : MarkerAction::remove;
+    action = (rd8(c, L::side_in_game + side) & side_in_game_bit) != 0 ? MarkerAction::mark : MarkerAction::remove;
   } else {
     recomp::push_all_registers(c);
     GUEST_CALL(c, L::clear_side_marker_table, return_point(self, 1));
@@ -80,7 +80,7 @@ void mark_alliance_markers(CpuState& c) {
     if (distinct >= limit)
       action = MarkerAction::remove;
     else
-      action = (rd8(c, L::side_in_game + side) & side_gone_bit) != 0 ? MarkerAction::unmark : MarkerAction::remove;
+      action = (rd8(c, L::side_in_game + side) & side_in_game_bit) != 0 ? MarkerAction::unmark : MarkerAction::remove;
   }
 
   const u32 row = alliance_row(c, alliance_table(c, true));

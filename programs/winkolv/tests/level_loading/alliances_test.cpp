@@ -109,6 +109,8 @@ TEST_F(AllianceMarkers, RebuildShowsAlliesMarkedAndJoinableSidesUnmarked) {
       // + 1 added: a last byte of 2 makes it 1 + 3, past the limit of three.
       {"a last relation byte of 2", 4, 4, {}, {}, {8, 8, 8}, 2},
       {"a last relation byte of 255", 4, 4, {}, {{3, 2}}, {0, 4, 6}, 255},
+      // The limit is compared signed: a count past 127 stays below it.
+      {"a last relation byte of 253", 4, 4, {}, {}, {0, 4, 6}, 253},
   };
   for (const RebuildCase& k : cases) {
     SCOPED_TRACE(k.what);
