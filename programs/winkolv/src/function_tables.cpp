@@ -102,6 +102,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &link_play_lockstep_table,
     // The message line and the message panel's buttons.
     &level_loading_message_line_table,
+    // Alliances between the sides of a linked game and the alliance orders.
+    &level_loading_alliances_table,
 };
 
 template <class Pick>

@@ -140,6 +140,8 @@ extern const SubsystemFunctions level_loading_data_table;
 extern const SubsystemFunctions link_play_lockstep_table;
 // The message line and the message panel's buttons.
 extern const SubsystemFunctions level_loading_message_line_table;
+// Alliances between the sides of a linked game and the alliance orders.
+extern const SubsystemFunctions level_loading_alliances_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

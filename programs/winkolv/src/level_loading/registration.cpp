@@ -1,6 +1,7 @@
 // The translated routines of the level loading and map set-up, by release.
 #include "core_services/empty_routine.h"
 #include "function_tables.h"
+#include "level_loading/alliances.h"
 #include "level_loading/coverage_pulses.h"
 #include "level_loading/display_option_buttons.h"
 #include "level_loading/level_data.h"
@@ -274,6 +275,27 @@ const SubsystemFunctions level_loading_message_line_table{
     "level_loading_message_line",
     {message_line_functions<Dos>},
     {message_line_functions<Win>, windows_message_line_entries},
+};
+
+// Alliances between the sides of a linked game: the local side's markers,
+// alliance mode, the message prefix and the alliance orders.
+static constexpr recomp::FunctionEntry windows_alliance_entries[] = {
+    {Win::rebuild_alliance_markers.address, &rebuild_alliance_markers},
+    {Win::mark_alliance_markers.address, &mark_alliance_markers},
+    {Win::toggle_alliance_mode.address, &toggle_alliance_mode},
+    {Win::select_alliance_side.address, &select_alliance_side},
+    {Win::select_alliance_slot.address, &select_alliance_slot},
+    {Win::flip_alliance_marker.address, &flip_alliance_marker},
+    {Win::choose_message_prefix.address, &choose_message_prefix},
+    {Win::choose_message_prefix_for_slot.address, &choose_message_prefix_for_slot},
+    {Win::submit_alliance_order.address, &submit_alliance_order},
+    {Win::answer_alliance_request.address, &answer_alliance_request},
+};
+
+const SubsystemFunctions level_loading_alliances_table{
+    "level_loading_alliances",
+    {},
+    {windows_alliance_entries},
 };
 
 }  // namespace kolv
