@@ -152,9 +152,9 @@ void build_and_send_link_packet(CpuState& c) {
   constexpr recomp::Routine self = L::build_and_send_link_packet;
   recomp::function_entry(c, self);
   if constexpr (!L::is_dos) {
-    // An entry that marks structures rather than a chat line.
+    // In alliance mode the line sends an alliance order, not a chat line.
     if ((get(c, L::chat_line_state) & 0x80) != 0)
-      return recomp::enter_guest_function(c, L::select_marker_table.address);
+      return recomp::enter_guest_function(c, L::submit_alliance_order.address);
   }
   const u32 typed = get(c, L::chat_text_length);
   if (typed == 0) return recomp::guest_return(c);
