@@ -120,7 +120,7 @@ void store_start_globals(CpuState& c) {
 
 template <class L>
 void reset_body(CpuState& c, From from) {
-  constexpr recomp::Routine self = L::reset_level_tables;
+  static constexpr recomp::Routine self = L::reset_level_tables;
   const auto at = [](u32 site) { return return_point(self, site); };
   if (from == From::start) {
     if constexpr (!L::is_dos) {
