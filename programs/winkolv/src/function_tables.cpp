@@ -96,6 +96,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The level map set-up, the start-of-level reset, the animated cell
     // list, the scaled divisor and the offset tables.
     &level_loading_map_table,
+    // The DOS release's four-slot placement test.
+    &level_loading_four_slot_placement_table,
 };
 
 template <class Pick>

@@ -134,6 +134,8 @@ extern const SubsystemFunctions level_loading_routes_table;
 // The level map set-up, the start-of-level reset, the animated cell list,
 // the scaled divisor and the offset tables.
 extern const SubsystemFunctions level_loading_map_table;
+// The DOS release's four-slot placement test.
+extern const SubsystemFunctions level_loading_four_slot_placement_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

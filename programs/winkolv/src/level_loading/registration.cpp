@@ -3,6 +3,7 @@
 #include "function_tables.h"
 #include "level_loading/coverage_pulses.h"
 #include "level_loading/display_option_buttons.h"
+#include "level_loading/four_slot_placement.h"
 #include "level_loading/level_map.h"
 #include "level_loading/message_recipient.h"
 #include "level_loading/minimap_blips.h"
@@ -208,6 +209,20 @@ const SubsystemFunctions level_loading_map_table{
     "level_loading_map",
     {level_map_functions<Dos>, dos_level_map_entries},
     {level_map_functions<Win>, windows_level_map_entries},
+};
+
+// The DOS release's four-slot placement test, entered through a code
+// address in the game's data.
+static constexpr recomp::FunctionEntry dos_four_slot_placement_entries[] = {
+    {Dos::check_placement_site_four_slots.address, &check_placement_site_four_slots},
+    {Dos::find_start_area_slot.address, &find_start_area_slot},
+    {Dos::find_slot_rectangle.address, &find_slot_rectangle},
+};
+
+const SubsystemFunctions level_loading_four_slot_placement_table{
+    "level_loading (four-slot placement)",
+    {dos_four_slot_placement_entries},
+    {},
 };
 
 }  // namespace kolv
