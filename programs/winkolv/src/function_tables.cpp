@@ -104,6 +104,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &level_loading_message_line_table,
     // Alliances between the sides of a linked game and the alliance orders.
     &level_loading_alliances_table,
+    // The DOS release's four-slot placement test.
+    &level_loading_four_slot_placement_table,
 };
 
 template <class Pick>

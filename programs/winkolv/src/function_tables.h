@@ -142,6 +142,8 @@ extern const SubsystemFunctions link_play_lockstep_table;
 extern const SubsystemFunctions level_loading_message_line_table;
 // Alliances between the sides of a linked game and the alliance orders.
 extern const SubsystemFunctions level_loading_alliances_table;
+// The DOS release's four-slot placement test.
+extern const SubsystemFunctions level_loading_four_slot_placement_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

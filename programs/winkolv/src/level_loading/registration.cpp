@@ -4,6 +4,7 @@
 #include "level_loading/alliances.h"
 #include "level_loading/coverage_pulses.h"
 #include "level_loading/display_option_buttons.h"
+#include "level_loading/four_slot_placement.h"
 #include "level_loading/level_data.h"
 #include "level_loading/level_map.h"
 #include "level_loading/message_line.h"
@@ -296,6 +297,20 @@ const SubsystemFunctions level_loading_alliances_table{
     "level_loading_alliances",
     {},
     {windows_alliance_entries},
+};
+
+// The DOS release's four-slot placement test, entered through a code
+// address in the game's data.
+static constexpr recomp::FunctionEntry dos_four_slot_placement_entries[] = {
+    {Dos::check_placement_site_four_slots.address, &check_placement_site_four_slots},
+    {Dos::find_start_area_slot.address, &find_start_area_slot},
+    {Dos::find_slot_rectangle.address, &find_slot_rectangle},
+};
+
+const SubsystemFunctions level_loading_four_slot_placement_table{
+    "level_loading (four-slot placement)",
+    {dos_four_slot_placement_entries},
+    {},
 };
 
 }  // namespace kolv
