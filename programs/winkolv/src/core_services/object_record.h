@@ -54,6 +54,9 @@ inline constexpr u32 flags177 = 177;
 inline constexpr u8 side_mask = 3;
 inline constexpr u8 present_on_map = 4;
 
+// The side of the object at `object`.
+inline u8 object_side(CpuState& c, u32 object) { return recomp::rd8(c, object + ObjectRecord::side_flags) & side_mask; }
+
 inline constexpr u8 no_group = 255;
 
 // The record of object `id` (1 to 240) as the game forms it: the 16-bit

@@ -29,9 +29,6 @@ template <class L> void prepare_object_from_group_type(CpuState& c);
 template <class L> void find_available_object_type(CpuState& c);
 template <class L> void clear_search_delay(CpuState& c);
 
-// The side of the object at `object`.
-inline u8 object_side(CpuState& c, u32 object) { return recomp::rd8(c, object + ObjectRecord::side_flags) & side_mask; }
-
 // The 0-based index of the object at `object`, as the game divides it: the
 // low word of the offset by the record size, the quotient in AL.
 template <class L>

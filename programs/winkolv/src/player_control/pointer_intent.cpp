@@ -88,16 +88,10 @@ struct Strip {
 constexpr Strip low_resolution_strip{64, 232, 8, 17};
 constexpr Strip high_resolution_strip{224, 392, 8, 17};
 
-u8 side_of(CpuState& c, u32 object) { return rd8(c, object + ObjectRecord::side_flags) & side_mask; }
 u8 kind_of(CpuState& c, u32 object) { return rd8(c, object + ObjectRecord::kind); }
 u8 mode_of(CpuState& c, u32 object) { return rd8(c, object + ObjectRecord::mode); }
 u8 local_side(CpuState& c) { return get(c, L::local_player_side); }
 bool mode_flag(CpuState& c, u32 bit) { return (get(c, L::pointer_mode_flags) & bit) != 0; }
-
-// The owner of a structure: its region's side byte, whole.
-u8 structure_owner(CpuState& c, u32 structure) {
-  return rd8(c, rd32(c, structure + StructureRecord::region) + Region::owner);
-}
 
 // A side friendly to the local side: only in a linked game, a side not above
 // 3 (signed byte) whose entry in the local side's row of the side-pair table
@@ -226,7 +220,7 @@ Step object_under(Frame& f) {
   if (c.cf) return Step::current;
   put(c, L::object_under_pointer, target);
   put(c, L::own_object_under_pointer, target);
-  if (side_of(c, target) != local_side(c)) return Step::current;
+  if (object_side(c, target) != local_side(c)) return Step::current;
 
   // An own object: select it, or what pointing at the current object means.
   if (get(c, L::current_object_id) == 0) return Step::outcome_a;
@@ -544,7 +538,7 @@ bool pointable_foe(CpuState& c, u32 target) {
   if (target == 0 || rd8(c, target + ObjectRecord::not_selectable) != 0 ||
       (rd8(c, target + ObjectRecord::flags103) & flags103_unpointable) != 0)
     return false;
-  const u8 side = side_of(c, target);
+  const u8 side = object_side(c, target);
   return side != local_side(c) && !friendly_side(c, side);
 }
 
@@ -564,7 +558,7 @@ Step attack(Frame& f) {
   put(c, L::working_point_y, oy);
   const u32 target = get(c, L::object_under_pointer);
   if (target == 0) return Step::object_order;
-  const u8 side = side_of(c, target);
+  const u8 side = object_side(c, target);
   recomp::set_cl(c, side);
   if (side == local_side(c) || friendly_side(c, side)) return Step::object_order;
   if (mode_of(c, target) != mode_moving) return Step::outcome_c;

@@ -9,6 +9,7 @@
 
 #include "core_services/object_record.h"
 #include "cpu/instructions.h"
+#include "object_geometry/structure_record.h"
 
 namespace kolv {
 
@@ -77,7 +78,6 @@ struct Band {
 constexpr Band low_resolution_band{64, 232, 8, 17};
 constexpr Band high_resolution_band{224, 392, 8, 17};
 
-u8 side_of(CpuState& c, u32 object) { return rd8(c, object + ObjectRecord::side_flags) & side_mask; }
 u8 kind_of(CpuState& c, u32 object) { return rd8(c, object + ObjectRecord::kind); }
 u8 mode_of(CpuState& c, u32 object) { return rd8(c, object + ObjectRecord::mode); }
 u8 local_side(CpuState& c) { return get(c, L::local_player_side); }
@@ -88,8 +88,8 @@ void view_point_to_map(CpuState& c) {
   recomp::set_bx(c, static_cast<u16>(get(c, L::handled_pointer_y) + get(c, L::camera_y)));
 }
 
-// The side of a structure: its region's side byte.
-u8 structure_side(CpuState& c, u32 structure) { return rd8(c, rd32(c, structure + 30) + 8) & side_mask; }
+// The side of a structure: its region's owner byte.
+u8 structure_side(CpuState& c, u32 structure) { return structure_owner(c, structure) & side_mask; }
 
 // The queued record's words +8 and +10 differ.
 bool queued_words_differ(CpuState& c, u32 object) {
@@ -350,7 +350,7 @@ Step act_mode(Frame& f) {
 
 bool hostile_and_pointable(CpuState& c, u32 target) {
   return target != 0 && rd8(c, target + ObjectRecord::not_selectable) == 0 &&
-         (rd8(c, target + ObjectRecord::flags103) & 0x40) == 0 && side_of(c, target) != local_side(c);
+         (rd8(c, target + ObjectRecord::flags103) & 0x40) == 0 && object_side(c, target) != local_side(c);
 }
 
 Step target(Frame& f) {
@@ -365,7 +365,7 @@ Step target(Frame& f) {
     put(c, L::working_point_x, wx);
     put(c, L::working_point_y, wy);
     c.ebp = get(c, L::hovered_object_found);
-    if (c.ebp == 0 || side_of(c, c.ebp) == local_side(c)) return Step::own;
+    if (c.ebp == 0 || object_side(c, c.ebp) == local_side(c)) return Step::own;
     if (mode_of(c, c.ebp) != mode_moving) return Step::choose_c;
     const i32 dx = static_cast<i16>(rd16(c, c.ebp + ObjectRecord::x) - wx);
     const i32 dy = static_cast<i16>(rd16(c, c.ebp + ObjectRecord::y) - wy);
@@ -570,7 +570,7 @@ void choose_pointer_mode(CpuState& c) {
     if (c.cf) return Step::current;
     put(c, L::hovered_object_found, c.ebp);
     put(c, L::hovered_object_record, c.ebp);
-    if (side_of(c, c.ebp) != local_side(c)) return Step::current;
+    if (object_side(c, c.ebp) != local_side(c)) return Step::current;
 
     // An own object under the pointer.
     if (get(c, L::current_object_id) == 0) return Step::choose_a;
