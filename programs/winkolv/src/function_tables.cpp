@@ -106,6 +106,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &level_loading_alliances_table,
     // The DOS release's four-slot placement test.
     &level_loading_four_slot_placement_table,
+    &link_play_windows_table,
 };
 
 template <class Pick>

@@ -2,7 +2,9 @@
 // release.
 #include "function_tables.h"
 #include "core_services/empty_routine.h"
+#include "text/entry_traps.h"
 #include "link_play/checksums.h"
+#include "link_play/link_windows.h"
 #include "link_play/lockstep.h"
 
 namespace kolv {
@@ -53,6 +55,30 @@ const SubsystemFunctions link_play_lockstep_table{
     "link_play (lock-step)",
     {lockstep_functions<Dos>, dos_lockstep_functions},
     {lockstep_functions<Win>, windows_lockstep_functions},
+};
+
+// The Windows link transport, the start and display switch of a network
+// game, and the player notices and the value order.
+static constexpr recomp::FunctionEntry windows_link_functions[] = {
+    {Win::link_send_message.address, &link_send_message},
+    {Win::link_poll_messages.address, &link_poll_messages},
+    {Win::run_network_session_step.address, &run_network_session_step},
+    {Win::leave_link_play.address, &leave_link_play},
+    {Win::restart_link_session.address, &restart_link_session},
+    {Win::resync_display_mode.address, &resync_display_mode},
+    {Win::notify_if_local_target.address, &notify_if_local_target},
+    {Win::append_short_name.address, &append_short_name},
+    {Win::run_notice_popup_queue.address, &run_notice_popup_queue},
+    {Win::notify_changed_entry.address, &notify_changed_entry},
+    {Win::notify_if_in_player_mask.address, &notify_if_in_player_mask},
+    {Win::submit_value_order.address, &submit_value_order},
+    {Win::submit_value_order_inside.address, &entry_inside_code<Win::submit_value_order_inside>},
+};
+
+const SubsystemFunctions link_play_windows_table{
+    "link_play (Windows transport and notices)",
+    {},
+    {windows_link_functions},
 };
 
 }  // namespace kolv
