@@ -107,6 +107,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The DOS release's four-slot placement test.
     &level_loading_four_slot_placement_table,
     &link_play_windows_table,
+    // The movie file: streaming, header accessors, palette fades and start-up.
+    &movies_file_table,
 };
 
 template <class Pick>

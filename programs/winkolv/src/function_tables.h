@@ -145,6 +145,8 @@ extern const SubsystemFunctions level_loading_alliances_table;
 // The DOS release's four-slot placement test.
 extern const SubsystemFunctions level_loading_four_slot_placement_table;
 extern const SubsystemFunctions link_play_windows_table;
+// The movie file: streaming, header accessors, palette fades and start-up.
+extern const SubsystemFunctions movies_file_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
