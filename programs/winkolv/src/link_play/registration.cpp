@@ -1,11 +1,12 @@
 // The translated routines of the map items, checksums and link routines, by
 // release.
-#include "function_tables.h"
 #include "core_services/empty_routine.h"
-#include "text/entry_traps.h"
+#include "function_tables.h"
 #include "link_play/checksums.h"
 #include "link_play/link_windows.h"
 #include "link_play/lockstep.h"
+#include "link_play/network_link.h"
+#include "text/entry_traps.h"
 
 namespace kolv {
 
@@ -79,6 +80,38 @@ const SubsystemFunctions link_play_windows_table{
     "link_play (Windows transport and notices)",
     {},
     {windows_link_functions},
+};
+
+// The network link: numbered packets with their resends, the receive pump
+// into the raw rings and the close; the connection session of the link
+// set-up screen.
+template <class L>
+static constexpr recomp::FunctionEntry network_link_functions[] = {
+    {L::copy_to_raw_receive_ring.address, &copy_to_raw_receive_ring<L>},
+};
+static constexpr recomp::FunctionEntry dos_network_link_functions[] = {
+    {Dos::send_network_message_dos.address, &send_network_message_dos},
+    {Dos::store_and_send_network_message.address, &store_and_send_network_message},
+    {Dos::send_network_packet.address, &send_network_packet},
+    {Dos::call_transport_send.address, &call_transport_send},
+    {Dos::before_network_send.address, &empty_routine<Dos::before_network_send>},
+    {Dos::resend_network_messages.address, &resend_network_messages},
+    {Dos::check_network_packet_order.address, &check_network_packet_order},
+    {Dos::request_network_resend.address, &request_network_resend},
+    {Dos::check_network_silence.address, &check_network_silence},
+    {Dos::answer_network_resend_request.address, &answer_network_resend_request},
+    {Dos::receive_network_packets.address, &receive_network_packets},
+    {Dos::network_link_step.address, &network_link_step},
+    {Dos::close_network_link.address, &close_network_link},
+    {Dos::establish_link.address, &establish_link},
+    {Dos::send_link_text.address, &send_link_text},
+    {Dos::empty_link_step.address, &empty_routine<Dos::empty_link_step>},
+};
+
+const SubsystemFunctions link_play_network_link_table{
+    "link_play (network link)",
+    {network_link_functions<Dos>, dos_network_link_functions},
+    {network_link_functions<Win>},
 };
 
 }  // namespace kolv
