@@ -106,6 +106,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &level_loading_alliances_table,
     // The DOS release's four-slot placement test.
     &level_loading_four_slot_placement_table,
+    // The movie frames: block pictures, frame chunks, output, stepping, the loop.
+    &movies_frames_table,
 };
 
 template <class Pick>

@@ -144,6 +144,8 @@ extern const SubsystemFunctions level_loading_message_line_table;
 extern const SubsystemFunctions level_loading_alliances_table;
 // The DOS release's four-slot placement test.
 extern const SubsystemFunctions level_loading_four_slot_placement_table;
+// The movie frames: block pictures, frame chunks, output, stepping, the loop.
+extern const SubsystemFunctions movies_frames_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
