@@ -12,76 +12,8 @@
 namespace kolv::testing {
 namespace {
 
-constexpr u32 width = 320, height = 200;
 constexpr u32 stream_address = 0x00300000;
 constexpr u32 picture_address = 0x00200000;
-using Picture = std::vector<u8>;
-
-// Draws random blocks into a picture and writes their coding: each block a
-// code, then its colour, colour pair and pattern, or its four quarters.
-class PictureEncoder {
- public:
-  PictureEncoder(Picture& picture, std::mt19937& random) : picture_(picture), random_(random) {}
-
-  void encode_picture() {
-    for (u32 by = 0; by < 25; ++by)
-      for (u32 bx = 0; bx < 40; ++bx) encode(8 * bx, 8 * by, 8);
-  }
-  CodingBits bits;
-
- private:
-  u8 colour() { return static_cast<u8>(random_() & 0xFF); }
-  void paint(u32 x, u32 y, u8 v) { picture_.at(y * width + x) = v; }
-
-  void encode(u32 x, u32 y, u32 size) {
-    const u32 code = random_() % 4;
-    bits.put(code, 2);
-    switch (code) {
-      case 0:
-        return;
-      case 1: {
-        const u8 v = colour();
-        bits.put_byte(v);
-        for (u32 j = 0; j < size * size; ++j) paint(x + j % size, y + j / size, v);
-        return;
-      }
-      case 2: {
-        const u8 zero = colour(), one = colour();
-        bits.put_word(static_cast<u16>(zero | one << 8));
-        // The pattern as one bit per pixel in reading order, the first
-        // pixel's bit the highest.
-        std::vector<bool> pixels(size * size);
-        for (auto&& p : pixels) p = (random_() & 1) != 0;
-        if (size == 2) {
-          for (bool p : pixels) bits.put(p);
-        } else if (size == 4) {
-          u32 w = 0;
-          for (bool p : pixels) w = (w << 1) | (p ? 1 : 0);
-          bits.put_word(static_cast<u16>(w));
-        } else {
-          recomp::u64 v = 0;
-          for (bool p : pixels) v = (v << 1) | (p ? 1 : 0);
-          bits.put_dword(static_cast<u32>(v));
-          bits.put_dword(static_cast<u32>(v >> 32));
-        }
-        for (u32 j = 0; j < size * size; ++j) paint(x + j % size, y + j / size, pixels[j] ? one : zero);
-        return;
-      }
-      default:
-        if (size == 2) {
-          const u8 a = colour(), b = colour(), c = colour(), d = colour();
-          bits.put_word(static_cast<u16>(a | b << 8));
-          bits.put_word(static_cast<u16>(c | d << 8));
-          paint(x, y, a), paint(x + 1, y, b), paint(x, y + 1, c), paint(x + 1, y + 1, d);
-          return;
-        }
-        for (u32 q = 0; q < 4; ++q) encode(x + (q % 2) * size / 2, y + (q / 2) * size / 2, size / 2);
-    }
-  }
-
-  Picture& picture_;
-  std::mt19937& random_;
-};
 
 // Eight successive one-bit reads from bit `bit` of the bytes.
 u32 bits_from(const std::vector<u8>& bytes, u32 bit, u32 count) {

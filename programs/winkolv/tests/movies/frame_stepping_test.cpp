@@ -2,6 +2,8 @@
 // a failure closes the movie.
 #include "movies/frame_stepping.h"
 
+#include "movies/frame_chunks.h"
+
 #include "movie_frames_fixture.h"
 
 namespace kolv::testing {
@@ -103,6 +105,46 @@ TYPED_TEST(MovieFrameStepping, AFailedReadAheadOrAMissingChunkClosesTheMovie) {
     EXPECT_EQ(this->get(L::movie_frame_number), 1u);
     EXPECT_EQ(this->get(L::movie_finished), 0u);
   }
+}
+
+TYPED_TEST(MovieFrameStepping, AFrameOfSoundPaletteAndBlocksIsDecodedOntoThePreviousPicture) {
+  using L = TypeParam;
+  constexpr u32 target = 0x00600000;
+  this->t.install(L::decode_movie_frame_chunks.address, &decode_movie_frame_chunks<L>);
+  this->put(L::movie_target, target);
+  this->put(L::movie_target_width, width);
+  this->put(L::movie_target_height, height);
+  this->stub_dos_memory_routines();
+  // Frame 1: 500 sound bytes, a palette, then a block-coded picture drawn
+  // over what frame 0 left.
+  std::mt19937 random(21);
+  Picture previous(width * height);
+  for (u8& p : previous) p = static_cast<u8>(random());
+  Picture expected = previous;
+  PictureEncoder encoder(expected, random);
+  encoder.encode_picture();
+  const std::vector<u8> coded = encoder.bits.bytes();
+  std::vector<u8> chunk(500 + 768);
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<u8>(i * 5 + 1);
+  chunk.insert(chunk.end(), coded.begin(), coded.end());
+  const u32 entry = index_address + 16;
+  this->set_dword(entry, static_cast<u32>(chunk.size()));
+  this->set_dword(entry + 4, 500);
+  this->set_dword(entry + 8, static_cast<u32>(coded.size()));
+  this->set_byte(entry + 12, 1);
+  this->set_byte(entry + 13, 0);
+  this->set_byte(entry + 14, 1);
+  this->load(chunk_base + 0x1000, chunk);
+  this->load(target, previous);
+  this->put(L::movie_frame_number, 1);
+  EXPECT_EQ(this->step(), 1u);
+  EXPECT_TRUE(this->read(target, width * height) == expected);
+  EXPECT_EQ(this->read(L::movie_pending_palette, 768), std::vector<u8>(chunk.begin() + 500, chunk.begin() + 1268));
+  EXPECT_EQ(this->get(L::movie_sound_chunk), chunk_base + 0x1000);
+  EXPECT_EQ(this->get(L::movie_sound_chunk_size), 500u);
+  this->run(L::take_movie_frame_flags);
+  EXPECT_EQ(this->t.c.eax, 7u);
+  EXPECT_EQ(this->get(L::movie_frame_number), 2u);
 }
 
 }  // namespace
