@@ -110,6 +110,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &link_play_windows_table,
     // The movie file: streaming, header accessors, palette fades and start-up.
     &movies_file_table,
+    // The movie frames: block pictures, frame chunks, output, stepping, the loop.
+    &movies_frames_table,
 };
 
 template <class Pick>

@@ -148,6 +148,8 @@ extern const SubsystemFunctions level_loading_four_slot_placement_table;
 extern const SubsystemFunctions link_play_windows_table;
 // The movie file: streaming, header accessors, palette fades and start-up.
 extern const SubsystemFunctions movies_file_table;
+// The movie frames: block pictures, frame chunks, output, stepping, the loop.
+extern const SubsystemFunctions movies_frames_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

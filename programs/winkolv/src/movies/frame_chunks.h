@@ -1,0 +1,36 @@
+// A movie frame's chunk split as its index entry describes it: the sound
+// bytes recorded where they lie, the palette copied, the picture drawn into
+// the movie target by its coding.
+#pragma once
+
+#include "layout/layout.h"
+
+namespace kolv {
+
+// The 16-byte index entry of a frame.
+namespace movie_index_entry {
+inline constexpr u32 size = 16;
+inline constexpr u32 chunk_size = 0;
+inline constexpr u32 sound_size = 4;
+inline constexpr u32 picture_size = 8;
+inline constexpr u32 palette_flag = 12;
+inline constexpr u32 sound_skip = 13;
+inline constexpr u32 picture_coding = 14;
+}  // namespace movie_index_entry
+
+// What a frame brought (`movie_frame_flags`).
+namespace movie_frame_flag {
+inline constexpr u32 picture = 1;
+inline constexpr u32 palette = 2;
+inline constexpr u32 sound = 4;
+inline constexpr u32 bad_dos = 0x80000000u;
+inline constexpr u32 bad_win = 0x80;
+}  // namespace movie_frame_flag
+
+inline constexpr u32 movie_palette_bytes = 768;
+
+// DOS: EAX = chunk, every other register kept. Windows: stack (chunk).
+template <class L>
+void decode_movie_frame_chunks(CpuState& c);
+
+}  // namespace kolv
