@@ -61,7 +61,7 @@ TYPED_TEST(LinkScreenRoutines, ThePlayerStatusTextIsThreePieces) {
   this->put_text(L::status_first_text, "Player ");
   this->put_text(L::status_second_text, "joined: ");
   for (u32 k = 0; k < 4; ++k) {
-    this->put_text(player_texts + 16 * k, "P" + std::to_string(k + 1));
+    this->put_text(player_texts + 16 * k, std::string{'P', static_cast<char>('1' + k)});
     this->set_dword(L::status_player_texts + 4 * k, player_texts + 16 * k);
   }
   for (const u8 n : {u8{1}, u8{4}}) {
@@ -70,7 +70,7 @@ TYPED_TEST(LinkScreenRoutines, ThePlayerStatusTextIsThreePieces) {
     const CpuState before = this->t.c;
     this->run(L::compose_player_status_text);
     this->expect_registers_kept(before);
-    EXPECT_EQ(this->text_at(buffer), "Player joined: P" + std::to_string(n));
+    EXPECT_EQ(this->text_at(buffer), std::string("Player joined: P") + static_cast<char>('0' + n));
   }
   // Pieces too long for the 64-byte buffer are cut to it.
   this->set_byte(buffer + 64, 0x5A);
