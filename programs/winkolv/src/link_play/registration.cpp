@@ -3,6 +3,7 @@
 #include "core_services/empty_routine.h"
 #include "function_tables.h"
 #include "link_play/checksums.h"
+#include "link_play/link_messages.h"
 #include "link_play/link_windows.h"
 #include "link_play/lockstep.h"
 #include "link_play/network_link.h"
@@ -112,6 +113,49 @@ const SubsystemFunctions link_play_network_link_table{
     "link_play (network link)",
     {network_link_functions<Dos>, dos_network_link_functions},
     {network_link_functions<Win>},
+};
+
+// The link messages: sending and the send queue, the tick sync bytes and the
+// serial transmit ring, receiving command messages, carrying out the
+// commands due at a tick, the display-frame waits and the notice box, the
+// set-up's status texts and the point marker.
+template <class L>
+static constexpr recomp::FunctionEntry message_functions[] = {
+    {L::request_link_send.address, &request_link_send<L>},
+    {L::send_pending_link_message.address, &send_pending_link_message<L>},
+    {L::send_link_packet.address, &send_link_packet<L>},
+    {L::send_link_tick_sync.address, &send_link_tick_sync<L>},
+    {L::send_link_tick_sync_only.address, &send_link_tick_sync_only<L>},
+    {L::append_pending_command_message.address, &append_pending_command_message<L>},
+    {L::receive_link_commands.address, &receive_link_commands<L>},
+    {L::process_link_command_ring.address, &process_link_command_ring<L>},
+    {L::execute_due_link_command.address, &execute_due_link_command<L>},
+    {L::set_order_point_and_describe_object.address, &set_order_point_and_describe_object<L>},
+    {L::take_structure_queue_entry.address, &take_structure_queue_entry<L>},
+    {L::reset_link_player_tables.address, &reset_link_player_tables<L>},
+    {L::wait_display_frames.address, &wait_display_frames<L>},
+    {L::compose_player_status_text.address, &compose_player_status_text<L>},
+    {L::start_point_marker.address, &start_point_marker<L>},
+};
+static constexpr recomp::FunctionEntry dos_message_functions[] = {
+    {Dos::queue_uart_transmit.address, &queue_uart_transmit},
+    {Dos::wait_link_transmit_idle.address, &wait_link_transmit_idle},
+    {Dos::send_link_packet_step.address, &send_link_packet_step},
+    {Dos::link_no_operation.address, &empty_routine<Dos::link_no_operation>},
+    {Dos::discard_link_command_ring.address, &discard_link_command_ring},
+    {Dos::show_link_notice_box.address, &show_link_notice_box},
+    {Dos::compose_station_status_text.address, &compose_station_status_text},
+    {Dos::centring_offset_for_text.address, &centring_offset_for_text},
+    {Dos::draw_point_marker.address, &draw_point_marker},
+};
+static constexpr recomp::FunctionEntry windows_message_functions[] = {
+    {Win::process_link_command_ring_status_tail.address, &empty_routine<Win::process_link_command_ring_status_tail>},
+};
+
+const SubsystemFunctions link_play_messages_table{
+    "link_play (link messages)",
+    {message_functions<Dos>, dos_message_functions},
+    {message_functions<Win>, windows_message_functions},
 };
 
 }  // namespace kolv
