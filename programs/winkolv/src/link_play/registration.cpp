@@ -3,6 +3,7 @@
 #include "core_services/empty_routine.h"
 #include "function_tables.h"
 #include "link_play/checksums.h"
+#include "link_play/game_module.h"
 #include "link_play/link_messages.h"
 #include "link_play/link_windows.h"
 #include "link_play/lockstep.h"
@@ -156,6 +157,46 @@ const SubsystemFunctions link_play_messages_table{
     "link_play (link messages)",
     {message_functions<Dos>, dos_message_functions},
     {message_functions<Win>, windows_message_functions},
+};
+
+// The game module's routines beside link play: the tile class table; the
+// Windows drawing-driver routines, texture spans, title sequence and
+// start-up.
+template <class L>
+static constexpr recomp::FunctionEntry game_module_functions[] = {
+    {L::build_tile_class_table.address, &build_tile_class_table<L>},
+    {L::draw_image_with_mode_flag.address, &draw_image_with_mode_flag<L>},
+};
+static constexpr recomp::FunctionEntry windows_game_module_functions[] = {
+    {Win::draw_map_tiles.address, &draw_map_tiles},
+    {Win::draw_map_cell.address, &draw_map_cell},
+    {Win::empty_driver_routine.address, &empty_routine<Win::empty_driver_routine>},
+    {Win::empty_driver_routine_2.address, &empty_routine<Win::empty_driver_routine_2>},
+    {Win::empty_driver_routine_3.address, &empty_routine<Win::empty_driver_routine_3>},
+    {Win::empty_driver_routine_4.address, &empty_routine<Win::empty_driver_routine_4>},
+    {Win::empty_driver_routine_5.address, &empty_routine<Win::empty_driver_routine_5>},
+    {Win::set_full_screen_view.address, &set_full_screen_view},
+    {Win::regroup_image_planes.address, &regroup_image_planes},
+    {Win::draw_image_win.address, &draw_image_win},
+    {Win::draw_image_win_jump_1.address, &draw_image_win_jump_1},
+    {Win::draw_image_win_jump_2.address, &draw_image_win_jump_2},
+    {Win::draw_image_win_jump_3.address, &draw_image_win_jump_3},
+    {Win::fill_rectangle_win.address, &fill_rectangle_win},
+    {Win::plot_clipped_point_win.address, &plot_clipped_point_win},
+    {Win::plot_point_win.address, &plot_point_win},
+    {Win::draw_clipped_hline.address, &draw_clipped_hline},
+    {Win::draw_clipped_vline.address, &draw_clipped_vline},
+    {Win::load_image_into_texture.address, &load_image_into_texture},
+    {Win::draw_texture_span.address, &draw_texture_span},
+    {Win::run_title_sequence.address, &run_title_sequence},
+    {Win::play_intro_part.address, &play_intro_part},
+    {Win::init_game.address, &init_game},
+};
+
+const SubsystemFunctions link_play_game_module_table{
+    "link_play (game module)",
+    {game_module_functions<Dos>},
+    {game_module_functions<Win>, windows_game_module_functions},
 };
 
 }  // namespace kolv
