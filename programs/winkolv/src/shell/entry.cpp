@@ -1,5 +1,6 @@
 // The entry routine of the Windows release, the start-up services only it
 // calls, the game window and the message pump.
+#include <cstdio>
 #include "shell/shell.h"
 
 namespace kolv {
@@ -220,6 +221,8 @@ void start_game_window(CpuState& c) {
 
   GUEST_CALL(c, L::set_up_display, at());
   GUEST_CALL(c, L::init_game, at());
+  // The game goes on when its start-up misses a data file; the log says so.
+  if (c.eax == 0) std::fprintf(stderr, "the game's start-up did not find one of its data files; it goes on\n");
   GUEST_CALL_CDECL(c, L::paint_window, at(), get(c, L::main_window));
   put(c, L::first_start, 0);
   put(c, L::starting_up, 1);
