@@ -106,6 +106,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &level_loading_alliances_table,
     // The DOS release's four-slot placement test.
     &level_loading_four_slot_placement_table,
+    // The DOS release's reliable serial link.
+    &link_play_serial_reliable_table,
 };
 
 template <class Pick>

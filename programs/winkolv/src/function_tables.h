@@ -144,6 +144,7 @@ extern const SubsystemFunctions level_loading_message_line_table;
 extern const SubsystemFunctions level_loading_alliances_table;
 // The DOS release's four-slot placement test.
 extern const SubsystemFunctions level_loading_four_slot_placement_table;
+extern const SubsystemFunctions link_play_serial_reliable_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
