@@ -114,6 +114,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &movies_file_table,
     // The movie frames: block pictures, frame chunks, output, stepping, the loop.
     &movies_frames_table,
+    // The DOS release's reliable serial link.
+    &link_play_serial_reliable_table,
 };
 
 template <class Pick>

@@ -152,6 +152,7 @@ extern const SubsystemFunctions link_play_windows_table;
 extern const SubsystemFunctions movies_file_table;
 // The movie frames: block pictures, frame chunks, output, stepping, the loop.
 extern const SubsystemFunctions movies_frames_table;
+extern const SubsystemFunctions link_play_serial_reliable_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -8,6 +8,7 @@
 #include "link_play/link_windows.h"
 #include "link_play/lockstep.h"
 #include "link_play/network_link.h"
+#include "link_play/serial_reliable.h"
 #include "text/entry_traps.h"
 
 namespace kolv {
@@ -197,6 +198,30 @@ const SubsystemFunctions link_play_game_module_table{
     "link_play (game module)",
     {game_module_functions<Dos>},
     {game_module_functions<Win>, windows_game_module_functions},
+};
+
+// The reliable serial link of the DOS release: the history of sent pieces,
+// the frames, and the layer's state, sending and receiving.
+static constexpr recomp::FunctionEntry serial_reliable_functions[] = {
+    {Dos::find_sent_message.address, &find_sent_message},
+    {Dos::advance_sent_slot.address, &advance_sent_slot},
+    {Dos::frame_crc16.address, &frame_crc16},
+    {Dos::restore_frame_header_bits.address, &restore_frame_header_bits},
+    {Dos::send_link_frame.address, &send_link_frame},
+    {Dos::reset_reliable_link.address, &reset_reliable_link},
+    {Dos::send_reliable_message.address, &send_reliable_message},
+    {Dos::resend_messages_from.address, &resend_messages_from},
+    {Dos::check_link_silence.address, &check_link_silence},
+    {Dos::request_resend.address, &request_resend},
+    {Dos::receive_link_byte.address, &receive_link_byte},
+    {Dos::extract_link_frame.address, &extract_link_frame},
+    {Dos::handle_link_frame.address, &handle_link_frame},
+};
+
+const SubsystemFunctions link_play_serial_reliable_table{
+    "link_play (reliable serial link)",
+    {serial_reliable_functions},
+    {},
 };
 
 }  // namespace kolv
