@@ -44,7 +44,7 @@ template <class L>
 // The steps after the entry; returns whether the routine goes on.
 template <class L>
 [[nodiscard]] bool split_chunk(CpuState& c, recomp::Routine self, u32 d) {
-  namespace e = movie_index_entry;
+  namespace e = jv_movie_index_entry;
   put(c, L::movie_frame_flags, 0);
   const u32 entry = get(c, L::movie_index) + e::size * get(c, L::movie_frame_number);
 

@@ -4,19 +4,10 @@
 #pragma once
 
 #include "layout/layout.h"
+#include "movies/movie_fades.h"
+#include "movies/movie_file.h"
 
 namespace kolv {
-
-// The 16-byte index entry of a frame.
-namespace movie_index_entry {
-inline constexpr u32 size = 16;
-inline constexpr u32 chunk_size = 0;
-inline constexpr u32 sound_size = 4;
-inline constexpr u32 picture_size = 8;
-inline constexpr u32 palette_flag = 12;
-inline constexpr u32 sound_skip = 13;
-inline constexpr u32 picture_coding = 14;
-}  // namespace movie_index_entry
 
 // What a frame brought (`movie_frame_flags`).
 namespace movie_frame_flag {
@@ -26,8 +17,6 @@ inline constexpr u32 sound = 4;
 inline constexpr u32 bad_dos = 0x80000000u;
 inline constexpr u32 bad_win = 0x80;
 }  // namespace movie_frame_flag
-
-inline constexpr u32 movie_palette_bytes = 768;
 
 // DOS: EAX = chunk, every other register kept. Windows: stack (chunk).
 template <class L>

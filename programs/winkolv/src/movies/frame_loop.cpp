@@ -157,8 +157,8 @@ template <class L>
   u32 size = get(c, L::movie_sound_chunk_size);
   const u32 number = get(c, L::movie_frame_number);
   if (number != 0) {
-    const u32 entry = get(c, L::movie_index) + movie_index_entry::size * (number - 1);
-    size = std::min(size, recomp::rd32(c, entry + movie_index_entry::chunk_size));
+    const u32 entry = get(c, L::movie_index) + jv_movie_index_entry::size * (number - 1);
+    size = std::min(size, recomp::rd32(c, entry + jv_movie_index_entry::chunk_size));
   }
   size = std::min(size, sound_buffer_bytes);
   const u32 write = get(c, L::movie_sound_write);

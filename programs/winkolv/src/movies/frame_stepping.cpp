@@ -47,8 +47,8 @@ template <class L>
     c.eax = 0;
     return true;
   }
-  const u32 entry = get(c, L::movie_index) + movie_index_entry::size * get(c, L::movie_frame_number);
-  GUEST_GO_ON_OR(call_with<L>(c, L::take_movie_bytes, recomp::rd32(c, entry + movie_index_entry::chunk_size),
+  const u32 entry = get(c, L::movie_index) + jv_movie_index_entry::size * get(c, L::movie_frame_number);
+  GUEST_GO_ON_OR(call_with<L>(c, L::take_movie_bytes, recomp::rd32(c, entry + jv_movie_index_entry::chunk_size),
                               return_point(self, take)),
                  false);
   if (c.eax == 0) {
