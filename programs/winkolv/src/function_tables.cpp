@@ -100,6 +100,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     // step-table start values.
     &level_loading_data_table,
     &link_play_lockstep_table,
+    &link_play_link_state_table,
     // The message line and the message panel's buttons.
     &level_loading_message_line_table,
     // Alliances between the sides of a linked game and the alliance orders.

@@ -138,6 +138,7 @@ extern const SubsystemFunctions level_loading_map_table;
 // step-table start values.
 extern const SubsystemFunctions level_loading_data_table;
 extern const SubsystemFunctions link_play_lockstep_table;
+extern const SubsystemFunctions link_play_link_state_table;
 // The message line and the message panel's buttons.
 extern const SubsystemFunctions level_loading_message_line_table;
 // Alliances between the sides of a linked game and the alliance orders.
