@@ -33,9 +33,9 @@ struct MarkerMatch {
 
 // Tries the text at every position from `from`, each compare costing one
 // unit of the budget; a try that fails starts the next one after the byte
-// that differed. `ring` is the base of a 1024-byte ring to wrap in, or 0
-// for a plain buffer. A budget of 0 finds nothing.
-MarkerMatch find_marker(CpuState& c, u32 from, u32 ring, u32 text, u8 terminator, u32 budget) {
+// that differed. In a ring the position wraps within the 1024 bytes from
+// `from`, in a plain buffer it runs on. A budget of 0 finds nothing.
+MarkerMatch find_marker(CpuState& c, u32 from, bool ring, u32 text, u8 terminator, u32 budget) {
   MarkerMatch m;
   if (budget == 0) return m;
   u32 p = from;
@@ -45,7 +45,7 @@ MarkerMatch find_marker(CpuState& c, u32 from, u32 ring, u32 text, u8 terminator
     recomp::service_check(c);
     for (;;) {
       const bool same = rd8(c, p) == rd8(c, q);
-      p = ring != 0 ? next_in_link_raw_ring(ring, p) : p + 1;
+      p = ring ? next_in_link_raw_ring(from, p) : p + 1;
       ++q;
       if (same && rd8(c, q) == terminator) return MarkerMatch{true, start, p};
       if (--budget == 0) return m;
@@ -62,7 +62,7 @@ template <class L>
 void search_ring_for_marker(CpuState& c) {
   recomp::function_entry(c, L::search_ring_for_marker);
   put(c, L::marker_scan_ring_base, c.edi);
-  const MarkerMatch m = find_marker(c, c.edi, c.edi, c.esi, recomp::bl(c), c.ecx);
+  const MarkerMatch m = find_marker(c, c.edi, true, c.esi, recomp::bl(c), c.ecx);
   if (m.found) {
     put(c, L::marker_match_end, m.end);
     put(c, L::marker_match_start, m.start);
@@ -75,7 +75,7 @@ void search_ring_for_marker(CpuState& c) {
 template <class L>
 void search_buffer_for_marker(CpuState& c) {
   recomp::function_entry(c, L::search_buffer_for_marker);
-  const MarkerMatch m = find_marker(c, c.edi, 0, c.esi, recomp::bl(c), c.ecx);
+  const MarkerMatch m = find_marker(c, c.edi, false, c.esi, recomp::bl(c), c.ecx);
   if (m.found) put(c, L::marker_match_end, m.end);
   c.cf = m.found ? 1 : 0;
   recomp::guest_return(c);
