@@ -103,6 +103,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &link_play_network_link_table,
     &link_play_messages_table,
     &link_play_game_module_table,
+    &link_play_link_state_table,
     // The message line and the message panel's buttons.
     &level_loading_message_line_table,
     // Alliances between the sides of a linked game and the alliance orders.

@@ -141,6 +141,7 @@ extern const SubsystemFunctions link_play_lockstep_table;
 extern const SubsystemFunctions link_play_network_link_table;
 extern const SubsystemFunctions link_play_messages_table;
 extern const SubsystemFunctions link_play_game_module_table;
+extern const SubsystemFunctions link_play_link_state_table;
 // The message line and the message panel's buttons.
 extern const SubsystemFunctions level_loading_message_line_table;
 // Alliances between the sides of a linked game and the alliance orders.

@@ -5,6 +5,7 @@
 #include "link_play/checksums.h"
 #include "link_play/game_module.h"
 #include "link_play/link_messages.h"
+#include "link_play/link_state.h"
 #include "link_play/link_windows.h"
 #include "link_play/lockstep.h"
 #include "link_play/network_link.h"
@@ -222,6 +223,41 @@ const SubsystemFunctions link_play_serial_reliable_table{
     "link_play (reliable serial link)",
     {serial_reliable_functions},
     {},
+};
+
+// The link-play state: the sync bytes and the seed trace, the link pump and
+// the splitter of the receive rings, the marker search and the ring resets.
+template <class L>
+static constexpr recomp::FunctionEntry link_state_functions[] = {
+    {L::make_link_sync_byte.address, &make_link_sync_byte<L>},
+    {L::record_link_seed.address, &record_link_seed<L>},
+    {L::clear_link_seed_trace.address, &clear_link_seed_trace<L>},
+    {L::split_link_receive_streams.address, &split_link_receive_streams<L>},
+    {L::update_link_channels.address, &update_link_channels<L>},
+    {L::search_ring_for_marker.address, &search_ring_for_marker<L>},
+    {L::search_buffer_for_marker.address, &search_buffer_for_marker<L>},
+    {L::search_player_rings_for_marker.address, &search_player_rings_for_marker<L>},
+    {L::pump_and_search_player_rings.address, &pump_and_search_player_rings<L>},
+    {L::reset_link_receive_rings.address, &reset_link_receive_rings<L>},
+    {L::reset_all_player_rings.address, &reset_all_player_rings<L>},
+    {L::reset_player_rings.address, &reset_player_rings<L>},
+    {L::clear_message_byte_rings.address, &clear_message_byte_rings<L>},
+};
+static constexpr recomp::FunctionEntry dos_link_state_functions[] = {
+    {Dos::service_link.address, &service_link},
+    {Dos::drain_link_receive_ring.address, &drain_link_receive_ring},
+    {Dos::append_to_link_receive_ring.address, &append_to_link_receive_ring},
+    {Dos::wait_for_all_link_markers.address, &wait_for_all_link_markers},
+};
+static constexpr recomp::FunctionEntry windows_link_state_functions[] = {
+    {Win::search_player_rings_without_pump.address, &search_player_rings_without_pump},
+    {Win::update_link_channels_inner_entry.address, &entry_inside_code<Win::update_link_channels_inner_entry>},
+};
+
+const SubsystemFunctions link_play_link_state_table{
+    "link_play (link state)",
+    {link_state_functions<Dos>, dos_link_state_functions},
+    {link_state_functions<Win>, windows_link_state_functions},
 };
 
 }  // namespace kolv
