@@ -36,7 +36,7 @@ constexpr u8 order_code_with_extra = 254;
 constexpr u8 operand_subject = 0x80;
 constexpr u32 order_words = 3;
 constexpr u32 order_extras = 6;
-constexpr u32 slot_block_bytes = link_tick_slots * link_command_record_bytes;
+constexpr u32 slot_block_bytes = link_tick_count * LinkCommandRecord::size;
 // The DOS copy also clears the two slots behind the current tick.
 constexpr u32 dos_slots_cleared_behind = 2;
 
@@ -95,8 +95,8 @@ void execute_due_link_command(CpuState& c) {
     u32 behind = record;
     u8 t = tick;
     for (u32 k = 0; k < dos_slots_cleared_behind; ++k) {
-      behind = t == link_first_tick ? behind + slot_block_bytes - link_command_record_bytes
-                                    : behind - link_command_record_bytes;
+      behind = t == link_first_tick ? behind + slot_block_bytes - LinkCommandRecord::size
+                                    : behind - LinkCommandRecord::size;
       t = t == link_first_tick ? link_last_tick : static_cast<u8>(t - 1);
       wr8(c, behind + LinkCommandRecord::tick, 0);
     }

@@ -60,7 +60,7 @@ void receive_link_commands(CpuState& c) {
     GUEST_CALL(c, update, return_point(self, 1));
   }
   const auto message_ring = [](u32 area) {
-    return L::link_message_buffers + area * link_area_bytes + link_message_ring_offset;
+    return L::link_message_buffers + area * LinkMessageArea::size + LinkMessageArea::message_ring;
   };
   bool serial_line = false;
   if constexpr (L::is_dos) serial_line = get(c, L::link_mode) < 2;
@@ -69,14 +69,14 @@ void receive_link_commands(CpuState& c) {
     const u32 sender = get(c, L::local_player_side) != 0 ? 0 : 1;
     recomp::set_al(c, 0);
     c.esi = message_ring(0);
-    c.edi = L::order_schedule_tables + sender * link_slot_table_bytes;
+    c.edi = L::order_schedule_tables + sender * link_command_slot_table_bytes;
     GUEST_CALL(c, L::process_link_command_ring, return_point(self, 2));
     return recomp::guest_return(c);
   }
-  for (u32 k = 0; k < link_area_count; ++k) {
+  for (u32 k = 0; k < link_receive_areas; ++k) {
     recomp::set_al(c, k);
     c.esi = message_ring(k);
-    c.edi = L::order_schedule_tables + k * link_slot_table_bytes;
+    c.edi = L::order_schedule_tables + k * link_command_slot_table_bytes;
     GUEST_CALL(c, L::process_link_command_ring, return_point(self, 3 + k));
   }
   recomp::guest_return(c);

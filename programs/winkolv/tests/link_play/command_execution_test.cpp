@@ -30,8 +30,8 @@ class LinkCommandExecution : public ReleaseHarness<L> {
   LinkCommandExecution() {
     this->put(L::link_play_active, 1);
     for (u32 k = 0; k < 4; ++k)
-      for (u32 i = 0; i < link_tick_slots; ++i)
-        this->set_dword(L::order_schedule_tables + k * link_slot_table_bytes + 4 * i, record(k, 129 + i));
+      for (u32 i = 0; i < link_tick_count; ++i)
+        this->set_dword(L::order_schedule_tables + k * link_command_slot_table_bytes + 4 * i, record(k, 129 + i));
     this->stub(L::execute_order, {.body =
                                       [this](CpuState& c) {
                                         Order o{recomp::get(c, L::order_code), recomp::get(c, L::order_subject), {}, {}};
@@ -42,7 +42,7 @@ class LinkCommandExecution : public ReleaseHarness<L> {
                                   .kept = kept_registers::none});
   }
   static constexpr u32 record(u32 player, u32 tick) {
-    return record_blocks + player * 0x1000 + (tick - 129) * link_command_record_bytes;
+    return record_blocks + player * 0x1000 + (tick - 129) * LinkCommandRecord::size;
   }
   void write_command(u32 player, u8 tick, u8 code, u16 subject) {
     const u32 r = record(player, tick);
@@ -54,7 +54,7 @@ class LinkCommandExecution : public ReleaseHarness<L> {
   }
   void execute(u32 player) {
     this->t.c.edi = player;
-    this->t.c.esi = L::order_schedule_tables + player * link_slot_table_bytes;
+    this->t.c.esi = L::order_schedule_tables + player * link_command_slot_table_bytes;
     this->run(L::execute_due_link_command);
   }
 };

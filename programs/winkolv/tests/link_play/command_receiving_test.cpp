@@ -44,8 +44,8 @@ class CommandReceiving : public ReleaseHarness<L> {
     for (u32 k = 0; k < 3; ++k)
       for (u32 i = 0; i < 3; ++i) this->set_byte(L::LinkMarkerTable + 5 * k + i, markers[k][i]);
     for (u32 k = 0; k < 4; ++k)
-      for (u32 i = 0; i < link_tick_slots; ++i)
-        this->set_dword(L::order_schedule_tables + k * link_slot_table_bytes + 4 * i, record(k, 129 + i));
+      for (u32 i = 0; i < link_tick_count; ++i)
+        this->set_dword(L::order_schedule_tables + k * link_command_slot_table_bytes + 4 * i, record(k, 129 + i));
     this->set_dword(L::link_message_handlers, text_handler);
     this->set_dword(L::link_message_handlers + 4, signal_handler);
     for (const u32 h : {text_handler, signal_handler})
@@ -71,7 +71,7 @@ class CommandReceiving : public ReleaseHarness<L> {
                 .kept = kept_registers::all});
   }
   static constexpr u32 record(u32 player, u32 tick) {
-    return record_blocks + player * 0x1000 + (tick - 129) * link_command_record_bytes;
+    return record_blocks + player * 0x1000 + (tick - 129) * LinkCommandRecord::size;
   }
   static constexpr u32 ring(u32 area) { return L::link_message_buffers + area * 0x580 + 0x480; }
 
@@ -124,7 +124,7 @@ class CommandReceiving : public ReleaseHarness<L> {
     this->set_byte(L::command_check_buffer, 0x55);
     recomp::set_al(this->t.c, area);
     this->t.c.esi = ring(area);
-    this->t.c.edi = L::order_schedule_tables + player * link_slot_table_bytes;
+    this->t.c.edi = L::order_schedule_tables + player * link_command_slot_table_bytes;
     this->run(L::process_link_command_ring);
   }
   void expect_emptied(u32 area) {
@@ -152,7 +152,7 @@ TYPED_TEST(CommandReceiving, EachReleaseReadsTheRingsOfItsLink) {
       ASSERT_EQ(calls.size(), 1u);
       EXPECT_EQ(calls[0].eax & 0xFF, 0u);
       EXPECT_EQ(calls[0].esi, TestFixture::ring(0));
-      EXPECT_EQ(calls[0].edi, L::order_schedule_tables + sender * link_slot_table_bytes) << local;
+      EXPECT_EQ(calls[0].edi, L::order_schedule_tables + sender * link_command_slot_table_bytes) << local;
     }
     serial = true;
     this->t.forget_calls();
@@ -165,7 +165,7 @@ TYPED_TEST(CommandReceiving, EachReleaseReadsTheRingsOfItsLink) {
   for (u32 k = 0; k < 4; ++k) {
     EXPECT_EQ(calls[k].eax & 0xFF, k);
     EXPECT_EQ(calls[k].esi, TestFixture::ring(k));
-    EXPECT_EQ(calls[k].edi, L::order_schedule_tables + k * link_slot_table_bytes);
+    EXPECT_EQ(calls[k].edi, L::order_schedule_tables + k * link_command_slot_table_bytes);
   }
   // The channels' update first when asked for; nothing while link play is off.
   constexpr recomp::Routine update = L::is_dos ? L::collect_link_input : L::update_link_channels;
