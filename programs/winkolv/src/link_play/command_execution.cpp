@@ -23,15 +23,6 @@ using recomp::wr8;
 
 namespace {
 
-// The command record.
-namespace LinkCommandRecord {
-inline constexpr u32 tick = 0;
-inline constexpr u32 order_code = 1;
-inline constexpr u32 subject = 2;
-inline constexpr u32 words = 4;
-inline constexpr u32 extra = 10;
-}  // namespace LinkCommandRecord
-
 constexpr u8 order_code_with_extra = 254;
 constexpr u8 operand_subject = 0x80;
 constexpr u32 order_words = 3;
@@ -81,10 +72,10 @@ void execute_due_link_command(CpuState& c) {
     }
     if (runs) {
       for (u32 k = 0; k < order_words; ++k)
-        wr16(c, L::order_point + 2 * k, rd16(c, record + LinkCommandRecord::words + 2 * k));
+        wr16(c, L::order_point + 2 * k, rd16(c, record + LinkCommandRecord::parameter_words + 2 * k));
       if (code == order_code_with_extra)
         for (u32 k = 0; k < order_extras; ++k)
-          wr32(c, L::order_extra + 4 * k, rd32(c, record + LinkCommandRecord::extra + 4 * k));
+          wr32(c, L::order_extra + 4 * k, rd32(c, record + LinkCommandRecord::extra_parameters + 4 * k));
       GUEST_CALL(c, L::execute_order, return_point(self, 1));
     }
   }
