@@ -23,7 +23,7 @@ u32 bits_from(const std::vector<u8>& bytes, u32 bit, u32 count) {
 }
 
 template <class L>
-class MovieBlockStream : public MovieMachine<L> {
+class MovieBlockStream : public MovieFrameMachine<L> {
  protected:
   // The picture routine of the release over the stream and picture.
   void decode_picture(u32 w = width, u32 h = height) {

@@ -19,7 +19,7 @@ struct Entry {
 };
 
 template <class L>
-class MovieFrameChunks : public MovieMachine<L> {
+class MovieFrameChunks : public MovieFrameMachine<L> {
  protected:
   MovieFrameChunks() {
     this->stub_dos_memory_routines();

@@ -26,7 +26,7 @@ struct Frame {
 };
 
 template <class L>
-class MovieLoop : public MovieMachine<L> {
+class MovieLoop : public MovieFrameMachine<L> {
  protected:
   MovieLoop() {
     this->stub_dos_memory_routines();
@@ -404,7 +404,7 @@ TEST_F(MovieLoopWin, TheShutDownFlagStopsTheMovieAndIsClearedAtTheStart) {
   EXPECT_EQ(taken_at.size(), 3u);
 }
 
-using MovieClockWin = MovieMachine<Win>;
+using MovieClockWin = MovieFrameMachine<Win>;
 
 TEST_F(MovieClockWin, TheClockCountsFourteenMillisecondTicksAtTheTimeScale) {
   struct Case {
@@ -423,7 +423,7 @@ TEST_F(MovieClockWin, TheClockCountsFourteenMillisecondTicksAtTheTimeScale) {
   }
 }
 
-using MovieTicksDos = MovieMachine<Dos>;
+using MovieTicksDos = MovieFrameMachine<Dos>;
 
 TEST_F(MovieTicksDos, TwentyTicksAreWaitedFor) {
   // The game timer at every service point, 200 microseconds apart.

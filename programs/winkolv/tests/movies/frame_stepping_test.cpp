@@ -14,7 +14,7 @@ constexpr u32 chunk_base = 0x00500000;
 constexpr u32 read_rate = 18000;
 
 template <class L>
-class MovieFrameStepping : public MovieMachine<L> {
+class MovieFrameStepping : public MovieFrameMachine<L> {
  protected:
   MovieFrameStepping() {
     // DOS callees clobber all but their result; the frame step keeps every

@@ -117,9 +117,9 @@ class PictureEncoder {
 };
 
 template <class L>
-class MovieMachine : public ReleaseHarness<L> {
+class MovieFrameMachine : public ReleaseHarness<L> {
  public:
-  MovieMachine() {
+  MovieFrameMachine() {
     // The block writers' tables lie in the game's image; the tests write
     // them.
     fill_writer_table(L::nibble_2x2_writer_table, NibbleFamily::two_by_two);

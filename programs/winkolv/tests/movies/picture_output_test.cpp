@@ -14,7 +14,7 @@ using recomp::testing::ComCall;
 using recomp::testing::GuestComInterface;
 using recomp::testing::PortAccess;
 
-using MoviePaletteDos = MovieMachine<Dos>;
+using MoviePaletteDos = MovieFrameMachine<Dos>;
 
 TEST_F(MoviePaletteDos, ThePaletteGoesOutAtTheStartOfARetraceWithTheBorderOnEntryZero) {
   auto& c = t.c;
@@ -42,7 +42,7 @@ TEST_F(MoviePaletteDos, ThePaletteGoesOutAtTheStartOfARetraceWithTheBorderOnEntr
 
 // A Windows display with a primary surface of 640 x 480 pixels whose rows
 // lie further apart than 640 bytes.
-class MoviePictureWin : public MovieMachine<Win> {
+class MoviePictureWin : public MovieFrameMachine<Win> {
  protected:
   static constexpr u32 picture = 0x00200000;
   static constexpr u32 pixels = 0x34000000;
@@ -174,7 +174,7 @@ TEST_F(MoviePictureWin, WithoutASurfaceNothingHappensAndAFailedLockSkipsThePictu
   EXPECT_TRUE(direct_draw.calls().empty());  // no DirectDraw object, no wait
 }
 
-using MovieInputWin = MovieMachine<Win>;
+using MovieInputWin = MovieFrameMachine<Win>;
 
 TEST_F(MovieInputWin, TheInputIsPolledKeysMouseThenOneMessage) {
   u32 answer = 0;
