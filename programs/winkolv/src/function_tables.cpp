@@ -117,6 +117,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &movies_frames_table,
     // The DOS release's reliable serial link.
     &link_play_serial_reliable_table,
+    // The song's file, its track records and the music stream's filling.
+    &sound_win_midi_files_table,
 };
 
 template <class Pick>
