@@ -117,6 +117,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &movies_frames_table,
     // The DOS release's reliable serial link.
     &link_play_serial_reliable_table,
+    // The music's track events: the track reader and the stream-event writers.
+    &sound_win_midi_events_table,
 };
 
 template <class Pick>
