@@ -119,6 +119,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &link_play_serial_reliable_table,
     // The song's file, its track records and the music stream's filling.
     &sound_win_midi_files_table,
+    // The music's track events: the track reader and the stream-event writers.
+    &sound_win_midi_events_table,
 };
 
 template <class Pick>

@@ -156,6 +156,8 @@ extern const SubsystemFunctions movies_frames_table;
 extern const SubsystemFunctions link_play_serial_reliable_table;
 // The song's file, its track records and the music stream's filling.
 extern const SubsystemFunctions sound_win_midi_files_table;
+// The music's track events: the track reader and the stream-event writers.
+extern const SubsystemFunctions sound_win_midi_events_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
