@@ -117,6 +117,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &movies_frames_table,
     // The DOS release's reliable serial link.
     &link_play_serial_reliable_table,
+    // Palettes, the music entry points and the MIDI stream device.
+    &sound_win_music_table,
 };
 
 template <class Pick>
