@@ -121,6 +121,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &sound_win_midi_files_table,
     // The music's track events: the track reader and the stream-event writers.
     &sound_win_midi_events_table,
+    // Palettes, the music entry points and the MIDI stream device.
+    &sound_win_music_table,
 };
 
 template <class Pick>

@@ -158,6 +158,8 @@ extern const SubsystemFunctions link_play_serial_reliable_table;
 extern const SubsystemFunctions sound_win_midi_files_table;
 // The music's track events: the track reader and the stream-event writers.
 extern const SubsystemFunctions sound_win_midi_events_table;
+// Palettes, the music entry points and the MIDI stream device.
+extern const SubsystemFunctions sound_win_music_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
