@@ -117,6 +117,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &movies_frames_table,
     // The DOS release's reliable serial link.
     &link_play_serial_reliable_table,
+    // The Windows release's sound effects, sound sets, sound device and movie buffer.
+    &sound_win_effects_table,
 };
 
 template <class Pick>
