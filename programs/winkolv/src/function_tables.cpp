@@ -123,6 +123,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &sound_win_midi_events_table,
     // Palettes, the music entry points and the MIDI stream device.
     &sound_win_music_table,
+    // The Windows release's sound effects, sound sets, sound device and movie buffer.
+    &sound_win_effects_table,
 };
 
 template <class Pick>

@@ -160,6 +160,8 @@ extern const SubsystemFunctions sound_win_midi_files_table;
 extern const SubsystemFunctions sound_win_midi_events_table;
 // Palettes, the music entry points and the MIDI stream device.
 extern const SubsystemFunctions sound_win_music_table;
+// The Windows release's sound effects, sound sets, sound device and movie buffer.
+extern const SubsystemFunctions sound_win_effects_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
