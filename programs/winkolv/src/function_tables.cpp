@@ -117,6 +117,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &movies_frames_table,
     // The DOS release's reliable serial link.
     &link_play_serial_reliable_table,
+    // The Windows release's settings in the registry and the path-zone rebuild.
+    &sound_win_settings_zones_table,
 };
 
 template <class Pick>
