@@ -103,7 +103,7 @@ class RegistrySettingsTest : public ::testing::Test {
   }
   std::string guest_text(u32 address) { return recomp::read_guest_string(t.c, address); }
 
-  void use_defaults(std::initializer_list<RegistryDefault> defaults) {
+  void use_defaults(const std::vector<RegistryDefault>& defaults) {
     t.machine.registry = recomp::RegistryStore{};
     for (const RegistryDefault& d : defaults) recomp::put_registry_default(t.machine.registry.values, d);
   }
@@ -311,7 +311,7 @@ TEST_F(RegistrySettingsTest, MissingOrOversizedValuesFailOrGetTheirDefault) {
 
   // Without either folder, or the key, or with a folder longer than its
   // field, the game can't start.
-  const std::vector<std::initializer_list<RegistryDefault>> stores = {
+  const std::vector<std::vector<RegistryDefault>> stores = {
       {program_defaults[1], program_defaults[2]}, {program_defaults[0], program_defaults[2]}, {}};
   for (const auto& defaults : stores) {
     use_defaults(defaults);
