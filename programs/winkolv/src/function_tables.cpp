@@ -125,6 +125,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &sound_win_music_table,
     // The Windows release's sound effects, sound sets, sound device and movie buffer.
     &sound_win_effects_table,
+    // The Windows release's settings in the registry and the path-zone rebuild.
+    &sound_win_settings_zones_table,
 };
 
 template <class Pick>

@@ -162,6 +162,8 @@ extern const SubsystemFunctions sound_win_midi_events_table;
 extern const SubsystemFunctions sound_win_music_table;
 // The Windows release's sound effects, sound sets, sound device and movie buffer.
 extern const SubsystemFunctions sound_win_effects_table;
+// The Windows release's settings in the registry and the path-zone rebuild.
+extern const SubsystemFunctions sound_win_settings_zones_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
