@@ -117,6 +117,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &movies_frames_table,
     // The DOS release's reliable serial link.
     &link_play_serial_reliable_table,
+    // The Windows dialogs: notices, options, the list, the level choice, player names.
+    &dialogs_win_dialogs_table,
 };
 
 template <class Pick>

@@ -154,6 +154,8 @@ extern const SubsystemFunctions movies_file_table;
 // The movie frames: block pictures, frame chunks, output, stepping, the loop.
 extern const SubsystemFunctions movies_frames_table;
 extern const SubsystemFunctions link_play_serial_reliable_table;
+// The Windows dialogs: notices, options, the list, the level choice, player names.
+extern const SubsystemFunctions dialogs_win_dialogs_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "layout/layout.h"
+#include "link_play/link_ticks.h"
 
 namespace kolv {
 
@@ -17,9 +18,7 @@ inline constexpr u8 link_send_waiting_for_tick = 254;
 inline constexpr u8 link_send_free = 255;
 inline constexpr u32 link_marker_entry_bytes = 5;
 
-// The ticks of a linked game run 129..187; tick t's slot is t - 129.
-inline constexpr u8 link_first_tick = 129;
-inline constexpr u8 link_last_tick = 187;
+// The ticks of a linked game run link_first_tick..link_last_tick; tick t's slot is t - 129.
 inline constexpr u32 link_tick_slots = 59;
 inline constexpr u32 link_command_record_bytes = 34;
 inline constexpr u32 link_slot_table_bytes = 4 * link_tick_slots;
@@ -27,7 +26,6 @@ inline constexpr u32 link_slot_table_bytes = 4 * link_tick_slots;
 // A player's receive area: raw ring, sync ring, message ring.
 inline constexpr u32 link_area_bytes = 0x580;
 inline constexpr u32 link_message_ring_offset = 0x480;
-inline constexpr u32 link_message_ring_bytes = 256;
 inline constexpr u32 link_area_count = 4;
 
 // The DOS release's serial transmit ring.
