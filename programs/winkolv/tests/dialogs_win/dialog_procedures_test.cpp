@@ -82,11 +82,13 @@ class DialogProcTest : public ShellTest {
     EXPECT_EQ(t.c.ebp, 0xBEBEu);
     return result;
   }
+  // The first four stack dwords of a stub's call (its arguments, as far as
+  // it has them).
   std::vector<u32> args_of(const std::string& name, unsigned index = 0) const {
     const std::vector<StubCall> calls = calls_to(name);
     EXPECT_GT(calls.size(), index) << name;
-    if (calls.size() <= index) return {};
-    return {calls[index].arguments, calls[index].arguments + 5};
+    if (calls.size() <= index) return std::vector<u32>(4);
+    return {calls[index].arguments, calls[index].arguments + 4};
   }
   // The repaint request and the EndDialog result of a closing box.
   void expect_closed_with(u32 result) {
@@ -125,7 +127,9 @@ TEST_F(DialogProcTest, NoticeAnswersItsFourCases) {
   EXPECT_EQ(send(L::notice_dialog_proc, init_dialog), 1u);
   EXPECT_EQ(trace(), (std::vector<std::string>{"GetDlgItem", "SetClassLongA"}));
   EXPECT_EQ(args_of("GetDlgItem")[1], 1021u);
-  EXPECT_EQ(args_of("SetClassLongA"), (std::vector<u32>{handle_of(1021), gcl_hcursor, cursor, dialog, init_dialog}));
+  EXPECT_EQ(args_of("SetClassLongA")[0], handle_of(1021));
+  EXPECT_EQ(args_of("SetClassLongA")[1], gcl_hcursor);
+  EXPECT_EQ(args_of("SetClassLongA")[2], cursor);
 
   // Only the low word of wParam names the control.
   EXPECT_EQ(send(L::notice_dialog_proc, command, 0x30000 | 1021, handle_of(1021)), 1u);
@@ -171,7 +175,7 @@ TEST_F(LevelChoiceTest, OpeningSelectsTheFirstEntryAndSendsItProvisionally) {
   EXPECT_EQ(get(t.c, L::NetworkChoice), 7u);
   EXPECT_EQ(get(t.c, L::AgreedLevel), 7u);
   EXPECT_EQ(sent, (std::vector<std::pair<u32, u32>>{{7, 0}}));
-  EXPECT_EQ(args_of("SendMessageA", 0), (std::vector<u32>{handle_of(1054), 0x186, 0, 0, dialog}));
+  EXPECT_EQ(args_of("SendMessageA", 0), (std::vector<u32>{handle_of(1054), 0x186, 0, 0}));
   EXPECT_EQ(args_of("SendMessageA", 1)[1], 0x189u);
   EXPECT_EQ(args_of("SendMessageA", 1)[3], L::data_file_path);
   EXPECT_EQ(args_of("SetDlgItemTextA")[1], 1112u);
@@ -480,7 +484,7 @@ TEST_F(OptionsDialogTest, RadioClicksAndSlidersStoreAtOnce) {
   for (u32 g : {1090u, 1093u, 1017u}) checks[g] = true;
   EXPECT_EQ(send(L::game_options_dialog_proc, command, 1091, handle_of(1091)), 1u);
   EXPECT_EQ(get(t.c, L::options_choice_b), 1u);
-  EXPECT_EQ(args_of("CheckRadioButton"), (std::vector<u32>{dialog, 1090, 1092, 1091, 0}));
+  EXPECT_EQ(args_of("CheckRadioButton"), (std::vector<u32>{dialog, 1090, 1092, 1091}));
   EXPECT_TRUE(checks[1091] && !checks[1090] && !checks[1092]);
   EXPECT_TRUE(checks[1093] && checks[1017]) << "the other groups keep their buttons";
 
@@ -524,11 +528,11 @@ TEST_F(OptionsDialogTest, DeliveryModeDialog) {
   EXPECT_EQ(send(L::delivery_mode_dialog_proc, init_dialog), 1u);
   EXPECT_EQ(trace(), (std::vector<std::string>{"CheckRadioButton", "GetDlgItem", "SetClassLongA", "GetDlgItem",
                                                "SetClassLongA"}));
-  EXPECT_EQ(args_of("CheckRadioButton"), (std::vector<u32>{dialog, 1087, 1089, 1088, 0}));
+  EXPECT_EQ(args_of("CheckRadioButton"), (std::vector<u32>{dialog, 1087, 1089, 1088}));
 
   EXPECT_EQ(send(L::delivery_mode_dialog_proc, command, 1089, handle_of(1089)), 1u);
   EXPECT_EQ(get(t.c, L::delivery_mode), 2u);
-  EXPECT_EQ(args_of("CheckRadioButton"), (std::vector<u32>{dialog, 1087, 1089, 1089, 0}));
+  EXPECT_EQ(args_of("CheckRadioButton"), (std::vector<u32>{dialog, 1087, 1089, 1089}));
   EXPECT_EQ(send(L::delivery_mode_dialog_proc, command, 1021), 1u);
   expect_closed_with(1);
   EXPECT_EQ(send(L::delivery_mode_dialog_proc, command, 1022), 1u);
