@@ -127,6 +127,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &sound_win_effects_table,
     // The Windows release's settings in the registry and the path-zone rebuild.
     &sound_win_settings_zones_table,
+    // The Windows dialogs: notices, options, the list, the level choice, player names.
+    &dialogs_win_dialogs_table,
 };
 
 template <class Pick>

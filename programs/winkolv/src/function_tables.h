@@ -164,6 +164,8 @@ extern const SubsystemFunctions sound_win_music_table;
 extern const SubsystemFunctions sound_win_effects_table;
 // The Windows release's settings in the registry and the path-zone rebuild.
 extern const SubsystemFunctions sound_win_settings_zones_table;
+// The Windows dialogs: notices, options, the list, the level choice, player names.
+extern const SubsystemFunctions dialogs_win_dialogs_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
