@@ -18,8 +18,11 @@ inline constexpr u8 link_send_free = 255;
 inline constexpr u32 link_marker_entry_bytes = 5;
 
 // The ticks of a linked game run 129..187; tick t's slot is t - 129.
+#ifndef KOLV_LINK_TICK_RANGE  // also in link_state.h
+#define KOLV_LINK_TICK_RANGE
 inline constexpr u8 link_first_tick = 129;
 inline constexpr u8 link_last_tick = 187;
+#endif
 inline constexpr u32 link_tick_slots = 59;
 inline constexpr u32 link_command_record_bytes = 34;
 inline constexpr u32 link_slot_table_bytes = 4 * link_tick_slots;
@@ -27,7 +30,10 @@ inline constexpr u32 link_slot_table_bytes = 4 * link_tick_slots;
 // A player's receive area: raw ring, sync ring, message ring.
 inline constexpr u32 link_area_bytes = 0x580;
 inline constexpr u32 link_message_ring_offset = 0x480;
+#ifndef KOLV_LINK_MESSAGE_RING_BYTES  // also in link_state.h
+#define KOLV_LINK_MESSAGE_RING_BYTES
 inline constexpr u32 link_message_ring_bytes = 256;
+#endif
 inline constexpr u32 link_area_count = 4;
 
 // The DOS release's serial transmit ring.

@@ -16,8 +16,11 @@ inline constexpr u8 link_command_end_byte = 0xFF;
 // Bit 6 of a sync byte: bit 6 of the random seed when its tick began.
 inline constexpr u8 link_sync_seed_bit = 0x40;
 // Ticks run through the 59 values 129..187.
+#ifndef KOLV_LINK_TICK_RANGE  // also in link_messages.h
+#define KOLV_LINK_TICK_RANGE
 inline constexpr u8 link_first_tick = 0x81;
 inline constexpr u8 link_last_tick = 0xBB;
+#endif
 inline constexpr u32 link_tick_count = 59;
 // The trace entries that clear_link_seed_trace empties: t = 128..191.
 inline constexpr u32 link_seed_trace_cleared_from = 0x80;
@@ -36,7 +39,10 @@ inline constexpr u32 size = 0x580;
 inline constexpr u32 link_raw_ring_bytes = 1024;
 inline constexpr u32 link_raw_ring_mask = link_raw_ring_bytes - 1;
 inline constexpr u32 link_sync_ring_bytes = 128;
+#ifndef KOLV_LINK_MESSAGE_RING_BYTES  // also in link_messages.h
+#define KOLV_LINK_MESSAGE_RING_BYTES
 inline constexpr u32 link_message_ring_bytes = 256;
+#endif
 
 // A scheduled order: one record per player and tick value.
 namespace LinkCommandRecord {
