@@ -117,6 +117,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &movies_frames_table,
     // The DOS release's reliable serial link.
     &link_play_serial_reliable_table,
+    // The Windows network set-up chain, identifier texts and window picture.
+    &dialogs_win_network_setup_table,
 };
 
 template <class Pick>

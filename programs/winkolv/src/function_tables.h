@@ -155,6 +155,7 @@ extern const SubsystemFunctions movies_file_table;
 extern const SubsystemFunctions movies_frames_table;
 extern const SubsystemFunctions link_play_serial_reliable_table;
 extern const SubsystemFunctions movies_table;
+extern const SubsystemFunctions dialogs_win_network_setup_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
 // Every subsystem's registrations, in subsystem order.
