@@ -120,8 +120,8 @@ TEST_F(PlayerListTest, WithoutASessionTheListWaitsUntilCancelled) {
   ASSERT_EQ(calls_to("KillTimer").size(), 1u);
   EXPECT_EQ(calls_to("KillTimer")[0].arguments[1], 1u);
   ASSERT_EQ(calls_to("SendMessageA").size(), 1u);
-  EXPECT_EQ(std::vector<u32>(calls_to("SendMessageA")[0].arguments, calls_to("SendMessageA")[0].arguments + 4),
-            (std::vector<u32>{test_game_window, 15, 0, 0}));
+  const StubCall repaint = calls_to("SendMessageA")[0];
+  EXPECT_EQ(std::vector<u32>(repaint.arguments, repaint.arguments + 4), (std::vector<u32>{test_game_window, 15, 0, 0}));
 }
 
 TEST_F(PlayerListTest, AFullSessionEndsTheListAtTheFirstTickNotBefore) {

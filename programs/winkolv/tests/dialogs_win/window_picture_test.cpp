@@ -85,9 +85,9 @@ TEST_F(WindowPictureTest, TheFirstPaintLoadsAndDrawsThePictureAndMakesThePalette
   EXPECT_EQ(arguments(calls_to("DrawDibBegin")[0], 8),
             (std::vector<u32>{drawdib_handle, 0, 0xFFFFFFFF, 0xFFFFFFFF, picture_block, 0xFFFFFFFF, 0xFFFFFFFF, 0}));
   // The source is the top-left 640 x 480 whatever the picture's size.
-  EXPECT_EQ(arguments(calls_to("DrawDibDraw")[0], 13),
+  EXPECT_EQ(arguments(calls_to("DrawDibDraw")[0], 12),  // the flags, the 13th, lie past the recorded dwords
             (std::vector<u32>{drawdib_handle, device_context, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, picture_block, 0, 0, 0,
-                              640, 480, 0}));
+                              640, 480}));
   EXPECT_EQ(arguments(calls_to("GetSystemPaletteEntries")[0], 4),
             (std::vector<u32>{device_context, 0, 256, L::system_palette_entries}));
   EXPECT_EQ(get(t.c, L::system_palette_pointer), L::system_palette_entries);
