@@ -129,6 +129,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &sound_win_settings_zones_table,
     // The Windows dialogs: notices, options, the list, the level choice, player names.
     &dialogs_win_dialogs_table,
+    // The Windows network set-up chain, identifier texts and window picture.
+    &dialogs_win_network_setup_table,
 };
 
 template <class Pick>

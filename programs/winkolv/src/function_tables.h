@@ -167,6 +167,7 @@ extern const SubsystemFunctions sound_win_settings_zones_table;
 // The Windows dialogs: notices, options, the list, the level choice, player names.
 extern const SubsystemFunctions dialogs_win_dialogs_table;
 extern const SubsystemFunctions movies_table;
+extern const SubsystemFunctions dialogs_win_network_setup_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
 // Every subsystem's registrations, in subsystem order.

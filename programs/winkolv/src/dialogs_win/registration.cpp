@@ -1,9 +1,12 @@
 // The translated routines of the Windows release's dialogs and network play.
 #include "dialogs_win/dialog_procedures.h"
+#include "dialogs_win/network_setup.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
 namespace kolv {
+
+// The Windows release's dialogs and network play, by release.
 
 // The notice, option, list and level-choice dialogs and the player-name
 // callback of the network set-up.
@@ -22,6 +25,77 @@ const SubsystemFunctions dialogs_win_dialogs_table{
     "dialogs_win dialogs",
     {},
     {dialogs_win_dialogs_functions},
+};
+
+// The network set-up chain: the player list, the level wait and the session
+// checks, the network game sequence and its registry values, the identifier
+// texts and the window picture.
+static constexpr recomp::FunctionEntry dialogs_win_network_setup_functions[] = {
+    {Win::show_player_rows.address, &show_player_rows},
+    {Win::player_list_dialog_proc.address, &player_list_dialog_proc},
+    {Win::store_agreed_level.address, &store_agreed_level},
+    {Win::check_session_incomplete.address, &check_session_incomplete},
+    {Win::level_wait_dialog_proc.address, &level_wait_dialog_proc},
+    {Win::run_network_game.address, &run_network_game},
+    {Win::run_network_dialog_159.address, &run_network_dialog_159},
+    {Win::run_network_dialog_164.address, &run_network_dialog_164},
+    {Win::run_network_dialog_160.address, &run_network_dialog_160},
+    {Win::run_network_dialog_161.address, &run_network_dialog_161},
+    {Win::leave_network_session.address, &leave_network_session},
+    {Win::load_player_count.address, &load_player_count},
+    {Win::save_player_count.address, &save_player_count},
+    {Win::write_network_text.address, &write_network_text},
+    {Win::write_network_text_b.address, &write_network_text_b},
+    {Win::read_network_value.address, &read_network_value},
+    {Win::guid_to_text.address, &guid_to_text},
+    {Win::text_to_guid.address, &text_to_guid},
+    {Win::guids_equal.address, &guids_equal},
+    {Win::hex_digit_value.address, &hex_digit_value},
+    {Win::parse_hex_bytes.address, &parse_hex_bytes},
+    {Win::wide_to_narrow.address, &wide_to_narrow},
+    {Win::narrow_to_wide.address, &narrow_to_wide},
+    {Win::open_dib_picture.address, &open_dib_picture},
+    {Win::load_window_picture.address, &load_window_picture},
+    {Win::draw_window_picture.address, &draw_window_picture},
+    {Win::paint_window_picture.address, &paint_window_picture},
+    {Win::release_window_picture.address, &release_window_picture},
+    {Win::draw_dib_open_thunk.address, &draw_dib_open_thunk},
+    {Win::draw_dib_close_thunk.address, &draw_dib_close_thunk},
+    {Win::draw_dib_begin_thunk.address, &draw_dib_begin_thunk},
+    {Win::draw_dib_draw_thunk.address, &draw_dib_draw_thunk},
+    {Win::show_player_rows_inside_1.address, &entry_inside_code<Win::show_player_rows_inside_1>},
+    {Win::show_player_rows_inside_2.address, &entry_inside_code<Win::show_player_rows_inside_2>},
+    {Win::show_player_rows_inside_3.address, &entry_inside_code<Win::show_player_rows_inside_3>},
+    {Win::player_list_proc_step_1.address, &entry_inside_code<Win::player_list_proc_step_1>},
+    {Win::player_list_proc_step_2.address, &entry_inside_code<Win::player_list_proc_step_2>},
+    {Win::player_list_proc_step_3.address, &entry_inside_code<Win::player_list_proc_step_3>},
+    {Win::player_list_proc_step_4.address, &entry_inside_code<Win::player_list_proc_step_4>},
+    {Win::player_list_proc_step_5.address, &entry_inside_code<Win::player_list_proc_step_5>},
+    {Win::player_list_proc_inside_1.address, &entry_inside_code<Win::player_list_proc_inside_1>},
+    {Win::player_list_proc_inside_2.address, &entry_inside_code<Win::player_list_proc_inside_2>},
+    {Win::player_list_proc_inside_3.address, &entry_inside_code<Win::player_list_proc_inside_3>},
+    {Win::player_list_proc_inside_4.address, &entry_inside_code<Win::player_list_proc_inside_4>},
+    {Win::player_list_proc_inside_5.address, &entry_inside_code<Win::player_list_proc_inside_5>},
+    {Win::player_list_proc_inside_6.address, &entry_inside_code<Win::player_list_proc_inside_6>},
+    {Win::player_list_proc_inside_7.address, &entry_inside_code<Win::player_list_proc_inside_7>},
+    {Win::player_list_proc_inside_8.address, &entry_inside_code<Win::player_list_proc_inside_8>},
+    {Win::player_list_proc_inside_9.address, &entry_inside_code<Win::player_list_proc_inside_9>},
+    {Win::player_list_proc_inside_10.address, &entry_inside_code<Win::player_list_proc_inside_10>},
+    {Win::player_list_proc_inside_11.address, &entry_inside_code<Win::player_list_proc_inside_11>},
+    {Win::player_list_proc_inside_12.address, &entry_inside_code<Win::player_list_proc_inside_12>},
+    {Win::player_list_proc_inside_13.address, &entry_inside_code<Win::player_list_proc_inside_13>},
+    {Win::player_list_proc_inside_14.address, &entry_inside_code<Win::player_list_proc_inside_14>},
+    {Win::player_list_proc_inside_15.address, &entry_inside_code<Win::player_list_proc_inside_15>},
+    {Win::player_list_proc_inside_16.address, &entry_inside_code<Win::player_list_proc_inside_16>},
+    {Win::player_list_proc_inside_17.address, &entry_inside_code<Win::player_list_proc_inside_17>},
+    {Win::player_list_proc_inside_own.address, &entry_inside_code<Win::player_list_proc_inside_own>},
+    {Win::player_rows_case_tables.address, &code_table_entered<Win::player_rows_case_tables.address>},
+};
+
+const SubsystemFunctions dialogs_win_network_setup_table{
+    "dialogs_win_network_setup",
+    {},
+    {dialogs_win_network_setup_functions},
 };
 
 }  // namespace kolv
