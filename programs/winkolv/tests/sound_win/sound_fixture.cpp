@@ -39,7 +39,7 @@ SoundTest::SoundTest() {
   device.method(direct_sound_method::set_cooperative_level, 3, [this](CpuState&, const ComCall&) {
     return result_for(device, direct_sound_method::set_cooperative_level);
   });
-  for (const auto& [offset, dwords] : std::initializer_list<std::pair<u32, u32>>{
+  for (const auto& entry : std::initializer_list<std::pair<u32, u32>>{
            {sound_buffer_method::release, 1},
            {sound_buffer_method::lock, 8},
            {sound_buffer_method::play, 4},
@@ -48,7 +48,8 @@ SoundTest::SoundTest() {
            {sound_buffer_method::stop, 1},
            {sound_buffer_method::unlock, 5},
            {sound_buffer_method::restore, 1}}) {
-    buffer.method(offset, dwords, [this, offset](CpuState&, const ComCall&) { return result_for(buffer, offset); });
+    const u32 offset = entry.first;
+    buffer.method(offset, entry.second, [this, offset](CpuState&, const ComCall&) { return result_for(buffer, offset); });
   }
 }
 
