@@ -18,9 +18,6 @@ inline constexpr u8 link_send_waiting_for_tick = 254;
 inline constexpr u8 link_send_free = 255;
 inline constexpr u32 link_marker_entry_bytes = 5;
 
-// The DOS release's serial transmit ring.
-inline constexpr u32 uart_ring_mask = 0x3FF;
-
 // Sending link messages.
 template <class L> void request_link_send(CpuState& c);
 template <class L> void send_pending_link_message(CpuState& c);

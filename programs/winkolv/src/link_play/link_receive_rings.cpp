@@ -22,7 +22,6 @@ namespace {
 
 // The serial line's link modes lie below the network's.
 constexpr u8 first_network_link_mode = 2;
-constexpr u32 uart_ring_mask = 0x3FF;
 
 // Files the bytes that arrived in area k's raw ring since the last split.
 // The write pointer is taken and the read pointer moved on with the

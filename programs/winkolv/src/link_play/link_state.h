@@ -37,6 +37,8 @@ inline constexpr u32 link_raw_ring_bytes = 1024;
 inline constexpr u32 link_raw_ring_mask = link_raw_ring_bytes - 1;
 inline constexpr u32 link_sync_ring_bytes = 128;
 inline constexpr u32 link_message_ring_bytes = 256;
+// The DOS release's serial driver rings: 1024 bytes, indexes in ten bits.
+inline constexpr u32 uart_ring_mask = 0x3FF;
 
 // A scheduled order: one record per player and tick value.
 namespace LinkCommandRecord {
