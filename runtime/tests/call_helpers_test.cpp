@@ -118,6 +118,33 @@ TEST(CallHelpers, AHelperHandsOnACallThatReturnedElsewhere) {
   EXPECT_EQ(t.c.esp, initial_stack_pointer);
 }
 
+void far_callee(CpuState& c) {
+  record_stack(c);
+  c.eax = 5;
+  far_return(c, 4);
+}
+
+void far_caller(CpuState& c) {
+  push32(c, 99);
+  if (!call_guest_far(c, 0x401200, 0x2b, 0x401003)) return;
+  c.eax += 1;
+  guest_return(c);
+}
+
+TEST(CallHelpers, AFarCallPushesTheSelectorDwordAndTheFarReturnDropsItWithTheArguments) {
+  GuestHarness t;
+  t.install(0x401000, &far_caller);
+  t.install(0x401200, &far_callee);
+  seen.clear();
+  ASSERT_TRUE(t.run(0x401000));
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0], 0x401003u);
+  EXPECT_EQ(seen[1], 0x2bu);
+  EXPECT_EQ(seen[2], 99u);
+  EXPECT_EQ(t.c.eax, 6u);
+  EXPECT_EQ(t.c.esp, initial_stack_pointer);
+}
+
 TEST(GuestComInterface, RecordsEachCallWithTheObjectFirstAndKeepsTheOrder) {
   GuestHarness t;
   testing::GuestComInterface surface(t, {.table = method_table, .code = 0x600000, .slots = 40});

@@ -109,6 +109,22 @@ inline void guest_return(CpuState& c, u32 popped_bytes = 0) {
   c.esp += 4 + popped_bytes;
 }
 
+// A guest RETF n of 32-bit code: pops the return address into
+// `return_check`, drops the code selector dword and removes n more bytes.
+inline void far_return(CpuState& c, u32 popped_bytes = 0) {
+  c.return_check = rd32(c, c.esp);
+  c.esp += 8 + popped_bytes;
+}
+
+// A guest far CALL of 32-bit code: pushes the code selector as a dword, then
+// the return address, and runs the callee, which ends with a far return.
+// Returns whether the caller goes on after the call.
+[[nodiscard]] inline bool call_guest_far(CpuState& c, u32 target, u16 code_selector,
+                                         u32 return_address) {
+  push32(c, code_selector);
+  return call_guest(c, target, return_address);
+}
+
 // A loop back-edge of translated code.
 inline void service_check(CpuState& c) {
   if (service_due.load(std::memory_order_relaxed)) [[unlikely]]
