@@ -1,6 +1,7 @@
 // The translated routines of the Windows release's dialogs and network play.
 #include "dialogs_win/dialog_procedures.h"
 #include "dialogs_win/network_setup.h"
+#include "dialogs_win/session_layer.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -96,6 +97,40 @@ const SubsystemFunctions dialogs_win_network_setup_table{
     "dialogs_win_network_setup",
     {},
     {dialogs_win_network_setup_functions},
+};
+
+// The network session layer: the provider table, the network object and its
+// method wrappers, and the exchange of game and control messages.
+static constexpr recomp::FunctionEntry dialogs_win_network_session_functions[] = {
+    {Win::on_address_type.address, &on_address_type},
+    {Win::enum_provider_address_types.address, &enum_provider_address_types},
+    {Win::enum_service_providers.address, &enum_service_providers},
+    {Win::record_service_provider.address, &record_service_provider},
+    {Win::direct_play_enumerate_thunk.address, &direct_play_enumerate_thunk},
+    {Win::direct_play_lobby_create_thunk.address, &direct_play_lobby_create_thunk},
+    {Win::direct_play_create_thunk.address, &direct_play_create_thunk},
+    {Win::create_direct_play.address, &create_direct_play},
+    {Win::close_network_session.address, &close_network_session},
+    {Win::create_network_player.address, &create_network_player},
+    {Win::create_network_session.address, &create_network_session},
+    {Win::destroy_network_player.address, &destroy_network_player},
+    {Win::enum_session_players.address, &enum_session_players},
+    {Win::enum_network_sessions.address, &enum_network_sessions},
+    {Win::join_network_session.address, &join_network_session},
+    {Win::release_network_session.address, &release_network_session},
+    {Win::send_network_control_message.address, &send_network_control_message},
+    {Win::receive_network_control_message.address, &receive_network_control_message},
+    {Win::receive_network_control_message_inside.address,
+     &entry_inside_code<Win::receive_network_control_message_inside>},
+    {Win::send_network_message.address, &send_network_message},
+    {Win::log_debug_text.address, &log_debug_text},
+    {Win::receive_network_message.address, &receive_network_message},
+};
+
+const SubsystemFunctions dialogs_win_network_session_table{
+    "dialogs_win_network_session",
+    {},
+    {dialogs_win_network_session_functions},
 };
 
 }  // namespace kolv
