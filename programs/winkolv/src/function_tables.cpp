@@ -133,6 +133,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dialogs_win_network_setup_table,
     // The Windows network session layer and its message exchange.
     &dialogs_win_network_session_table,
+    // The Windows network connection, role and host-session dialogs.
+    &dialogs_win_connection_dialogs_table,
 };
 
 template <class Pick>

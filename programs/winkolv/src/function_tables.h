@@ -170,6 +170,8 @@ extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions dialogs_win_network_setup_table;
 // The Windows network session layer and its message exchange.
 extern const SubsystemFunctions dialogs_win_network_session_table;
+// The Windows network connection, role and host-session dialogs.
+extern const SubsystemFunctions dialogs_win_connection_dialogs_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
 // Every subsystem's registrations, in subsystem order.

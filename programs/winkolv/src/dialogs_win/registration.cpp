@@ -1,4 +1,5 @@
 // The translated routines of the Windows release's dialogs and network play.
+#include "dialogs_win/connection_dialogs.h"
 #include "dialogs_win/dialog_procedures.h"
 #include "dialogs_win/network_setup.h"
 #include "dialogs_win/session_layer.h"
@@ -131,6 +132,21 @@ const SubsystemFunctions dialogs_win_network_session_table{
     "dialogs_win_network_session",
     {},
     {dialogs_win_network_session_functions},
+};
+
+// The network connection, role and host-session dialogs.
+static constexpr recomp::FunctionEntry dialogs_win_connection_dialogs_functions[] = {
+    {Win::list_service_provider.address, &list_service_provider},
+    {Win::free_provider_list_data.address, &free_provider_list_data},
+    {Win::connection_dialog_proc.address, &connection_dialog_proc},
+    {Win::session_role_dialog_proc.address, &session_role_dialog_proc},
+    {Win::host_session_dialog_proc.address, &host_session_dialog_proc},
+};
+
+const SubsystemFunctions dialogs_win_connection_dialogs_table{
+    "dialogs_win connection dialogs",
+    {},
+    {dialogs_win_connection_dialogs_functions},
 };
 
 }  // namespace kolv
