@@ -168,6 +168,8 @@ extern const SubsystemFunctions sound_win_settings_zones_table;
 extern const SubsystemFunctions dialogs_win_dialogs_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions dialogs_win_network_setup_table;
+// The Windows join-session dialog and its session search.
+extern const SubsystemFunctions dialogs_win_join_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
 // Every subsystem's registrations, in subsystem order.
