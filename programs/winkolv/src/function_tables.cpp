@@ -135,6 +135,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dialogs_win_network_session_table,
     // The Windows network connection, role and host-session dialogs.
     &dialogs_win_connection_dialogs_table,
+    // The Windows join-session dialog and its session search.
+    &dialogs_win_join_table,
 };
 
 template <class Pick>

@@ -172,6 +172,8 @@ extern const SubsystemFunctions dialogs_win_network_setup_table;
 extern const SubsystemFunctions dialogs_win_network_session_table;
 // The Windows network connection, role and host-session dialogs.
 extern const SubsystemFunctions dialogs_win_connection_dialogs_table;
+// The Windows join-session dialog and its session search.
+extern const SubsystemFunctions dialogs_win_join_table;
 extern const SubsystemFunctions mouse_bridge_table;
 
 // Every subsystem's registrations, in subsystem order.

@@ -1,6 +1,7 @@
 // The translated routines of the Windows release's dialogs and network play.
 #include "dialogs_win/connection_dialogs.h"
 #include "dialogs_win/dialog_procedures.h"
+#include "dialogs_win/join_dialog.h"
 #include "dialogs_win/network_setup.h"
 #include "dialogs_win/session_layer.h"
 #include "function_tables.h"
@@ -147,6 +148,32 @@ const SubsystemFunctions dialogs_win_connection_dialogs_table{
     "dialogs_win connection dialogs",
     {},
     {dialogs_win_connection_dialogs_functions},
+};
+
+// The join-session dialog with its list view, and the session search with
+// its thread, enumeration callbacks and found-session table.
+static constexpr recomp::FunctionEntry dialogs_win_join_functions[] = {
+    {Win::join_session_dialog_proc.address, &join_session_dialog_proc},
+    {Win::join_session_dialog_after_end.address, &join_session_dialog_after_end},
+    {Win::set_up_session_list.address, &set_up_session_list},
+    {Win::set_up_session_list_images.address, &set_up_session_list_images},
+    {Win::insert_list_view_column.address, &insert_list_view_column},
+    {Win::add_session_list_item.address, &add_session_list_item},
+    {Win::clear_session_list.address, &clear_session_list},
+    {Win::mark_first_comma.address, &mark_first_comma},
+    {Win::session_search_thread.address, &session_search_thread},
+    {Win::on_session_found.address, &on_session_found},
+    {Win::store_found_session.address, &store_found_session},
+    {Win::on_session_player.address, &on_session_player},
+    {Win::stop_session_search.address, &stop_session_search},
+    {Win::session_table_checksum.address, &session_table_checksum},
+    {Win::session_table_changed.address, &session_table_changed},
+};
+
+const SubsystemFunctions dialogs_win_join_table{
+    "dialogs_win join",
+    {},
+    {dialogs_win_join_functions},
 };
 
 }  // namespace kolv
