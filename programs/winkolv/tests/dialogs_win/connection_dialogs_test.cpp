@@ -122,7 +122,7 @@ class ConnectionDialogTest : public ShellTest {
 
   // Fills provider record `slot` of the session layer's table.
   void record(u32 slot, u8 seed, u8 address_type) {
-    const u32 at = L::ServiceProviderRecord + 277 * slot;
+    const u32 at = L::ServiceProviderTable + 277 * slot;
     const Guid g = guid_of(seed);
     for (u32 i = 0; i < 16; ++i) wr8(t.c, at + 256 + i, g[i]);
     wr8(t.c, at + 272, address_type);
@@ -286,7 +286,7 @@ TEST_F(ConnectionDialogTest, AFailedBlockStopsTheListingAndAFailedLineKeepsItsBl
 
 TEST_F(ConnectionDialogTest, TheListingStopsAfterThirtyTwoProvidersAndReadsNoRecordPastTheTable) {
   for (u32 slot = 0; slot < 5; ++slot) record(slot, static_cast<u8>(slot), 0);
-  wr8(t.c, L::ServiceProviderRecord + 277 * 5 + 272, 1);  // what lies behind the table
+  wr8(t.c, L::ServiceProviderTable + 277 * 5 + 272, 1);  // what lies behind the table
   std::vector<Provider> many;
   for (u32 i = 0; i < 40; ++i) many.push_back({"p" + std::to_string(i), static_cast<u8>(i)});
   providers = many;
@@ -397,7 +397,7 @@ TEST_F(ConnectionDialogTest, TheRecordWalkStopsAtTheTablesEnd) {
   t.forget_calls();
   connection(wm_command, 1022);
   EXPECT_EQ(calls_to("guids_equal").size(), 5u);
-  EXPECT_EQ(calls_to("guids_equal")[4].arguments[0], L::ServiceProviderRecord + 277 * 4 + 256);
+  EXPECT_EQ(calls_to("guids_equal")[4].arguments[0], L::ServiceProviderTable + 277 * 4 + 256);
   EXPECT_EQ(calls_to("guids_equal")[4].arguments[1], lines[0].second);
 
   put(t.c, L::service_provider_count, -1);
