@@ -69,7 +69,8 @@ void init_mouse_dos(CpuState& c) {
     recomp::set_al(c, get(c, Dos::bios_video_mode));
     recomp::push32(c, c.eax);
     put(c, Dos::bios_video_mode, text_video_mode);
-    c.eax = c.ebx = c.ecx = c.edx = c.esi = c.edi = c.ebp = 0;
+    c.ebx = c.ecx = c.edx = c.esi = c.edi = c.ebp = 0;
+    c.eax = mouse_function::reset;
     GUEST_CALL(c, Dos::call_mouse_driver, return_point(self, 1));
     c.ecx = recomp::pop32(c);
     c.esi = bios_data_segment_base;
