@@ -137,6 +137,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dialogs_win_connection_dialogs_table,
     // The Windows join-session dialog and its session search.
     &dialogs_win_join_table,
+    // The DOS release's device layer: text screen, keyboard, timer and mouse.
+    &dos_startup_devices_table,
 };
 
 template <class Pick>

@@ -175,6 +175,8 @@ extern const SubsystemFunctions dialogs_win_connection_dialogs_table;
 // The Windows join-session dialog and its session search.
 extern const SubsystemFunctions dialogs_win_join_table;
 extern const SubsystemFunctions mouse_bridge_table;
+// The DOS release's device layer: text screen, keyboard, timer and mouse.
+extern const SubsystemFunctions dos_startup_devices_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
