@@ -131,6 +131,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dialogs_win_dialogs_table,
     // The Windows network set-up chain, identifier texts and window picture.
     &dialogs_win_network_setup_table,
+    // The DOS data files, game folders, file routines and module loader.
+    &dos_files_table,
 };
 
 template <class Pick>
