@@ -139,6 +139,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dialogs_win_join_table,
     // The DOS release's device layer: text screen, keyboard, timer and mouse.
     &dos_startup_devices_table,
+    // The DOS data files, game folders, file routines and module loader.
+    &dos_files_table,
 };
 
 template <class Pick>

@@ -177,6 +177,7 @@ extern const SubsystemFunctions dialogs_win_join_table;
 extern const SubsystemFunctions mouse_bridge_table;
 // The DOS release's device layer: text screen, keyboard, timer and mouse.
 extern const SubsystemFunctions dos_startup_devices_table;
+extern const SubsystemFunctions dos_files_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();

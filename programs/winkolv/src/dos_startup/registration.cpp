@@ -1,6 +1,8 @@
 // The translated routines of the DOS release's start-up, files and memory.
+#include "dos_startup/data_files_dos.h"
 #include "dos_startup/devices.h"
 #include "function_tables.h"
+#include "text/entry_traps.h"
 
 namespace kolv {
 
@@ -37,6 +39,64 @@ static constexpr recomp::FunctionEntry dos_devices_functions[] = {
 const SubsystemFunctions dos_startup_devices_table{
     "dos_startup devices",
     {dos_devices_functions},
+
+};
+
+// Data files by category, the game folders, the whole-file and handle
+// routines, the saved-game code's file routines, the mouse event routine and
+// the memory module's file routines and module loader.
+static constexpr recomp::FunctionEntry dos_files_functions[] = {
+    {Dos::open_data_file_dos.address, &open_data_file_dos},
+    {Dos::data_file_exists_dos.address, &data_file_exists_dos},
+    {Dos::data_file_exists_in_category_dos.address, &data_file_exists_in_category_dos},
+    {Dos::open_data_stream_dos.address, &open_data_stream_dos},
+    {Dos::open_file_with_retry.address, &open_file_with_retry},
+    {Dos::open_stream_with_retry.address, &open_stream_with_retry},
+    {Dos::save_name_buffer.address, &save_name_buffer},
+    {Dos::restore_name_buffer.address, &restore_name_buffer},
+    {Dos::open_data_file_dos_inside.address, &entry_inside_code<Dos::open_data_file_dos_inside>},
+    {Dos::data_file_exists_dos_inside.address, &entry_inside_code<Dos::data_file_exists_dos_inside>},
+    {Dos::enter_data_folder.address, &enter_data_folder},
+    {Dos::enter_game_folder.address, &enter_game_folder},
+    {Dos::enter_game_folder_inside.address, &entry_inside_code<Dos::enter_game_folder_inside>},
+    {Dos::enter_category1_folder.address, &enter_category1_folder},
+    {Dos::enter_category2_folder.address, &enter_category2_folder},
+    {Dos::enter_shared_data_folder.address, &enter_shared_data_folder},
+    {Dos::compose_drive_path_dos.address, &compose_drive_path_dos},
+    {Dos::enter_category5_folder.address, &enter_category5_folder},
+    {Dos::stay_in_current_folder.address, &stay_in_current_folder},
+    {Dos::enter_priority_folder.address, &enter_priority_folder},
+    {Dos::enter_or_create_subfolder.address, &enter_or_create_subfolder},
+    {Dos::change_drive_and_folder.address, &change_drive_and_folder},
+    {Dos::record_game_folder.address, &record_game_folder},
+    {Dos::game_cd_present.address, &game_cd_present},
+    {Dos::read_whole_open_file_dos.address, &read_whole_open_file_dos},
+    {Dos::write_whole_file_dos.address, &write_whole_file_dos},
+    {Dos::find_free_numbered_name.address, &find_free_numbered_name},
+    {Dos::raise_break_signal.address, &raise_break_signal},
+    {Dos::read_clock_into_edx.address, &read_clock_into_edx},
+    {Dos::create_data_file_dos.address, &create_data_file_dos},
+    {Dos::write_data_file_dos.address, &write_data_file_dos},
+    {Dos::read_data_file_dos.address, &read_data_file_dos},
+    {Dos::close_data_file_dos.address, &close_data_file_dos},
+    {Dos::mouse_event_routine_dos.address, &mouse_event_routine_dos},
+    {Dos::load_whole_data_file_dos.address, &load_whole_data_file_dos},
+    {Dos::read_open_data_file_dos.address, &read_open_data_file_dos},
+    {Dos::write_save_file_dos.address, &write_save_file_dos},
+    {Dos::close_file_handle_dos.address, &close_file_handle_dos},
+    {Dos::close_write_handle_dos.address, &close_write_handle_dos},
+    {Dos::load_word_table_dos.address, &load_word_table_dos},
+    {Dos::read_block_from_source.address, &read_block_from_source},
+    {Dos::get_file_size.address, &get_file_size},
+    {Dos::load_whole_file.address, &load_whole_file},
+    {Dos::save_whole_file.address, &save_whole_file},
+    {Dos::load_lx_module.address, &load_lx_module},
+    {Dos::load_lx_module_page_step.address, &load_lx_module_page_step},
+};
+
+const SubsystemFunctions dos_files_table{
+    "dos_files",
+    {dos_files_functions},
     {},
 };
 
