@@ -131,6 +131,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dialogs_win_dialogs_table,
     // The Windows network set-up chain, identifier texts and window picture.
     &dialogs_win_network_setup_table,
+    // The DOS platform layer: host probes, start-up and shut-down, memory, probes.
+    &dos_platform_layer_table,
 };
 
 template <class Pick>

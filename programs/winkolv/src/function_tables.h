@@ -169,6 +169,8 @@ extern const SubsystemFunctions dialogs_win_dialogs_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions dialogs_win_network_setup_table;
 extern const SubsystemFunctions mouse_bridge_table;
+// The DOS platform layer: host probes, start-up and shut-down, memory, probes.
+extern const SubsystemFunctions dos_platform_layer_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
