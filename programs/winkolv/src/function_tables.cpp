@@ -141,6 +141,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_startup_devices_table,
     // The DOS data files, game folders, file routines and module loader.
     &dos_files_table,
+    // The DOS platform layer: host probes, start-up and shut-down, memory, probes.
+    &dos_platform_layer_table,
 };
 
 template <class Pick>

@@ -178,6 +178,8 @@ extern const SubsystemFunctions mouse_bridge_table;
 // The DOS release's device layer: text screen, keyboard, timer and mouse.
 extern const SubsystemFunctions dos_startup_devices_table;
 extern const SubsystemFunctions dos_files_table;
+// The DOS platform layer: host probes, start-up and shut-down, memory, probes.
+extern const SubsystemFunctions dos_platform_layer_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
