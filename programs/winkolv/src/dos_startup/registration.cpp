@@ -160,6 +160,4 @@ static constexpr recomp::FunctionEntry dos_platform_layer_functions[] = {
 
 const SubsystemFunctions dos_platform_layer_table{"dos_startup platform layer", {dos_platform_layer_functions}, {}};
 
-};
-
 }  // namespace kolv
