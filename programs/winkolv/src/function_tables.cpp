@@ -131,6 +131,10 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dialogs_win_dialogs_table,
     // The Windows network set-up chain, identifier texts and window picture.
     &dialogs_win_network_setup_table,
+    // The DOS release's run-time library routines of known address.
+    &dos_library_table,
+    // The DOS release's main routine, its fault handlers and the text-screen mode.
+    &dos_startup_main_table,
 };
 
 template <class Pick>

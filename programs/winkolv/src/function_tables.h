@@ -169,6 +169,10 @@ extern const SubsystemFunctions dialogs_win_dialogs_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions dialogs_win_network_setup_table;
 extern const SubsystemFunctions mouse_bridge_table;
+// The DOS release's run-time library routines of known address.
+extern const SubsystemFunctions dos_library_table;
+// The DOS release's main routine, its fault handlers and the text-screen mode.
+extern const SubsystemFunctions dos_startup_main_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
