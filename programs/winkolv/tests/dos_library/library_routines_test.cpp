@@ -6,7 +6,7 @@
 #include "cpu/guest_strings.h"
 #include "cpu/instructions.h"
 #include "layout/layout.h"  // before the release table
-#include "data_files/release_table.h"
+#include "../data_files/release_table.h"
 #include "dos_library/library_routines.h"
 #include "guest_harness.h"
 
@@ -170,11 +170,11 @@ TEST_F(DosLibraryRoutinesTest, MemoryCopyGoesForwardsAndFillUsesTheLowByte) {
   t.c.ebx = 3;
   EXPECT_TRUE(t.run(D::memset.address));
   EXPECT_EQ(t.c.eax, block);
-  EXPECT_EQ(rd32(t.c, block), 0x05343434u);
+  EXPECT_EQ(rd32(t.c, block), 0x01343434u);
   t.c.ebx = 0;  // a count of 0 writes nothing
   t.c.edx = 0;
   EXPECT_TRUE(t.run(D::memset.address));
-  EXPECT_EQ(rd32(t.c, block), 0x05343434u);
+  EXPECT_EQ(rd32(t.c, block), 0x01343434u);
 }
 
 TEST_F(DosLibraryRoutinesTest, InterruptCallLoadsTheInputBlockAndFillsTheOutputBlock) {

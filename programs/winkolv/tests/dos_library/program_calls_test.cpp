@@ -4,7 +4,7 @@
 
 #include "cpu/guest_strings.h"
 #include "layout/layout.h"  // before the release table
-#include "data_files/release_table.h"
+#include "../data_files/release_table.h"
 #include "dos_library/program_calls.h"
 #include "guest_harness.h"
 #include "host/dos/dos_state.h"

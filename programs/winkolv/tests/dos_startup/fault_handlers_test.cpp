@@ -5,8 +5,9 @@
 
 #include "cpu/instructions.h"
 #include "layout/layout.h"  // before the release table
-#include "data_files/release_table.h"
+#include "../data_files/release_table.h"
 #include "dos_library/program_calls.h"
+#include "dos_startup/fault_handlers.h"
 #include "guest_harness.h"
 #include "base/panic.h"
 
@@ -132,6 +133,8 @@ TEST_F(DosFaultHandlersTest, SignalHandlersRegisteredAgainKeepTheirRegisters) {
 }
 
 TEST_F(DosFaultHandlersTest, NullCodePointerStopsAtTheInt3) {
+  t.install(D::null_code_trap.address, &null_code_trap);
+  t.install(D::null_code_trap_jump.address, &null_code_trap_jump);
   for (const u32 entry : {D::null_code_trap.address, D::null_code_trap_jump.address}) {
     try {
       t.run(entry);

@@ -5,7 +5,7 @@
 
 #include "cpu/guest_strings.h"
 #include "layout/layout.h"  // before the release table
-#include "data_files/release_table.h"
+#include "../data_files/release_table.h"
 #include "dos_library/program_calls.h"
 #include "guest_harness.h"
 #include "host/dos/dos_state.h"
@@ -31,9 +31,9 @@ class DosMainRoutineTest : public ::testing::Test {
     t.machine.dos.selectors[recomp::environment_selector] = recomp::environment_address;
     recomp::wr16(t.c, recomp::psp_address + 0x2C, recomp::environment_selector);
     recomp::write_guest_string(t.c, recomp::environment_address, "PATH=C:\\");
-    recomp::write_guest_string(t.c, recomp::environment_address + 9, "KOLVCFG=FAST");
-    recomp::wr8(t.c, recomp::environment_address + 22, 0);
-    recomp::write_guest_string(t.c, D::environment_name, "KOLVCFG");
+    recomp::write_guest_string(t.c, recomp::environment_address + 9, "KOLV=FAST");
+    recomp::wr8(t.c, recomp::environment_address + 19, 0);
+    recomp::write_guest_string(t.c, D::environment_name, "KOLV");  // four letters fit before the keywords
     t.interrupt(0x21, {.body = [](CpuState& c) {
                          if (((c.eax >> 8) & 0xFF) == 0x62) recomp::set_low16(c.ebx, recomp::psp_selector);
                        },
@@ -336,8 +336,10 @@ std::vector<u32>* clean_up_log = nullptr;
 TEST_F(DosMainExitTest, QuitToDosReleasesTheSvgaBufferCleansUpAndExitsWithTheCode) {
   std::vector<u32> seen;
   clean_up_log = &seen;
+  // Compiled routines keep every register but EAX.
   t.stub(D::release_svga_buffer.address,
-         {.body = [](CpuState&) { clean_up_log->push_back(D::release_svga_buffer.address); }, .kept = kept::none});
+         {.body = [](CpuState&) { clean_up_log->push_back(D::release_svga_buffer.address); },
+          .kept = kept::all & ~kept::eax});
   t.stub(D::exit.address, {.body = [](CpuState&) { clean_up_log->push_back(D::exit.address); }, .kept = kept::none});
   auto& calls = dos_library::program_calls();
   const auto saved = calls.clean_up;
@@ -350,7 +352,7 @@ TEST_F(DosMainExitTest, QuitToDosReleasesTheSvgaBufferCleansUpAndExitsWithTheCod
 }
 
 TEST_F(DosMainExitTest, StartHelpPrintsTheLanguagesTextAndKeepsTheRegisters) {
-  t.stub(D::printf.address, {.kept = kept::none});
+  t.stub(D::printf.address, {.kept = kept::all & ~kept::eax});
   const u32 blocks[] = {D::start_help_block_1, D::start_help_block_2, D::start_help_block_3, D::start_help_block_4,
                         D::start_help_block_5};
   for (u32 l = 0; l < 5; ++l) wr32(t.c, D::start_help_table + 4 * l, blocks[l]);

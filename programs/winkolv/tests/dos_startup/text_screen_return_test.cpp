@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "layout/layout.h"  // before the release table
-#include "data_files/release_table.h"
+#include "../data_files/release_table.h"
 #include "guest_harness.h"
 
 namespace kolv {
@@ -18,8 +18,9 @@ class DosTextScreenModeTest : public ::testing::Test {
  protected:
   DosTextScreenModeTest() {
     t.stub(D::call_mouse_driver.address, {.kept = kept::none});
+    // The video BIOS keeps the registers it doesn't answer in.
     t.interrupt(0x10, {.body = [this](CpuState& c) { disabled.push_back(c.interrupts_disabled); },
-                       .kept = kept::none});
+                       .kept = kept::all});
   }
   GuestHarness t;
   testing::InstalledRelease release{t, true};
@@ -58,6 +59,27 @@ TEST_F(DosTextScreenModeTest, ProgramsBiosMouseAndCrtControllerInOrder) {
   EXPECT_EQ(recomp::rd8(t.c, 0x487), 1);
   EXPECT_EQ(get(t.c, D::text_screen_page_bytes), 4000u);
   EXPECT_EQ(t.c.ebp, 0x400u);
+}
+
+// The switch to the text display (its owner is the object-state code):
+// the video mode found is saved only while none is saved yet.
+TEST(DosTextDisplaySwitchTest, SavesTheVideoModeOnlyOnce) {
+  for (const u8 saved : {u8{0}, u8{0x13}}) {
+    GuestHarness t;
+    testing::install_release(t, true);
+    for (const u32 callee : {D::wait_display_frames.address, D::set_text_screen_mode.address,
+                             D::measure_display_refresh.address})
+      t.stub(callee, {.kept = kept::none});
+    t.interrupt(0x10, {.body = [](CpuState& c) { recomp::set_al(c, 0x12); }, .kept = kept::none});
+    put(t.c, D::saved_video_mode, saved);
+    EXPECT_TRUE(t.run(D::set_up_text_mode.address));
+    std::vector<u32> interrupts;
+    for (const auto& call : t.calls())
+      if (call.address == 0x10) interrupts.push_back(call.eax & 0xFF00);
+    EXPECT_EQ(interrupts, saved == 0 ? std::vector<u32>{0x0F00} : std::vector<u32>{}) << int{saved};
+    EXPECT_EQ(get(t.c, D::saved_video_mode), saved == 0 ? 0x12 : saved);
+    EXPECT_EQ(t.called_addresses().back(), D::measure_display_refresh.address);
+  }
 }
 
 }  // namespace
