@@ -143,6 +143,10 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_files_table,
     // The DOS platform layer: host probes, start-up and shut-down, memory, probes.
     &dos_platform_layer_table,
+    // The DOS release's run-time library routines of known address.
+    &dos_library_table,
+    // The DOS release's main routine, its fault handlers and the text-screen mode.
+    &dos_startup_main_table,
 };
 
 template <class Pick>

@@ -180,6 +180,10 @@ extern const SubsystemFunctions dos_startup_devices_table;
 extern const SubsystemFunctions dos_files_table;
 // The DOS platform layer: host probes, start-up and shut-down, memory, probes.
 extern const SubsystemFunctions dos_platform_layer_table;
+// The DOS release's run-time library routines of known address.
+extern const SubsystemFunctions dos_library_table;
+// The DOS release's main routine, its fault handlers and the text-screen mode.
+extern const SubsystemFunctions dos_startup_main_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();

@@ -5,10 +5,13 @@
 #include "dos_startup/data_files_dos.h"
 #include "dos_startup/devices.h"
 #include "dos_startup/dos_layer.h"
+#include "dos_startup/fault_handlers.h"
 #include "dos_startup/host_probes.h"
 #include "dos_startup/locked_memory.h"
+#include "dos_startup/main_routine.h"
 #include "dos_startup/movie_entry.h"
 #include "dos_startup/speed_probes.h"
+#include "dos_startup/text_screen_return.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -159,5 +162,26 @@ static constexpr recomp::FunctionEntry dos_platform_layer_functions[] = {
 };
 
 const SubsystemFunctions dos_platform_layer_table{"dos_startup platform layer", {dos_platform_layer_functions}, {}};
+
+};
+
+// The main routine, the fault machinery and the text-screen mode.
+static constexpr recomp::FunctionEntry dos_startup_main_functions[] = {
+    {Dos::dos_program_main.address, &dos_program_main},
+    {Dos::quit_to_dos.address, &quit_to_dos},
+    {Dos::print_start_help.address, &print_start_help},
+    {Dos::install_fault_handlers.address, &install_fault_handlers},
+    {Dos::install_signal_handlers.address, &install_signal_handlers},
+    {Dos::set_fault_return_point.address, &set_fault_return_point},
+    {fault_return_point_resume_address, &fault_return_point_resume},
+    {Dos::jump_to_fault_point.address, &jump_to_fault_point},
+    {Dos::set_text_screen_mode.address, &set_text_screen_mode},
+};
+
+const SubsystemFunctions dos_startup_main_table{
+    "DOS start-up: main routine and faults",
+    {dos_startup_main_functions},
+    {},
+};
 
 }  // namespace kolv

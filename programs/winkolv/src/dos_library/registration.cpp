@@ -1,0 +1,32 @@
+// The translated routines of the DOS release's run-time library.
+#include "dos_library/library_routines.h"
+#include "function_tables.h"
+
+namespace kolv {
+
+// The library's routines of known address: formatted output, exit, text,
+// memory, interrupt calls, ports and the truncation.
+static constexpr recomp::FunctionEntry dos_library_routines[] = {
+    {Dos::printf.address, &dos_library::dos_printf},
+    {Dos::sprintf.address, &dos_library::dos_sprintf},
+    {Dos::exit.address, &dos_library::dos_exit},
+    {Dos::strcpy.address, &dos_library::dos_strcpy},
+    {Dos::strcat.address, &dos_library::dos_strcat},
+    {Dos::strcmp.address, &dos_library::dos_strcmp},
+    {Dos::memcpy.address, &dos_library::dos_memcpy},
+    {Dos::memset.address, &dos_library::dos_memset},
+    {Dos::int386.address, &dos_library::dos_int386},
+    {Dos::int386x.address, &dos_library::dos_int386x},
+    {Dos::inp.address, &dos_library::dos_inp},
+    {Dos::outp.address, &dos_library::dos_outp},
+    {Dos::far_memcpy.address, &dos_library::dos_far_memcpy},
+    {Dos::truncate_toward_zero.address, &dos_library::dos_truncate_toward_zero},
+};
+
+const SubsystemFunctions dos_library_table{
+    "DOS run-time library",
+    {dos_library_routines},
+    {},
+};
+
+}  // namespace kolv
