@@ -131,6 +131,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dialogs_win_dialogs_table,
     // The Windows network set-up chain, identifier texts and window picture.
     &dialogs_win_network_setup_table,
+    // The DOS release's SVGA driver.
+    &dos_svga_driver_table,
 };
 
 template <class Pick>

@@ -169,6 +169,7 @@ extern const SubsystemFunctions dialogs_win_dialogs_table;
 extern const SubsystemFunctions movies_table;
 extern const SubsystemFunctions dialogs_win_network_setup_table;
 extern const SubsystemFunctions mouse_bridge_table;
+extern const SubsystemFunctions dos_svga_driver_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
