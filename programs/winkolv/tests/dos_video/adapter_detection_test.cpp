@@ -12,12 +12,12 @@ class SvgaAdapterDetection : public SvgaDriverHarness {
   SvgaAdapterDetection() {
     // The texts of the image, each naming itself.
     const std::pair<u32, const char*> texts[] = {
-        {L::no_vesa_text, "none"},         {L::empty_display_text, ""},
+        {L::no_vesa_text, "no"},         {L::empty_display_text, ""},
         {L::unknown_class_text, "????"},   {L::ega_class_text, "EGA"},
         {L::display_class_text, "DCC"},    {L::vga_class_text, "VGA"},
         {L::vesa_present_text, "VBE"},     {L::colour_display_text, "colour"},
         {L::monochrome_display_text, "mono"}, {L::vga_colour_display_text, "vga colour"},
-        {L::alternate_colour_display_text, "second colour"}, {L::vesa_adapter_name_text, "vbe adapter"}};
+        {L::alternate_colour_display_text, "2nd"}, {L::vesa_adapter_name_text, "vbe adapter"}};
     for (const auto& [address, s] : texts) set_text(address, s);
     // The display-code table: the four targets, codes 9-12 as the image has
     // them (9 and 11 the monochrome one, 10 the VGA colour one, 12 none).
@@ -55,9 +55,9 @@ TEST_F(SvgaAdapterDetection, FindsVgaOrVesaOnTheEmulatedAdapter) {
     EXPECT_EQ(recomp::get(t.c, L::VideoBiosBase), 0xC0000u);
     EXPECT_EQ(recomp::get(t.c, L::dac_type), 0x0203);
     EXPECT_EQ(text(L::PrimaryDisplayText), "vga colour");
-    EXPECT_EQ(text(L::SecondaryDisplayText), "none");
+    EXPECT_EQ(text(L::SecondaryDisplayText), "no");
     EXPECT_EQ(text(L::AdapterClassText), "VGA");
-    EXPECT_EQ(text(L::VesaStatusText), vesa_enabled ? "VBE" : "none");
+    EXPECT_EQ(text(L::VesaStatusText), vesa_enabled ? "VBE" : "no");
     EXPECT_EQ(text(L::AdapterNameText), vesa_enabled ? "vbe adapter" : "");
     EXPECT_EQ(recomp::get(t.c, L::vesa_bios_answered), vesa_enabled ? 1 : 0);
     // EGA information, display combination, seven font queries, then VBE.
@@ -96,17 +96,17 @@ TEST_F(SvgaAdapterDetection, ReadsTheDisplayCodes) {
     const char* secondary;
   };
   const Case cases[] = {
-      {2, 8, 1, "vga colour", "second colour"},  // exchanged: VGA active, CGA alternate
-      {1, 2, 1, "mono", "second colour"},
-      {0, 0, 1, "", "none"},
+      {2, 8, 1, "vga colour", "2nd"},  // exchanged: VGA active, CGA alternate
+      {1, 2, 1, "mono", "2nd"},
+      {0, 0, 1, "", "no"},
       {13, 1, 1, "", "mono"},
-      {7, 0, 1, "mono", "none"},
-      {4, 0, 1, "colour", "none"},
-      {9, 0, 1, "mono", "none"},
-      {10, 0, 0, "vga colour", "none"},
-      {11, 0, 0, "mono", "none"},
-      {12, 0, 0, "", "none"},
-      {3, 0, 1, "", "none"},
+      {7, 0, 1, "mono", "no"},
+      {4, 0, 1, "colour", "no"},
+      {9, 0, 1, "mono", "no"},
+      {10, 0, 0, "vga colour", "no"},
+      {11, 0, 0, "mono", "no"},
+      {12, 0, 0, "", "no"},
+      {3, 0, 1, "", "no"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(static_cast<int>(k.active));

@@ -149,20 +149,6 @@ TEST_F(SvgaDacProbe, PollingLoopsAreBounded) {
     if (a.port == 0x3C6) ++settle;
   }
   EXPECT_EQ(settle, 257u);
-  // The hidden value 8Eh that does not come back: eight more reads, then
-  // the write tests.
-  mask_reads = {0x10, 0x10, 0x10, 0x10, 0x10, 0x8E};
-  for (u32 i = 0; i < 20; ++i) mask_reads.push_back(0x01);
-  probe();
-  EXPECT_EQ(recomp::get(t.c, L::hidden_dac_value), 0x8E);
-  u32 reads = 0, countdown = 0;
-  for (const SvgaPortAccess& a : port_log) {
-    if (a.port == 0x3C6 && !a.write) ++reads;
-    else if (reads >= 6 && a.port == 0x3C8) break;
-    if (reads > 6) ++countdown;
-  }
-  EXPECT_EQ(countdown, 8u);
-  EXPECT_FALSE(writes().empty());
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(SvgaRegisterRoutines, WritesAndModifiesWithTheMask) {
     EXPECT_EQ(reg(0x3C4, 0x0E), expected);
     EXPECT_EQ(t.c.ebx, expected);
     EXPECT_EQ(t.c.edx, 0x3C5u);
-    expect_registers_kept(before, kept::eax | kept::ebx | kept::edx);
+    expect_registers_kept(before, kept::eax | kept::ebx | kept::ecx | kept::edx);
   }
 }
 
@@ -155,7 +155,8 @@ TEST_F(SvgaRegisterRoutines, VendorCallSucceedsOnlyOnAx0010) {
     ASSERT_EQ(bios_calls.size(), 1u);
     EXPECT_EQ(bios_calls[0].ax, 0x10E0);
     EXPECT_EQ(bios_calls[0].bx, 0x0062);
-    expect_registers_kept(before, kept::eax);
+    EXPECT_EQ(t.c.edx, 0x0062u);
+    expect_registers_kept(before, kept::eax | kept::edx);
   }
 }
 
