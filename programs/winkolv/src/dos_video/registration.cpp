@@ -1,0 +1,56 @@
+// The translated routines of the DOS release's VGA and SVGA drivers.
+#include "dos_video/adapter_detection.h"
+#include "dos_video/chipset_probes.h"
+#include "dos_video/dac_probe.h"
+#include "dos_video/page_touch.h"
+#include "dos_video/svga_banking.h"
+#include "dos_video/svga_modes.h"
+#include "dos_video/vesa_info.h"
+#include "dos_video/vga_registers.h"
+#include "function_tables.h"
+#include "text/entry_traps.h"
+
+namespace kolv {
+
+// The SVGA driver: register access, bank switch, VBE information, mode set,
+// display start, memory probe and adapter detection.
+static constexpr recomp::FunctionEntry dos_svga_driver_functions[] = {
+    {Dos::call_video_bios.address, &call_video_bios},
+    {Dos::read_vga_register.address, &read_vga_register},
+    {Dos::write_vga_register.address, &write_vga_register},
+    {Dos::modify_vga_register.address, &modify_vga_register},
+    {Dos::copy_video_bios_bytes.address, &copy_video_bios_bytes},
+    {Dos::test_vga_register_bits.address, &test_vga_register_bits},
+    {Dos::test_vga_register.address, &test_vga_register},
+    {Dos::reset_hidden_dac_sequence.address, &reset_hidden_dac_sequence},
+    {Dos::open_hidden_dac_register.address, &open_hidden_dac_register},
+    {Dos::set_bios_video_mode.address, &set_bios_video_mode},
+    {Dos::call_video_bios_ax_bx.address, &call_video_bios_ax_bx},
+    {Dos::read_vesa_current_mode.address, &read_vesa_current_mode},
+    {Dos::set_svga_bank.address, &set_svga_bank},
+    {Dos::alloc_dos_transfer_buffer.address, &alloc_dos_transfer_buffer},
+    {Dos::free_dos_transfer_buffer.address, &free_dos_transfer_buffer},
+    {Dos::read_vesa_controller_info.address, &read_vesa_controller_info},
+    {Dos::read_vesa_mode_info.address, &read_vesa_mode_info},
+    {Dos::set_svga_mode.address, &set_svga_mode},
+    {Dos::set_svga_display_start.address, &set_svga_display_start},
+    {Dos::probe_video_memory_size.address, &probe_video_memory_size},
+    {Dos::detect_display_adapter.address, &detect_display_adapter},
+    {Dos::locate_video_bios.address, &locate_video_bios},
+    {Dos::detect_vesa_bios.address, &detect_vesa_bios},
+    {Dos::DisplayCodeJumpTable, &code_table_entered<Dos::DisplayCodeJumpTable>},
+    {Dos::format_adapter_name.address, &format_adapter_name},
+    {Dos::detect_ct_chipset.address, &detect_ct_chipset},
+    {Dos::detect_wd_chipset.address, &detect_wd_chipset},
+    {Dos::detect_dac_type.address, &detect_dac_type},
+    {Dos::touch_pages.address, &touch_pages},
+    {Dos::touch_working_memory.address, &touch_working_memory},
+};
+
+const SubsystemFunctions dos_svga_driver_table{
+    "dos_video",
+    {dos_svga_driver_functions},
+    {},
+};
+
+}  // namespace kolv
