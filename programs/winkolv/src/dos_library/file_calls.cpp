@@ -158,11 +158,6 @@ i32 find_first(CpuState& c, u32 name, u32 attributes, u32 record) {
   return a.ok ? 0 : static_cast<i32>(a.eax & 0xFFFF);
 }
 
-i32 raise_signal(CpuState&, i32 signal) {
-  recomp::panic("signal " + std::to_string(signal) + " raised: the DOS run-time library's signal handlers have no "
-                "host routine yet");
-}
-
 // The library's clock counts from its first reading; a reading past
 // midnight is carried by a day's hundredths.
 constexpr u32 hundredths_per_day = 8640000;
@@ -205,7 +200,6 @@ constexpr FileCalls library_calls{
     .to_upper = &to_upper,
     .bounded_append = &bounded_append,
     .find_first = &find_first,
-    .raise_signal = &raise_signal,
     .clock = &read_clock,
     .load_data_selector = &load_data_selector,
 };

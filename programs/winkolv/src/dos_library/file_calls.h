@@ -48,8 +48,6 @@ struct FileCalls {
   // The first file that matches the name with the attributes, into the
   // 43-byte find record: 0 when one was found, else the DOS error code.
   i32 (*find_first)(CpuState& c, u32 name, u32 attributes, u32 record);
-  // Raises the signal through the handlers the library keeps.
-  i32 (*raise_signal)(CpuState& c, i32 signal);
   // Hundredths of a second since the library started.
   u32 (*clock)(CpuState& c);
   // Loads DS with the program's data selector, the word at

@@ -8,6 +8,7 @@
 #include "cpu/guest_memory.h"
 #include "cpu/guest_strings.h"
 #include "cpu/instructions.h"
+#include "dos_library/program_calls.h"
 #include "host/dos/dos.h"
 #include "host/dos/dos_state.h"
 
@@ -25,10 +26,6 @@ constexpr recomp::u8 dos_interrupt = 0x21;
 constexpr u32 get_date_function = 0x2A;
 constexpr u32 execute_program = 0x4B00;
 constexpr u32 get_return_code = 0x4D;
-// The PSP's word with the environment's selector.
-constexpr u32 psp_environment_word = 0x2C;
-// The environment's variables end within 32 KiB.
-constexpr u32 environment_room = 0x8000;
 // DOS paths are shorter than this.
 constexpr u32 path_room = 144;
 
@@ -75,18 +72,14 @@ void get_date(CpuState& c, u32 block) {
   saved.restore(c);
 }
 
+// The library's own environment look-up, with the name in EAX.
 u32 environment_value(CpuState& c, u32 name) {
-  const std::string wanted = recomp::read_guest_string(c, name);
-  const u32 environment =
-      recomp::selector_base(c, rd16(c, recomp::psp_address + psp_environment_word));
-  u32 at = environment;
-  while (at < environment + environment_room && rd8(c, at) != 0) {
-    const std::string entry = recomp::read_guest_string(c, at);
-    if (entry.size() > wanted.size() && entry[wanted.size()] == '=' && entry.compare(0, wanted.size(), wanted) == 0)
-      return at + static_cast<u32>(wanted.size()) + 1;
-    at += static_cast<u32>(entry.size()) + 1;
-  }
-  return 0;
+  const u32 eax = c.eax;
+  c.eax = name;
+  program_calls().getenv(c);
+  const u32 value = c.eax;
+  c.eax = eax;
+  return value;
 }
 
 void arc_tangent(CpuState& c) {

@@ -3,6 +3,7 @@
 // name, asking for the game disc after a critical error; and the whole-file
 // transfer with the small services beside it.
 #include "dos_library/file_calls.h"
+#include "dos_library/program_calls.h"
 #include "dos_startup/data_files_dos.h"
 
 namespace kolv {
@@ -222,9 +223,11 @@ void find_free_numbered_name(CpuState& c) {
 }
 
 void raise_break_signal(CpuState& c) {
-  recomp::function_entry(c, L::raise_break_signal);
+  constexpr recomp::Routine self = L::raise_break_signal;
+  recomp::function_entry(c, self);
   const DosKeptRegisters kept(c);
-  c.eax = static_cast<u32>(file_calls().raise_signal(c, values::break_signal));
+  c.eax = values::break_signal;
+  if (!dos_library::program_calls().raise(c, return_point(self, 1))) return;
   kept.restore_all_but_eax(c);
   recomp::guest_return(c);
 }

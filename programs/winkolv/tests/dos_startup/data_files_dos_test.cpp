@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "dos_files_fixture.h"
+#include "dos_library/program_calls.h"
 
 namespace kolv::testing {
 namespace {
@@ -232,13 +233,17 @@ TEST_F(DosDataFiles, ClockGoesToEdxAndBreakRaisesSignalSeven) {
   EXPECT_EQ(t.c.edx, 123456u);
   EXPECT_EQ(t.c.eax, 0xAAAAu);
   EXPECT_EQ(t.c.ebx, 0xBBBBu);
-  static i32 raised;
-  scripted().raise_signal = [](CpuState&, i32 signal) {
-    raised = signal;
-    return 0;
+  static u32 raised;
+  dos_library::ProgramCalls& calls = dos_library::program_calls();
+  const dos_library::ProgramCalls saved = calls;
+  calls.raise = [](CpuState& c, u32) {
+    raised = c.eax;
+    c.eax = 0;
+    return true;
   };
   run(Dos::raise_break_signal);
-  EXPECT_EQ(raised, 7);
+  calls = saved;
+  EXPECT_EQ(raised, 7u);
 }
 
 }  // namespace
