@@ -163,8 +163,6 @@ static constexpr recomp::FunctionEntry dos_platform_layer_functions[] = {
 
 const SubsystemFunctions dos_platform_layer_table{"dos_startup platform layer", {dos_platform_layer_functions}, {}};
 
-};
-
 // The main routine, the fault machinery and the text-screen mode.
 static constexpr recomp::FunctionEntry dos_startup_main_functions[] = {
     {Dos::dos_program_main.address, &dos_program_main},
