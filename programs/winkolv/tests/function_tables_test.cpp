@@ -16,7 +16,9 @@ struct Range {
 TEST(FunctionTables, EveryAddressIsRegisteredOnceInsideItsRelease) {
   const Range releases[] = {
       {"Windows", &windows_function_table, 0x401000, 0x4A0119},
-      {"DOS", &dos_function_table, 0x1000002, 0x10B0C3E},
+      // The DOS image begins with the trap that catches calls through a null
+      // code pointer, two entries below its first compiled routine.
+      {"DOS", &dos_function_table, 0x1000000, 0x10B0C3E},
   };
   for (const Range& r : releases) {
     std::map<recomp::u64, int> seen;

@@ -173,6 +173,8 @@ static constexpr recomp::FunctionEntry dos_startup_main_functions[] = {
     {Dos::set_fault_return_point.address, &set_fault_return_point},
     {fault_return_point_resume_address, &fault_return_point_resume},
     {Dos::jump_to_fault_point.address, &jump_to_fault_point},
+    {Dos::null_code_trap.address, &null_code_trap},
+    {Dos::null_code_trap_jump.address, &null_code_trap_jump},
     {Dos::set_text_screen_mode.address, &set_text_screen_mode},
 };
 
