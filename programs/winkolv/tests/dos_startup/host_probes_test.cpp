@@ -213,6 +213,7 @@ TEST_F(HostProbesDosTest, LibraryCallsOverTheRuntime) {
   // The environment as the program's start leaves it.
   const u32 psp = recomp::psp_address;
   recomp::wr16(t.c, psp + 0x2C, recomp::environment_selector);
+  t.machine.dos.selectors[recomp::psp_selector] = recomp::psp_address;
   t.machine.dos.selectors[recomp::environment_selector] = recomp::environment_address;
   recomp::write_guest_string(t.c, recomp::environment_address, "COMSPEC=C:\\COMMAND.COM");
   recomp::write_guest_string(t.c, recomp::environment_address + 23, "PATH=C:\\;D:\\BIN");
