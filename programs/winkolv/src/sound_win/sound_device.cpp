@@ -1,6 +1,7 @@
 // The sound device: DirectSound opened once for the game window, with the
 // primary buffer set playing in a loop and let go of. Sound is optional:
 // when a step fails the game runs on without sound effects.
+#include "display_win/directx.h"
 #include "sound_win/sound_effects.h"
 
 namespace kolv {
@@ -11,8 +12,6 @@ using recomp::i32;
 using recomp::Routine;
 using recomp::return_point;
 using recomp::stack_argument;
-
-inline bool failed_result(u32 result) { return static_cast<i32>(result) < 0; }
 
 }  // namespace
 
@@ -72,12 +71,12 @@ void start_up_sound_win(CpuState& c) {
     wr32(c, description + sound_buffer_description::format, 0);
     GUEST_COM_CALL(c, get(c, L::SoundDevice), direct_sound_method::create_sound_buffer, return_point(self, 2),
                    description, primary, 0);
-    if (failed_result(c.eax)) {
+    if (failed(c.eax)) {
       GUEST_CALL_CDECL(c, L::empty_hook, return_point(self, 3), L::text_primary_buffer_failed);
     } else {
       const u32 buffer = rd32(c, primary);
       GUEST_COM_CALL(c, buffer, sound_buffer_method::play, return_point(self, 4), 0, 0, sound_play_looping);
-      if (failed_result(c.eax)) GUEST_CALL_CDECL(c, L::empty_hook, return_point(self, 5), L::text_primary_play_failed);
+      if (failed(c.eax)) GUEST_CALL_CDECL(c, L::empty_hook, return_point(self, 5), L::text_primary_play_failed);
       GUEST_COM_CALL(c, buffer, sound_buffer_method::release, return_point(self, 6));
     }
     c.esp += locals;

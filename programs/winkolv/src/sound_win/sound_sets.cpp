@@ -2,6 +2,7 @@
 // from its own headerless file of 8-bit mono PCM and copied into a static
 // buffer that waits, ready to play, in the sample's slot. The sample's rate,
 // loop mark and volume come from its record in the game's data.
+#include "display_win/directx.h"
 #include "sound_win/sound_effects.h"
 
 namespace kolv {
@@ -14,8 +15,6 @@ using recomp::i32;
 using recomp::Routine;
 using recomp::return_point;
 using recomp::stack_argument;
-
-inline bool failed_result(u32 result) { return static_cast<i32>(result) < 0; }
 
 // Copies `count` bytes between the sample block and the buffer's memory.
 void copy_sample_bytes(CpuState& c, u32 destination, u32 source, u32 count) {
@@ -98,7 +97,7 @@ void create_sample_buffer(CpuState& c) {
   GUEST_COM_CALL(c, get(c, L::SoundDevice), direct_sound_method::create_sound_buffer, return_point(self, 2),
                  description, result, 0);
   u32 buffer = 0;
-  if (!failed_result(c.eax)) {
+  if (!failed(c.eax)) {
     buffer = rd32(c, result);
     GUEST_CALL_CDECL(c, L::fill_sound_buffer, return_point(self, 3), buffer, data, bytes);
     if (c.eax == 0) {
@@ -156,7 +155,7 @@ void fill_sound_buffer(CpuState& c) {
   for (u32 i = 0; i < locals; i += 4) wr32(c, c.esp + i, 0);
   GUEST_COM_CALL(c, buffer, sound_buffer_method::lock, return_point(self, 1), 0, bytes, first, first_length, second,
                  second_length, 0);
-  if (failed_result(c.eax)) {
+  if (failed(c.eax)) {
     c.esp += locals;
     c.eax = 0;
     return recomp::guest_return(c);

@@ -1,6 +1,7 @@
 // The movie's sound buffer: one long 22050 Hz 8-bit mono buffer that the
 // movie player fills itself through the address of its memory, found once,
 // and plays in a loop at the effect volume.
+#include "display_win/directx.h"
 #include "sound_win/sound_effects.h"
 
 namespace kolv {
@@ -11,8 +12,6 @@ using recomp::i32;
 using recomp::Routine;
 using recomp::return_point;
 using recomp::stack_argument;
-
-inline bool failed_result(u32 result) { return static_cast<i32>(result) < 0; }
 
 }  // namespace
 
@@ -30,7 +29,7 @@ void create_stream_buffer(CpuState& c) {
   build_sound_buffer_description(c, description, stream_buffer_rate, stream_buffer_flags, bytes);
   GUEST_COM_CALL(c, get(c, L::SoundDevice), direct_sound_method::create_sound_buffer, return_point(self, 1),
                  description, result, 0);
-  const u32 buffer = failed_result(c.eax) ? 0 : rd32(c, result);
+  const u32 buffer = failed(c.eax) ? 0 : rd32(c, result);
   c.esp += locals;
   c.eax = buffer;
   recomp::guest_return(c);
@@ -50,7 +49,7 @@ void get_sound_buffer_memory(CpuState& c) {
   GUEST_COM_CALL(c, buffer, sound_buffer_method::lock, return_point(self, 1), 0, 1, first, first_length, second,
                  second_length, 0);
   u32 memory = 0;
-  if (!failed_result(c.eax)) {
+  if (!failed(c.eax)) {
     memory = rd32(c, first);
     GUEST_COM_CALL(c, buffer, sound_buffer_method::unlock, return_point(self, 2), memory, rd32(c, first_length),
                    rd32(c, second), rd32(c, second_length));
