@@ -5,6 +5,7 @@
 
 #include "base/panic.h"
 #include "cpu/guest_strings.h"
+#include "dos_library/kept_registers.h"
 
 namespace kolv::dos_library {
 namespace {
@@ -25,29 +26,13 @@ constexpr u32 folder_query_size = 64;
 // The longest text the library's append looks through for the zero.
 constexpr u32 text_scan_limit = 0x10000;
 
-// The guest's general registers, put back after a DOS call.
-struct Registers {
-  explicit Registers(const CpuState& c)
-      : eax(c.eax), ebx(c.ebx), ecx(c.ecx), edx(c.edx), esi(c.esi), edi(c.edi), ebp(c.ebp) {}
-  void restore(CpuState& c) const {
-    c.eax = eax;
-    c.ebx = ebx;
-    c.ecx = ecx;
-    c.edx = edx;
-    c.esi = esi;
-    c.edi = edi;
-    c.ebp = ebp;
-  }
-  u32 eax, ebx, ecx, edx, esi, edi, ebp;
-};
-
 // One int 21h call: AH = function, AL, EBX, ECX, EDX, ESI as given.
 struct Answer {
   bool ok;
   u32 eax, edx;
 };
 Answer int21(CpuState& c, u8 function, u8 al, u32 ebx, u32 ecx, u32 edx, u32 esi = 0) {
-  const Registers saved(c);
+  const DosKeptRegisters saved(c);
   c.eax = u32{function} << 8 | al;
   c.ebx = ebx;
   c.ecx = ecx;
@@ -165,7 +150,7 @@ u32 clock_start = 0;
 bool clock_started = false;
 
 u32 read_clock(CpuState& c) {
-  const Registers saved(c);
+  const DosKeptRegisters saved(c);
   c.eax = 0x2C00;
   recomp::raise_software_interrupt(c, 0x21);
   const u32 hours = (c.ecx >> 8) & 0xFF, minutes = c.ecx & 0xFF, seconds = (c.edx >> 8) & 0xFF,

@@ -8,6 +8,7 @@
 #include "cpu/guest_memory.h"
 #include "cpu/guest_strings.h"
 #include "cpu/instructions.h"
+#include "dos_library/kept_registers.h"
 #include "dos_library/program_calls.h"
 #include "host/dos/dos.h"
 #include "host/dos/dos_state.h"
@@ -29,17 +30,8 @@ constexpr u32 get_return_code = 0x4D;
 // DOS paths are shorter than this.
 constexpr u32 path_room = 144;
 
-struct SavedRegisters {
-  u32 eax, ebx, ecx, edx, esi, edi, ebp;
-  explicit SavedRegisters(const CpuState& c)
-      : eax(c.eax), ebx(c.ebx), ecx(c.ecx), edx(c.edx), esi(c.esi), edi(c.edi), ebp(c.ebp) {}
-  void restore(CpuState& c) const {
-    c.eax = eax, c.ebx = ebx, c.ecx = ecx, c.edx = edx, c.esi = esi, c.edi = edi, c.ebp = ebp;
-  }
-};
-
 u32 dos_call(CpuState& c, u32 in, u32 out) {
-  const SavedRegisters saved(c);
+  const DosKeptRegisters saved(c);
   c.eax = rd32(c, in + register_block::eax);
   c.ebx = rd32(c, in + register_block::ebx);
   c.ecx = rd32(c, in + register_block::ecx);
@@ -62,7 +54,7 @@ u32 dos_call(CpuState& c, u32 in, u32 out) {
 }
 
 void get_date(CpuState& c, u32 block) {
-  const SavedRegisters saved(c);
+  const DosKeptRegisters saved(c);
   c.eax = get_date_function << 8;
   recomp::raise_software_interrupt(c, dos_interrupt);
   wr8(c, block + date_block::day, recomp::dl(c));
@@ -90,7 +82,7 @@ void arc_tangent(CpuState& c) {
 
 // Int 21h AX=4B00h on the path at `path`; the exit code, or -1.
 i32 execute(CpuState& c, u32 path) {
-  const SavedRegisters saved(c);
+  const DosKeptRegisters saved(c);
   c.eax = execute_program;
   c.edx = path;
   c.ebx = 0;

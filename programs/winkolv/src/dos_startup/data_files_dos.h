@@ -5,6 +5,7 @@
 // module loader of the memory module.
 #pragma once
 
+#include "dos_library/kept_registers.h"
 #include "layout/layout.h"
 
 namespace kolv {
@@ -32,28 +33,6 @@ inline constexpr u32 word_table_category = 3;
 // Critical errors off the disc drive: the folder change is repeated this often.
 inline constexpr u32 critical_error_repeats = 3;
 }  // namespace dos_data_files
-
-// The general registers a routine keeps, put back before its return.
-struct DosKeptRegisters {
-  explicit DosKeptRegisters(const CpuState& c)
-      : eax(c.eax), ebx(c.ebx), ecx(c.ecx), edx(c.edx), esi(c.esi), edi(c.edi), ebp(c.ebp) {}
-  u32 eax, ebx, ecx, edx, esi, edi, ebp;
-  // Every register but EAX.
-  void restore_all_but_eax(CpuState& c) const {
-    c.ebx = ebx;
-    c.ecx = ecx;
-    c.edx = edx;
-    c.esi = esi;
-    c.edi = edi;
-    c.ebp = ebp;
-  }
-  // EBX, ECX, ESI, EDI, EBP.
-  void restore_callee_saved(CpuState& c) const {
-    const u32 kept_edx = c.edx;
-    restore_all_but_eax(c);
-    c.edx = kept_edx;
-  }
-};
 
 // Data-file open and existence test.
 void open_data_file_dos(CpuState& c);
