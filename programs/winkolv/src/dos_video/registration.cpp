@@ -2,6 +2,7 @@
 #include "dos_video/adapter_detection.h"
 #include "dos_video/chipset_probes.h"
 #include "dos_video/dac_probe.h"
+#include "dos_video/further_probes.h"
 #include "dos_video/page_touch.h"
 #include "dos_video/svga_banking.h"
 #include "dos_video/svga_modes.h"
@@ -45,6 +46,11 @@ static constexpr recomp::FunctionEntry dos_svga_driver_functions[] = {
     {Dos::detect_dac_type.address, &detect_dac_type},
     {Dos::touch_pages.address, &touch_pages},
     {Dos::touch_working_memory.address, &touch_working_memory},
+    // The chipset probes of the further adapter families.
+    {Dos::detect_ati_chipset.address, &detect_ati_chipset},
+    {Dos::detect_s3_chipset.address, &detect_s3_chipset},
+    {Dos::detect_oak_chipset.address, &detect_oak_chipset},
+    {Dos::detect_crtc7c_chipset.address, &detect_crtc7c_chipset},
 };
 
 const SubsystemFunctions dos_svga_driver_table{
