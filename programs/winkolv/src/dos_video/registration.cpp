@@ -2,7 +2,9 @@
 #include "dos_video/adapter_detection.h"
 #include "dos_video/chipset_probes.h"
 #include "dos_video/dac_probe.h"
+#include "dos_video/further_probes.h"
 #include "dos_video/page_touch.h"
+#include "dos_video/planar_images.h"
 #include "dos_video/svga_banking.h"
 #include "dos_video/svga_modes.h"
 #include "dos_video/vesa_info.h"
@@ -45,6 +47,23 @@ static constexpr recomp::FunctionEntry dos_svga_driver_functions[] = {
     {Dos::detect_dac_type.address, &detect_dac_type},
     {Dos::touch_pages.address, &touch_pages},
     {Dos::touch_working_memory.address, &touch_working_memory},
+    // The chipset probes of the further adapter families.
+    {Dos::detect_ati_chipset.address, &detect_ati_chipset},
+    {Dos::detect_s3_chipset.address, &detect_s3_chipset},
+    {Dos::detect_oak_chipset.address, &detect_oak_chipset},
+    {Dos::detect_crtc7c_chipset.address, &detect_crtc7c_chipset},
+    // The image drawing of the planar page and its row methods.
+    {Dos::draw_planar_image.address, &draw_planar_image},
+    {Dos::draw_planar_image_silhouette.address, &draw_planar_image_silhouette},
+    {Dos::draw_planar_image_16.address, &draw_planar_image_16},
+    {Dos::draw_planar_image_32.address, &draw_planar_image_32},
+    {Dos::draw_planar_image_8.address, &draw_planar_image_8},
+    {Dos::draw_planar_image_8_transparent.address, &draw_planar_image_8_transparent},
+    {Dos::draw_planar_image_8_half.address, &draw_planar_image_8_half},
+    {Dos::planar_row_copy.address, &planar_row_copy},
+    {Dos::planar_row_transparent.address, &planar_row_transparent},
+    {Dos::planar_row_remap.address, &planar_row_remap},
+    {Dos::planar_row_transparent_remap.address, &planar_row_transparent_remap},
 };
 
 const SubsystemFunctions dos_svga_driver_table{
