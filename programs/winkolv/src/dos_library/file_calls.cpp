@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "base/panic.h"
 #include "cpu/guest_strings.h"
 #include "dos_library/kept_registers.h"
+#include "dos_library/streams.h"
 
 namespace kolv::dos_library {
 namespace {
@@ -92,10 +92,6 @@ i32 file_length(CpuState& c, i32 handle) {
   return length;
 }
 
-u32 stream_open(CpuState&, u32, u32) {
-  recomp::panic("the DOS run-time library's stream open has no host routine yet");
-}
-
 i32 change_folder(CpuState& c, u32 path) { return int21(c, 0x3B, 0, 0, 0, path).ok ? 0 : -1; }
 i32 make_folder(CpuState& c, u32 path) { return int21(c, 0x39, 0, 0, 0, path).ok ? 0 : -1; }
 
@@ -176,7 +172,7 @@ constexpr FileCalls library_calls{
     .write = &write_file,
     .seek = &seek_file,
     .file_length = &file_length,
-    .stream_open = &stream_open,
+    .stream_open = &open_stream,
     .change_folder = &change_folder,
     .make_folder = &make_folder,
     .current_folder = &current_folder,

@@ -27,7 +27,8 @@ struct FileCalls {
   i32 (*seek)(CpuState& c, i32 handle, i32 offset, u32 origin);
   // The file's length, its position kept; -1 on failure.
   i32 (*file_length)(CpuState& c, i32 handle);
-  // A stream of the library over the file, or 0.
+  // A stream of the library over the file (the record of streams.h), opened
+  // with the mode text at `mode`, or 0.
   u32 (*stream_open)(CpuState& c, u32 path, u32 mode);
   // 0 done, -1 failed.
   i32 (*change_folder)(CpuState& c, u32 path);

@@ -1,5 +1,7 @@
 // The translated routines of the DOS release's run-time library.
 #include "dos_library/library_routines.h"
+#include "dos_library/streams.h"
+#include "dos_library/text_routines.h"
 #include "function_tables.h"
 
 namespace kolv {
@@ -23,9 +25,26 @@ static constexpr recomp::FunctionEntry dos_library_routines[] = {
     {Dos::truncate_toward_zero.address, &dos_library::dos_truncate_toward_zero},
 };
 
+// The library's streams and the text routines that read the sound lists:
+// seek, tell, read, line read, character output, close, length, bounded
+// compares, the path splitter and the formatted scan.
+static constexpr recomp::FunctionEntry dos_library_streams[] = {
+    {Dos::fseek.address, &dos_library::dos_fseek},
+    {Dos::ftell.address, &dos_library::dos_ftell},
+    {Dos::fread.address, &dos_library::dos_fread},
+    {Dos::fclose.address, &dos_library::dos_fclose},
+    {Dos::fgets.address, &dos_library::dos_fgets},
+    {Dos::fputc.address, &dos_library::dos_fputc},
+    {Dos::strlen.address, &dos_library::dos_strlen},
+    {Dos::strncmp.address, &dos_library::dos_strncmp},
+    {Dos::strnicmp.address, &dos_library::dos_strnicmp},
+    {Dos::_splitpath.address, &dos_library::dos_splitpath},
+    {Dos::sscanf.address, &dos_library::dos_sscanf},
+};
+
 const SubsystemFunctions dos_library_table{
     "DOS run-time library",
-    {dos_library_routines},
+    {dos_library_routines, dos_library_streams},
     {},
 };
 
