@@ -50,7 +50,7 @@ static constexpr recomp::FunctionEntry dos_devices_functions[] = {
 const SubsystemFunctions dos_startup_devices_table{
     "dos_startup devices",
     {dos_devices_functions},
-
+    {},
 };
 
 // Data files by category, the game folders, the whole-file and handle
