@@ -13,7 +13,7 @@ class SvgaVideoPages : public TileViewScreen {
 
   SvgaVideoPages() {
     stub(L::set_svga_display_start,
-         {.body = [this](CpuState&) { display_starts.push_back(t.calls().back().eax); }, .kept = kept::none});
+         {.body = [this](CpuState&) { display_starts.push_back(t.calls().back().eax); }, .kept = kept::all & ~kept::eax});
   }
   // Input status 1 through `flips` retraces: out of one, into it, out again.
   void script_retraces(u32 flips) {
