@@ -1,0 +1,46 @@
+// The translated routines of the DOS release's sprite blitters and serial
+// port.
+#include "dos_blitters/image_order.h"
+#include "dos_blitters/tile_view.h"
+#include "function_tables.h"
+
+namespace kolv {
+
+// The map tile view, the video pages and view layouts, and the images'
+// pixel order.
+static constexpr recomp::FunctionEntry dos_tile_view_functions[] = {
+    {Dos::draw_map_view_svga.address, &draw_map_view_svga},
+    {Dos::draw_full_tile_rows_svga.address, &draw_full_tile_rows_svga},
+    {Dos::draw_tile_row_full_x0.address, &draw_tile_row_full_x0},
+    {Dos::draw_tile_row_top_x0.address, &draw_tile_row_top_x0},
+    {Dos::draw_tile_row_bottom_x0.address, &draw_tile_row_bottom_x0},
+    {Dos::draw_tile_row_split_x0.address, &draw_tile_row_split_x0},
+    {Dos::draw_tile_row_full_x4.address, &draw_tile_row_full_x4},
+    {Dos::draw_tile_row_top_x4.address, &draw_tile_row_top_x4},
+    {Dos::draw_tile_row_bottom_x4.address, &draw_tile_row_bottom_x4},
+    {Dos::draw_tile_row_split_x4.address, &draw_tile_row_split_x4},
+    {Dos::draw_tile_row_full_x8.address, &draw_tile_row_full_x8},
+    {Dos::draw_tile_row_top_x8.address, &draw_tile_row_top_x8},
+    {Dos::draw_tile_row_bottom_x8.address, &draw_tile_row_bottom_x8},
+    {Dos::draw_tile_row_split_x8.address, &draw_tile_row_split_x8},
+    {Dos::draw_tile_row_full_x12.address, &draw_tile_row_full_x12},
+    {Dos::draw_tile_row_top_x12.address, &draw_tile_row_top_x12},
+    {Dos::draw_tile_row_bottom_x12.address, &draw_tile_row_bottom_x12},
+    {Dos::draw_tile_row_split_x12.address, &draw_tile_row_split_x12},
+    {Dos::flip_svga_pages.address, &flip_svga_pages},
+    {Dos::clear_svga_page.address, &clear_svga_page},
+    {Dos::init_svga_pages.address, &init_svga_pages},
+    {Dos::set_bordered_view_svga.address, &set_bordered_view_svga},
+    {Dos::set_full_screen_view_svga.address, &set_full_screen_view_svga},
+    {Dos::convert_image_to_chunky.address, &convert_image_to_chunky},
+    {Dos::convert_image_to_planar.address, &convert_image_to_planar},
+    {Dos::convert_image_to_planar_pass_test.address, &convert_image_to_planar_pass_test},
+};
+
+const SubsystemFunctions dos_tile_view_table{
+    "dos_blitters: tile view, video pages, image order",
+    {dos_tile_view_functions},
+    {},
+};
+
+}  // namespace kolv
