@@ -151,6 +151,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_svga_driver_table,
     // The DOS release's map tile view, video pages and image pixel order.
     &dos_tile_view_table,
+    // The DOS release's turned and scaled images in both resolutions.
+    &dos_turned_images_table,
 };
 
 template <class Pick>

@@ -186,6 +186,8 @@ extern const SubsystemFunctions dos_library_table;
 extern const SubsystemFunctions dos_startup_main_table;
 extern const SubsystemFunctions dos_svga_driver_table;
 extern const SubsystemFunctions dos_tile_view_table;
+// The DOS release's turned and scaled images in both resolutions.
+extern const SubsystemFunctions dos_turned_images_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
