@@ -7,8 +7,6 @@
 
 namespace kolv {
 
-// The translated routines of the DOS release's sprite blitters.
-
 // The map tile view, the video pages and view layouts, and the images'
 // pixel order.
 static constexpr recomp::FunctionEntry dos_tile_view_functions[] = {
@@ -43,6 +41,7 @@ static constexpr recomp::FunctionEntry dos_tile_view_functions[] = {
 const SubsystemFunctions dos_tile_view_table{
     "dos_blitters: tile view, video pages, image order",
     {dos_tile_view_functions},
+    {},
 };
 
 // Turned and scaled images: the work buffer, the edge tracers, the affine
