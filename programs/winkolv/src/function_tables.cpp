@@ -149,6 +149,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_startup_main_table,
     // The DOS release's SVGA driver.
     &dos_svga_driver_table,
+    // The DOS release's banked SVGA page copy, drawing primitives and map overview copy.
+    &dos_banked_primitives_table,
 };
 
 template <class Pick>
