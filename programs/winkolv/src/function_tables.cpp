@@ -153,6 +153,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_tile_view_table,
     // The DOS release's turned and scaled images in both resolutions.
     &dos_turned_images_table,
+    // The DOS release's banked SVGA page copy, drawing primitives and map overview copy.
+    &dos_banked_primitives_table,
 };
 
 template <class Pick>

@@ -188,6 +188,8 @@ extern const SubsystemFunctions dos_svga_driver_table;
 extern const SubsystemFunctions dos_tile_view_table;
 // The DOS release's turned and scaled images in both resolutions.
 extern const SubsystemFunctions dos_turned_images_table;
+// The DOS release's banked SVGA page copy, drawing primitives and map overview copy.
+extern const SubsystemFunctions dos_banked_primitives_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
