@@ -149,6 +149,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_startup_main_table,
     // The DOS release's SVGA driver.
     &dos_svga_driver_table,
+    // The DOS release's row-coded images on the banked SVGA screen.
+    &dos_banked_images_table,
 };
 
 template <class Pick>
