@@ -155,6 +155,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_turned_images_table,
     // The DOS release's banked SVGA page copy, drawing primitives and map overview copy.
     &dos_banked_primitives_table,
+    // The DOS release's row-coded images on the banked SVGA screen.
+    &dos_banked_images_table,
 };
 
 template <class Pick>

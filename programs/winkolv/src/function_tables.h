@@ -190,6 +190,8 @@ extern const SubsystemFunctions dos_tile_view_table;
 extern const SubsystemFunctions dos_turned_images_table;
 // The DOS release's banked SVGA page copy, drawing primitives and map overview copy.
 extern const SubsystemFunctions dos_banked_primitives_table;
+// The DOS release's row-coded images on the banked SVGA screen.
+extern const SubsystemFunctions dos_banked_images_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
