@@ -149,6 +149,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_startup_main_table,
     // The DOS release's SVGA driver.
     &dos_svga_driver_table,
+    // The DOS sound layer's start-up and shut-down, stream queries and fatal error.
+    &dos_sound_start_table,
 };
 
 template <class Pick>
