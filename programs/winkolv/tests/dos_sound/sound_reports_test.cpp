@@ -258,13 +258,15 @@ TEST_F(DosFatalSoundErrorTest, TheTableIsReadFromTheGamesImage) {
 }
 
 TEST_F(DosFatalSoundErrorTest, ABlockEnteredDirectlyPrintsItsLineAndClosesTheFrameOfEbp) {
-  // The frame the block's end closes: six saved registers below the return.
-  const u32 frame = recomp::testing::initial_stack_pointer - 4 - 24;
+  // The frame the block's end closes, above the stack: six saved registers
+  // and the return address its RET takes.
+  const u32 frame = recomp::testing::initial_stack_pointer + 16;
   const u32 saved[] = {0x99990006, 0x99990005, 0x99990004, 0x99990003, 0x99990002, 0x99990001};  // EBP..EBX
   for (u32 i = 0; i < 6; ++i) recomp::wr32(t.c, frame + 4 * i, saved[i]);
+  recomp::wr32(t.c, frame + 24, recomp::testing::sentinel_return_address);
   t.c.ebp = frame;
   ASSERT_TRUE(t.run(Dos::fatal_sound_error_minus_3.address));
-  EXPECT_EQ(t.c.esp, recomp::testing::initial_stack_pointer);
+  EXPECT_EQ(t.c.esp, frame + 28);
   EXPECT_EQ(printed(), (std::vector<u32>{Dos::sound_error_minus_3_format}));
   EXPECT_EQ(entry_names().back(), "exit");
   EXPECT_EQ(t.c.ebp, 0x99990006u);
