@@ -157,6 +157,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_banked_primitives_table,
     // The DOS release's row-coded images on the banked SVGA screen.
     &dos_banked_images_table,
+    // The DOS sound layer's start-up and shut-down, stream queries and fatal error.
+    &dos_sound_start_table,
 };
 
 template <class Pick>

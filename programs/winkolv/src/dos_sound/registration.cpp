@@ -1,0 +1,46 @@
+// The translated routines of the DOS release's sound layer.
+#include "dos_sound/sound_start.h"
+#include "function_tables.h"
+#include "host/miles/miles.h"
+#include "text/entry_traps.h"
+
+namespace kolv {
+
+// The sound system's start-up and shut-down, the library's own routines
+// they call (start-up, settings, shut-down, timers), the stream queries, the
+// music driver's letter, the fatal sound error and the sound-on query.
+static constexpr recomp::FunctionEntry dos_sound_start_functions[] = {
+    {Dos::start_up_sound_dos.address, &dos_sound::start_up_sound_dos},
+    {Dos::shut_down_sound_dos.address, &dos_sound::shut_down_sound_dos},
+    {Dos::start_sound_library.address, &dos_sound::start_sound_library},
+    {Dos::set_sound_library_setting.address, &dos_sound::set_sound_library_setting},
+    {Dos::shut_down_sound_library.address, &dos_sound::shut_down_sound_library},
+    {Dos::register_library_timer.address, &dos_sound::register_library_timer},
+    {Dos::set_library_timer_rate.address, &dos_sound::set_library_timer_rate},
+    {Dos::start_library_timer.address, &dos_sound::start_library_timer},
+    {Dos::library_timer_divisor.address, &dos_sound::library_timer_divisor},
+    {Dos::release_library_timer.address, &dos_sound::release_library_timer},
+    {Dos::stream_sample_done_dos.address, &dos_sound::stream_sample_done_dos},
+    {Dos::stream_sample_position_dos.address, &dos_sound::stream_sample_position_dos},
+    {Dos::miles_report_three.address, &recomp::miles_report_three},
+    {Dos::music_driver_variant_letter.address, &dos_sound::music_driver_variant_letter},
+    {Dos::classify_midi_driver_file.address, &dos_sound::classify_midi_driver_file},
+    {Dos::report_fatal_sound_error.address, &dos_sound::report_fatal_sound_error},
+    {Dos::fatal_sound_error_minus_1.address, &dos_sound::report_fatal_sound_error_at<Dos::fatal_sound_error_minus_1>},
+    {Dos::fatal_sound_error_minus_2.address, &dos_sound::report_fatal_sound_error_at<Dos::fatal_sound_error_minus_2>},
+    {Dos::fatal_sound_error_minus_3.address, &dos_sound::report_fatal_sound_error_at<Dos::fatal_sound_error_minus_3>},
+    {Dos::fatal_sound_error_minus_4.address, &dos_sound::report_fatal_sound_error_at<Dos::fatal_sound_error_minus_4>},
+    {Dos::fatal_sound_error_minus_5.address, &dos_sound::report_fatal_sound_error_at<Dos::fatal_sound_error_minus_5>},
+    {Dos::fatal_sound_error_minus_6.address, &dos_sound::report_fatal_sound_error_at<Dos::fatal_sound_error_minus_6>},
+    {Dos::fatal_sound_error_minus_7.address, &dos_sound::report_fatal_sound_error_at<Dos::fatal_sound_error_minus_7>},
+    {Dos::fatal_sound_error_blocks, &code_table_entered<Dos::fatal_sound_error_blocks>},
+    {Dos::is_sound_on_dos.address, &dos_sound::is_sound_on_dos},
+};
+
+const SubsystemFunctions dos_sound_start_table{
+    "DOS sound start-up",
+    {dos_sound_start_functions},
+    {},
+};
+
+}  // namespace kolv
