@@ -149,6 +149,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_startup_main_table,
     // The DOS release's SVGA driver.
     &dos_svga_driver_table,
+    &dos_sound_data_table,
 };
 
 template <class Pick>
