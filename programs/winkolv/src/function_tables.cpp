@@ -159,6 +159,7 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_banked_images_table,
     // The DOS sound layer's start-up and shut-down, stream queries and fatal error.
     &dos_sound_start_table,
+    &dos_sound_data_table,
 };
 
 template <class Pick>

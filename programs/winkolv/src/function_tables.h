@@ -193,6 +193,7 @@ extern const SubsystemFunctions dos_banked_primitives_table;
 // The DOS release's row-coded images on the banked SVGA screen.
 extern const SubsystemFunctions dos_banked_images_table;
 extern const SubsystemFunctions dos_sound_start_table;
+extern const SubsystemFunctions dos_sound_data_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
