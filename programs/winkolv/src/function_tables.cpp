@@ -149,6 +149,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_startup_main_table,
     // The DOS release's SVGA driver.
     &dos_svga_driver_table,
+    // The DOS release's sound effects, movie sound stream and music.
+    &dos_sound_effects_table,
 };
 
 template <class Pick>
