@@ -160,6 +160,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     // The DOS sound layer's start-up and shut-down, stream queries and fatal error.
     &dos_sound_start_table,
     &dos_sound_data_table,
+    // The DOS release's sound effects, movie sound stream and music.
+    &dos_sound_effects_table,
 };
 
 template <class Pick>

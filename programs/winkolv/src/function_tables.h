@@ -194,6 +194,8 @@ extern const SubsystemFunctions dos_banked_primitives_table;
 extern const SubsystemFunctions dos_banked_images_table;
 extern const SubsystemFunctions dos_sound_start_table;
 extern const SubsystemFunctions dos_sound_data_table;
+// The DOS release's sound effects, movie sound stream and music.
+extern const SubsystemFunctions dos_sound_effects_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
