@@ -147,6 +147,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_library_table,
     // The DOS release's main routine, its fault handlers and the text-screen mode.
     &dos_startup_main_table,
+    // The DOS release's serial link: UART driver, interrupt handler, connection steps.
+    &dos_blitters_serial_table,
     // The DOS release's SVGA driver.
     &dos_svga_driver_table,
     // The DOS release's map tile view, video pages and image pixel order.

@@ -184,6 +184,8 @@ extern const SubsystemFunctions dos_platform_layer_table;
 extern const SubsystemFunctions dos_library_table;
 // The DOS release's main routine, its fault handlers and the text-screen mode.
 extern const SubsystemFunctions dos_startup_main_table;
+// The DOS release's serial link: UART driver, interrupt handler, connection steps.
+extern const SubsystemFunctions dos_blitters_serial_table;
 extern const SubsystemFunctions dos_svga_driver_table;
 extern const SubsystemFunctions dos_tile_view_table;
 // The DOS release's turned and scaled images in both resolutions.

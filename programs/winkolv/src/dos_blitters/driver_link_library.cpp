@@ -1,0 +1,34 @@
+#include "dos_blitters/driver_link_library.h"
+
+#include "cpu/calls.h"
+
+namespace kolv::dos_blitters {
+namespace {
+
+void no_driver_initialise(CpuState& c) {
+  c.eax = 1;
+  recomp::guest_return(c);
+}
+
+void no_driver_kind(CpuState& c) {
+  c.eax = 0;
+  recomp::guest_return(c);
+}
+
+}  // namespace
+
+DriverLinkLibraryCalls& driver_link_library_calls() {
+  static DriverLinkLibraryCalls calls{&no_driver_initialise, &no_driver_kind};
+  return calls;
+}
+
+u32 call_driver_link_library(CpuState& c, DriverLinkEntry entry, std::initializer_list<u32> arguments,
+                             u32 return_address) {
+  recomp::push_arguments(c, arguments);
+  recomp::push32(c, return_address);
+  entry(c);
+  c.esp += 4 * static_cast<u32>(arguments.size());
+  return c.eax;
+}
+
+}  // namespace kolv::dos_blitters
