@@ -82,7 +82,7 @@ void play_sound_effect_dos(CpuState& c) {
   const i32 number = static_cast<i32>(c.eax);
   if (!digital_sound(c) || number < 0 || number >= static_cast<i32>(sound_request::count))
     return finish(c, kept, no_channel);
-  const u32 request = L::sound_request_table + static_cast<u32>(number) * sound_request::size;
+  const u32 request = sound_request_address(static_cast<u32>(number));
   if (rd32(c, request + sound_request::data) == 0) return finish(c, kept, no_channel);
 
   c.eax = rd32(c, request + sound_request::priority);

@@ -2,6 +2,7 @@
 // sound stream and the music slots, over the sound library's entry points.
 #pragma once
 
+#include "dos_sound/sound_data.h"
 #include "layout/layout.h"
 
 namespace kolv::dos_sound {
@@ -12,13 +13,6 @@ constexpr u32 handle = 0, priority = 4;
 constexpr u32 size = 12;
 constexpr u32 count = 16;
 }  // namespace effect_channel
-
-// One numbered sound of the request table, as the effects read it.
-namespace sound_request {
-constexpr u32 data = 12, length = 20, priority = 24, stereo = 28, repeat_count = 32, rate = 36, volume = 40;
-constexpr u32 size = 48;
-constexpr u32 count = 250;
-}  // namespace sound_request
 
 // One music slot.
 namespace music_slot {
