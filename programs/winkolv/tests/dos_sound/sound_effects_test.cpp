@@ -328,7 +328,7 @@ TEST(DosSoundEffectsOnTheRuntimeLibrary, EffectPlaysAndIsReleased) {
   const u32 driver = 0x11d0000;
   dos_sound::call_sound_library(t.c, library.install_driver_one, {driver}, 0x1012700);
   recomp::put(t.c, Dos::sound_digital_driver, rd32(t.c, driver));
-  const u32 request = Dos::sound_request_table + 5 * request_field::size;
+  const u32 request = Dos::sound_request_table + 5 * request_field::bytes;
   for (u32 i = 0; i < 0x1000; ++i) wr8(t.c, effect_data + i, 0x80 + (i & 0x3F));
   wr32(t.c, request + request_field::data, effect_data);
   wr32(t.c, request + request_field::length, 0x1000);

@@ -72,7 +72,7 @@ class DosSoundLayerFixture : public ::testing::Test {
   }
 
   static u32 channel(u32 ch) { return Dos::effect_channel_table + ch * channel_field::size; }
-  static u32 request(u32 n) { return Dos::sound_request_table + n * request_field::size; }
+  static u32 request(u32 n) { return Dos::sound_request_table + n * request_field::bytes; }
   static u32 slot(u32 k) { return Dos::music_slot_table + k * slot_field::size; }
 
   // A channel that holds sample `handle` of an effect of `priority`.
