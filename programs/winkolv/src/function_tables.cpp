@@ -164,6 +164,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_sound_data_table,
     // The DOS release's sound effects, movie sound stream and music.
     &dos_sound_effects_table,
+    // The DOS session's key poll, quit requests and small session pieces.
+    &dos_session_keys_table,
 };
 
 template <class Pick>

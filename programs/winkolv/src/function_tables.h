@@ -198,6 +198,8 @@ extern const SubsystemFunctions dos_sound_start_table;
 extern const SubsystemFunctions dos_sound_data_table;
 // The DOS release's sound effects, movie sound stream and music.
 extern const SubsystemFunctions dos_sound_effects_table;
+// The DOS session's key poll, quit requests and small session pieces.
+extern const SubsystemFunctions dos_session_keys_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();

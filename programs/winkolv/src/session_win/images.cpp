@@ -173,7 +173,9 @@ void load_image_run(CpuState& c) {
     c.ecx = size;
     c.edx = place - get(c, L::image_cache_base);
     const u32 limit = get(c, L::image_cache_limit_kb) * 1024;
-    if (c.edx < limit) break;
+    // A damaged index can give the run a negative size, which would read
+    // almost the whole address space: such a run doesn't fit either.
+    if (c.edx < limit && static_cast<int32_t>(size) >= 0) break;
 
     // The run's entries point past the cache's end: they are taken back
     // before room is made, so that neither the eviction nor the next scan

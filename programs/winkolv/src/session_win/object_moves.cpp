@@ -183,18 +183,22 @@ void step_moving_object(CpuState& c) {
   recomp::enter_guest_function(c, L::reassign_object_from_player_query.address);
 }
 
-void apply_pending_direction(CpuState& c) {
-  recomp::function_entry(c, L::apply_pending_direction);
+template <class R>
+void apply_pending_direction_for(CpuState& c) {
+  recomp::function_entry(c, R::apply_pending_direction);
   const u32 object = c.ebp;
   recomp::set_al(c, rd8(c, object + 52));
-  if (recomp::al(c) == 255) return recomp::enter_guest_function(c, L::end_object_move.address);
+  if (recomp::al(c) == 255) return recomp::enter_guest_function(c, R::end_object_move.address);
   wr8(c, object + 57, recomp::al(c));
   wr8(c, object + 53, 3);
   wr16(c, object + 50, 0);
   wr8(c, object + 60, 0);
-  if (rd8(c, object + 92) & 0x80) clear_bits(c, current_group(c) + 9, 1);
+  if (rd8(c, object + 92) & 0x80) clear_bits(c, get(c, R::current_group_record) + 9, 1);
   recomp::guest_return(c);
 }
+template void apply_pending_direction_for<Dos>(CpuState&);
+
+void apply_pending_direction(CpuState& c) { apply_pending_direction_for<Win>(c); }
 
 namespace {
 

@@ -19,6 +19,9 @@ void run_object_move_step(CpuState& c);
 void step_moving_object(CpuState& c);
 void continue_object_route(CpuState& c);
 void apply_pending_direction(CpuState& c);
+// The same step in either release (the DOS copy sits in its session code).
+template <class L>
+void apply_pending_direction_for(CpuState& c);
 
 void run_saved_point_order(CpuState& c);
 void call_set_object_waiting(CpuState& c);

@@ -287,6 +287,28 @@ TYPED_TEST(ImageRuns, ARunEndingExactlyAtTheLimitDoesNotFit) {
   }
 }
 
+TYPED_TEST(ImageRuns, ADamagedIndexWithANegativeRunSizeTakesTheFullCachePath) {
+  using L = TypeParam;
+  make_file({10, 10});
+  // The run's end lies before its start: a size of -100.
+  const u32 end = 2 + 4 * 3 - 100;
+  for (u32 k = 0; k < 4; ++k) file.bytes[2 + 4 * 2 + k] = static_cast<u8>(end >> (8 * k));
+  put(this->t.c, L::image_run_class, 7);
+  this->classes({7, 1});
+  put(this->t.c, L::image_cache_next, cache_base + 0x1000);
+  (void)this->load_run(0);
+  u32 reports = 0, freed = 0;
+  for (const auto& call : this->t.calls()) {
+    if (call.address == L::release_cache_space.address) ++freed;
+    if (call.address == L::report_image_cache_full.address) ++reports;
+    if (call.address == L::read_from_data_file.address && reports == 0) {
+      EXPECT_LT(call.ecx, 0x80000000u) << "a read of a negative size";
+    }
+  }
+  EXPECT_EQ(freed, 3u);
+  EXPECT_EQ(reports, 1u);
+}
+
 TYPED_TEST(ImageRuns, AShortIndexReadIsADataFileError) {
   using L = TypeParam;
   make_file({10, 10, 10});

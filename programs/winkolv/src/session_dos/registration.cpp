@@ -1,0 +1,25 @@
+// The translated routines of the DOS session core.
+#include "front_end_screens/link_rows.h"
+#include "function_tables.h"
+#include "session_dos/key_poll.h"
+#include "session_win/object_routines.h"
+
+namespace kolv {
+
+// The key poll, the title screen's quit requests, the link set-up screen's
+// escape step and the pending direction of an object.
+static constexpr recomp::FunctionEntry dos_session_key_routines[] = {
+    {Dos::poll_key.address, &poll_key},
+    {Dos::quit_request.address, &quit_request},
+    {Dos::quit_request_alt.address, &quit_request_alt},
+    {Dos::link_setup_escape.address, &press_reply_button<Dos>},
+    {Dos::set_object_state_3.address, &apply_pending_direction_for<Dos>},
+};
+
+const SubsystemFunctions dos_session_keys_table{
+    "DOS session: key poll and small session pieces",
+    {dos_session_key_routines},
+    {},
+};
+
+}  // namespace kolv
