@@ -145,6 +145,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_platform_layer_table,
     // The DOS release's run-time library routines of known address.
     &dos_library_table,
+    // The DOS session's object order completion, engage handler and data check.
+    &dos_session_object_tail_table,
     // The DOS release's main routine, its fault handlers and the text-screen mode.
     &dos_startup_main_table,
     // The DOS release's serial link: UART driver, interrupt handler, connection steps.

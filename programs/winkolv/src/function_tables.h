@@ -182,6 +182,8 @@ extern const SubsystemFunctions dos_files_table;
 extern const SubsystemFunctions dos_platform_layer_table;
 // The DOS release's run-time library routines of known address.
 extern const SubsystemFunctions dos_library_table;
+// The DOS session's object order completion, engage handler and data check.
+extern const SubsystemFunctions dos_session_object_tail_table;
 // The DOS release's main routine, its fault handlers and the text-screen mode.
 extern const SubsystemFunctions dos_startup_main_table;
 // The DOS release's serial link: UART driver, interrupt handler, connection steps.

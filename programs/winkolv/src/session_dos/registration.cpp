@@ -1,6 +1,7 @@
 // The translated routines of the DOS session core.
 #include "front_end_screens/link_rows.h"
 #include "function_tables.h"
+#include "session_dos/data_check.h"
 #include "session_dos/key_poll.h"
 #include "session_win/object_routines.h"
 
@@ -19,6 +20,20 @@ static constexpr recomp::FunctionEntry dos_session_key_routines[] = {
 const SubsystemFunctions dos_session_keys_table{
     "DOS session: key poll and small session pieces",
     {dos_session_key_routines},
+};
+
+// The objects' order completion and engage handler, the second entry of the
+// order completion, and the data archive check.
+static constexpr recomp::FunctionEntry object_tail_routines[] = {
+    {Dos::finish_object_order.address, &run_move_action<Dos>},
+    {Dos::call_move_action.address, &call_move_action<Dos>},
+    {Dos::engage_target_handler.address, &run_target_action<Dos>},
+    {Dos::check_data_file.address, &check_data_file},
+};
+
+const SubsystemFunctions dos_session_object_tail_table{
+    "DOS session: object tail and data check",
+    {object_tail_routines},
     {},
 };
 

@@ -80,7 +80,9 @@ void ensure_image_loaded(CpuState& c) {
     c.edx = get(c, L::image_cache_next);
     c.esi = get(c, L::image_cache_next) - get(c, L::image_cache_base);
     c.eax = c.esi + c.ecx;
-    if ((c.eax >> 10) < get(c, L::image_cache_limit_kb)) break;
+    // A damaged index can give a negative length; it never fits, so that the
+    // wrapped sum cannot pass for a small image.
+    if (static_cast<int32_t>(c.ecx) >= 0 && (c.eax >> 10) < get(c, L::image_cache_limit_kb)) break;
 
     // The cache is full: make room for the image and read its index again.
     c.eax = c.eax - c.esi + 1;
@@ -173,9 +175,9 @@ void load_image_run(CpuState& c) {
     c.ecx = size;
     c.edx = place - get(c, L::image_cache_base);
     const u32 limit = get(c, L::image_cache_limit_kb) * 1024;
-    // A damaged index can give the run a negative size, which would read
-    // almost the whole address space: such a run doesn't fit either.
-    if (c.edx < limit && static_cast<int32_t>(size) >= 0) break;
+    // A damaged index can make the run's length negative or larger than the
+    // cache: such a run never fits.
+    if (static_cast<int32_t>(size) >= 0 && size < limit && c.edx < limit) break;
 
     // The run's entries point past the cache's end: they are taken back
     // before room is made, so that neither the eviction nor the next scan

@@ -1,7 +1,7 @@
-// The move and target actions of objects, which the Windows session code
-// holds: the action handlers are entered with the caller's EBX pushed, return
-// to the action dispatcher's caller with the object's new state in EBX, or
-// go on in another routine that returns there.
+// The move and target actions of objects, which the session code of both
+// releases holds: the action handlers are entered with the caller's EBX
+// pushed, return to the action dispatcher's caller with the object's new
+// state in EBX, or go on in another routine that returns there.
 #include "session_win/object_routines.h"
 #include "session_win/queued_record.h"
 #include "session_win/session_body.h"
@@ -9,7 +9,6 @@
 namespace kolv {
 namespace {
 
-using L = Win;
 using recomp::pop32;
 using recomp::push32;
 using recomp::rd16;
@@ -83,6 +82,7 @@ void set_move_mode(CpuState& c, u32 object, u8 mode) {
 
 }  // namespace
 
+template <class L>
 void run_move_action(CpuState& c) {
   constexpr recomp::Routine self = L::run_move_action;
   recomp::function_entry(c, self);
@@ -135,7 +135,7 @@ void run_move_action(CpuState& c) {
 
   recomp::set_al(c, 0);
   if (rd8(c, object + 92) == 255) {
-    wr8(c, object + 177, rd8(c, object + 177) & 0xF4);
+    wr8(c, object + 177, rd8(c, object + 177) & (L::is_dos ? 0xFE : 0xF4));
     recomp::push_all_registers(c);
     push32(c, get(c, L::last_found_structure));
     const u32 group = L::group_records + 72 * rd8(c, object + 93);
@@ -177,13 +177,15 @@ void run_move_action(CpuState& c) {
     return recomp::guest_return(c);
   }
   c.ebx = 2;
+  // The Windows release swaps AL with byte +95 and puts the old value back in
+  // mode 1; the DOS release stores AL (0) both times.
   const u8 previous = rd8(c, object + 95);
   wr8(c, object + 95, recomp::al(c));
-  recomp::set_al(c, previous);
+  if constexpr (!L::is_dos) recomp::set_al(c, previous);
   if (rd8(c, object + 121) == 1) {
     recomp::set_bl(c, move_state_of_kind(kind));
     wr8(c, object + 53, recomp::bl(c));
-    wr8(c, object + 95, previous);
+    wr8(c, object + 95, L::is_dos ? recomp::al(c) : previous);
     c.edi = object_queued_record<L>(c, object);
     clear_bits(c, object + 49, 0x10);
     clear_bits(c, object + 98, 0x08);
@@ -194,10 +196,11 @@ void run_move_action(CpuState& c) {
   recomp::guest_return(c);
 }
 
+template <class L>
 void call_move_action(CpuState& c) {
   recomp::function_entry(c, L::call_move_action);
   push32(c, c.ebx);
-  run_move_action(c);
+  run_move_action<L>(c);
 }
 
 namespace {
@@ -212,14 +215,16 @@ void return_state(CpuState& c, u32 object) {
 }  // namespace
 
 void switch_to_move_action(CpuState& c) {
+  using L = Win;
   recomp::function_entry(c, L::switch_to_move_action);
   wr16(c, c.ebp + 80, recomp::ax(c));
   wr16(c, c.ebp + 82, recomp::bx(c));
   wr16(c, c.ebp + 84, 2);
   wr8(c, c.ebp + 90, 1);
-  run_move_action(c);
+  run_move_action<Win>(c);
 }
 
+template <class L>
 void run_target_action(CpuState& c) {
   static constexpr recomp::Routine self = L::run_target_action;
   recomp::function_entry(c, self);
@@ -261,6 +266,7 @@ void run_target_action(CpuState& c) {
       if (rd8(c, object + 48) == 38) {
         GUEST_CALL(c, L::find_map_item_of_kind_near_point, at(5));
         item_near = c.cf;
+        if constexpr (L::is_dos) c.edi = get(c, L::found_map_item);
       }
       if (item_near) {
         distance_test = true;
@@ -289,8 +295,16 @@ void run_target_action(CpuState& c) {
           const u32 sum = c.eax;
           c.eax = pop32(c);
           const u8 mode = rd8(c, object + 121);
-          if (sum == 0 && (mode == 16 || mode == 0))
-            return recomp::enter_guest_function(c, L::switch_to_move_action.address);
+          if (sum == 0 && (mode == 16 || mode == 0)) {
+            if constexpr (!L::is_dos) return recomp::enter_guest_function(c, L::switch_to_move_action.address);
+            // The DOS release turns the order into a plain move here and
+            // finishes it with the caller's EBX still pushed.
+            wr16(c, object + 80, recomp::ax(c));
+            wr16(c, object + 82, recomp::bx(c));
+            wr16(c, object + 84, 2);
+            wr8(c, object + 90, 1);
+            return run_move_action<L>(c);
+          }
           distance_test = true;
         }
       }
@@ -341,8 +355,10 @@ void run_target_action(CpuState& c) {
       GUEST_CALL(c, L::random_next, at(19));
       const u32 first = c.eax;
       GUEST_CALL(c, L::random_next, at(20));
+      const u32 second = c.eax;
       c.ebx = (first & 7) - 4;
-      c.eax = (c.eax & 7) - 4;
+      c.eax = (second & 7) - 4;
+      if constexpr (L::is_dos) c.ecx = (second | 0xFFFFFFF8u) | c.ebx;
       recomp::set_ax(c, recomp::ax(c) + rd16(c, object + 44));
       recomp::set_bx(c, recomp::bx(c) + rd16(c, object + 46));
       GUEST_CALL(c, L::clear_object_substate_unless_flag, at(21));
@@ -360,7 +376,10 @@ void run_target_action(CpuState& c) {
         c.ecx = get(c, L::target_point_x) & 0xFFFF;
         c.edx = get(c, L::target_point_y) & 0xFFFF;
         GUEST_CALL(c, L::is_object_within_32_tiles, at(23));
-        move = c.cf || static_cast<u8>(5 * (recomp::al(c) & 63)) >= rd8(c, object + 4);
+        // The DOS release takes four times the byte unmasked, the Windows
+        // release five times its low six bits.
+        const u8 reach = L::is_dos ? static_cast<u8>(4 * recomp::al(c)) : static_cast<u8>(5 * (recomp::al(c) & 63));
+        move = c.cf || reach >= rd8(c, object + 4);
       } else {
         GUEST_CALL(c, L::approach_saved_point, at(24));
         move = !c.cf;
@@ -391,5 +410,12 @@ void run_target_action(CpuState& c) {
     return recomp::guest_return(c);
   }
 }
+
+template void run_move_action<Dos>(CpuState&);
+template void run_move_action<Win>(CpuState&);
+template void run_target_action<Dos>(CpuState&);
+template void run_target_action<Win>(CpuState&);
+template void call_move_action<Dos>(CpuState&);
+template void call_move_action<Win>(CpuState&);
 
 }  // namespace kolv

@@ -8,9 +8,13 @@
 namespace kolv {
 
 // Entered by jump with the caller's EBX pushed: EBX = the new state on return.
+// Both releases.
+template <class L>
 void run_move_action(CpuState& c);
+template <class L>
 void run_target_action(CpuState& c);
 // Callable: pushes EBX and runs the move action.
+template <class L>
 void call_move_action(CpuState& c);
 // Inside the target action: AX, BX = the point of a plain move.
 void switch_to_move_action(CpuState& c);
