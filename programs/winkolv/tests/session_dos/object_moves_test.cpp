@@ -122,44 +122,61 @@ TYPED_TEST(ApproachTarget, ActionZeroTakesTheResetRoadWhateverThePointHolds) {
   EXPECT_EQ(t.c.esp, recomp::testing::initial_stack_pointer);
 }
 
-// After the move step (the real step runs: the object is in state 2 there
-// and finds nothing to do), by the state it had, the wait byte +96, the
-// side flags and the countdown +102.
+// After the move step, by the state the step left (the handler puts the
+// state it had back first), whether the object moved, the wait byte +96,
+// the side flags and the countdown +102.
 TYPED_TEST(ApproachTarget, WhatFollowsTheMoveStep) {
   using L = TypeParam;
+  enum Move : u8 { stayed, moved, blocked };
   struct Case {
-    u8 state, wait, side_flags, countdown;
+    u8 left;
+    Move move;
+    u8 wait, side_flags, countdown;
     u8 state_after, action_after, countdown_after;
     std::size_t waits;
     u8 flags98_after;
   };
   const Case cases[] = {
-      {54, 0, 0, 7, 54, 1, 7, 0, 0},       // a state that ends the handler
-      {7, 1, 0, 7, 7, 5, 7, 1, 0},         // did not move: waits, action 5
-      {7, 1, 0x20, 7, 8, 1, 7, 0, 0},      // side bit 5: no wait, state 8, no countdown
-      {7, 0, 0x40, 7, 7, 1, 7, 0, 0x08},   // side bit 6: flagged
-      {7, 0, 0, 3, 8, 1, 2, 0, 0},         // counting down
-      {7, 0, 0, 0, 8, 251, 0, 1, 0},       // countdown below zero: 0, wait, action 251
-      {65, 0, 0, 0, 65, 1, 0, 0, 0},       // states that keep themselves
+      {54, stayed, 0, 0, 7, 54, 1, 7, 0, 0},     // a state that ends the handler
+      {7, stayed, 1, 0, 7, 9, 5, 7, 1, 0},       // did not move: waits, action 5
+      {7, moved, 1, 0, 7, 8, 1, 6, 0, 0},        // moved: on to the countdown
+      {7, blocked, 1, 0, 7, 8, 1, 6, 0, 0},      // blocked: likewise
+      {7, stayed, 1, 0x20, 7, 8, 1, 7, 0, 0},    // side bit 5: no wait, state 8, no countdown
+      {7, stayed, 0, 0x40, 7, 9, 1, 7, 0, 0x08}, // side bit 6: flagged
+      {7, stayed, 0, 0, 3, 8, 1, 2, 0, 0},       // counting down
+      {7, stayed, 0, 0, 0, 8, 251, 0, 1, 0},     // countdown below zero: 0, wait, action 251
+      {65, stayed, 0, 0, 0, 9, 1, 0, 0, 0},      // states that keep the object as it was
   };
   for (const Case& k : cases) {
     ObjectMovesWorld<L> w;
     const u32 object = w.object;
+    static u8 left;
+    static Move move;
+    static u8 state_in_step;
+    left = k.left;
+    move = k.move;
+    w.t.stub(L::object_move_step.address, {.body = [](CpuState& c) {
+                                              const u32 o = ObjectMovesWorld<L>::object;
+                                              state_in_step = rd8(c, o + 53);
+                                              wr8(c, o + 53, left);
+                                              if (move == moved) wr16(c, o + 44, rd16(c, o + 44) + 1);
+                                              if (move == blocked) put(c, L::step_blocked_flag, 1);
+                                            }});
     wr8(w.t.c, object + 90, 1);
     wr16(w.t.c, object + 80, 0);
-    wr8(w.t.c, object + 53, k.state);
+    wr8(w.t.c, object + 53, 9);
     wr8(w.t.c, object + 96, k.wait);
     wr8(w.t.c, object + 49, k.side_flags);
     wr8(w.t.c, object + 102, k.countdown);
-    wr8(w.t.c, object + 103, 0x08);  // the step holds the object in place
+    put(w.t.c, L::step_blocked_flag, 1);
     ASSERT_TRUE(w.run(L::approach_target_handler));
-    const int state = k.state;
+    const int state = k.left;
+    EXPECT_EQ(state_in_step, 2) << state;
     EXPECT_EQ(rd8(w.t.c, object + 53), k.state_after) << state;
     EXPECT_EQ(rd8(w.t.c, object + 90), k.action_after) << state;
     EXPECT_EQ(rd8(w.t.c, object + 102), k.countdown_after) << state;
     EXPECT_EQ(w.count(L::prepare_mode_2_step), k.waits) << state;
     EXPECT_EQ(rd8(w.t.c, object + 98), k.flags98_after) << state;
-    EXPECT_EQ(get(w.t.c, L::move_step_marker), 2u);
     EXPECT_EQ(w.t.c.esp, recomp::testing::initial_stack_pointer);
   }
 }
@@ -195,6 +212,7 @@ TYPED_TEST(ApproachTarget, AnOwnStructureAtTheSavedPointGivesItUp) {
     wr16(t.c, object + 82, 300);
     wr16(t.c, object + 84, 400);
     w.answers.far_away = true;  // not given up: it approaches and steps
+    wr8(t.c, object + 102, 5);
     wr8(t.c, object + 103, 0x08);
     wr8(t.c, object + 53, 54);
     ASSERT_TRUE(w.run(L::approach_target_handler));
@@ -365,6 +383,7 @@ TYPED_TEST(ArrivalTail, StatesElevenToFourteenLeaveAtOnce) {
     ObjectMovesWorld<L> w;
     wr8(w.t.c, w.object + 53, state);
     wr8(w.t.c, w.object + 98, 0x40);
+    wr8(w.t.c, w.object + 52, 255);
     ASSERT_TRUE(w.run(L::object_arrival_tail));
     const bool leaves = state >= 11 && state <= 14;
     EXPECT_EQ(w.count(L::advance_path_waypoint), leaves ? 0u : 1u) << int{state};
@@ -406,7 +425,7 @@ TYPED_TEST(ArrivalTail, EnteringAnItemByItsKind) {
     EXPECT_EQ(rd16(t.c, object + 46), 596);
     EXPECT_EQ(get(t.c, L::working_point_x) & 0xFF, kind);
     EXPECT_EQ(rd8(t.c, object + 91), group_kind ? 0 : 1) << int{kind};
-    EXPECT_EQ(rd8(t.c, object + 93), group_kind ? 6 : 6) << "the group index survives the sync";
+    EXPECT_EQ(rd8(t.c, object + 93), 6) << "the group index survives the sync";
     EXPECT_EQ(get(t.c, L::group_sync_byte), group_kind ? 0u : 9u);
     const std::vector<u32> group_calls =
         w.calls_among({L::release_table16_refs, L::run_type_group_rule, L::release_object_paths,
