@@ -168,6 +168,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_sound_effects_table,
     // The DOS session's key poll, quit requests and small session pieces.
     &dos_session_keys_table,
+    // The DOS session core's object moves.
+    &dos_session_object_moves_table,
 };
 
 template <class Pick>

@@ -202,6 +202,8 @@ extern const SubsystemFunctions dos_sound_data_table;
 extern const SubsystemFunctions dos_sound_effects_table;
 // The DOS session's key poll, quit requests and small session pieces.
 extern const SubsystemFunctions dos_session_keys_table;
+// The DOS session core's object moves.
+extern const SubsystemFunctions dos_session_object_moves_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();

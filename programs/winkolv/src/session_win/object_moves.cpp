@@ -9,7 +9,6 @@
 namespace kolv {
 namespace {
 
-using L = Win;
 using recomp::pop32;
 using recomp::push32;
 using recomp::rd16;
@@ -23,15 +22,17 @@ using recomp::wr8;
 void set_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) | bits); }
 void clear_bits(CpuState& c, u32 address, u8 bits) { wr8(c, address, rd8(c, address) & ~bits); }
 
+template <class L>
 u32 current_group(CpuState& c) { return get(c, L::current_group_record); }
 
 // The update handler moves the object through the step point.
+template <class L>
 bool run_update_handler(CpuState& c, u32 object, u32 return_address) {
   put(c, L::step_point_x, rd16(c, object + 44));
   put(c, L::step_point_y, rd16(c, object + 46));
   c.ebx = rd8(c, object + 126);
   if ((c.ebx & 1) == 0) {
-    put(c, L::step_callback, L::update_step_callback);
+    put(c, L::step_callback, L::advance_object_sequence.address);
     GUEST_GO_ON_OR(recomp::call_guest_indirect(c, rd32(c, L::object_update_handlers + 2 * c.ebx), return_address),
                    false);
   }
@@ -41,6 +42,7 @@ bool run_update_handler(CpuState& c, u32 object, u32 return_address) {
 }
 
 // The step counter: at its end reloaded, and the frame moves on, 0 to 3.
+template <class L>
 bool count_step(CpuState& c, u32 object, u32 return_address) {
   const u8 step = rd8(c, object + 60) - 1;
   wr8(c, object + 60, step);
@@ -56,6 +58,7 @@ bool out_of_reach(CpuState& c, u32 object) { return static_cast<u8>(2 * recomp::
 
 }  // namespace
 
+template <class L>
 void run_object_move_step(CpuState& c) {
   static constexpr recomp::Routine self = L::run_object_move_step;
   recomp::function_entry(c, self);
@@ -63,7 +66,7 @@ void run_object_move_step(CpuState& c) {
   const u32 object = c.ebp;
   bool counted = false;
   if (rd8(c, object + 92) == 255) {
-    c.ebx = current_group(c);
+    c.ebx = current_group<L>(c);
     push32(c, c.ebx);
     GUEST_CALL(c, L::count_ready_group_members, at(1));
     c.ebx = pop32(c);
@@ -74,17 +77,17 @@ void run_object_move_step(CpuState& c) {
   }
   if (!counted) {
     if (rd8(c, object + 103) & 0x08) {
-      if (rd8(c, object + 92) & 0x80) wr8(c, current_group(c) + 17, rd8(c, object + 57));
+      if (rd8(c, object + 92) & 0x80) wr8(c, current_group<L>(c) + 17, rd8(c, object + 57));
     } else {
-      if (!run_update_handler(c, object, at(2))) return;
+      if (!run_update_handler<L>(c, object, at(2))) return;
       if (rd8(c, object + 92) & 0x80) {
-        wr8(c, current_group(c) + 17, rd8(c, object + 57));
-        if (rd8(c, current_group(c) + 63) == 0) set_bits(c, current_group(c) + 9, 1);
+        wr8(c, current_group<L>(c) + 17, rd8(c, object + 57));
+        if (rd8(c, current_group<L>(c) + 63) == 0) set_bits(c, current_group<L>(c) + 9, 1);
       }
     }
     c.ebp = object;
     GUEST_CALL(c, L::update_object_coarse_cell, at(3));
-    if (!count_step(c, object, at(4))) return;
+    if (!count_step<L>(c, object, at(4))) return;
   }
   put(c, L::move_step_marker, 2);
   c.ebp = object;
@@ -102,7 +105,7 @@ void run_object_move_step(CpuState& c) {
     return recomp::guest_return(c);
   }
   GUEST_CALL(c, L::choose_move_direction, at(8));
-  if (recomp::dh(c) == 255 || recomp::dh(c) == rd8(c, current_group(c) + 59)) return recomp::guest_return(c);
+  if (recomp::dh(c) == 255 || recomp::dh(c) == rd8(c, current_group<L>(c) + 59)) return recomp::guest_return(c);
   if (out_of_reach(c, object)) {
     GUEST_CALL(c, L::compare_object_sides, at(9));
     return recomp::guest_return(c);
@@ -111,6 +114,7 @@ void run_object_move_step(CpuState& c) {
   recomp::guest_return(c);
 }
 
+template <class L>
 void step_moving_object(CpuState& c) {
   static constexpr recomp::Routine self = L::step_moving_object;
   recomp::function_entry(c, self);
@@ -124,7 +128,7 @@ void step_moving_object(CpuState& c) {
     if (c.cf) return recomp::guest_return(c);
     c.ebp = object;
     GUEST_CALL(c, L::check_path_end_map_item, at(3));
-    const u32 group = current_group(c);
+    const u32 group = current_group<L>(c);
     c.ebx = group;
     if ((rd8(c, object + 111) & 0x04) == 0) wr8(c, group + 8, rd8(c, group + 60));
     if ((rd8(c, object + 98) & 0x80) || (rd8(c, rd32(c, object + 16)) & 0x7F) == 23) wr8(c, group + 8, 255);
@@ -140,17 +144,17 @@ void step_moving_object(CpuState& c) {
   if (!waiting_for_members) {
     const bool held = rd8(c, object + 103) & 0x08;
     if (held) {
-      if (rd8(c, object + 92) & 0x80) wr8(c, current_group(c) + 17, rd8(c, object + 57));
+      if (rd8(c, object + 92) & 0x80) wr8(c, current_group<L>(c) + 17, rd8(c, object + 57));
     } else {
-      if (!run_update_handler(c, object, at(5))) return;
+      if (!run_update_handler<L>(c, object, at(5))) return;
       if (rd8(c, object + 92) & 0x80) {
-        wr8(c, current_group(c) + 17, rd8(c, object + 57));
-        if (rd8(c, current_group(c) + 63) == 0) set_bits(c, current_group(c) + 9, 1);
+        wr8(c, current_group<L>(c) + 17, rd8(c, object + 57));
+        if (rd8(c, current_group<L>(c) + 63) == 0) set_bits(c, current_group<L>(c) + 9, 1);
       }
     }
     c.ebp = object;
     GUEST_CALL(c, L::update_object_coarse_cell, at(6));
-    if (!held && !count_step(c, object, at(7))) return;
+    if (!held && !count_step<L>(c, object, at(7))) return;
   }
   put(c, L::move_step_marker, 1);
   c.ebp = object;
@@ -177,7 +181,7 @@ void step_moving_object(CpuState& c) {
     GUEST_CALL(c, L::classify_object_map_item, at(12));
     return recomp::guest_return(c);
   }
-  if (rd8(c, current_group(c) + 61) != 0 || rd8(c, object + 155) != 0) return recomp::guest_return(c);
+  if (rd8(c, current_group<L>(c) + 61) != 0 || rd8(c, object + 155) != 0) return recomp::guest_return(c);
   GUEST_CALL(c, L::choose_move_direction, at(13));
   if (recomp::dh(c) == 255 || out_of_reach(c, object)) return recomp::guest_return(c);
   recomp::enter_guest_function(c, L::reassign_object_from_player_query.address);
@@ -203,6 +207,7 @@ void apply_pending_direction(CpuState& c) { apply_pending_direction_for<Win>(c);
 namespace {
 
 // The group steps all its members, then the object's own orders.
+template <class L>
 void step_group(CpuState& c, u32 object, u32 return_address) {
   c.ebp = object;
   GUEST_CALL(c, L::for_each_group_member_object, return_address);
@@ -210,21 +215,23 @@ void step_group(CpuState& c, u32 object, u32 return_address) {
   recomp::guest_return(c);
 }
 
+template <class L>
 void group_point_test(CpuState& c, u32 object, u32 return_address) {
-  const u32 group = current_group(c);
+  const u32 group = current_group<L>(c);
   if (rd16(c, group + 50) == rd16(c, object + 44) && rd16(c, group + 56) == rd16(c, object + 46)) {
     push32(c, object);
     GUEST_CALL(c, L::test_group_meeting_point, return_address);
     c.ebp = pop32(c);
-    if (c.cf) return step_group(c, object, return_address + 1);
+    if (c.cf) return step_group<L>(c, object, return_address + 1);
     return recomp::guest_return(c);
   }
   if (rd16(c, L::map_item_records + 40 * rd8(c, object + 54)) == 0xFFFF)
-    return step_group(c, object, return_address + 1);
+    return step_group<L>(c, object, return_address + 1);
   recomp::guest_return(c);
 }
 
 // An item taken up: the object becomes an object of the item's kind.
+template <class L>
 void take_up_item(CpuState& c, u32 object, u32 item, u32 return_address) {
   c.eax = (c.eax & 0xFFFF0000u) | ((rd32(c, item + 4) - L::map_item_descriptors) & 0xFFFF);
   recomp::divide_u8(c, 25);
@@ -252,7 +259,7 @@ void take_up_item(CpuState& c, u32 object, u32 item, u32 return_address) {
   push32(c, c.ebx);
   push32(c, c.ecx);
   push32(c, c.esi);
-  c.ebx = current_group(c);
+  c.ebx = current_group<L>(c);
   GUEST_CALL(c, L::release_table16_refs, return_address + 2);
   c.esi = pop32(c);
   c.ecx = pop32(c);
@@ -278,6 +285,7 @@ void take_up_item(CpuState& c, u32 object, u32 item, u32 return_address) {
 
 // The object is on its way to a map item it has claimed. Returns false when
 // it has not arrived: the route goes on.
+template <class L>
 bool map_item_test(CpuState& c, u32 object, u32 return_address) {
   const u16 slot = rd16(c, object + 54);
   if (slot == 0xFFFF) {
@@ -347,12 +355,13 @@ bool map_item_test(CpuState& c, u32 object, u32 return_address) {
     recomp::guest_return(c);
     return true;
   }
-  take_up_item(c, object, item, return_address + 3);
+  take_up_item<L>(c, object, item, return_address + 3);
   return true;
 }
 
 }  // namespace
 
+template <class L>
 void continue_object_route(CpuState& c) {
   static constexpr recomp::Routine self = L::continue_object_route;
   recomp::function_entry(c, self);
@@ -360,13 +369,13 @@ void continue_object_route(CpuState& c) {
   const u32 object = c.ebp;
   const u8 state = rd8(c, object + 53);
   if ((rd8(c, object + 49) & 0x40) || (state >= 11 && state <= 14)) return recomp::guest_return(c);
-  if (rd8(c, object + 92) & 0x80) clear_bits(c, current_group(c) + 9, 1);
+  if (rd8(c, object + 92) & 0x80) clear_bits(c, current_group<L>(c) + 9, 1);
   clear_bits(c, object + 98, 0x40);
-  if (rd8(c, object + 135) & 0x10) return group_point_test(c, object, at(1));
+  if (rd8(c, object + 135) & 0x10) return group_point_test<L>(c, object, at(1));
 
   bool follow = false;
   if (rd8(c, object + 91) != 0) {
-    if (map_item_test(c, object, at(2))) return;
+    if (map_item_test<L>(c, object, at(2))) return;
     follow = true;
   } else if (rd8(c, object + 111) & 1) {
     GUEST_CALL(c, L::copy_position_to_queued_record, at(3));
@@ -400,13 +409,13 @@ void continue_object_route(CpuState& c) {
   if (link == 0 || (link & 0x80)) return recomp::guest_return(c);
   if (rd8(c, object + 98) & 0x80) {
     clear_bits(c, object + 98, 0x80);
-    const u32 group = current_group(c);
+    const u32 group = current_group<L>(c);
     if ((rd8(c, group + 9) & 1) == 0) {
       const u8 saved = rd8(c, group + 9);
       push32(c, saved);
       set_bits(c, group + 9, 1);
       GUEST_CALL(c, L::check_current_object_handlers, at(7));
-      wr8(c, current_group(c) + 9, static_cast<u8>(pop32(c)));
+      wr8(c, current_group<L>(c) + 9, static_cast<u8>(pop32(c)));
       c.ebp = object;
       GUEST_CALL(c, L::start_move_to_point, at(8));
       return recomp::guest_return(c);
@@ -415,5 +424,9 @@ void continue_object_route(CpuState& c) {
   GUEST_CALL(c, L::follow_path_step, at(9));
   recomp::guest_return(c);
 }
+
+KOLV_FOR_BOTH_RELEASES(run_object_move_step)
+KOLV_FOR_BOTH_RELEASES(step_moving_object)
+KOLV_FOR_BOTH_RELEASES(continue_object_route)
 
 }  // namespace kolv

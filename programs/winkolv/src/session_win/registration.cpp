@@ -13,6 +13,7 @@
 #include "session_win/session_body.h"
 
 namespace kolv {
+
 namespace {
 
 using L = Win;
@@ -62,12 +63,14 @@ constexpr recomp::FunctionEntry windows_only[] = {
     {L::switch_to_move_action.address, &switch_to_move_action},
     {L::call_move_action.address, &call_move_action<L>},
     {L::run_saved_point_order.address, &run_saved_point_order},
+    {L::call_move_action.address, &call_move_action},
+    {L::run_saved_point_order.address, &run_saved_point_order<L>},
     {L::call_set_object_waiting.address, &call_set_object_waiting},
     {L::drop_saved_point_order.address, &drop_saved_point_order},
-    {L::run_object_move_step.address, &run_object_move_step},
+    {L::run_object_move_step.address, &run_object_move_step<L>},
     {L::apply_pending_direction.address, &apply_pending_direction},
-    {L::step_moving_object.address, &step_moving_object},
-    {L::continue_object_route.address, &continue_object_route},
+    {L::step_moving_object.address, &step_moving_object<L>},
+    {L::continue_object_route.address, &continue_object_route<L>},
     {L::run_structure_sequences.address, &run_structure_sequences},
     {L::run_side_event_sequences.address, &run_side_event_sequences},
     {L::wait_for_other_side.address, &wait_for_other_side},
