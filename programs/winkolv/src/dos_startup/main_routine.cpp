@@ -252,7 +252,7 @@ void dos_program_main(CpuState& c) {
   }
 
   GUEST_CALL(c, D::game_session_dos, recomp::return_point(self, session));
-  put(c, D::session_exit_code, c.eax);
+  put(c, D::session_result, c.eax);
 
   // The timing report: every non-zero word, sign-extended.
   for (put(c, D::timing_report_index, u8{0}); get(c, D::timing_report_index) < 32;
@@ -284,7 +284,7 @@ void dos_program_main(CpuState& c) {
     if (!print_exit_report(c, static_cast<u32>(target.label))) return;
   }
 
-  quit(c, final_quit, get(c, D::session_exit_code));
+  quit(c, final_quit, get(c, D::session_result));
 }
 
 void quit_to_dos(CpuState& c) {
