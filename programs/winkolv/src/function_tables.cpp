@@ -149,6 +149,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_startup_main_table,
     // The DOS release's SVGA driver.
     &dos_svga_driver_table,
+    // The DOS session's order executor.
+    &dos_session_orders_table,
 };
 
 template <class Pick>
