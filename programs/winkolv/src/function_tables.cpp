@@ -170,6 +170,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_session_keys_table,
     // The DOS session core's object moves.
     &dos_session_object_moves_table,
+    // The DOS session's order executor.
+    &dos_session_orders_table,
 };
 
 template <class Pick>

@@ -204,6 +204,8 @@ extern const SubsystemFunctions dos_sound_effects_table;
 extern const SubsystemFunctions dos_session_keys_table;
 // The DOS session core's object moves.
 extern const SubsystemFunctions dos_session_object_moves_table;
+// The DOS session's order executor.
+extern const SubsystemFunctions dos_session_orders_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();

@@ -3,6 +3,7 @@
 #include "function_tables.h"
 #include "session_dos/data_check.h"
 #include "session_dos/key_poll.h"
+#include "session_dos/order_executor.h"
 #include "session_win/object_routines.h"
 
 namespace kolv {
@@ -48,6 +49,19 @@ static constexpr recomp::FunctionEntry dos_session_object_moves[] = {
 const SubsystemFunctions dos_session_object_moves_table{
     "DOS session core: object moves",
     {dos_session_object_moves},
+};
+
+// The translated routines of the DOS release's session code that run as
+// plain routines of their own.
+
+// The order executor, with its special order codes.
+static constexpr recomp::FunctionEntry dos_session_orders_routines[] = {
+    {Dos::execute_order.address, &execute_order_dos},
+};
+
+const SubsystemFunctions dos_session_orders_table{
+    "DOS session: order executor",
+    {dos_session_orders_routines},
     {},
 };
 

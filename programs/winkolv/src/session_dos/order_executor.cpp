@@ -1,0 +1,240 @@
+// The DOS order executor: every order of every side is carried out here, on
+// both machines of a linked game at the same point of the order stream.
+// Orders are logged while the event log records; codes 241-255 concern the
+// game as a whole, the others are orders for the object in
+// `order_object_pointer`.
+#include "session_dos/order_executor.h"
+
+namespace kolv {
+namespace {
+
+using L = Dos;
+using recomp::rd16;
+using recomp::rd32;
+using recomp::rd8;
+using recomp::return_point;
+using recomp::wr16;
+using recomp::wr32;
+using recomp::wr8;
+
+constexpr recomp::Routine self = L::execute_order;
+constexpr u32 at(u32 n) { return return_point(self, n); }
+
+u16 order_word(CpuState& c, u32 k) { return rd16(c, L::order_words + 2 * k); }
+u8 side_of_order(CpuState& c) { return static_cast<u8>(get(c, L::order_word_1)); }
+
+// The write pointer is used only inside the log's entries: a pointer below
+// them, or one that reads as negative, leaves the order unrecorded as a full
+// log does.
+bool log_pointer_usable(u32 entry) {
+  return static_cast<int32_t>(entry) >= static_cast<int32_t>(L::event_log_entries) &&
+         static_cast<int32_t>(entry) < static_cast<int32_t>(L::event_log_end);
+}
+
+void log_order(CpuState& c) {
+  const u32 entry = get(c, L::event_log_write_pointer);
+  if (!log_pointer_usable(entry)) return;
+  wr32(c, entry + 21, get(c, L::frame_count));
+  wr8(c, entry + 0, get(c, L::order_code));
+  wr32(c, entry + 9, get(c, L::order_object_pointer) - L::object_table);
+  for (u32 k = 0; k < 3; ++k) wr16(c, entry + 3 + 2 * k, order_word(c, k));
+  wr16(c, entry + 1, get(c, L::random_seed));
+  put(c, L::event_log_write_pointer, entry + 25);
+  wr32(c, entry + 25 + 21, 0xFFFFFFFFu);
+}
+
+// The common tail of the ordinary codes; AH is the order code as the action
+// choice left it.
+void object_order_tail(CpuState& c) {
+  const u32 object = c.ebp;
+  const u8 code = recomp::ah(c);
+  if (code == 9) return recomp::guest_return(c);
+  if (code == 5) wr8(c, object + 103, rd8(c, object + 103) & 0x7F);
+  wr8(c, object + 173, 255);
+  const u8 current = get(c, L::order_code);
+  if (current == 5 || current == 2) {
+    const u32 eax = c.eax, ebx = c.ebx;
+    recomp::set_ax(c, order_word(c, current == 5 ? 1 : 0));
+    recomp::set_bx(c, order_word(c, current == 5 ? 2 : 1));
+    GUEST_CALL(c, L::find_map_item_at_point, at(5));
+    if (c.cf) wr8(c, object + 173, 1);
+    c.eax = eax;
+    c.ebx = ebx;
+  }
+  for (u32 k = 0; k < 3; ++k) wr16(c, object + 80 + 2 * k, order_word(c, k));
+  u8 flags = rd8(c, object + 103) & ~0x08;
+  if (current != 12) flags &= ~0x20;
+  wr8(c, object + 103, flags);
+  wr8(c, object + 49, rd8(c, object + 49) & ~0x10);
+  wr8(c, object + 108, 0);
+  recomp::guest_return(c);
+}
+
+void object_order(CpuState& c) {
+  const u8 code = recomp::al(c);
+  if (get(c, L::skip_group_detail_flag) == 0 && (code == 5 || code == 3 || code == 2 || code == 1)) {
+    recomp::push_all_registers(c);
+    GUEST_CALL(c, L::find_group_detail_record_of_object, at(1));
+    recomp::pop_all_registers(c);
+    recomp::push_all_registers(c);
+    recomp::push32(c, rd32(c, L::order_words));
+    GUEST_CALL(c, L::group_detail_order_step, at(2));
+    wr32(c, L::order_words, recomp::pop32(c));
+    recomp::pop_all_registers(c);
+  }
+  recomp::set_ah(c, code);
+  GUEST_CALL(c, L::choose_action_for_mode, at(3));
+  const u8 action = recomp::al(c);
+  const u32 object = c.ebp;
+  wr8(c, object + 90, action);
+  wr8(c, object + 152, rd8(c, object + 152) | 0x20);
+  if (action != 8 && action != 9 && action != 11 && action != 12) {
+    if (get(c, L::order_code) == 1) GUEST_CALL(c, L::group_detail_code1_step, at(4));
+    if (rd8(c, object + 92) != 0) {
+      const u32 group = L::group_table + 72 * rd8(c, object + 93);
+      wr8(c, group + 58, action);
+      for (u32 k = 0; k < 3; ++k) wr16(c, group + 44 + 2 * k, order_word(c, k));
+    }
+  }
+  if (recomp::ah(c) == 8) return recomp::guest_return(c);
+  object_order_tail(c);
+}
+
+void structure_production(CpuState& c) {
+  const u32 structure = L::structure_records + (get(c, L::order_object_pointer) & 0xFFFF);
+  c.ebp = structure;
+  recomp::set_dl(c, static_cast<u8>(get(c, L::order_word_2)));
+  c.ebx = rd32(c, structure + 30);
+  if (recomp::dl(c) != rd8(c, c.ebx + 8)) return recomp::guest_return(c);
+  const u8 item = side_of_order(c);
+  recomp::set_al(c, item);
+  if (item == 255) {
+    wr8(c, structure + 64, rd8(c, structure + 7));
+    wr8(c, structure + 7, 255);
+    wr32(c, structure + 42, rd32(c, structure + 38) - rd32(c, structure + 34));
+    wr32(c, structure + 34, 0);
+    wr8(c, structure + 10, 0);
+    return recomp::guest_return(c);
+  }
+  GUEST_CALL(c, L::structure_order_check, at(6));
+  if (c.cf) return recomp::guest_return(c);
+  wr8(c, structure + 7, item);
+  if (rd8(c, structure + 64) != item) {
+    const bool side_one_alone = get(c, L::link_play_flag) == 0 && rd8(c, rd32(c, structure + 30) + 8) == 1;
+    if (!side_one_alone) wr32(c, structure + 42, 0);
+  }
+  c.ebp = structure;
+  if (rd8(c, structure + 4) == 1) {
+    GUEST_CALL(c, L::compute_record_timer_a, at(7));
+  } else {
+    GUEST_CALL(c, L::compute_record_timer_b, at(8));
+  }
+  wr32(c, structure + 42, 0);
+  recomp::guest_return(c);
+}
+
+void selection_mask(CpuState& c) {
+  const u32 block = L::selection_mask_block;
+  wr16(c, block, static_cast<u16>(get(c, L::order_object_pointer)));
+  for (u32 k = 0; k < 3; ++k) wr16(c, block + 2 + 2 * k, order_word(c, k));
+  for (u32 k = 0; k < 6; ++k) wr32(c, block + 8 + 4 * k, rd32(c, L::order_dwords + 4 * k));
+  GUEST_CALL(c, L::load_selection_mask, at(9));
+  GUEST_CALL(c, L::select_objects_from_mask, at(10));
+  recomp::guest_return(c);
+}
+
+// The pause and menu requests: the side that asked acts, the other machine
+// waits for it; nothing at all while the input mode word is set.
+void menu_request(CpuState& c, u8 code) {
+  if (get(c, L::input_mode_word) != 0) return recomp::guest_return(c);
+  const u8 side = side_of_order(c);
+  put(c, L::paused_side, side);
+  const bool local = side == get(c, L::local_player_side);
+  switch (code) {
+    case 250:
+      GUEST_CALL(c, local ? L::pause_screen_dos : L::wait_for_peer_menu, at(11));
+      break;
+    case 249:
+      GUEST_CALL(c, local ? L::in_game_menu_dos : L::wait_for_peer_menu_watch, at(12));
+      break;
+    default:  // 246, 244
+      if (local) {
+        if (code == 244) put(c, L::pending_leave_notice, 1);
+        put(c, L::menu_order_kind, code == 244 ? 1 : 0);
+        GUEST_CALL(c, L::apply_menu_order, at(13));
+      } else {
+        GUEST_CALL(c, L::wait_for_peer_menu, at(14));
+      }
+      break;
+  }
+  recomp::guest_return(c);
+}
+
+// A player leaves; when it is this machine's player the session ends at the
+// restart point with the exit code it already had.
+void player_leaves(CpuState& c) {
+  if (get(c, L::input_mode_word) != 0) return recomp::guest_return(c);
+  const bool local = side_of_order(c) == get(c, L::local_player_side);
+  GUEST_CALL(c, L::remove_link_player, at(15));
+  if (!local) return recomp::guest_return(c);
+  GUEST_CALL(c, L::close_serial_port, at(16));
+  put(c, L::link_play_flag, 0);
+  return recomp::enter_guest_function(c, L::session_link_exit.address);
+}
+
+// A code whose handler passes the order on to one routine.
+void pass_on(CpuState& c, recomp::Routine routine, u32 call_site) {
+  GUEST_CALL(c, routine, at(call_site));
+  recomp::guest_return(c);
+}
+
+}  // namespace
+
+void execute_order_dos(CpuState& c) {
+  recomp::function_entry(c, self);
+  const u8 given = get(c, L::order_code);
+  if (get(c, L::event_log_state) == 1 && given != 250 && given != 249) log_order(c);
+
+  c.ebp = get(c, L::order_object_pointer);
+  recomp::set_al(c, given);
+  switch (given) {
+    case 255:
+      return structure_production(c);
+    case 254:
+      return selection_mask(c);
+    case 253:
+      return pass_on(c, static_cast<int16_t>(get(c, L::order_word_2)) < 0 ? L::apply_side_state_order
+                                                                          : L::object_pass_for_order_253,
+                     17);
+    case 252:
+      return pass_on(c, L::apply_order_252, 18);
+    case 251:
+      recomp::set_al(c, side_of_order(c));
+      return pass_on(c, L::apply_group_detail_order, 19);
+    case 250:
+    case 249:
+    case 246:
+    case 244:
+      return menu_request(c, given);
+    case 248:
+      c.ebp = L::object_table + 184 * (get(c, L::order_object_pointer) & 0xFF);
+      return pass_on(c, L::apply_object_order_248, 20);
+    case 247:
+      return pass_on(c, L::apply_order_247, 21);
+    case 245:
+      return player_leaves(c);
+    case 243:
+      return pass_on(c, L::apply_order_243, 22);
+    case 242:
+      put(c, L::link_end_message_state, 2);
+      put(c, L::link_end_message_kind, 2);
+      return recomp::guest_return(c);
+    case 241:
+      put(c, L::level_time, rd32(c, L::order_words));
+      return recomp::guest_return(c);
+    default:
+      return object_order(c);
+  }
+}
+
+}  // namespace kolv
