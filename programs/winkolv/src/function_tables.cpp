@@ -149,6 +149,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_startup_main_table,
     // The DOS release's SVGA driver.
     &dos_svga_driver_table,
+    // The DOS session's frame end on the page-flipped display.
+    &dos_session_frame_flip_table,
 };
 
 template <class Pick>
