@@ -138,7 +138,7 @@ TEST(DosFrameFlip, OnlyARetraceOfTheFullLengthCountsAsVertical) {
 
 TEST(DosFrameFlip, AnOverwrittenGuardWordEndsTheSession) {
   // guard words; the exit taken (0 = none)
-  for (const auto& [first, second, exit] : {std::tuple{guard, guard, 0u},
+  for (const auto& [first, second, taken] : {std::tuple{guard, guard, 0u},
                                             {u16{0}, guard, D::fatal_error_exit_21.address},
                                             {guard, u16{0x2085}, D::fatal_error_exit_18.address},
                                             {u16{0}, u16{0}, D::fatal_error_exit_21.address}}) {
@@ -153,10 +153,10 @@ TEST(DosFrameFlip, AnOverwrittenGuardWordEndsTheSession) {
     const std::vector<u32> calls = m.calls();
     const bool exited = !calls.empty() && (calls.back() == D::fatal_error_exit_21.address ||
                                            calls.back() == D::fatal_error_exit_18.address);
-    EXPECT_EQ(exited ? calls.back() : 0u, exit) << first << " " << second;
+    EXPECT_EQ(exited ? calls.back() : 0u, taken) << first << " " << second;
     EXPECT_EQ(m.get(D::screen_update_enabled), 1);
     // The tick wait runs only when the session goes on.
-    EXPECT_EQ(m.get(D::frame_tick_count), exit == 0 ? 0 : 5);
+    EXPECT_EQ(m.get(D::frame_tick_count), taken == 0 ? 0 : 5);
   }
 }
 
