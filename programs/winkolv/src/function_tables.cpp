@@ -172,6 +172,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_session_object_moves_table,
     // The DOS session's order executor.
     &dos_session_orders_table,
+    // The DOS session's frame end on the page-flipped display.
+    &dos_session_frame_flip_table,
 };
 
 template <class Pick>

@@ -206,6 +206,8 @@ extern const SubsystemFunctions dos_session_keys_table;
 extern const SubsystemFunctions dos_session_object_moves_table;
 // The DOS session's order executor.
 extern const SubsystemFunctions dos_session_orders_table;
+// The DOS session's frame end on the page-flipped display.
+extern const SubsystemFunctions dos_session_frame_flip_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();

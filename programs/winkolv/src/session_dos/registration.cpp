@@ -2,6 +2,7 @@
 #include "front_end_screens/link_rows.h"
 #include "function_tables.h"
 #include "session_dos/data_check.h"
+#include "session_dos/frame_flip.h"
 #include "session_dos/key_poll.h"
 #include "session_dos/order_executor.h"
 #include "session_win/object_routines.h"
@@ -62,6 +63,18 @@ static constexpr recomp::FunctionEntry dos_session_orders_routines[] = {
 const SubsystemFunctions dos_session_orders_table{
     "DOS session: order executor",
     {dos_session_orders_routines},
+};
+
+// The translated routines of the DOS release's game session.
+
+// The frame's end on the page-flipped display: flip, panning and tick wait.
+static constexpr recomp::FunctionEntry dos_session_frame_flip[] = {
+    {Dos::flip_and_wait_frame.address, &flip_and_wait_frame},
+};
+
+const SubsystemFunctions dos_session_frame_flip_table{
+    "DOS session: frame flip and tick wait",
+    {dos_session_frame_flip},
     {},
 };
 
