@@ -149,6 +149,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_startup_main_table,
     // The DOS release's SVGA driver.
     &dos_svga_driver_table,
+    // The DOS session code's memory blocks, memory check and exits.
+    &dos_session_memory_table,
 };
 
 template <class Pick>

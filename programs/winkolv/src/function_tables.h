@@ -185,6 +185,8 @@ extern const SubsystemFunctions dos_library_table;
 // The DOS release's main routine, its fault handlers and the text-screen mode.
 extern const SubsystemFunctions dos_startup_main_table;
 extern const SubsystemFunctions dos_svga_driver_table;
+// The DOS session code's memory blocks, memory check and exits.
+extern const SubsystemFunctions dos_session_memory_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
