@@ -174,6 +174,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_session_orders_table,
     // The DOS session's frame end on the page-flipped display.
     &dos_session_frame_flip_table,
+    // The DOS session code's memory blocks, memory check and exits.
+    &dos_session_memory_table,
 };
 
 template <class Pick>

@@ -208,6 +208,8 @@ extern const SubsystemFunctions dos_session_object_moves_table;
 extern const SubsystemFunctions dos_session_orders_table;
 // The DOS session's frame end on the page-flipped display.
 extern const SubsystemFunctions dos_session_frame_flip_table;
+// The DOS session code's memory blocks, memory check and exits.
+extern const SubsystemFunctions dos_session_memory_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();

@@ -1,0 +1,17 @@
+// The DOS session code's memory blocks, its start-up memory check, its fatal
+// messages and the exit to DOS.
+#pragma once
+
+#include "layout/layout.h"
+
+namespace kolv {
+
+void allocate_memory_block_dos(CpuState& c);
+void allocate_main_block_dos(CpuState& c);
+void check_and_allocate_memory(CpuState& c);
+void report_memory_error(CpuState& c);
+void report_fatal_message(CpuState& c);
+void leave_on_data_error_dos(CpuState& c);
+void exit_to_dos(CpuState& c);
+
+}  // namespace kolv
