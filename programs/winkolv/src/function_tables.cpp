@@ -149,6 +149,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_startup_main_table,
     // The DOS release's SVGA driver.
     &dos_svga_driver_table,
+    // The DOS session's join of a network game.
+    &dos_session_network_join_table,
 };
 
 template <class Pick>

@@ -185,6 +185,8 @@ extern const SubsystemFunctions dos_library_table;
 // The DOS release's main routine, its fault handlers and the text-screen mode.
 extern const SubsystemFunctions dos_startup_main_table;
 extern const SubsystemFunctions dos_svga_driver_table;
+// The DOS session's join of a network game.
+extern const SubsystemFunctions dos_session_network_join_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
