@@ -176,6 +176,8 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_session_frame_flip_table,
     // The DOS session code's memory blocks, memory check and exits.
     &dos_session_memory_table,
+    // The DOS session's join of a network game.
+    &dos_session_network_join_table,
 };
 
 template <class Pick>

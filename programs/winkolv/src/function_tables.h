@@ -210,6 +210,8 @@ extern const SubsystemFunctions dos_session_orders_table;
 extern const SubsystemFunctions dos_session_frame_flip_table;
 // The DOS session code's memory blocks, memory check and exits.
 extern const SubsystemFunctions dos_session_memory_table;
+// The DOS session's join of a network game.
+extern const SubsystemFunctions dos_session_network_join_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();

@@ -5,6 +5,7 @@
 #include "session_dos/frame_flip.h"
 #include "session_dos/key_poll.h"
 #include "session_dos/memory_exits.h"
+#include "session_dos/network_join.h"
 #include "session_dos/order_executor.h"
 #include "session_win/object_routines.h"
 
@@ -95,6 +96,18 @@ static constexpr recomp::FunctionEntry dos_session_memory_routines[] = {
 const SubsystemFunctions dos_session_memory_table{
     "DOS session memory and exits",
     {dos_session_memory_routines},
+};
+
+// The translated routines of the DOS release's session code.
+
+// The join of a network game.
+static constexpr recomp::FunctionEntry network_join_routines[] = {
+    {Dos::join_network_session_dos.address, &join_network_session_dos},
+};
+
+const SubsystemFunctions dos_session_network_join_table{
+    "DOS session: network join",
+    {network_join_routines},
     {},
 };
 
