@@ -62,8 +62,6 @@ constexpr recomp::FunctionEntry windows_only[] = {
     {L::run_target_action.address, &run_target_action<L>},
     {L::switch_to_move_action.address, &switch_to_move_action},
     {L::call_move_action.address, &call_move_action<L>},
-    {L::run_saved_point_order.address, &run_saved_point_order},
-    {L::call_move_action.address, &call_move_action},
     {L::run_saved_point_order.address, &run_saved_point_order<L>},
     {L::call_set_object_waiting.address, &call_set_object_waiting},
     {L::drop_saved_point_order.address, &drop_saved_point_order},
