@@ -100,7 +100,7 @@ void allocate_main_block_dos(CpuState& c) {
 }
 
 void check_and_allocate_memory(CpuState& c) {
-  constexpr recomp::Routine self = D::check_and_allocate_memory;
+  static constexpr recomp::Routine self = D::check_and_allocate_memory;
   recomp::function_entry(c, self);
   const auto at = [](u32 site) { return return_point(self, site); };
   if (const u32 extra = get(c, D::dos_extra_block_size); extra != 0) {
