@@ -5,6 +5,8 @@
 // `order_object_pointer`.
 #include "session_dos/order_executor.h"
 
+#include "session_win/order_execution.h"
+
 namespace kolv {
 namespace {
 
@@ -22,83 +24,6 @@ constexpr u32 at(u32 n) { return return_point(self, n); }
 
 u16 order_word(CpuState& c, u32 k) { return rd16(c, L::order_words + 2 * k); }
 u8 side_of_order(CpuState& c) { return static_cast<u8>(get(c, L::order_word_1)); }
-
-// The write pointer is used only inside the log's entries: a pointer below
-// them, or one that reads as negative, leaves the order unrecorded as a full
-// log does.
-bool log_pointer_usable(u32 entry) {
-  return static_cast<int32_t>(entry) >= static_cast<int32_t>(L::event_log_entries) &&
-         static_cast<int32_t>(entry) < static_cast<int32_t>(L::event_log_end);
-}
-
-void log_order(CpuState& c) {
-  const u32 entry = get(c, L::event_log_write_pointer);
-  if (!log_pointer_usable(entry)) return;
-  wr32(c, entry + 21, get(c, L::frame_count));
-  wr8(c, entry + 0, get(c, L::order_code));
-  wr32(c, entry + 9, get(c, L::order_object_pointer) - L::object_table);
-  for (u32 k = 0; k < 3; ++k) wr16(c, entry + 3 + 2 * k, order_word(c, k));
-  wr16(c, entry + 1, get(c, L::random_seed));
-  put(c, L::event_log_write_pointer, entry + 25);
-  wr32(c, entry + 25 + 21, 0xFFFFFFFFu);
-}
-
-// The common tail of the ordinary codes; AH is the order code as the action
-// choice left it.
-void object_order_tail(CpuState& c) {
-  const u32 object = c.ebp;
-  const u8 code = recomp::ah(c);
-  if (code == 9) return recomp::guest_return(c);
-  if (code == 5) wr8(c, object + 103, rd8(c, object + 103) & 0x7F);
-  wr8(c, object + 173, 255);
-  const u8 current = get(c, L::order_code);
-  if (current == 5 || current == 2) {
-    const u32 eax = c.eax, ebx = c.ebx;
-    recomp::set_ax(c, order_word(c, current == 5 ? 1 : 0));
-    recomp::set_bx(c, order_word(c, current == 5 ? 2 : 1));
-    GUEST_CALL(c, L::find_map_item_at_point, at(5));
-    if (c.cf) wr8(c, object + 173, 1);
-    c.eax = eax;
-    c.ebx = ebx;
-  }
-  for (u32 k = 0; k < 3; ++k) wr16(c, object + 80 + 2 * k, order_word(c, k));
-  u8 flags = rd8(c, object + 103) & ~0x08;
-  if (current != 12) flags &= ~0x20;
-  wr8(c, object + 103, flags);
-  wr8(c, object + 49, rd8(c, object + 49) & ~0x10);
-  wr8(c, object + 108, 0);
-  recomp::guest_return(c);
-}
-
-void object_order(CpuState& c) {
-  const u8 code = recomp::al(c);
-  if (get(c, L::skip_group_detail_flag) == 0 && (code == 5 || code == 3 || code == 2 || code == 1)) {
-    recomp::push_all_registers(c);
-    GUEST_CALL(c, L::find_group_detail_record_of_object, at(1));
-    recomp::pop_all_registers(c);
-    recomp::push_all_registers(c);
-    recomp::push32(c, rd32(c, L::order_words));
-    GUEST_CALL(c, L::group_detail_order_step, at(2));
-    wr32(c, L::order_words, recomp::pop32(c));
-    recomp::pop_all_registers(c);
-  }
-  recomp::set_ah(c, code);
-  GUEST_CALL(c, L::choose_action_for_mode, at(3));
-  const u8 action = recomp::al(c);
-  const u32 object = c.ebp;
-  wr8(c, object + 90, action);
-  wr8(c, object + 152, rd8(c, object + 152) | 0x20);
-  if (action != 8 && action != 9 && action != 11 && action != 12) {
-    if (get(c, L::order_code) == 1) GUEST_CALL(c, L::group_detail_code1_step, at(4));
-    if (rd8(c, object + 92) != 0) {
-      const u32 group = L::group_table + 72 * rd8(c, object + 93);
-      wr8(c, group + 58, action);
-      for (u32 k = 0; k < 3; ++k) wr16(c, group + 44 + 2 * k, order_word(c, k));
-    }
-  }
-  if (recomp::ah(c) == 8) return recomp::guest_return(c);
-  object_order_tail(c);
-}
 
 void structure_production(CpuState& c) {
   const u32 structure = L::structure_records + (get(c, L::order_object_pointer) & 0xFFFF);
@@ -193,7 +118,7 @@ void pass_on(CpuState& c, recomp::Routine routine, u32 call_site) {
 void execute_order_dos(CpuState& c) {
   recomp::function_entry(c, self);
   const u8 given = get(c, L::order_code);
-  if (get(c, L::event_log_state) == 1 && given != 250 && given != 249) log_order(c);
+  if (get(c, L::event_log_state) == 1 && given != 250 && given != 249) log_order<L>(c);
 
   c.ebp = get(c, L::order_object_pointer);
   recomp::set_al(c, given);
@@ -233,7 +158,7 @@ void execute_order_dos(CpuState& c) {
       put(c, L::level_time, rd32(c, L::order_words));
       return recomp::guest_return(c);
     default:
-      return object_order(c);
+      return carry_out_object_order<L>(c);
   }
 }
 

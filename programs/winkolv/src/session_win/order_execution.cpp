@@ -26,58 +26,74 @@ u8 side_of_word(CpuState& c, u32 k) { return static_cast<u8>(order_word(c, k)); 
 
 u32 relation(u32 row, u32 column) { return L::side_relations + 4 * row + column; }
 
+}  // namespace
+
+// The order's record in the event log. The DOS release uses the write
+// pointer only inside the log's entries: a pointer below them, or one that
+// reads as negative, leaves the order unrecorded as a full log does.
+template <class R>
 void log_order(CpuState& c) {
-  const u32 entry = get(c, L::event_log_write_pointer);
-  if (static_cast<int32_t>(entry) >= static_cast<int32_t>(L::event_log_end)) return;  // full: unrecorded
-  wr32(c, entry + 21, get(c, L::frame_counter));
-  wr8(c, entry + 0, get(c, L::order_code));
-  wr32(c, entry + 9, get(c, L::order_subject) - L::object_table);
-  for (u32 k = 0; k < 3; ++k) wr16(c, entry + 3 + 2 * k, order_word(c, k));
-  wr16(c, entry + 1, get(c, L::random_seed));
-  put(c, L::event_log_write_pointer, entry + 25);
+  const u32 entry = get(c, R::event_log_write_pointer);
+  if (static_cast<int32_t>(entry) >= static_cast<int32_t>(R::event_log_end)) return;  // full: unrecorded
+  if constexpr (R::is_dos) {
+    if (static_cast<int32_t>(entry) < static_cast<int32_t>(R::event_log_entries)) return;
+  }
+  wr32(c, entry + 21, get(c, R::frame_counter));
+  wr8(c, entry + 0, get(c, R::order_code));
+  wr32(c, entry + 9, get(c, R::order_subject) - R::object_table);
+  for (u32 k = 0; k < 3; ++k) wr16(c, entry + 3 + 2 * k, rd16(c, R::order_words + 2 * k));
+  wr16(c, entry + 1, get(c, R::random_seed));
+  put(c, R::event_log_write_pointer, entry + 25);
   wr32(c, entry + 25 + 21, 0xFFFFFFFFu);
 }
 
-void object_order(CpuState& c) {
+// An order for the object in EBP, AL = its code. The DOS release tests AH
+// as the action choice left it for codes 8 and 9; nothing in between
+// changes it.
+template <class R>
+void carry_out_object_order(CpuState& c) {
+  const auto word = [&c](u32 k) { return rd16(c, R::order_words + 2 * k); };
+  const auto site = [](u32 n) { return return_point(R::execute_order, n); };
   const u8 code = recomp::al(c);
-  if (get(c, L::group_step_disabled) == 0 && (code == 5 || code == 3 || code == 2 || code == 1)) {
+  if (get(c, R::group_step_disabled) == 0 && (code == 5 || code == 3 || code == 2 || code == 1)) {
     recomp::push_all_registers(c);
-    GUEST_CALL(c, L::find_group_detail_record_of_object, at(1));
+    GUEST_CALL(c, R::find_group_detail_record_of_object, site(1));
     recomp::pop_all_registers(c);
     recomp::push_all_registers(c);
-    recomp::push32(c, rd32(c, L::order_words));
-    GUEST_CALL(c, L::run_group_order_step, at(2));
-    wr32(c, L::order_words, recomp::pop32(c));
+    recomp::push32(c, rd32(c, R::order_words));
+    GUEST_CALL(c, R::run_group_order_step, site(2));
+    wr32(c, R::order_words, recomp::pop32(c));
     recomp::pop_all_registers(c);
   }
   recomp::set_ah(c, code);
-  GUEST_CALL(c, L::choose_action_for_mode, at(3));
+  GUEST_CALL(c, R::choose_action_for_mode, site(3));
   const u8 action = recomp::al(c);
   const u32 object = c.ebp;
   wr8(c, object + 90, action);
   wr8(c, object + 152, rd8(c, object + 152) | 0x20);
   if (action != 8 && action != 9 && action != 11 && action != 12) {
-    if (get(c, L::order_code) == 1) GUEST_CALL(c, L::prepare_code_1_order, at(4));
+    if (get(c, R::order_code) == 1) GUEST_CALL(c, R::prepare_code_1_order, site(4));
     if (rd8(c, object + 92) != 0) {
-      const u32 group = L::group_records + 72 * rd8(c, object + 93);
+      const u32 group = R::group_records + 72 * rd8(c, object + 93);
       wr8(c, group + 58, action);
-      for (u32 k = 0; k < 3; ++k) wr16(c, group + 44 + 2 * k, order_word(c, k));
+      for (u32 k = 0; k < 3; ++k) wr16(c, group + 44 + 2 * k, word(k));
     }
   }
-  if (code == 8 || code == 9) return recomp::guest_return(c);
-  if (code == 5) wr8(c, object + 103, rd8(c, object + 103) & 0x7F);
+  const u8 tail_code = R::is_dos ? recomp::ah(c) : code;
+  if (tail_code == 8 || tail_code == 9) return recomp::guest_return(c);
+  if (tail_code == 5) wr8(c, object + 103, rd8(c, object + 103) & 0x7F);
   wr8(c, object + 173, 255);
-  const u8 current = get(c, L::order_code);
+  const u8 current = get(c, R::order_code);
   if (current == 5 || current == 2) {
     const u32 eax = c.eax, ebx = c.ebx;
-    recomp::set_ax(c, order_word(c, current == 5 ? 1 : 0));
-    recomp::set_bx(c, order_word(c, current == 5 ? 2 : 1));
-    GUEST_CALL(c, L::find_map_item_at_point, at(5));
+    recomp::set_ax(c, word(current == 5 ? 1 : 0));
+    recomp::set_bx(c, word(current == 5 ? 2 : 1));
+    GUEST_CALL(c, R::find_map_item_at_point, site(5));
     if (c.cf) wr8(c, object + 173, 1);
     c.eax = eax;
     c.ebx = ebx;
   }
-  for (u32 k = 0; k < 3; ++k) wr16(c, object + 80 + 2 * k, order_word(c, k));
+  for (u32 k = 0; k < 3; ++k) wr16(c, object + 80 + 2 * k, word(k));
   u8 flags = rd8(c, object + 103) & ~0x08;
   if (current != 12) flags &= ~0x20;
   wr8(c, object + 103, flags);
@@ -85,6 +101,11 @@ void object_order(CpuState& c) {
   wr8(c, object + 108, 0);
   recomp::guest_return(c);
 }
+
+template void log_order<Dos>(CpuState&);
+template void carry_out_object_order<Dos>(CpuState&);
+
+namespace {
 
 void structure_production(CpuState& c) {
   const u32 structure = L::structure_records + (get(c, L::order_subject) & 0xFFFF);
@@ -306,7 +327,7 @@ void pass_on(CpuState& c, recomp::Routine routine, u32 call_site) {
 void execute_order(CpuState& c) {
   recomp::function_entry(c, self);
   const u8 given = get(c, L::order_code);
-  if (get(c, L::event_log_state) == 1 && given != 0xFA && given != 0xF9) log_order(c);
+  if (get(c, L::event_log_state) == 1 && given != 0xFA && given != 0xF9) log_order<L>(c);
 
   put(c, L::order_code_folded, 0);
   c.ebp = get(c, L::order_subject);
@@ -366,7 +387,7 @@ void execute_order(CpuState& c) {
       put(c, L::display_lost_flag, 1);
       return recomp::guest_return(c);
     default:
-      return object_order(c);
+      return carry_out_object_order<L>(c);
   }
 }
 
