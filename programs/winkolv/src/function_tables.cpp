@@ -178,6 +178,15 @@ const SubsystemFunctions* const all_subsystems[] = {
     &dos_session_memory_table,
     // The DOS session's join of a network game.
     &dos_session_network_join_table,
+    // The DOS session body, by topic.
+    &dos_session_startup_table,
+    &dos_session_play_start_table,
+    &dos_session_frame_steps_table,
+    &dos_session_frame_keys_table,
+    &dos_session_menus_end_table,
+    &dos_session_fault_exits_table,
+    &dos_session_front_end_table,
+    &dos_session_link_screens_table,
 };
 
 template <class Pick>

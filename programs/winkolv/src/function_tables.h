@@ -212,6 +212,14 @@ extern const SubsystemFunctions dos_session_frame_flip_table;
 extern const SubsystemFunctions dos_session_memory_table;
 // The DOS session's join of a network game.
 extern const SubsystemFunctions dos_session_network_join_table;
+extern const SubsystemFunctions dos_session_startup_table;
+extern const SubsystemFunctions dos_session_play_start_table;
+extern const SubsystemFunctions dos_session_frame_steps_table;
+extern const SubsystemFunctions dos_session_frame_keys_table;
+extern const SubsystemFunctions dos_session_menus_end_table;
+extern const SubsystemFunctions dos_session_fault_exits_table;
+extern const SubsystemFunctions dos_session_front_end_table;
+extern const SubsystemFunctions dos_session_link_screens_table;
 
 // Every subsystem's registrations, in subsystem order.
 std::span<const SubsystemFunctions* const> subsystem_functions();
