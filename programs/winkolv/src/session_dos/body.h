@@ -14,6 +14,7 @@
 #include <array>
 
 #include "cpu/body.h"
+#include "cpu/calls.h"
 #include "cpu/instructions.h"
 #include "layout/layout.h"
 
@@ -42,6 +43,30 @@ constexpr recomp::FunctionEntry called_label() {
 template <u32 label>
 constexpr recomp::FunctionEntry jumped_label() {
   return {label, &recomp::body_jump_entry<merged_session_body, label>};
+}
+
+// A direct call from a piece at the call's own guest address (a direct call
+// is five bytes before its return address): the flat-DS check, then the
+// call; a return that comes back elsewhere leaves the piece.
+#define DOS_BODY_CALL(c, callee, return_address)                              \
+  do {                                                                        \
+    ::recomp::check_flat_ds((c), (return_address) - 5);                       \
+    GUEST_CALL_OR(c, callee, return_address, ::recomp::body_leave);           \
+  } while (0)
+
+// A guest RET out of the body at `address`, popping `popped_bytes` more.
+inline u32 body_return(CpuState& c, u32 address, u32 popped_bytes = 0) {
+  recomp::check_flat_ds(c, address);
+  recomp::guest_return(c, popped_bytes);
+  return body_leave;
+}
+
+// A jump at `address` from a piece to a routine outside the body (the exit
+// to DOS, a routine without translated code): it runs on this frame, and
+// whatever it returns to ends the activation.
+inline u32 body_jump_out(CpuState& c, u32 address, u32 target) {
+  recomp::check_flat_ds(c, address);
+  return recomp::body_jump_out(c, target);
 }
 
 // CLI; ESP = startup_stack_pointer; STI: every nested call that led here is
