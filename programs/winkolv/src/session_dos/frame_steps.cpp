@@ -35,9 +35,6 @@ constexpr u32 frame_step_copy_eax = 12;
 // JZ (2), CMP (7), JZ (2).
 constexpr u32 link_end_message_call = 23;
 
-// A step that ran to its end.
-constexpr u32 step_done = 1;
-
 // A call through the dword at `pointer`, a six-byte instruction at `at`.
 [[nodiscard]] bool call_through(CpuState& c, u32 at, u32 pointer) {
   recomp::check_flat_ds(c, at);
@@ -45,7 +42,7 @@ constexpr u32 step_done = 1;
 }
 
 // The work of a step between its calls and its `service_link` call: gives
-// `step_done`, `body_leave` or a label to jump to.
+// `frame_step_done`, `body_leave` or a label to jump to.
 u32 run_step_extra(CpuState& c, const FrameStep& s) {
   switch (s.extra) {
     case FrameStepExtra::none:
@@ -93,10 +90,22 @@ u32 run_step_extra(CpuState& c, const FrameStep& s) {
       break;
     }
   }
-  return step_done;
+  return frame_step_done;
 }
 
-// One step, entered at `entry`.
+// The index of the step that has `address` as its entry point `entry`.
+std::size_t step_entered_at(u32 address, FrameStepEntry entry) {
+  for (std::size_t i = 0; i < frame_steps.size(); ++i)
+    if (frame_step_entry_address(frame_steps[i], entry) == address) return i;
+  recomp::panic("no frame step is entered there");
+}
+
+u32 resume_frame_at(CpuState& c, u32 address, FrameStepEntry entry) {
+  return run_frame_steps(c, step_entered_at(address, entry), entry);
+}
+
+}  // namespace
+
 u32 run_frame_step(CpuState& c, const FrameStep& s, FrameStepEntry entry) {
   const bool guarded = s.form == FrameStepForm::guarded;
   bool store_marker = true;
@@ -150,23 +159,10 @@ u32 run_frame_step(CpuState& c, const FrameStep& s, FrameStepEntry entry) {
     }
   }
   const u32 next = run_step_extra(c, s);
-  if (next != step_done) return next;
+  if (next != frame_step_done) return next;
   DOS_BODY_CALL(c, L::service_link, s.link_call + 5);
-  return step_done;
+  return frame_step_done;
 }
-
-// The index of the step that has `address` as its entry point `entry`.
-std::size_t step_entered_at(u32 address, FrameStepEntry entry) {
-  for (std::size_t i = 0; i < frame_steps.size(); ++i)
-    if (frame_step_entry_address(frame_steps[i], entry) == address) return i;
-  recomp::panic("no frame step is entered there");
-}
-
-u32 resume_frame_at(CpuState& c, u32 address, FrameStepEntry entry) {
-  return run_frame_steps(c, step_entered_at(address, entry), entry);
-}
-
-}  // namespace
 
 u32 frame_step_entry_address(const FrameStep& s, FrameStepEntry entry) {
   const u32 marker = s.resume + marker_start + (s.form == FrameStepForm::guarded ? marker_guard : 0);
@@ -192,7 +188,7 @@ std::size_t frame_step_index(u32 name_text) {
 u32 run_frame_steps(CpuState& c, std::size_t first, FrameStepEntry entry) {
   for (std::size_t i = first; i < frame_steps.size(); ++i) {
     const u32 next = run_frame_step(c, frame_steps[i], i == first ? entry : FrameStepEntry::wrapper);
-    if (next != step_done) return next;
+    if (next != frame_step_done) return next;
   }
   return L::frame_loop_tail;
 }

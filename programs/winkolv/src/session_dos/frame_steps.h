@@ -87,6 +87,13 @@ enum class FrameStepEntry : u8 { wrapper, after_heading_load, marker_save, marke
 // The guest address of a step's entry point `entry`.
 u32 frame_step_entry_address(const FrameStep& step, FrameStepEntry entry);
 
+// What `run_frame_step` gives for a step that ran to its end.
+inline constexpr u32 frame_step_done = 1;
+
+// One step, entered at `entry`: gives `frame_step_done`, `body_leave` when a
+// call came back elsewhere, or a label of the body to jump to.
+u32 run_frame_step(CpuState& c, const FrameStep& step, FrameStepEntry entry = FrameStepEntry::wrapper);
+
 // Runs the steps from `first` to the end of the last run, the first entered
 // at `entry`: gives `frame_loop_tail`, another label of the body, or
 // `body_leave` when a call came back elsewhere.
