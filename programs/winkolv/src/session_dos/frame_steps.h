@@ -16,14 +16,8 @@
 
 namespace kolv::dos_session {
 
-// The names of this topic's declarations, over the release's layout.
-struct FrameStepsLayout : Dos {
-#define KOLV_COLUMN(dos, windows) dos
-#include "layout/begin.h"
-#include "session_dos/frame_steps_shared_R.def"
-#include "session_dos/frame_steps.def"
-#include "layout/end.h"
-};
+// The topic's names are in the release's layout.
+using FrameStepsLayout = Dos;
 
 namespace frame {
 
