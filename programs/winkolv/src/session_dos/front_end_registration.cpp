@@ -3,9 +3,30 @@
 #include "session_dos/front_end.h"
 
 namespace kolv {
+namespace {
+
+using namespace dos_session;
+using FL = FrontEndLayout;
+
+// The level start's two guest routines are called; the other labels are
+// reached by jumps.
+static constexpr recomp::FunctionEntry dos_functions[] = {
+    called_label<FL::exchange_link_setting.address>(),
+    called_label<FL::load_level_for_session.address>(),
+    jumped_label<FL::front_end_restart.address>(),
+    jumped_label<FL::front_end_menu_loop.address>(),
+    jumped_label<FL::start_game_from_front_end.address>(),
+    jumped_label<FL::link_game_start.address>(),
+    jumped_label<FL::link_game_start_answer.address>(),
+    jumped_label<FL::link_level_sync_received.address>(),
+    jumped_label<FL::enter_level.address>(),
+};
+
+}  // namespace
 
 const SubsystemFunctions dos_session_front_end_table{
     "DOS session: the front-end controller and the level start",
+    {dos_functions},
     {},
 };
 
