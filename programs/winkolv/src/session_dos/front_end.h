@@ -5,14 +5,8 @@
 
 namespace kolv::dos_session {
 
-// The names of this topic's declarations, over the release's layout.
-struct FrontEndLayout : Dos {
-#define KOLV_COLUMN(dos, windows) dos
-#include "layout/begin.h"
-#include "session_dos/front_end.def"
-#include "session_dos/front_end_shared_V.def"
-#include "layout/end.h"
-};
+// The topic's names are in the release's layout.
+using FrontEndLayout = Dos;
 
 namespace front_end {
 
