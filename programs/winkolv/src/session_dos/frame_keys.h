@@ -5,7 +5,60 @@
 
 namespace kolv::dos_session {
 
+// The names of this topic's declarations, over the release's layout.
+struct FrameKeysLayout : Dos {
+#define KOLV_COLUMN(dos, windows) dos
+#include "layout/begin.h"
+#include "session_dos/frame_keys.def"
+#include "session_dos/frame_keys_shared_S.def"
+#include "layout/end.h"
+};
+
+namespace frame_keys {
+using L = FrameKeysLayout;
+}
+
+// The frame-loop tail: the view step and the quit check (from the end of the
+// frame's last run of steps), then the link check, the order countdown, the
+// key read and the action of at most one key. Every way ends at the
+// frame-loop top unless a menu or the level end takes over.
+u32 frame_key_view_step(CpuState& c);
+u32 frame_key_link_check(CpuState& c);
+// The message line's Esc and F12, jumped to from `message_line_key` with its
+// return address and saved registers left on the guest stack.
+u32 frame_key_message_line_escape(CpuState& c);
+
+// Short actions that only the game's handler and key tables enter; each ends
+// at the frame-loop top with the guest stack as it found it.
+u32 frame_key_start_recording(CpuState& c);
+u32 frame_key_toggle_bar(CpuState& c);
+u32 frame_key_panel_f3(CpuState& c);
+u32 frame_key_side_order(CpuState& c);
+u32 frame_key_cycle_world_type(CpuState& c);
+u32 frame_key_no_action(CpuState& c);
+u32 frame_key_toggle_view(CpuState& c);
+
 // The labels of this topic and their pieces.
-inline constexpr std::array<recomp::BodyLabel, 0> frame_key_labels{};
+inline constexpr std::array<recomp::BodyLabel, 10> frame_key_labels{{
+    {FrameKeysLayout::frame_loop_tail, &frame_key_view_step},
+    {FrameKeysLayout::frame_link_check, &frame_key_link_check},
+    {FrameKeysLayout::message_line_escape_exit.address, &frame_key_message_line_escape},
+    {FrameKeysLayout::start_recording.address, &frame_key_start_recording},
+    {FrameKeysLayout::toggle_bar_entry.address, &frame_key_toggle_bar},
+    {FrameKeysLayout::panel_f3_entry.address, &frame_key_panel_f3},
+    {FrameKeysLayout::side_order_entry.address, &frame_key_side_order},
+    {FrameKeysLayout::cycle_world_type.address, &frame_key_cycle_world_type},
+    {FrameKeysLayout::frame_key_no_action.address, &frame_key_no_action},
+    {FrameKeysLayout::toggle_view_entry.address, &frame_key_toggle_view},
+}};
 
 }  // namespace kolv::dos_session
+
+namespace kolv {
+
+// The message line's key handler (AL = character, AH = scan code; keeps
+// every register) and the frame step of the hidden message.
+void message_line_key(CpuState& c);
+void typed_code_message_step(CpuState& c);
+
+}  // namespace kolv
