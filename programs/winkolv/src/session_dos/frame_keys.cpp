@@ -229,7 +229,7 @@ u32 dispatch_key(CpuState& c) {
     key = al(c);
   } else {
     put(c, K::frame_key_count, 0);
-    put(c, K::frame_key_marker, 0xFFFF);
+    recomp::wr16(c, K::message_input_line, 0xFFFF);  // the input line's marker word
     const u32 last = K::last_frame_key + get(c, K::keyboard_block_offset);
     if (key == key_space) {
       if (recomp::rd8(c, last) == key) return next_frame;
@@ -282,7 +282,7 @@ u32 frame_key_link_check(CpuState& c) {
   }
   if (get(c, K::pending_panel_refresh) == 1) return f3_key(c, at(f_prelude, 2), at(f_action, 2));
   put(c, K::frame_key_count, 0);
-  put(c, K::frame_key_marker, 0xFFFF);
+  recomp::wr16(c, K::message_input_line, 0xFFFF);  // the input line's marker word
   put(c, K::key_read_flag, 1);
   DOS_BODY_CALL(c, K::service_link, at(link_service));
   // The key read's step ends at the key poll: its carry and key decide.

@@ -5,14 +5,8 @@
 
 namespace kolv::dos_session {
 
-// The names of this topic's declarations, over the release's layout.
-struct FrameKeysLayout : Dos {
-#define KOLV_COLUMN(dos, windows) dos
-#include "layout/begin.h"
-#include "session_dos/frame_keys.def"
-#include "session_dos/frame_keys_shared_S.def"
-#include "layout/end.h"
-};
+// The topic's names are in the release's layout.
+using FrameKeysLayout = Dos;
 
 namespace frame_keys {
 using L = FrameKeysLayout;

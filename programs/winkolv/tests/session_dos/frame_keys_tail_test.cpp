@@ -14,6 +14,8 @@ namespace kolv::testing {
 namespace {
 
 using K = dos_session::FrameKeysLayout;
+// The marker word at the head of the message input line.
+constexpr recomp::Global<u16> input_line_marker{K::message_input_line};
 using recomp::rd16;
 using recomp::rd8;
 using recomp::wr8;
@@ -51,7 +53,7 @@ class DosBodyFrameKeysWorld : public ReleaseHarness<Dos> {
       stub(r, {.body = {}, .kept = kept_registers::none});
     stub(K::message_line_key);  // keeps every register
     stub(K::service_link, {.body = [](CpuState& c) {
-                             seen.key_read_state = {recomp::get(c, K::frame_key_count), recomp::get(c, K::frame_key_marker),
+                             seen.key_read_state = {recomp::get(c, K::frame_key_count), recomp::get(c, input_line_marker),
                                                     recomp::get(c, K::key_read_flag)};
                            },
                            .kept = kept_registers::none});
@@ -179,7 +181,7 @@ TEST_F(DosBodyFrameKeysTail, AFrameThatTheLinkEndsReadsNoKey) {
 TEST_F(DosBodyFrameKeysTail, TheKeyReadRecordsItsStepAndNoKeyEndsTheFrameWithCode255) {
   for (u32 i = 0; i < 60; ++i) set_byte(K::key_read_step_name_text + i, 0x80 + i);
   put(K::frame_key_count, 7);
-  put(K::frame_key_marker, 3);
+  put(input_line_marker, 3);
   put(K::frame_key_code, 65);
   seen.key_waiting = false;
   EXPECT_EQ(dos_session::frame_key_link_check(t.c), frame_top);
@@ -352,11 +354,11 @@ TEST_F(DosBodyFrameKeysTail, SpaceActsOnceUntilAnotherKeyIsHandled) {
   const std::pair<u8, u8> keys[] = {{' ', 57}, {' ', 57}, {'z', 44}, {' ', 57}};
   for (auto [character, scan] : keys) {
     put(K::frame_key_count, 5);
-    put(K::frame_key_marker, 1);
+    put(input_line_marker, 1);
     press(character, scan);
     EXPECT_EQ(last_key(), character);
     EXPECT_EQ(get(K::frame_key_count), 0u);
-    EXPECT_EQ(get(K::frame_key_marker), 0xFFFFu);
+    EXPECT_EQ(get(input_line_marker), 0xFFFFu);
   }
   EXPECT_EQ(calls_of(K::space_key_select).size(), 2u);
 }
