@@ -166,8 +166,9 @@ TEST_F(DosBodyPlayStartSetupTest, ALinkGameClearsItsMessageStateAndKeepsTheLevel
   EXPECT_EQ(run(), D::enter_play.address);
   EXPECT_EQ(get(t.c, D::link_order_pending), 255u);
   EXPECT_EQ(get(t.c, D::link_hold), 0u);
+  // The 55 words end where the 32 dwords begin.
+  EXPECT_EQ(D::order_packet + 110, D::link_sync_message_buffer);
   EXPECT_EQ(rd16(t.c, D::order_packet + 108), 0u);
-  EXPECT_EQ(rd8(t.c, D::order_packet + 110), 0x77u);
   EXPECT_EQ(rd32(t.c, D::link_sync_message_buffer + 124), 0u);
   EXPECT_EQ(rd8(t.c, D::link_sync_message_buffer + 128), 0x77u);
   EXPECT_EQ(get(t.c, D::defeat_order_count), 0u);
@@ -251,6 +252,30 @@ TEST_F(DosBodyPlayStartSetupTest, ACalleeThatReturnsElsewhereLeavesThePiece) {
   t.stub(D::load_level_graphics.address, {.body = [](CpuState& c) { recomp::wr32(c, c.esp, 0x1234); }});
   EXPECT_EQ(run(), recomp::body_leave);
   EXPECT_EQ(t.called_addresses().back(), D::load_level_graphics.address);
+}
+
+// The body's own loop from the level set-up through entering play to the
+// frame-loop top: one activation, left when the first call of the frame
+// comes back elsewhere.
+TEST_F(DosBodyPlayStartSetupTest, TheBodyRunsFromTheLevelSetUpIntoTheFirstFrame) {
+  stub_all({D::send_link_abort, D::release_time_slice, D::svga_switch_step, D::fade_out_to_black,
+            D::check_data_file, D::use_alternate_render_drivers, D::load_palette_file, D::init_mouse_dos,
+            D::call_mouse_driver, D::set_black_palette, D::build_cycle_palette, D::reset_link_packet_state,
+            D::clear_link_messages, D::set_local_player_number, D::check_disk_space});
+  t.stub(D::send_link_message_and_wait.address, {.body = [](CpuState& c) { c.cf = 0; }});
+  static u32 suspended_in_frame = 0;
+  t.stub(D::track_peak_difference.address, {.body = [](CpuState& c) {
+           suspended_in_frame = get(c, D::game_suspended);
+           recomp::wr32(c, c.esp, 0x1234);
+         }});
+  recomp::run_body(t.c, merged_session_body, D::level_setup_before_play.address);
+  EXPECT_EQ(count(D::track_peak_difference.address), 1u);
+  EXPECT_EQ(count(D::send_link_message_and_wait.address), 2u);
+  EXPECT_EQ(suspended_in_frame, 1u);  // held until the fifth frame
+  EXPECT_EQ(get(t.c, D::resume_frame), 5u);
+  EXPECT_EQ(get(t.c, D::session_active), 1u);
+  EXPECT_EQ(t.c.return_check, 0x1234u);
+  EXPECT_EQ(t.c.body_activations, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The DOS session's per-side end tests: the walk of the elimination queue.
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "function_tables.h"
+#include "panic_message.h"
 #include "play_start_fixture.h"
 #include "session_dos/play_start.h"
 
@@ -136,6 +140,9 @@ TEST_F(DosBodyPlayStartSideEndTest, AnEndedSideFreesItsEntryAndLeavesForTheLevel
     t.forget_calls();
     t.c.esp = recomp::testing::initial_stack_pointer;
     put(t.c, D::game_suspended, 0);
+    put(t.c, D::elimination_counter, 0x1111);
+    put(t.c, D::region_heir_side, 0x2222);
+    put(t.c, D::eliminated_side, 0x33);
     use_entry(0, 30, 1, 1);
     use_entry(3, 7, 0, 4);
     put(t.c, D::link_play_flag, k.link ? 1 : 0);
@@ -158,6 +165,19 @@ TEST_F(DosBodyPlayStartSideEndTest, AnEndedSideFreesItsEntryAndLeavesForTheLevel
       EXPECT_EQ(t.c.esp, recomp::testing::initial_stack_pointer);
       expect_globals_restored();
     }
+  }
+}
+
+TEST(DosBodyPlayStartEntries, TheDataBeforeTheLevelSetUpStopsTheGameWhenEntered) {
+  GuestHarness t;
+  for (const auto& part : dos_session_play_start_table.dos)
+    for (const recomp::FunctionEntry& e : part) t.install(e.address, e.function);
+  for (const u32 address : {0x1003dc4u, 0x1003dcfu, 0x1003dd3u}) {
+    char where[16];
+    std::snprintf(where, sizeof where, "0x%08x", address);
+    const std::string message = recomp::testing::panic_message([&] { t.run(address); });
+    EXPECT_NE(message.find("an entry inside another routine's code"), std::string::npos) << message;
+    EXPECT_NE(message.find(where), std::string::npos) << message;
   }
 }
 
