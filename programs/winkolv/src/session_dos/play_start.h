@@ -5,7 +5,41 @@
 
 namespace kolv::dos_session {
 
+// The names of this topic's declarations, over the release's layout.
+struct PlayStartLayout : Dos {
+#define KOLV_COLUMN(dos, windows) dos
+#include "layout/begin.h"
+#include "session_dos/play_start.def"
+#include "session_dos/play_start_shared_Q.def"
+#include "layout/end.h"
+};
+
+namespace play_start {
+
+using L = PlayStartLayout;
+
+// The level set-up before play (0x1003dfd), which runs on into entering play.
+u32 level_setup_before_play(CpuState& c);
+// Entering play (0x1004462): the saved game, the two handshakes, the play
+// palette; runs on into the frame-loop top.
+u32 enter_play(CpuState& c);
+// The frame-loop top (0x1004741), where every frame starts, and its second
+// label (0x10047d4), which chooses where the frame sequence begins.
+u32 frame_loop_top(CpuState& c);
+u32 frame_loop_second(CpuState& c);
+
+// The per-side end tests (0x100267b), a step of the frame: an ordinary
+// routine called by the frame, which leaves for the level end from inside.
+void run_side_end_tests(CpuState& c);
+
+}  // namespace play_start
+
 // The labels of this topic and their pieces.
-inline constexpr std::array<recomp::BodyLabel, 0> play_start_labels{};
+inline constexpr std::array<recomp::BodyLabel, 4> play_start_labels{{
+    {PlayStartLayout::level_setup_before_play.address, &play_start::level_setup_before_play},
+    {PlayStartLayout::enter_play.address, &play_start::enter_play},
+    {PlayStartLayout::frame_loop_top.address, &play_start::frame_loop_top},
+    {PlayStartLayout::frame_loop_second, &play_start::frame_loop_second},
+}};
 
 }  // namespace kolv::dos_session
