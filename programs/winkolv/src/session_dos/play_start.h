@@ -5,14 +5,8 @@
 
 namespace kolv::dos_session {
 
-// The names of this topic's declarations, over the release's layout.
-struct PlayStartLayout : Dos {
-#define KOLV_COLUMN(dos, windows) dos
-#include "layout/begin.h"
-#include "session_dos/play_start.def"
-#include "session_dos/play_start_shared_Q.def"
-#include "layout/end.h"
-};
+// The topic's names are in the release's layout.
+using PlayStartLayout = Dos;
 
 namespace play_start {
 
