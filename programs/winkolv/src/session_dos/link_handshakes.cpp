@@ -7,7 +7,7 @@
 #include "dos_blitters/serial_port.h"
 #include "session_dos/link_screens.h"
 
-namespace kolv::dos_session {
+namespace kolv::dos_session::link_screens {
 
 using recomp::return_point;
 
@@ -364,4 +364,4 @@ void sync_link_level_start(CpuState& c) {
   guest_return(c, self);
 }
 
-}  // namespace kolv::dos_session
+}  // namespace kolv::dos_session::link_screens

@@ -8,7 +8,7 @@
 #include "front_end_screens/link_setup_screen.h"
 #include "front_end_screens/screen_loop.h"
 
-namespace kolv::dos_session {
+namespace kolv::dos_session::link_screens {
 
 using recomp::return_point;
 
@@ -160,4 +160,4 @@ u32 link_setup_screen_label_after(LinkSetupEnd end) {
 
 u32 link_setup_screen_piece(CpuState& c) { return link_setup_screen_label_after(run_link_setup_screen_steps(c)); }
 
-}  // namespace kolv::dos_session
+}  // namespace kolv::dos_session::link_screens

@@ -6,6 +6,18 @@
 
 namespace kolv::dos_session {
 
+// The names of this topic's declarations, over the release's layout.
+struct LinkScreensLayout : Dos {
+#define KOLV_COLUMN(dos, windows) dos
+#include "layout/begin.h"
+#include "session_dos/link_screens.def"
+#include "layout/end.h"
+};
+
+namespace link_screens {
+
+using L = LinkScreensLayout;
+
 // The link handshakes: routines of the session code that the body, the link
 // and the front end call. Every one returns at once while link play is off;
 // most of them end the session with a reason in `session_exit_code` and go
@@ -47,12 +59,14 @@ u32 link_setup_screen_piece(CpuState& c);
 // Where the body goes on after the link set-up screen ended as `end`.
 u32 link_setup_screen_label_after(LinkSetupEnd end);
 
+}  // namespace link_screens
+
 // The labels of this topic and their pieces.
 inline constexpr std::array<recomp::BodyLabel, 4> link_screen_labels{{
-    {L::picture_info_screen.address, &picture_info_screen_piece},
-    {L::slot_list_screen_a.address, &slot_list_screen_a_piece},
-    {L::slot_list_screen_b.address, &slot_list_screen_b_piece},
-    {L::link_setup_screen.address, &link_setup_screen_piece},
+    {LinkScreensLayout::picture_info_screen.address, &link_screens::picture_info_screen_piece},
+    {LinkScreensLayout::slot_list_screen_a.address, &link_screens::slot_list_screen_a_piece},
+    {LinkScreensLayout::slot_list_screen_b.address, &link_screens::slot_list_screen_b_piece},
+    {LinkScreensLayout::link_setup_screen.address, &link_screens::link_setup_screen_piece},
 }};
 
 }  // namespace kolv::dos_session

@@ -5,7 +5,9 @@
 namespace kolv {
 namespace {
 
-using namespace dos_session;
+using dos_session::called_label;
+using L = dos_session::LinkScreensLayout;
+using namespace dos_session::link_screens;
 
 // The handshakes are called and return (or leave the session); the link
 // set-up screen is a label that the front end calls.

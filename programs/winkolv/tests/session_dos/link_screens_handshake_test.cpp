@@ -17,7 +17,8 @@ namespace {
 
 using namespace kolv::testing;
 using namespace kolv::dos_session;
-using D = Dos;
+using namespace kolv::dos_session::link_screens;
+using D = kolv::dos_session::LinkScreensLayout;
 
 constexpr u32 handshake_test_wait_frame = 0x3000000;
 constexpr u32 handshake_test_wait_frame_2 = 0x3000010;

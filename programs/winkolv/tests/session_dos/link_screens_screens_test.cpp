@@ -15,7 +15,8 @@ namespace {
 
 using namespace kolv::testing;
 using namespace kolv::dos_session;
-using D = Dos;
+using namespace kolv::dos_session::link_screens;
+using D = kolv::dos_session::LinkScreensLayout;
 
 constexpr u32 screens_test_page_control = 0x3000020;
 constexpr u32 screens_test_show_screen = 0x3000030;
