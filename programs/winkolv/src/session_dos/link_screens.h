@@ -6,13 +6,8 @@
 
 namespace kolv::dos_session {
 
-// The names of this topic's declarations, over the release's layout.
-struct LinkScreensLayout : Dos {
-#define KOLV_COLUMN(dos, windows) dos
-#include "layout/begin.h"
-#include "session_dos/link_screens.def"
-#include "layout/end.h"
-};
+// The topic's names are in the release's layout.
+using LinkScreensLayout = Dos;
 
 namespace link_screens {
 
