@@ -5,14 +5,8 @@
 
 namespace kolv::dos_session {
 
-// The names of this topic's declarations, over the release's layout.
-struct MenusEndLayout : Dos {
-#define KOLV_COLUMN(dos, windows) dos
-#include "layout/begin.h"
-#include "session_dos/menus_end.def"
-#include "session_dos/menus_end_shared_T.def"
-#include "layout/end.h"
-};
+// The topic's names are in the release's layout.
+using MenusEndLayout = Dos;
 
 namespace menus_end {
 
