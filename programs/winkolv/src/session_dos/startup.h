@@ -5,14 +5,8 @@
 
 namespace kolv::dos_session {
 
-// The names of this topic's declarations, over the release's layout.
-struct StartupLayout : Dos {
-#define KOLV_COLUMN(dos, windows) dos
-#include "layout/begin.h"
-#include "session_dos/startup.def"
-#include "session_dos/startup_shared_P.def"
-#include "layout/end.h"
-};
+// The topic's names are in the release's layout.
+using StartupLayout = Dos;
 
 namespace startup {
 
