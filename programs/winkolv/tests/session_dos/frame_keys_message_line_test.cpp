@@ -238,9 +238,12 @@ TEST_F(DosBodyFrameKeysEscape, AHundredEscapesRunAtOneHostDepthLeaving36BytesEac
 }
 
 TEST_F(DosBodyFrameKeysEscape, InTheSessionBodyTheEscapeGoesOnAtTheFrameLoopTop) {
+  // The frame-loop top's first call marks its arrival.
+  t.stub(K::track_peak_difference.address,
+         {.body = [](CpuState&) { recomp::panic("at the frame-loop top"); }, .kept = kept_registers::none});
   const std::string message =
       recomp::testing::panic_message([&] { recomp::run_body(t.c, merged_session_body, K::frame_loop_tail); });
-  EXPECT_NE(message.find("no label at 0x01004741"), std::string::npos) << message;
+  EXPECT_EQ(message, "at the frame-loop top");
   EXPECT_EQ(t.c.esp, initial_stack_pointer - 36) << "the return address and the saved registers stay";
   // Above the saved registers, the return address of the tail's call.
   const u32 return_address = recomp::rd32(t.c, t.c.esp + 32);

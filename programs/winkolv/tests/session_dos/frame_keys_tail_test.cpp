@@ -499,14 +499,15 @@ TEST_F(DosBodyFrameKeysTail, TheTogglesTheSideOrderAndTheEmptyEntry) {
 }
 
 // Entered through the function table (no activation of the body runs), each
-// entry starts the body there and goes on at the frame-loop top, which is
-// not among this branch's labels.
+// entry starts the body there and goes on at the frame-loop top, whose first
+// call marks the arrival.
 TEST_F(DosBodyFrameKeysTail, TheTableEntriesRunTheirPiecesOnToTheFrameLoopTop) {
   for (recomp::Routine r : {K::message_line_escape_exit, K::start_recording, K::toggle_bar_entry, K::panel_f3_entry,
                             K::side_order_entry, K::cycle_world_type, K::frame_key_no_action, K::toggle_view_entry}) {
     DosBodyFrameKeysWorld h;
-    EXPECT_NE(recomp::testing::panic_message([&] { h.t.run(r.address); }).find("no label at 0x01004741"),
-              std::string::npos)
+    h.t.stub(K::track_peak_difference.address,
+             {.body = [](CpuState&) { recomp::panic("at the frame-loop top"); }, .kept = kept_registers::none});
+    EXPECT_EQ(recomp::testing::panic_message([&] { h.t.run(r.address); }), "at the frame-loop top")
         << std::hex << r.address;
     EXPECT_EQ(h.t.c.body_activations, nullptr);
   }

@@ -625,16 +625,28 @@ TEST(DosBodyStartupRestart, LaterPlainPassesGoStraightToTheFrontEnd) {
   EXPECT_EQ(h.count(D::play_intro_sequence.address), 0u);
 }
 
+// Where the front end's first call finds the guest stack: the front end
+// starts on the start-up's stack mark.
+u32 front_end_esp = 0;
+
+void arrive_at_front_end(DosBodyStartupWorld& h) {
+  front_end_esp = 0;
+  h.stub(D::check_data_file, {.body = [](CpuState& c) {
+                                front_end_esp = c.esp + 4;
+                                recomp::panic("at the front end");
+                              }});
+}
+
 // The start-up run through the body from the main routine's call to the
-// front end, which this topic doesn't hold: the body stops there.
+// front end, whose first call marks the arrival.
 TEST(DosBodyStartupRestart, TheStartUpRunsThroughTheTitleToTheFrontEnd) {
   DosBodyStartupWorld h;
   h.escape_at_poll = 1;
+  arrive_at_front_end(h);
   h.t.install(StartUpCaller::routine, &StartUpCaller::run);
-  EXPECT_EQ(panic_message([&] { h.t.run(StartUpCaller::routine); }),
-            "the DOS session body has no label at 0x0104130d");
+  EXPECT_EQ(panic_message([&] { h.t.run(StartUpCaller::routine); }), "at the front end");
   EXPECT_EQ(h.count(D::play_intro_sequence.address), 2u);
-  EXPECT_EQ(h.t.c.esp, get(h.t.c, D::startup_stack_pointer));
+  EXPECT_EQ(front_end_esp, get(h.t.c, D::startup_stack_pointer));
   EXPECT_EQ(h.t.c.body_activations, nullptr);
 }
 
@@ -662,14 +674,15 @@ TEST(DosBodyStartupRestart, AHundredRestartsFromTheKeyPollKeepTheHostDepth) {
                                }});
   put(h.t.c, D::startup_stack_pointer, startup_mark);
   h.t.c.esp = startup_mark;
+  arrive_at_front_end(h);
   EXPECT_EQ(panic_message([&] { recomp::run_body(h.t.c, merged_session_body, D::session_restart_point.address); }),
-            "the DOS session body has no label at 0x0104130d");
+            "at the front end");
   EXPECT_EQ(abort_checks, 101u);
   EXPECT_EQ(abort_depths.size(), 1u) << "the key poll ran at different host depths";
   EXPECT_EQ(abort_esp.size(), 1u) << "the key poll ran at different guest stack levels";
   EXPECT_EQ(h.count(D::write_settings_file.address), 101u);
   EXPECT_EQ(get(h.t.c, D::session_exit_code) != 0, true);
-  EXPECT_EQ(h.t.c.esp, startup_mark);
+  EXPECT_EQ(front_end_esp, startup_mark);
   EXPECT_EQ(h.t.c.body_activations, nullptr);
 }
 
