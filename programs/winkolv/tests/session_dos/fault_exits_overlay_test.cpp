@@ -140,7 +140,9 @@ TEST_F(DosBodyFaultExitsOverlayTest, ItemsAreDrawnOnlyNearTheView) {
     item(sequence_a, 1, 3, 0, static_cast<u16>(k.sx + 50), static_cast<u16>(k.sy + 80), 20);
     run_pass();
     EXPECT_EQ(draws().size(), k.drawn ? 1u : 0u) << k.sx << ", " << k.sy;
-    if (k.drawn) EXPECT_EQ(draws()[0], (Draw{static_cast<u16>(k.sx), static_cast<u16>(k.sy), 20}));
+    if (k.drawn) {
+      EXPECT_EQ(draws()[0], (Draw{static_cast<u16>(k.sx), static_cast<u16>(k.sy), 20}));
+    }
   }
 }
 
@@ -217,7 +219,9 @@ TEST_F(DosBodyFaultExitsOverlayTest, AStructuresSequenceEndsAtFrameOne) {
     // a sound that started.
     const auto plays = calls_of(F::play_sound_effect_dos);
     ASSERT_EQ(plays.size(), k.sounds ? 1u : 0u);
-    if (k.sounds) EXPECT_EQ(plays[0].eax, 46u);
+    if (k.sounds) {
+      EXPECT_EQ(plays[0].eax, 46u);
+    }
     EXPECT_EQ(calls_of(F::set_channel_sound_level).size(), k.sounds ? 1u : 0u);
     EXPECT_EQ(get(F::overlay_sound_cooldown), 99u);
     ASSERT_EQ(calls_of(F::report_sequence_end_a).size(), 1u);
