@@ -10,13 +10,8 @@ void run_overlay_sequences(CpuState& c);  // DOS only
 
 namespace dos_session {
 
-// The names of this topic's declarations, over the release's layout.
-struct FaultExitsLayout : Dos {
-#define KOLV_COLUMN(dos, windows) dos
-#include "layout/begin.h"
-#include "session_dos/fault_exits.def"
-#include "layout/end.h"
-};
+// The topic's names are in the release's layout.
+using FaultExitsLayout = Dos;
 
 namespace fault_exits {
 

@@ -237,14 +237,22 @@ TEST_F(DosBodyFrameKeysEscape, AHundredEscapesRunAtOneHostDepthLeaving36BytesEac
   EXPECT_EQ(t.c.body_activations, nullptr);
 }
 
+// Where the frame-loop top's first call finds the guest stack.
+u32 frame_top_esp = 0;
+
 TEST_F(DosBodyFrameKeysEscape, InTheSessionBodyTheEscapeGoesOnAtTheFrameLoopTop) {
   // The frame-loop top's first call marks its arrival.
-  t.stub(K::track_peak_difference.address,
-         {.body = [](CpuState&) { recomp::panic("at the frame-loop top"); }, .kept = kept_registers::none});
+  t.stub(K::track_peak_difference.address, {.body =
+                                                [](CpuState& c) {
+                                                  frame_top_esp = c.esp + 4;
+                                                  c.esp += 4;
+                                                  recomp::panic("at the frame-loop top");
+                                                },
+                                            .kept = kept_registers::none});
   const std::string message =
       recomp::testing::panic_message([&] { recomp::run_body(t.c, merged_session_body, K::frame_loop_tail); });
   EXPECT_EQ(message, "at the frame-loop top");
-  EXPECT_EQ(t.c.esp, initial_stack_pointer - 36) << "the return address and the saved registers stay";
+  EXPECT_EQ(frame_top_esp, initial_stack_pointer - 36) << "the return address and the saved registers stay";
   // Above the saved registers, the return address of the tail's call.
   const u32 return_address = recomp::rd32(t.c, t.c.esp + 32);
   EXPECT_GT(return_address, K::frame_link_check);
