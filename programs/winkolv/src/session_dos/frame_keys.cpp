@@ -158,7 +158,7 @@ u32 ctrl_d_key(CpuState& c) {
 }
 
 u32 ctrl_r_key(CpuState& c) {
-  if (get(c, K::link_play_flag) == 0) return K::in_game_restart_menu;
+  if (get(c, K::link_play_flag) == 0) return K::restart_menu_dos.address;
   const u8 side = get(c, K::local_player_side);
   if (recomp::rd8(c, K::side_flag_table + side) == 0) return next_frame;
   put(c, K::order_word_1, side);
@@ -196,8 +196,8 @@ u32 letter_keys(CpuState& c, bool message_line) {
     if (!linked) {
       if (is_key(key, 'm')) return m_key(c);
       if (get(c, K::key_sequence_b_position) == 0 && get(c, K::key_sequence_a_position) == 0) {
-        if (is_key(key, 'l')) return K::in_game_load_menu;
-        if (is_key(key, 's')) return K::in_game_save_menu;
+        if (is_key(key, 'l')) return K::load_menu_dos.address;
+        if (is_key(key, 's')) return K::save_menu_dos.address;
       }
     }
     if ((get(c, K::mouse_buttons) & 1) == 0 && (!linked || local_side_state(c) != 0) && is_key(key, 'p')) {
@@ -259,13 +259,13 @@ u32 dispatch_key(CpuState& c) {
 // The view step, then the quit check; on to the link check.
 u32 frame_key_view_step(CpuState& c) {
   constexpr recomp::Routine self{K::frame_loop_tail};
-  if (!run_tail_step(c, self, 1, K::view_step_name_text, K::frame_view_step)) return body_leave;
+  if (!run_tail_step(c, self, 1, K::frame_step_name_text_1007819.address, K::frame_view_step)) return body_leave;
   DOS_BODY_CALL(c, K::service_link, return_point(self, 4));
   if (get(c, K::demo_run_flag) == 0 && !(get(c, K::link_play_flag) != 0 && local_side_state(c) == 0)) {
     put(c, K::quit_check_active, 1);
     DOS_BODY_CALL(c, K::check_abort_keys, return_point(self, 5));
     put(c, K::quit_check_active, 0);
-    if (c.cf) return K::in_game_quit_menu;
+    if (c.cf) return K::quit_menu_dos.address;
   }
   return frame_key_link_check(c);
 }
@@ -286,7 +286,7 @@ u32 frame_key_link_check(CpuState& c) {
   put(c, K::key_read_flag, 1);
   DOS_BODY_CALL(c, K::service_link, at(link_service));
   // The key read's step ends at the key poll: its carry and key decide.
-  if (!run_tail_step(c, dispatch, key_step, K::key_read_step_name_text, K::poll_key)) return body_leave;
+  if (!run_tail_step(c, dispatch, key_step, K::frame_step_name_text_10079b0.address, K::poll_key)) return body_leave;
   if (!c.cf) {
     put(c, K::frame_key_code, 255);
     return next_frame;

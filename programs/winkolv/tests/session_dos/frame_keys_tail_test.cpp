@@ -106,7 +106,7 @@ class DosBodyFrameKeysWorld : public ReleaseHarness<Dos> {
 class DosBodyFrameKeysTail : public DosBodyFrameKeysWorld {};
 
 TEST_F(DosBodyFrameKeysTail, TheViewStepRecordsItsNameAndMarkerAndRunsWithTheRegistersItFound) {
-  for (u32 i = 0; i < 60; ++i) set_byte(K::view_step_name_text + i, 0x40 + i);
+  for (u32 i = 0; i < 60; ++i) set_byte(K::frame_step_name_text_1007819.address + i, 0x40 + i);
   // The link ends the frame before the key read's step.
   stub(K::link_frame_check, {.body = [](CpuState& c) { c.cf = 1; }, .kept = kept_registers::none});
   t.poison_registers();
@@ -121,11 +121,11 @@ TEST_F(DosBodyFrameKeysTail, TheViewStepRecordsItsNameAndMarkerAndRunsWithTheReg
   const StubCall first = calls_of(K::profile_hook)[0], second = calls_of(K::profile_hook)[1];
   EXPECT_EQ(first.edx, K::error_box_texts);
   EXPECT_EQ(first.eax | first.ebx, 0u);
-  EXPECT_EQ(second.edx, K::view_step_name_text);
+  EXPECT_EQ(second.edx, K::frame_step_name_text_1007819.address);
   EXPECT_EQ(second.eax, 12u);
   EXPECT_EQ(second.ebx, 0u);
   EXPECT_EQ(second.ecx, 0u);
-  EXPECT_EQ(second.esi, K::view_step_name_text + 60);
+  EXPECT_EQ(second.esi, K::frame_step_name_text_1007819.address + 60);
   EXPECT_EQ(second.edi, K::error_label_text + 60);
   for (u32 i = 0; i < 60; ++i) EXPECT_EQ(byte(K::error_label_text + i), 0x40 + i) << i;
   EXPECT_EQ(byte(K::error_label_text + 60), 0u) << "exactly 60 bytes";
@@ -164,7 +164,7 @@ TEST_F(DosBodyFrameKeysTail, TheQuitCheckRunsUnlessADemoRunsOrTheLocalSideIsOutO
       EXPECT_EQ(h.calls_of(K::check_abort_keys).size(), k.checked ? 1u : 0u);
       EXPECT_EQ(seen.quit_check_active, k.checked ? std::vector<u8>{1} : std::vector<u8>{});
       EXPECT_EQ(h.get(K::quit_check_active), 0u);
-      EXPECT_EQ(next, to_menu ? K::in_game_quit_menu : frame_top);
+      EXPECT_EQ(next, to_menu ? K::quit_menu_dos.address : frame_top);
       EXPECT_EQ(h.calls_of(K::link_frame_check).size(), to_menu ? 0u : 1u) << "on to the link check";
     }
   }
@@ -179,7 +179,7 @@ TEST_F(DosBodyFrameKeysTail, AFrameThatTheLinkEndsReadsNoKey) {
 }
 
 TEST_F(DosBodyFrameKeysTail, TheKeyReadRecordsItsStepAndNoKeyEndsTheFrameWithCode255) {
-  for (u32 i = 0; i < 60; ++i) set_byte(K::key_read_step_name_text + i, 0x80 + i);
+  for (u32 i = 0; i < 60; ++i) set_byte(K::frame_step_name_text_10079b0.address + i, 0x80 + i);
   put(K::frame_key_count, 7);
   put(input_line_marker, 3);
   put(K::frame_key_code, 65);
@@ -270,8 +270,8 @@ TEST_F(DosBodyFrameKeysTail, EachKeyLeadsToItsActionOrToNothing) {
        .calls = {prelude, K::collect_side_objects_by_distance_c.address, f_panel}},
       {.what = "F1 in an input mode", .character = 0, .scan = 59,
        .calls = {prelude, K::collect_side_objects_by_distance_a.address, f_panel, f_log}, .input_mode = 1},
-      {.what = "Ctrl+R", .character = 'r', .scan = 19, .calls = {}, .next = K::in_game_restart_menu, .ctrl = 1},
-      {.what = "Ctrl+R (capital)", .character = 'R', .scan = 19, .calls = {}, .next = K::in_game_restart_menu,
+      {.what = "Ctrl+R", .character = 'r', .scan = 19, .calls = {}, .next = K::restart_menu_dos.address, .ctrl = 1},
+      {.what = "Ctrl+R (capital)", .character = 'R', .scan = 19, .calls = {}, .next = K::restart_menu_dos.address,
        .ctrl = 1},
       {.what = "Ctrl+R linked", .character = 'r', .scan = 19, .calls = {K::submit_order.address}, .link = 1,
        .ctrl = 1},
@@ -287,8 +287,8 @@ TEST_F(DosBodyFrameKeysTail, EachKeyLeadsToItsActionOrToNothing) {
       {.what = "M", .character = 'M', .scan = 50, .calls = {K::submit_order.address}},
       {.what = "M linked", .character = 'm', .scan = 50, .calls = {}, .link = 1},
       {.what = "M in an input mode", .character = 'm', .scan = 50, .calls = {}, .input_mode = 1},
-      {.what = "L", .character = 'l', .scan = 38, .calls = {}, .next = K::in_game_load_menu},
-      {.what = "S", .character = 'S', .scan = 31, .calls = {}, .next = K::in_game_save_menu},
+      {.what = "L", .character = 'l', .scan = 38, .calls = {}, .next = K::load_menu_dos.address},
+      {.what = "S", .character = 'S', .scan = 31, .calls = {}, .next = K::save_menu_dos.address},
       {.what = "L linked", .character = 'l', .scan = 38, .calls = {}, .link = 1},
       {.what = "L in a typed sequence", .character = 'l', .scan = 38, .calls = {}, .sequence_position = 1},
       {.what = "S in a typed sequence", .character = 's', .scan = 31, .calls = {}, .sequence_position = 2},
@@ -313,7 +313,7 @@ TEST_F(DosBodyFrameKeysTail, EachKeyLeadsToItsActionOrToNothing) {
                  f_log},
        .line = 1},
       {.what = "the message line leaves Ctrl+R", .character = 'r', .scan = 19, .calls = {K::message_line_key.address},
-       .next = K::in_game_restart_menu, .ctrl = 1, .line = 1},
+       .next = K::restart_menu_dos.address, .ctrl = 1, .line = 1},
       {.what = "the message line leaves Up", .character = 0, .scan = 72, .calls = {K::scroll_list_up.address},
        .line = 1},
   };
