@@ -83,6 +83,8 @@ TEST(DosBodyFrames, AThousandFramesRunAtOneHostDepthInOneActivation) {
     ASSERT_TRUE(stubbed.insert(missing).second) << message;
   }
   ASSERT_EQ(message, "a thousand frames");
+  // The frame calls a routine of its own in each of its steps.
+  EXPECT_GT(stubbed.size() - driver_slots, 100u);
   EXPECT_EQ(run.frames, frames_wanted);
   EXPECT_EQ(run.host_depths.size(), 1u) << "the frames ran at different host stack depths";
   EXPECT_EQ(run.activation_chains, std::set<u32>{1}) << "the frames ran in nested activations";
