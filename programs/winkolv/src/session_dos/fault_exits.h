@@ -10,7 +10,8 @@ void run_overlay_sequences(CpuState& c);  // DOS only
 
 namespace dos_session {
 
-// The topic's names are in the release's layout.
+// This topic's names, declared in its .def files, are part of the release's
+// layout.
 using FaultExitsLayout = Dos;
 
 namespace fault_exits {

@@ -5,7 +5,8 @@
 
 namespace kolv::dos_session {
 
-// The topic's names are in the release's layout.
+// This topic's names, declared in its .def files, are part of the release's
+// layout.
 using MenusEndLayout = Dos;
 
 namespace menus_end {
