@@ -69,6 +69,17 @@ inline u32 body_jump_out(CpuState& c, u32 address, u32 target) {
   return recomp::body_jump_out(c, target);
 }
 
+// The link state that the restart point and the level set-up reset in a
+// link game: two bytes, the pending order mark, then 55 zero words of the
+// order packet and 32 zero dwords of the sync message buffer.
+inline void reset_link_game_state(CpuState& c) {
+  put(c, L::setup_link_byte_10ef33b, 0);
+  put(c, L::link_hold, 0);
+  put(c, L::link_order_pending, 255);
+  for (u32 i = 0; i < 55; ++i) recomp::wr16(c, L::order_packet + 2 * i, 0);
+  for (u32 i = 0; i < 32; ++i) recomp::wr32(c, L::link_sync_message_buffer + 4 * i, 0);
+}
+
 // CLI; ESP = startup_stack_pointer; STI: every nested call that led here is
 // abandoned.
 inline void reset_to_startup_stack(CpuState& c) {

@@ -25,39 +25,6 @@ constexpr u32 at(u32 n) { return return_point(self, n); }
 u16 order_word(CpuState& c, u32 k) { return rd16(c, L::order_words + 2 * k); }
 u8 side_of_order(CpuState& c) { return static_cast<u8>(get(c, L::order_word_1)); }
 
-void structure_production(CpuState& c) {
-  const u32 structure = L::structure_records + (get(c, L::order_object_pointer) & 0xFFFF);
-  c.ebp = structure;
-  recomp::set_dl(c, static_cast<u8>(get(c, L::order_word_2)));
-  c.ebx = rd32(c, structure + 30);
-  if (recomp::dl(c) != rd8(c, c.ebx + 8)) return recomp::guest_return(c);
-  const u8 item = side_of_order(c);
-  recomp::set_al(c, item);
-  if (item == 255) {
-    wr8(c, structure + 64, rd8(c, structure + 7));
-    wr8(c, structure + 7, 255);
-    wr32(c, structure + 42, rd32(c, structure + 38) - rd32(c, structure + 34));
-    wr32(c, structure + 34, 0);
-    wr8(c, structure + 10, 0);
-    return recomp::guest_return(c);
-  }
-  GUEST_CALL(c, L::structure_order_check, at(6));
-  if (c.cf) return recomp::guest_return(c);
-  wr8(c, structure + 7, item);
-  if (rd8(c, structure + 64) != item) {
-    const bool side_one_alone = get(c, L::link_play_flag) == 0 && rd8(c, rd32(c, structure + 30) + 8) == 1;
-    if (!side_one_alone) wr32(c, structure + 42, 0);
-  }
-  c.ebp = structure;
-  if (rd8(c, structure + 4) == 1) {
-    GUEST_CALL(c, L::compute_record_timer_a, at(7));
-  } else {
-    GUEST_CALL(c, L::compute_record_timer_b, at(8));
-  }
-  wr32(c, structure + 42, 0);
-  recomp::guest_return(c);
-}
-
 void selection_mask(CpuState& c) {
   const u32 block = L::selection_mask_block;
   wr16(c, block, static_cast<u16>(get(c, L::order_object_pointer)));
@@ -124,7 +91,7 @@ void execute_order_dos(CpuState& c) {
   recomp::set_al(c, given);
   switch (given) {
     case 255:
-      return structure_production(c);
+      return structure_production<Dos>(c);
     case 254:
       return selection_mask(c);
     case 253:

@@ -113,13 +113,7 @@ u32 level_setup_before_play(CpuState& c) {
   put(c, L::setup_byte_105719f, 0);
   put(c, L::timer_tick_count, 0);
   put(c, L::next_request_tick, 0);
-  if (get(c, L::link_play_flag) != 0) {
-    put(c, L::setup_link_byte_10ef33b, 0);
-    put(c, L::link_hold, 0);
-    put(c, L::link_order_pending, 255);
-    recomp::fill_guest(c, L::order_packet, 0, 55 * 2);
-    recomp::fill_guest(c, L::link_sync_message_buffer, 0, 32 * 4);
-  }
+  if (get(c, L::link_play_flag) != 0) reset_link_game_state(c);
 
   DOS_BODY_CALL(c, L::special_date_code, at(2));
   put(c, L::special_date, static_cast<u8>(c.eax));

@@ -383,11 +383,7 @@ u32 restart_second(CpuState& c) {
   DOS_BODY_CALL(c, L::write_settings_file, return_point(self, 2));
 
   if (get(c, L::link_play_flag) != 0) {
-    put(c, L::link_byte_10ef33b, u8{0});
-    put(c, L::link_hold, u8{0});
-    put(c, L::link_order_pending, u8{0xFF});
-    for (u32 i = 0; i < 55; ++i) recomp::wr16(c, L::order_packet + 2 * i, 0);
-    for (u32 i = 0; i < 32; ++i) recomp::wr32(c, L::link_sync_message_buffer + 4 * i, 0);
+    reset_link_game_state(c);
     if (get(c, L::link_quit_flag) != 0) {
       DOS_BODY_CALL(c, L::flush_link_packet, return_point(self, 3));
       DOS_BODY_CALL(c, L::send_link_quit, return_point(self, 4));

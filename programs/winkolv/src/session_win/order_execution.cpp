@@ -102,17 +102,19 @@ void carry_out_object_order(CpuState& c) {
   recomp::guest_return(c);
 }
 
-template void log_order<Dos>(CpuState&);
-template void carry_out_object_order<Dos>(CpuState&);
-
-namespace {
-
+// A structure's production order: the structure in the order's subject,
+// owned by the side in its second word, starts (or with 255 stops) the item
+// in its first. The DOS release compares the owner through DL.
+template <class R>
 void structure_production(CpuState& c) {
-  const u32 structure = L::structure_records + (get(c, L::order_subject) & 0xFFFF);
+  const auto site = [](u32 n) { return return_point(R::execute_order, n); };
+  const u32 structure = R::structure_records + (get(c, R::order_subject) & 0xFFFF);
   c.ebp = structure;
+  const u8 owner = static_cast<u8>(get(c, R::order_args_y));
+  if constexpr (R::is_dos) recomp::set_dl(c, owner);
   c.ebx = rd32(c, structure + 30);
-  if (side_of_word(c, 1) != rd8(c, c.ebx + 8)) return recomp::guest_return(c);
-  const u8 item = side_of_word(c, 0);
+  if (owner != rd8(c, c.ebx + 8)) return recomp::guest_return(c);
+  const u8 item = static_cast<u8>(get(c, R::order_args_x));
   recomp::set_al(c, item);
   if (item == 255) {
     wr8(c, structure + 64, rd8(c, structure + 7));
@@ -122,21 +124,28 @@ void structure_production(CpuState& c) {
     wr8(c, structure + 10, 0);
     return recomp::guest_return(c);
   }
-  GUEST_CALL(c, L::check_structure_order, at(6));
+  GUEST_CALL(c, R::check_structure_order, site(6));
   if (c.cf) return recomp::guest_return(c);
   wr8(c, structure + 7, item);
   const bool same_item = item == rd8(c, structure + 64);
-  const bool side_one_alone = get(c, L::link_game_active) == 0 && rd8(c, rd32(c, structure + 30) + 8) == 1;
+  const bool side_one_alone = get(c, R::link_game_active) == 0 && rd8(c, rd32(c, structure + 30) + 8) == 1;
   if (!same_item && !side_one_alone) wr32(c, structure + 42, 0);
   c.ebp = structure;
   if (rd8(c, structure + 4) == 1) {
-    GUEST_CALL(c, L::compute_record_timer_a, at(7));
+    GUEST_CALL(c, R::compute_record_timer_a, site(7));
   } else {
-    GUEST_CALL(c, L::compute_record_timer_b, at(8));
+    GUEST_CALL(c, R::compute_record_timer_b, site(8));
   }
   wr32(c, structure + 42, 0);
   recomp::guest_return(c);
 }
+
+template void log_order<Dos>(CpuState&);
+template void carry_out_object_order<Dos>(CpuState&);
+template void structure_production<Dos>(CpuState&);
+
+namespace {
+
 
 // The pause, menu and leave codes: the side that gave the order acts, the
 // others answer; nothing while a side event runs.
@@ -340,7 +349,7 @@ void execute_order(CpuState& c) {
   recomp::set_al(c, code);
   switch (code) {
     case 0xFF:
-      return structure_production(c);
+      return structure_production<Win>(c);
     case 0xFE:
       return order_fe(c);
     case 0xFD:

@@ -14,5 +14,7 @@ template <class R>
 void log_order(CpuState& c);
 template <class R>
 void carry_out_object_order(CpuState& c);
+template <class R>
+void structure_production(CpuState& c);
 
 }  // namespace kolv
