@@ -16,6 +16,7 @@
 #include "cpu/body.h"
 #include "cpu/calls.h"
 #include "cpu/instructions.h"
+#include "display_driver/driver.h"
 #include "layout/layout.h"
 
 namespace kolv {
@@ -45,14 +46,28 @@ constexpr recomp::FunctionEntry jumped_label() {
   return {label, &recomp::body_jump_entry<merged_session_body, label>};
 }
 
-// A direct call from a piece at the call's own guest address (a direct call
-// is five bytes before its return address): the flat-DS check, then the
-// call; a return that comes back elsewhere leaves the piece.
-#define DOS_BODY_CALL(c, callee, return_address)                              \
-  do {                                                                        \
-    ::recomp::check_flat_ds((c), (return_address) - 5);                       \
-    GUEST_CALL_OR(c, callee, return_address, ::recomp::body_leave);           \
-  } while (0)
+// A direct call from a piece, or from a helper of one, at the call's own
+// guest address (a direct call is five bytes before its return address): the
+// flat-DS check, then the call; whether the code goes on.
+[[nodiscard]] inline bool body_call(CpuState& c, recomp::Routine callee, u32 return_address) {
+  recomp::check_flat_ds(c, return_address - 5);
+  return recomp::call_guest(c, callee, return_address);
+}
+
+// A call through slot `k` of the render-driver table (CALL [table + 4 * k]
+// is six bytes long): the flat-DS check, then the call; whether the code goes
+// on.
+[[nodiscard]] inline bool body_call_slot(CpuState& c, u32 k, u32 return_address) {
+  recomp::check_flat_ds(c, return_address - 6);
+  return call_slot<Dos>(c, k, return_address);
+}
+
+// A direct call in a piece: a return that comes back elsewhere leaves the
+// piece; in a helper of a piece, the helper hands `unwound` up.
+#define DOS_BODY_CALL(c, callee, return_address) \
+  GUEST_GO_ON_OR(::kolv::dos_session::body_call((c), (callee), (return_address)), ::recomp::body_leave)
+#define DOS_BODY_CALL_OR(c, callee, return_address, unwound) \
+  GUEST_GO_ON_OR(::kolv::dos_session::body_call((c), (callee), (return_address)), (unwound))
 
 // A guest RET out of the body at `address`, popping `popped_bytes` more.
 inline u32 body_return(CpuState& c, u32 address, u32 popped_bytes = 0) {

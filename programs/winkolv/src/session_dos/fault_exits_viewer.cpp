@@ -30,19 +30,15 @@ constexpr u16 eye_after_x = 1, eye_after_y = 471, angle_after = 850;
 // The view's clip rectangle on the 320 x 200 screen.
 constexpr u16 clip_right = 319, clip_bottom = 199;
 
-[[nodiscard]] bool viewer_slot(CpuState& c, u32 k, u32 return_address) {
-  recomp::check_flat_ds(c, return_address - 6);
-  return call_slot<L>(c, k, return_address);
-}
 
 }  // namespace
 
 u32 effects_viewer(CpuState& c) {
   static constexpr recomp::Routine self = L::effects_viewer_screen;
   const auto at = [](u32 n) { return return_point(self, n); };
-  GUEST_GO_ON_OR(viewer_slot(c, slot::init_driver, at(1)), body_leave);
+  GUEST_GO_ON_OR(body_call_slot(c, slot::init_driver, at(1)), body_leave);
   DOS_BODY_CALL(c, L::init_mouse_dos, at(2));
-  GUEST_GO_ON_OR(viewer_slot(c, slot::refresh_after_setup, at(3)), body_leave);
+  GUEST_GO_ON_OR(body_call_slot(c, slot::refresh_after_setup, at(3)), body_leave);
 
   for (u32 i = 0; i < palette_dwords; ++i)
     recomp::wr32(c, L::game_screen_palette + 4 * i, recomp::rd32(c, L::working_palette + 4 * i));
@@ -81,7 +77,7 @@ u32 effects_viewer(CpuState& c) {
     DOS_BODY_CALL(c, L::update_effects, at(9));
     DOS_BODY_CALL(c, L::draw_viewer_frame, at(10));
     c.eax = show_mode;
-    GUEST_GO_ON_OR(viewer_slot(c, slot::show_screen, at(11)), body_leave);
+    GUEST_GO_ON_OR(body_call_slot(c, slot::show_screen, at(11)), body_leave);
     recomp::service_check(c);
   }
 

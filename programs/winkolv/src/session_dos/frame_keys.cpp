@@ -33,14 +33,6 @@ constexpr u8 key_escape = 27, key_space = 32, key_enter = 13;
 // The event log plays back from this state on.
 constexpr i8 event_log_playing = 2;
 
-// A call with the flat-DS check at its call instruction, from a helper that
-// hands `unwound` up when the call came back elsewhere.
-#define FRAME_KEY_CALL_OR(c, callee, return_address, unwound) \
-  do {                                                        \
-    ::recomp::check_flat_ds((c), (return_address) - 5);       \
-    GUEST_CALL_OR(c, callee, return_address, unwound);        \
-  } while (0)
-
 bool is_key(u8 key, char lower) { return key == static_cast<u8>(lower) || key == static_cast<u8>(lower - 'a' + 'A'); }
 
 u8 local_side_state(CpuState& c) { return recomp::rd8(c, K::side_state_table + get(c, K::local_player_side)); }
@@ -56,7 +48,7 @@ u32 keyboard_byte(CpuState& c, u32 address) { return recomp::rd8(c, address + ge
   c.edx = K::error_box_texts;
   c.ebx = 0;
   c.eax = 0;
-  FRAME_KEY_CALL_OR(c, K::profile_hook, return_point(self, first_site), false);
+  DOS_BODY_CALL_OR(c, K::profile_hook, return_point(self, first_site), false);
   c.edx = name_text;
   c.eax = 12;
   c.ecx = frame_step_name_bytes / 4;
@@ -65,7 +57,7 @@ u32 keyboard_byte(CpuState& c, u32 address) { return recomp::rd8(c, address + ge
   c.esi = c.edx;
   c.edi = K::error_label_text;
   recomp::move_string(c, 4, 1);
-  FRAME_KEY_CALL_OR(c, K::profile_hook, return_point(self, first_site + 1), false);
+  DOS_BODY_CALL_OR(c, K::profile_hook, return_point(self, first_site + 1), false);
   recomp::pop_all_registers(c);
 
   recomp::push_all_registers(c);
@@ -76,7 +68,7 @@ u32 keyboard_byte(CpuState& c, u32 address) { return recomp::rd8(c, address + ge
   recomp::unpack_eflags(c, recomp::pop32(c));
   recomp::pop_all_registers(c);
 
-  FRAME_KEY_CALL_OR(c, routine, return_point(self, first_site + 2), false);
+  DOS_BODY_CALL_OR(c, routine, return_point(self, first_site + 2), false);
   return true;
 }
 

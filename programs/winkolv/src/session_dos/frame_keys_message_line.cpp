@@ -27,10 +27,9 @@ constexpr u16 hidden_message_start = 32;
 u8 keyboard_byte(CpuState& c, u32 address) { return recomp::rd8(c, address + get(c, L::keyboard_block_offset)); }
 
 // A call of the merged session code, with the flat-DS check at its call.
-#define MESSAGE_LINE_CALL(c, callee, return_address)      \
-  do {                                                    \
-    ::recomp::check_flat_ds((c), (return_address) - 5);   \
-    GUEST_CALL(c, callee, return_address);                \
+#define MESSAGE_LINE_CALL(c, callee, return_address)                          \
+  do {                                                                        \
+    if (!::kolv::dos_session::body_call((c), (callee), (return_address))) return; \
   } while (0)
 
 // The key index that a scan code gives the line, or none when the line drops

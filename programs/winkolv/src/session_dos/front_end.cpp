@@ -8,23 +8,15 @@
 namespace kolv::dos_session::front_end {
 
 
-bool call_driver_slot(CpuState& c, u32 k, u32 return_address) {
-  recomp::check_flat_ds(c, return_address - 6);
-  return call_slot<L>(c, k, return_address);
-}
-
 bool restart_sound_layer(CpuState& c, recomp::Routine self, u32 rate, u32 first_site) {
   auto at = [&](u32 k) { return recomp::return_point(self, first_site + k); };
-  recomp::check_flat_ds(c, at(0) - 5);
-  GUEST_CALL_OR(c, L::shut_down_sound_dos, at(0), false);
+    DOS_BODY_CALL_OR(c, L::shut_down_sound_dos, at(0), false);
   c.eax = rate;
   c.edx = sound_tick_rate;
   c.ebx = L::game_tick_dos.address;
   recomp::set_cx(c, c.selectors[recomp::seg_cs]);
-  recomp::check_flat_ds(c, at(1) - 5);
-  GUEST_CALL_OR(c, L::start_up_sound_dos, at(1), false);
-  recomp::check_flat_ds(c, at(2) - 5);
-  GUEST_CALL_OR(c, L::apply_volume_settings, at(2), false);
+    DOS_BODY_CALL_OR(c, L::start_up_sound_dos, at(1), false);
+    DOS_BODY_CALL_OR(c, L::apply_volume_settings, at(2), false);
   return true;
 }
 
@@ -77,9 +69,8 @@ u32 keyboard_byte(CpuState& c, u32 table) { return rd8(c, table + get(c, L::keyb
 [[nodiscard]] bool screen_switch(CpuState& c, recomp::Routine self, u32 site) {
   put(c, L::screen_update_enabled, 0);
   recomp::set_cx(c, 3);
-  recomp::check_flat_ds(c, recomp::return_point(self, site) - 5);
-  GUEST_CALL_OR(c, L::wait_display_frames, recomp::return_point(self, site), false);
-  GUEST_GO_ON_OR(call_driver_slot(c, page_control_slot, recomp::return_point(self, site + 1)), false);
+    DOS_BODY_CALL_OR(c, L::wait_display_frames, recomp::return_point(self, site), false);
+  GUEST_GO_ON_OR(body_call_slot(c, page_control_slot, recomp::return_point(self, site + 1)), false);
   put(c, L::screen_switch_flag, 0);
   return true;
 }
@@ -222,7 +213,7 @@ u32 front_end_menu_loop_piece(CpuState& c) {
 
   CALL(11, run_palette_fade_step);
   c.eax = 3;
-  if (!call_driver_slot(c, slot::show_screen, at(12))) return body_leave;
+  if (!body_call_slot(c, slot::show_screen, at(12))) return body_leave;
   if (counter() >= quitting) return L::front_end_menu_loop.address;
 
   if (chosen(c, start_button)) return L::start_game_from_front_end.address;
@@ -263,7 +254,7 @@ u32 start_game_from_front_end_piece(CpuState& c) {
 #define CALL(n, routine) DOS_BODY_CALL(c, L::routine, at(n))
   for (u32 i = 0; i < wait_frames_before_game; ++i) {
     recomp::push_all_registers(c);
-    if (!call_driver_slot(c, slot::wait_frame, at(1))) return body_leave;
+    if (!body_call_slot(c, slot::wait_frame, at(1))) return body_leave;
     recomp::pop_all_registers(c);
     recomp::service_check(c);
   }

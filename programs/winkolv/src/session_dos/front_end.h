@@ -53,9 +53,6 @@ inline bool in_nested_activation(const CpuState& c) {
   return false;
 }
 
-// A call through slot `k` of the render-driver table (an indirect call of
-// six bytes); whether the piece goes on.
-[[nodiscard]] bool call_driver_slot(CpuState& c, u32 k, u32 return_address);
 
 // Shuts the sound layer down and starts it again at `rate` with the game's
 // tick, then applies the volume settings. Calls at `first_site` ... + 2.

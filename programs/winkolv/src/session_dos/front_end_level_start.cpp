@@ -34,15 +34,13 @@ constexpr u16 panel_x_low_resolution = 0x120, panel_x_high_resolution = 0x250, p
   } else {
     recomp::set_al(c, repeats);
   }
-  recomp::check_flat_ds(c, return_address - 5);
-  GUEST_CALL_OR(c, L::send_link_message_and_wait, return_address, false);
+    DOS_BODY_CALL_OR(c, L::send_link_message_and_wait, return_address, false);
   return true;
 }
 
 [[nodiscard]] bool clear_messages(CpuState& c, u32 message, u32 return_address) {
   c.esi = message;
-  recomp::check_flat_ds(c, return_address - 5);
-  GUEST_CALL_OR(c, L::clear_link_messages, return_address, false);
+    DOS_BODY_CALL_OR(c, L::clear_link_messages, return_address, false);
   return true;
 }
 
@@ -179,7 +177,7 @@ u32 enter_level_piece(CpuState& c) {
   CALL(11, reset_level_slots);
 
   put(c, L::current_sequence_descriptor, get(c, L::work_buffer_8));
-  if (!call_driver_slot(c, slot::after_level_map_load, at(12))) return body_leave;
+  if (!body_call_slot(c, slot::after_level_map_load, at(12))) return body_leave;
   wr32(c, L::side_object_count, 0);
   wr32(c, L::side_object_count + 2, 0);
   CALL(13, reset_scroll_state);

@@ -32,24 +32,15 @@ constexpr u8 check_peer_quit_none = 255;
 bool linked(CpuState& c) { return get(c, L::link_play_flag) != 0; }
 bool matched(CpuState& c) { return get(c, L::link_message_matched) != 0; }
 
-// A call from the session code, after its flat-DS check.
-[[nodiscard]] bool call(CpuState& c, recomp::Routine callee, u32 at) {
-  recomp::check_flat_ds(c, at);
-  return recomp::call_guest(c, callee, at);
-}
-[[nodiscard]] bool call_driver(CpuState& c, u32 driver_slot, u32 at) {
-  recomp::check_flat_ds(c, at);
-  return call_slot<L>(c, driver_slot, at);
-}
 // A call with ESI = a message.
 [[nodiscard]] bool call_with(CpuState& c, recomp::Routine callee, u32 message, u32 at) {
   c.esi = message;
-  return call(c, callee, at);
+  return body_call(c, callee, at);
 }
 // CX frames of `wait_display_frames`.
 [[nodiscard]] bool wait_frames(CpuState& c, u16 frames, u32 at) {
   recomp::set_cx(c, frames);
-  return call(c, L::wait_display_frames, at);
+  return body_call(c, L::wait_display_frames, at);
 }
 void guest_return(CpuState& c, recomp::Routine self) {
   recomp::check_flat_ds(c, self.address);
@@ -69,7 +60,7 @@ void leave_session(CpuState& c, recomp::Routine self, u32 code, recomp::Routine 
   c.esi = message;
   put(c, L::link_wait_countdown, pass_limit);
   put(c, L::link_step_before_send, step_first);
-  return call(c, L::poll_serial_link, at);
+  return body_call(c, L::poll_serial_link, at);
 }
 // The bytes of the message at ESI up to its 0, the 0 counted, over at most
 // 255 bytes.
@@ -83,9 +74,9 @@ u32 message_length(CpuState& c) {
 [[nodiscard]] bool switch_screen(CpuState& c, recomp::Routine self, u32 site) {
   const u16 kept = recomp::cx(c);
   recomp::set_cx(c, short_wait_frames);
-  GUEST_GO_ON_OR(call(c, L::wait_display_frames, return_point(self, site)), false);
+  GUEST_GO_ON_OR(body_call(c, L::wait_display_frames, return_point(self, site)), false);
   recomp::set_cx(c, kept);
-  GUEST_GO_ON_OR(call_driver(c, dos_page_control_slot, return_point(self, site + 1)), false);
+  GUEST_GO_ON_OR(body_call_slot(c, dos_page_control_slot, return_point(self, site + 1)), false);
   put(c, L::screen_switch_flag, 0);
   return true;
 }
@@ -101,29 +92,29 @@ void send_link_message_and_wait(CpuState& c) {
   }
   recomp::push32(c, c.eax);
   if (get(c, L::link_step_before_send) != 0) {
-    if (!call(c, L::run_link_session_step, return_point(self, 1))) return;
+    if (!body_call(c, L::run_link_session_step, return_point(self, 1))) return;
   }
   const u32 message = c.esi;
   const u32 length = message_length(c);
   c.ecx = length;
   c.eax = length;
-  if (!call(c, L::poll_serial_link, return_point(self, 2))) return;
+  if (!body_call(c, L::poll_serial_link, return_point(self, 2))) return;
 
   for (;; recomp::service_check(c)) {
     recomp::push_all_registers(c);
-    if (!call(c, L::check_link_alive, return_point(self, 3))) return;
+    if (!body_call(c, L::check_link_alive, return_point(self, 3))) return;
     recomp::pop_all_registers(c);
     recomp::push32(c, c.ecx);
     c.edi = L::link_message_buffers;
     c.ecx = message_buffer_bytes;
     c.ebx = 0;
-    if (!call(c, L::process_link_messages, return_point(self, 4))) return;
+    if (!body_call(c, L::process_link_messages, return_point(self, 4))) return;
     c.ecx = recomp::pop32(c);
     if (c.cf) break;
     recomp::push32(c, c.esi);
     recomp::push32(c, c.ecx);
-    if (!call_driver(c, slot::wait_frame, return_point(self, 5))) return;
-    if (!call_driver(c, slot::wait_frame_2, return_point(self, 6))) return;
+    if (!body_call_slot(c, slot::wait_frame, return_point(self, 5))) return;
+    if (!body_call_slot(c, slot::wait_frame_2, return_point(self, 6))) return;
     c.ecx = recomp::pop32(c);
     c.esi = recomp::pop32(c);
     const u16 left = get(c, L::link_wait_countdown);
@@ -146,12 +137,12 @@ void send_link_message_and_wait(CpuState& c) {
   }
   for (u32 round = 0; round < repeats; ++round) {
     for (;; recomp::service_check(c)) {
-      if (!call(c, L::check_abort_keys, return_point(self, 7))) return;
+      if (!body_call(c, L::check_abort_keys, return_point(self, 7))) return;
       if (c.cf) return leave_session(c, self, link_screen_exit_abort_keys_resend, L::session_restart_point);
       c.esi = message;
       c.ecx = length;
       c.eax = length;
-      if (!call(c, L::poll_serial_link, return_point(self, 8))) return;
+      if (!body_call(c, L::poll_serial_link, return_point(self, 8))) return;
       if (!c.cf) break;
     }
   }
@@ -171,16 +162,16 @@ void link_pause_wait(CpuState& c) {
   put(c, L::game_suspended, 1);
   put(c, L::screen_update_enabled, 0);
   if (!switch_screen(c, self, 1)) return;  // sites 1 and 2
-  if (!call(c, L::clear_screen_and_centre_pointer, at(3))) return;
+  if (!body_call(c, L::clear_screen_and_centre_pointer, at(3))) return;
   const u16 kept_page = get(c, L::draw_page_segment);
   put(c, L::draw_page_segment, get(c, L::shown_page_segment));
   place_mark();
   c.ecx = 0;
-  if (!call(c, L::draw_wait_mark, at(4))) return;
+  if (!body_call(c, L::draw_wait_mark, at(4))) return;
   put(c, L::draw_page_segment, kept_page);
 
   for (;; recomp::service_check(c)) {
-    if (!call(c, L::check_abort_keys, at(5))) return;
+    if (!body_call(c, L::check_abort_keys, at(5))) return;
     if (c.cf) {
       recomp::check_flat_ds(c, self.address);
       if (get(c, L::peer_quit_seen) == 0) return recomp::enter_guest_function(c, L::send_link_abort.address);
@@ -191,19 +182,19 @@ void link_pause_wait(CpuState& c) {
     put(c, L::shared_step_word, step);
     place_mark();
     c.ecx = step >> 2;
-    if (!call(c, L::draw_wait_mark, at(6))) return;
+    if (!body_call(c, L::draw_wait_mark, at(6))) return;
     c.eax = wait_mark_show_mode;
-    if (!call_driver(c, slot::show_screen, at(7))) return;
+    if (!body_call_slot(c, slot::show_screen, at(7))) return;
     recomp::pop_all_registers(c);
 
     if (!call_with(c, L::reset_link_message_buffers, L::peer_left_text, at(8))) return;
     if (matched(c)) {
-      if (!call(c, L::answer_peer_quit, at(9))) return;
+      if (!body_call(c, L::answer_peer_quit, at(9))) return;
       return leave_session(c, self, link_screen_exit_pause_quit, L::session_restart_second);
     }
     if (!call_with(c, L::reset_link_message_buffers, L::peer_stop_text, at(10))) return;
     if (matched(c)) {
-      if (!call(c, L::answer_peer_abort, at(11))) return;
+      if (!body_call(c, L::answer_peer_abort, at(11))) return;
       return leave_session(c, self, link_screen_exit_pause_abort, L::session_restart_second);
     }
     if (get(c, L::link_wait_mode) != 0) {
@@ -227,7 +218,7 @@ void link_pause_wait(CpuState& c) {
       put(c, L::link_packet_kind, link_screen_handshake_packet);
       put(c, L::link_wait_countdown, resume_pass_limit);
       put(c, L::link_step_before_send, 0);
-      if (!call(c, L::send_link_message_and_wait, at(16))) return;
+      if (!body_call(c, L::send_link_message_and_wait, at(16))) return;
       answered = c.cf == 0;
     }
     if (answered || get(c, L::link_quit_flag) == 1) break;
@@ -249,13 +240,13 @@ void check_peer_quit(CpuState& c) {
   if (!call_with(c, L::poll_link_messages, L::peer_left_text, return_point(self, 1))) return;
   recomp::set_al(c, check_peer_quit_none);
   if (matched(c)) {
-    if (!call(c, L::answer_peer_quit, return_point(self, 2))) return;
+    if (!body_call(c, L::answer_peer_quit, return_point(self, 2))) return;
     return leave_session(c, self, link_screen_exit_peer_quit, L::session_restart_point);
   }
   if (!call_with(c, L::reset_link_message_buffers, L::peer_stop_text, return_point(self, 3))) return;
   recomp::set_al(c, check_peer_quit_none);
   if (!matched(c)) return guest_return(c, self);
-  if (!call(c, L::answer_peer_abort, return_point(self, 4))) return;
+  if (!body_call(c, L::answer_peer_abort, return_point(self, 4))) return;
   leave_session(c, self, link_screen_exit_peer_abort, L::session_restart_point);
 }
 
@@ -263,9 +254,9 @@ void check_link_alive(CpuState& c) {
   static constexpr recomp::Routine self = L::check_link_alive;
   recomp::function_entry(c, self);
   if (get(c, L::ctrl_w_toggle_c) != 0) {
-    if (!call(c, L::keep_view_width_test, return_point(self, 1))) return;
+    if (!body_call(c, L::keep_view_width_test, return_point(self, 1))) return;
   }
-  if (!call(c, L::check_abort_keys, return_point(self, 2))) return;
+  if (!body_call(c, L::check_abort_keys, return_point(self, 2))) return;
   if (c.cf) return leave_session(c, self, link_screen_exit_abort_keys, L::session_restart_point);
   if (!linked(c)) return guest_return(c, self);
   const u8 mode = get(c, L::link_mode);
@@ -275,7 +266,7 @@ void check_link_alive(CpuState& c) {
     const u8 line = mode == modem_link ? carrier_detect : clear_to_send;
     if ((recomp::al(c) & line) == 0) return leave_session(c, self, link_screen_exit_line_lost, L::session_restart_point);
   }
-  if (!call(c, L::check_peer_quit, return_point(self, 3))) return;
+  if (!body_call(c, L::check_peer_quit, return_point(self, 3))) return;
   guest_return(c, self);
 }
 
@@ -288,9 +279,9 @@ void answer_peer_quit(CpuState& c) {
   put(c, L::link_packet_kind, link_screen_handshake_packet);
   if (!send_handshake(c, L::link_quit_reply_text, request_pass_limit, 0, return_point(self, 1))) return;
   put(c, L::screen_update_enabled, 1);
-  if (!call(c, L::run_link_session_step, return_point(self, 2))) return;
+  if (!body_call(c, L::run_link_session_step, return_point(self, 2))) return;
   if (!wait_frames(c, parting_wait_frames, return_point(self, 3))) return;
-  if (!call(c, L::close_serial_port, return_point(self, 4))) return;
+  if (!body_call(c, L::close_serial_port, return_point(self, 4))) return;
   leave_session(c, self, link_screen_exit_quit_answered, L::session_restart_second);
 }
 
@@ -319,9 +310,9 @@ void send_link_quit(CpuState& c) {
     if (!call_with(c, L::service_link_messages, L::link_quit_reply_text, return_point(self, 3))) return;
     if (matched(c)) break;
   }
-  if (!call(c, L::run_link_session_step, return_point(self, 4))) return;
+  if (!body_call(c, L::run_link_session_step, return_point(self, 4))) return;
   if (!wait_frames(c, parting_wait_frames, return_point(self, 5))) return;
-  if (!call(c, L::close_serial_port, return_point(self, 6))) return;
+  if (!body_call(c, L::close_serial_port, return_point(self, 6))) return;
   leave_session(c, self, link_screen_exit_quit_sent, L::session_restart_second);
 }
 
@@ -352,7 +343,7 @@ void sync_link_level_start(CpuState& c) {
   put(c, L::link_wait_countdown, link_screen_no_pass_limit);
   recomp::set_al(c, level_sync_repeats);
   put(c, L::link_step_before_send, 0);
-  if (!call(c, L::send_link_message_and_wait, return_point(self, 1))) return;
+  if (!body_call(c, L::send_link_message_and_wait, return_point(self, 1))) return;
   put(c, L::session_exit_code, link_screen_exit_no_sync);
   if (c.cf) {
     recomp::check_flat_ds(c, self.address);
@@ -360,7 +351,7 @@ void sync_link_level_start(CpuState& c) {
   }
   if (!call_with(c, L::clear_link_messages, L::link_level_sync_text, return_point(self, 2))) return;
   put(c, L::link_tick, link_state_level_started);
-  if (!call(c, L::clear_link_player_table, return_point(self, 3))) return;
+  if (!body_call(c, L::clear_link_player_table, return_point(self, 3))) return;
   guest_return(c, self);
 }
 

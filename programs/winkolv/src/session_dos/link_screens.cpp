@@ -24,18 +24,6 @@ constexpr u32 slot_list_shift_x = 112, slot_list_shift_y = 16;
 constexpr u8 levels_not_counted = 255;
 constexpr u8 event_log_playing_back = 2;
 
-// A call from a piece through the render-driver table, after the flat-DS
-// check at its site.
-[[nodiscard]] bool call_driver(CpuState& c, u32 driver_slot, u32 return_address) {
-  recomp::check_flat_ds(c, return_address - 5);
-  return call_slot<L>(c, driver_slot, return_address);
-}
-
-// A call from a helper of a piece: whether the piece goes on.
-[[nodiscard]] bool call(CpuState& c, recomp::Routine callee, u32 return_address) {
-  recomp::check_flat_ds(c, return_address - 5);
-  return recomp::call_guest(c, callee, return_address);
-}
 
 // The screen switch: display updates off, three frames with CX kept, the
 // page control, the switch flag cleared.
@@ -43,21 +31,21 @@ constexpr u8 event_log_playing_back = 2;
   put(c, L::screen_update_enabled, 0);
   const u16 kept = recomp::cx(c);
   recomp::set_cx(c, switch_wait_frames);
-  GUEST_GO_ON_OR(call(c, L::wait_display_frames, return_point(self, site)), false);
+  GUEST_GO_ON_OR(body_call(c, L::wait_display_frames, return_point(self, site)), false);
   recomp::set_cx(c, kept);
-  GUEST_GO_ON_OR(call_driver(c, dos_page_control_slot, return_point(self, site + 1)), false);
+  GUEST_GO_ON_OR(body_call_slot(c, dos_page_control_slot, return_point(self, site + 1)), false);
   put(c, L::screen_switch_flag, 0);
   return true;
 }
 
 [[nodiscard]] bool fade_out(CpuState& c, recomp::Routine self, u32 site) {
   c.eax = fade_three_steps;
-  return call(c, L::fade_out_to_black, return_point(self, site));
+  return body_call(c, L::fade_out_to_black, return_point(self, site));
 }
 
 [[nodiscard]] bool set_hotspots(CpuState& c, recomp::Routine self, u32 list, u32 site) {
   c.esi = list;
-  return call(c, L::set_hotspot_list, return_point(self, site));
+  return body_call(c, L::set_hotspot_list, return_point(self, site));
 }
 
 bool leaves_picture_screen(u8 key) { return key == key_escape || key == key_quit_lower || key == key_quit_upper; }
@@ -81,7 +69,7 @@ u32 slot_list_screen(CpuState& c, recomp::Routine self, bool first_mode) {
     // Left without a choice: back to the title.
     DOS_BODY_CALL(c, L::draw_slot_screen_corners, return_point(self, 3));
     recomp::set_al(c, corners_show_mode);
-    GUEST_GO_ON_OR(call_driver(c, slot::show_screen, return_point(self, 4)), body_leave);
+    GUEST_GO_ON_OR(body_call_slot(c, slot::show_screen, return_point(self, 4)), body_leave);
     DOS_BODY_CALL(c, L::draw_slot_screen_corners, return_point(self, 5));
     DOS_BODY_CALL(c, L::unshift_slot_list_layout, return_point(self, 6));
     GUEST_GO_ON_OR(set_hotspots(c, self, L::start_screen_hotspot_list, 7), body_leave);
@@ -108,11 +96,11 @@ u32 picture_info_screen_piece(CpuState& c) {
   DOS_BODY_CALL(c, L::load_lbm_picture, return_point(self, 4));
   DOS_BODY_CALL(c, L::draw_picture_screen_marks, return_point(self, 5));
   c.eax = first_show_mode;
-  GUEST_GO_ON_OR(call_driver(c, slot::show_screen, return_point(self, 6)), body_leave);
+  GUEST_GO_ON_OR(body_call_slot(c, slot::show_screen, return_point(self, 6)), body_leave);
   DOS_BODY_CALL(c, L::copy_page_through_driver, return_point(self, 7));
   DOS_BODY_CALL(c, L::draw_picture_screen_text, return_point(self, 8));
   recomp::set_ax(c, first_show_mode);
-  GUEST_GO_ON_OR(call_driver(c, slot::show_screen, return_point(self, 9)), body_leave);
+  GUEST_GO_ON_OR(body_call_slot(c, slot::show_screen, return_point(self, 9)), body_leave);
   DOS_BODY_CALL(c, L::copy_page_through_driver, return_point(self, 10));
   put(c, L::screen_update_enabled, 1);
   c.esi = L::base_palette;
@@ -127,7 +115,7 @@ u32 picture_info_screen_piece(CpuState& c) {
     DOS_BODY_CALL(c, L::front_end_text_step, return_point(self, 15));
     DOS_BODY_CALL(c, L::run_palette_fade_step, return_point(self, 16));
     c.eax = frame_show_mode;
-    GUEST_GO_ON_OR(call_driver(c, slot::show_screen, return_point(self, 17)), body_leave);
+    GUEST_GO_ON_OR(body_call_slot(c, slot::show_screen, return_point(self, 17)), body_leave);
     DOS_BODY_CALL(c, L::poll_hotspots, return_point(self, 18));
     if (get(c, L::accept_button_state) == picture_screen_leave) break;
   }

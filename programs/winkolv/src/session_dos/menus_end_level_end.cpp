@@ -65,8 +65,7 @@ u32 next_level_start(CpuState& c) { return menu_jump_to_restart(c, L::start_game
   c.eax = number;
   c.ebx = pictures;
   c.ecx = mode;
-  recomp::check_flat_ds(c, return_address - 5);
-  GUEST_CALL_OR(c, L::play_intro_sequence, return_address, false);
+    DOS_BODY_CALL_OR(c, L::play_intro_sequence, return_address, false);
   return true;
 }
 

@@ -56,8 +56,7 @@ u32 resume_frame_loop(CpuState& c, recomp::Routine self, u32 site) {
   c.eax = high ? pause_mark_high_x : pause_mark_x;
   c.ebx = high ? pause_mark_high_y : pause_mark_y;
   c.ecx = image;
-  recomp::check_flat_ds(c, return_point(self, site) - 5);
-  GUEST_CALL_OR(c, L::draw_wait_mark, return_point(self, site), false);
+    DOS_BODY_CALL_OR(c, L::draw_wait_mark, return_point(self, site), false);
   return true;
 }
 
@@ -177,7 +176,7 @@ u32 pause_screen_after_set_up(CpuState& c) {
     put(c, L::shared_step_word, step);
     if (!draw_pause_mark(c, self, 7, step / 4u)) return body_leave;
     c.eax = pause_show_mode;
-    GUEST_GO_ON_OR(menu_call_driver_slot(c, slot::show_screen, at(8)), body_leave);
+    GUEST_GO_ON_OR(body_call_slot(c, slot::show_screen, at(8)), body_leave);
     if (get(c, L::pause_countdown) == 0) {
       put(c, L::in_game_menu_open, 1);
       DOS_BODY_CALL(c, L::poll_key, at(9));

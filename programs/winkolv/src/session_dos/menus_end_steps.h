@@ -18,12 +18,6 @@ inline u32 menu_jump_to_restart(CpuState& c, u32 label) {
   return body_leave;
 }
 
-// A call through a slot of the render-driver table (CALL [table + 4 * slot]
-// is six bytes long).
-[[nodiscard]] inline bool menu_call_driver_slot(CpuState& c, u32 k, u32 return_address) {
-  recomp::check_flat_ds(c, return_address - 6);
-  return call_slot<L>(c, k, return_address);
-}
 
 // PUSH CX; CX = 3: the settle step's set-up.
 inline void menu_push_settle_count(CpuState& c) {
@@ -36,11 +30,10 @@ inline void menu_push_settle_count(CpuState& c) {
 // control, and the pointer's background is no longer kept. Return points
 // `site` and `site + 1` of `self`.
 [[nodiscard]] inline bool menu_settle_display(CpuState& c, recomp::Routine self, u32 site) {
-  recomp::check_flat_ds(c, recomp::return_point(self, site) - 5);
-  GUEST_CALL_OR(c, L::wait_display_frames, recomp::return_point(self, site), false);
+    DOS_BODY_CALL_OR(c, L::wait_display_frames, recomp::return_point(self, site), false);
   recomp::set_cx(c, recomp::rd16(c, c.esp));
   c.esp += 2;
-  if (!menu_call_driver_slot(c, slot::pointer_background, recomp::return_point(self, site + 1))) return false;
+  if (!body_call_slot(c, slot::pointer_background, recomp::return_point(self, site + 1))) return false;
   put(c, L::screen_switch_flag, 0);
   return true;
 }

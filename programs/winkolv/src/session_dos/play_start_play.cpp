@@ -47,7 +47,7 @@ u32 load_requested_saved_game(CpuState& c, bool& loaded) {
   put(c, L::screen_update_enabled, 0);
   recomp::set_cx(c, 3);
   DOS_BODY_CALL(c, L::wait_display_frames, at(3));
-  PLAY_START_SLOT_CALL(c, dos_page_control_slot, at(4));
+  GUEST_GO_ON_OR(body_call_slot(c, dos_page_control_slot, at(4)), body_leave);
   put(c, L::screen_switch_flag, 0);
   put(c, L::game_was_loaded, 1);
   put(c, L::load_slot_request, 0);
@@ -139,7 +139,7 @@ u32 enter_play(CpuState& c) {
     DOS_BODY_CALL(c, L::call_mouse_driver, at(14));
   }
 
-  PLAY_START_SLOT_CALL(c, slot::refresh_after_setup, at(15));
+  GUEST_GO_ON_OR(body_call_slot(c, slot::refresh_after_setup, at(15)), body_leave);
   for (u32 i = 0; i < palette_bytes; i += 4) wr32(c, L::game_screen_palette + i, rd32(c, L::working_palette + i));
   DOS_BODY_CALL(c, L::set_black_palette, at(16));
   c.esi = L::game_screen_palette;

@@ -27,7 +27,7 @@ constexpr i32 high_resolution_view_width = 0x220;
 [[nodiscard]] bool place_side_start_mark(CpuState& c, u32 side, u32 return_address) {
   recomp::set_ax(c, rd16(c, L::side_start_points + 4 * side));
   recomp::set_bx(c, rd16(c, L::side_start_points + 4 * side + 2));
-  PLAY_START_CALL_OR_FALSE(c, L::place_start_mark, return_address);
+  DOS_BODY_CALL_OR(c, L::place_start_mark, return_address, false);
   return true;
 }
 
@@ -73,33 +73,33 @@ void clear_sides_not_in_play(CpuState& c) {
   const u8 slot = get(c, L::chosen_slot);
   c.eax = slot;
   c.esi = rd32(c, L::saved_game_names + 4 * slot);
-  PLAY_START_CALL_OR_FALSE(c, L::read_saved_game, at(60));
-  PLAY_START_CALL_OR_FALSE(c, L::select_level_string, at(61));
-  PLAY_START_CALL_OR_FALSE(c, L::reset_mover_pool, at(62));
-  PLAY_START_CALL_OR_FALSE(c, L::load_level_graphics, at(63));
-  PLAY_START_CALL_OR_FALSE(c, L::clear_span_table, at(64));
-  PLAY_START_CALL_OR_FALSE(c, L::init_view_row_tables, at(65));
-  PLAY_START_CALL_OR_FALSE(c, L::build_map_overview_image, at(66));
-  PLAY_START_CALL_OR_FALSE(c, L::reset_render_state, at(67));
+  DOS_BODY_CALL_OR(c, L::read_saved_game, at(60), false);
+  DOS_BODY_CALL_OR(c, L::select_level_string, at(61), false);
+  DOS_BODY_CALL_OR(c, L::reset_mover_pool, at(62), false);
+  DOS_BODY_CALL_OR(c, L::load_level_graphics, at(63), false);
+  DOS_BODY_CALL_OR(c, L::clear_span_table, at(64), false);
+  DOS_BODY_CALL_OR(c, L::init_view_row_tables, at(65), false);
+  DOS_BODY_CALL_OR(c, L::build_map_overview_image, at(66), false);
+  DOS_BODY_CALL_OR(c, L::reset_render_state, at(67), false);
   c.esi = L::game_screen_palette;
   recomp::set_ax(c, 0x100);
-  PLAY_START_CALL_OR_FALSE(c, L::fade_in_palette, at(68));
+  DOS_BODY_CALL_OR(c, L::fade_in_palette, at(68), false);
   c.esi = L::working_palette;
-  PLAY_START_CALL_OR_FALSE(c, L::build_palette_shade_tables, at(69));
-  PLAY_START_CALL_OR_FALSE(c, L::build_shade_table, at(70));
+  DOS_BODY_CALL_OR(c, L::build_palette_shade_tables, at(69), false);
+  DOS_BODY_CALL_OR(c, L::build_shade_table, at(70), false);
   c.eax = 0;
-  PLAY_START_CALL_OR_FALSE(c, L::stop_music_sequence_dos, at(71));
-  PLAY_START_CALL_OR_FALSE(c, L::play_level_sound, at(72));
+  DOS_BODY_CALL_OR(c, L::stop_music_sequence_dos, at(71), false);
+  DOS_BODY_CALL_OR(c, L::play_level_sound, at(72), false);
   c.eax = 0;
-  PLAY_START_CALL_OR_FALSE(c, L::start_level_music, at(73));
+  DOS_BODY_CALL_OR(c, L::start_level_music, at(73), false);
   if (get(c, L::music_on_flag) != 0) {
-    PLAY_START_CALL_OR_FALSE(c, L::stop_music, at(74));
+    DOS_BODY_CALL_OR(c, L::stop_music, at(74), false);
     const u32 section = get(c, L::level_music_section);
     if (section != 0) {
       c.eax = 0;
       c.ebx = 1;
       c.edx = section;
-      PLAY_START_CALL_OR_FALSE(c, L::select_music_section_dos, at(75));
+      DOS_BODY_CALL_OR(c, L::select_music_section_dos, at(75), false);
     }
   }
   put(c, L::start_game_on_restart, 0);
@@ -131,7 +131,7 @@ u32 level_setup_before_play(CpuState& c) {
 
   recomp::set_cx(c, 3);
   DOS_BODY_CALL(c, L::wait_display_frames, at(5));
-  PLAY_START_SLOT_CALL(c, dos_page_control_slot, at(6));
+  GUEST_GO_ON_OR(body_call_slot(c, dos_page_control_slot, at(6)), body_leave);
   put(c, L::screen_switch_flag, 0);
   put(c, L::blink_enabled, 0);
 
@@ -194,7 +194,7 @@ u32 level_setup_before_play(CpuState& c) {
   DOS_BODY_CALL(c, L::init_view_row_tables, at(28));
   DOS_BODY_CALL(c, L::build_map_overview_image, at(29));
   DOS_BODY_CALL(c, L::clear_map_drawing_state, at(30));
-  PLAY_START_SLOT_CALL(c, slot::after_level_map_load, at(31));
+  GUEST_GO_ON_OR(body_call_slot(c, slot::after_level_map_load, at(31)), body_leave);
   DOS_BODY_CALL(c, L::mark_map_tiles, at(32));
   DOS_BODY_CALL(c, L::clear_link_message_areas, at(33));
   DOS_BODY_CALL(c, L::init_computer_player_tables, at(34));

@@ -58,12 +58,6 @@ constexpr u32 intro_first_sequence = 2, intro_second_sequence = 3, intro_sequenc
 constexpr u8 level_end_count_off = 0xFF;
 constexpr u32 page_control_slot = 20;
 
-// A call through a slot of the active render-driver table (an indirect CALL
-// of six bytes).
-[[nodiscard]] bool driver_call(CpuState& c, u32 k, u32 return_address) {
-  recomp::check_flat_ds(c, return_address - 6);
-  return call_slot<L>(c, k, return_address);
-}
 
 // A call of the form PUSH CS; CALL near: the callee ends with a far return.
 [[nodiscard]] bool far_body_call(CpuState& c, recomp::Routine callee, u32 return_address) {
@@ -83,8 +77,7 @@ u32 leave_for_dos(CpuState& c, u32 reason, u32 at) {
   recomp::push_all_registers(c);
   c.eax = name;
   c.edx = data_file_path_variant;
-  recomp::check_flat_ds(c, return_address - 5);
-  GUEST_CALL_OR(c, L::data_file_exists_in_category_dos, return_address, false);
+    DOS_BODY_CALL_OR(c, L::data_file_exists_in_category_dos, return_address, false);
   recomp::set_compare_flags(c, recomp::ax(c), file_not_found, 2);
   missing = recomp::ax(c) == file_not_found;
   recomp::pop_all_registers(c);
@@ -115,14 +108,12 @@ u32 language_file_name(u8 language) {
     put(c, L::serial_port_index, index);
     c.ebx = index;
     put(c, L::com_port_irq, recomp::rd8(c, L::com_port_irq_table + c.ebx));
-    recomp::check_flat_ds(c, return_point(self, probe_site) - 5);
-    GUEST_CALL_OR(c, L::probe_serial_port, return_point(self, probe_site), false);
+        DOS_BODY_CALL_OR(c, L::probe_serial_port, return_point(self, probe_site), false);
     --c.ecx;
     if (c.ecx == 0 || !c.zf) break;
     recomp::service_check(c);
   }
-  recomp::check_flat_ds(c, return_point(self, take_site) - 5);
-  GUEST_CALL_OR(c, L::take_serial_port, return_point(self, take_site), false);
+    DOS_BODY_CALL_OR(c, L::take_serial_port, return_point(self, take_site), false);
   return true;
 }
 
@@ -132,8 +123,7 @@ u32 language_file_name(u8 language) {
   const recomp::Routine timings[] = {L::time_view_draw, L::time_image_draw, L::time_slot7_draw};
   for (u32 i = 0; i < 3; ++i) {
     c.eax = results + 2 * i;
-    recomp::check_flat_ds(c, return_point(self, site + i) - 5);
-    GUEST_CALL_OR(c, timings[i], return_point(self, site + i), false);
+        DOS_BODY_CALL_OR(c, timings[i], return_point(self, site + i), false);
   }
   return true;
 }
@@ -145,7 +135,7 @@ u32 language_file_name(u8 language) {
     DOS_BODY_CALL(c, L::poll_key, return_point(self, poll_site));
     if (c.cf && recomp::al(c) == escape_key) return true;
     recomp::push_all_registers(c);
-    if (!driver_call(c, slot::wait_frame, return_point(self, frame_site))) return false;
+    if (!body_call_slot(c, slot::wait_frame, return_point(self, frame_site))) return false;
     recomp::pop_all_registers(c);
     if (--c.ecx == 0) return true;
     recomp::service_check(c);
@@ -157,33 +147,29 @@ u32 language_file_name(u8 language) {
   c.eax = sequence;
   c.ebx = 0;
   c.ecx = intro_sequence_mode;
-  recomp::check_flat_ds(c, return_point(self, site) - 5);
-  GUEST_CALL_OR(c, L::play_intro_sequence, return_point(self, site), false);
+    DOS_BODY_CALL_OR(c, L::play_intro_sequence, return_point(self, site), false);
   return true;
 }
 
 // The title picture `name` on the screen with its palette.
 [[nodiscard]] bool show_title_picture(CpuState& c, recomp::Routine self, u32 site, u32 name) {
   c.edx = name;
-  recomp::check_flat_ds(c, return_point(self, site) - 5);
-  GUEST_CALL_OR(c, L::load_lbm_picture, return_point(self, site), false);
+    DOS_BODY_CALL_OR(c, L::load_lbm_picture, return_point(self, site), false);
   return true;
 }
 
 [[nodiscard]] bool show_title_screen(CpuState& c, recomp::Routine self, u32 site) {
   recomp::set_ax(c, show_at_once);
-  if (!driver_call(c, slot::show_screen, return_point(self, site))) return false;
+  if (!body_call_slot(c, slot::show_screen, return_point(self, site))) return false;
   c.esi = L::game_screen_palette;
   recomp::set_ax(c, palette_at_once);
-  recomp::check_flat_ds(c, return_point(self, site + 1) - 5);
-  GUEST_CALL_OR(c, L::set_picture_palette_dos, return_point(self, site + 1), false);
+    DOS_BODY_CALL_OR(c, L::set_picture_palette_dos, return_point(self, site + 1), false);
   return true;
 }
 
 [[nodiscard]] bool fade_title(CpuState& c, recomp::Routine self, u32 site, u16 speed) {
   recomp::set_ax(c, speed);
-  recomp::check_flat_ds(c, return_point(self, site) - 5);
-  GUEST_CALL_OR(c, L::fade_out_to_black, return_point(self, site), false);
+    DOS_BODY_CALL_OR(c, L::fade_out_to_black, return_point(self, site), false);
   return true;
 }
 
@@ -326,7 +312,7 @@ u32 timing_run(CpuState& c) {
   DOS_BODY_CALL(c, L::install_timer_handler, return_point(self, 2));
   c.esi = L::standard_driver_table;
   DOS_BODY_CALL(c, L::install_render_driver_table, return_point(self, 3));
-  GUEST_GO_ON_OR(driver_call(c, slot::init_driver, return_point(self, 4)), body_leave);
+  GUEST_GO_ON_OR(body_call_slot(c, slot::init_driver, return_point(self, 4)), body_leave);
   DOS_BODY_CALL(c, L::clear_work_area, return_point(self, 5));
   DOS_BODY_CALL(c, L::open_text_file, return_point(self, 6));
   put(c, L::current_level, u8{1});
@@ -338,14 +324,14 @@ u32 timing_run(CpuState& c) {
   c.eax = 0;
   c.ebx = 0;
   c.ecx = timing_image_number;
-  GUEST_GO_ON_OR(driver_call(c, 7, return_point(self, 10)), body_leave);
+  GUEST_GO_ON_OR(body_call_slot(c, 7, return_point(self, 10)), body_leave);
   GUEST_GO_ON_OR(time_display(c, self, 11, low_resolution_results), body_leave);
 
   put(c, L::timing_low_res_only, u8{0});
   if (get(c, L::high_resolution_available) != 0) {
     c.esi = L::alternate_driver_table;
     DOS_BODY_CALL(c, L::install_render_driver_table, return_point(self, 14));
-    GUEST_GO_ON_OR(driver_call(c, slot::init_driver, return_point(self, 15)), body_leave);
+    GUEST_GO_ON_OR(body_call_slot(c, slot::init_driver, return_point(self, 15)), body_leave);
     GUEST_GO_ON_OR(time_display(c, self, 16, high_resolution_results), body_leave);
   } else {
     put(c, L::timing_low_res_only, u8{1});
@@ -434,7 +420,7 @@ u32 restart_second(CpuState& c) {
 
   if (get(c, L::demo_run_flag) != 0) {
     // The demonstration title, at every pass.
-    GUEST_GO_ON_OR(driver_call(c, slot::init_driver, return_point(self, 13)), body_leave);
+    GUEST_GO_ON_OR(body_call_slot(c, slot::init_driver, return_point(self, 13)), body_leave);
     GUEST_GO_ON_OR(show_title_picture(c, self, 14, L::demo_title_picture_name), body_leave);
     GUEST_GO_ON_OR(show_title_screen(c, self, 15), body_leave);
     c.ecx = title_wait_frames;
@@ -448,11 +434,11 @@ u32 restart_second(CpuState& c) {
 
   // The plain title, at the first pass only.
   GUEST_GO_ON_OR(fade_title(c, self, 22, fade_slow), body_leave);
-  GUEST_GO_ON_OR(driver_call(c, slot::init_driver, return_point(self, 23)), body_leave);
+  GUEST_GO_ON_OR(body_call_slot(c, slot::init_driver, return_point(self, 23)), body_leave);
   put(c, L::screen_update_enabled, u8{0});
   recomp::set_cx(c, settle_frames);
   DOS_BODY_CALL(c, L::wait_display_frames, return_point(self, 24));
-  GUEST_GO_ON_OR(driver_call(c, page_control_slot, return_point(self, 25)), body_leave);
+  GUEST_GO_ON_OR(body_call_slot(c, page_control_slot, return_point(self, 25)), body_leave);
   put(c, L::screen_switch_flag, u8{0});
   put(c, L::picture_screen_path_flag, u8{1});
   GUEST_GO_ON_OR(show_title_picture(c, self, 26, L::plain_title_picture_name), body_leave);
