@@ -10,10 +10,10 @@
 
 namespace recomp {
 
-// The handler of a decorated name; nullptr for a name that binds to nothing
-// (no "@", a byte count that is not a multiple of 4, above 64 or not a
-// number) and for the linear-frame-buffer entry points, which this runtime
-// doesn't serve yet.
+// The handler of a decorated name (the linear-frame-buffer entry points
+// `_grLfbLock@24` and `_grLfbUnlock@8` among them); nullptr for a name that
+// binds to nothing (no "@", a byte count that is not a multiple of 4, above
+// 64 or not a number).
 HostFunction match_glide_name(std::string_view name);
 
 // The names with handlers of their own, in table order.

@@ -90,7 +90,10 @@ void gr_sst_query_boards(CpuState& c) {
 }
 
 // Every argument is ignored: the picture is always 640 x 480, colours are
-// 0xAARRGGBB, the origin is the upper left.
+// 0xAARRGGBB, the origin is the upper left. A second opening without a close
+// in between keeps the linear-frame-buffer block of the first instead of
+// allocating another: the board has one frame buffer, and a fresh block at
+// each reopening would leave the last one on the guest heap for good.
 void gr_sst_win_open(CpuState& c) {
   MachineState& m = *c.machine;
   GlideState g;

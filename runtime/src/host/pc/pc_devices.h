@@ -8,6 +8,14 @@
 // tick shows the frame, feeds the sound output and steps the automation
 // script, so a DOS game that spins waiting for its timer keeps the machine
 // alive.
+//
+// Where this differs from a PC: after the game thread was held up (a slow
+// host, a stop in a debugger) a PC would have raised every timer interrupt
+// that fell due meanwhile; one tick here delivers at most
+// `timer_interrupts_per_tick` of them and leaves the rest due for the next
+// tick (and a backlog of more than a quarter of a second is dropped), so a
+// long stall never turns into a burst of handlers that starves the game's own
+// code.
 #pragma once
 
 #include <deque>
