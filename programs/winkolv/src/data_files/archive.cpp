@@ -40,7 +40,6 @@ constexpr u32 entry_name_size = 16;
 // The seek to the directory passes -(24 N + 8) with its high word fixed at
 // 0xFFFF, so the directory and the trailer span at most 65536 bytes.
 constexpr u32 largest_entry_count = (0x10000 - 8) / directory_entry_size;  // 2730
-constexpr u64 largest_address_end = u64{1} << 32;
 // An image in memory: its length word, then at least the trailer.
 constexpr u32 image_size_word = 4;
 constexpr u32 trailer_size = 8;
@@ -178,7 +177,7 @@ Unpacked stopped(Fetch f) { return f == Fetch::exhausted ? Unpacked::exhausted :
 template <class L>
 Unpacked unpack(CpuState& c, Source& source, u32 destination, u32 limit, u32& written) {
   written = 0;
-  if (u64{destination} + limit > largest_address_end) return Unpacked::overrun;
+  if (u64{destination} + limit > recomp::guest_space_size) return Unpacked::overrun;
   u32 p = 1;  // the window's write position
   auto emit = [&](u8 value) -> bool {
     if (written == limit) return false;
@@ -394,7 +393,7 @@ void archive_read_file(CpuState& c) {
     recomp::guest_return(c);
   };
   const u32 size = rd32(c, image);
-  if (size < image_size_word + trailer_size || u64{image} + size > largest_address_end)
+  if (size < image_size_word + trailer_size || u64{image} + size > recomp::guest_space_size)
     return leave(archive_damaged);
   const u32 end = image + size;
   if (rd32(c, end - 4) != archive_magic) return leave(archive_no_magic);
