@@ -394,16 +394,17 @@ TEST(ArchiveReadFile, ReadsNothingPastItsImage) {
     const char* what;
     u32 offset;  // the entry's offset, from the image's first byte
     u32 length;  // the entry's length
+    u32 length_only;  // the result with no destination
   };
   const std::vector<u8> base = build_archive_image({{"XYZ", xyz_stream, 9}});
   const u32 size = static_cast<u32>(base.size());
   const Case cases[] = {
-      {"a stream just past the image", size, 9},
-      {"a stream far past the image", size + 0x1000, 9},
-      {"an offset that wraps back below the image", 0u - 0x1000, 9},
+      {"a stream just past the image", size, 9, archive_damaged},
+      {"a stream far past the image", size + 0x1000, 9, archive_damaged},
+      {"an offset that wraps back below the image", 0u - 0x1000, 9, archive_damaged},
       // The image's last byte ('2', a reference first), then the end marker
-      // in the two bytes past the image.
-      {"a stream that runs off the image's end", size - 1, 0},
+      // in the two bytes past the image; the length alone is read as it is.
+      {"a stream that runs off the image's end", size - 1, 0, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -416,7 +417,7 @@ TEST(ArchiveReadFile, ReadsNothingPastItsImage) {
     recomp::fill_guest(r.t.c, destination, 0xEE, 16);
     EXPECT_EQ(r.read(image, 0, destination), archive_damaged);
     EXPECT_EQ(guest_bytes(r.t.c, destination, 16), std::vector<u8>(16, 0xEE));
-    EXPECT_EQ(r.read(image, 0, 0), archive_damaged);
+    EXPECT_EQ(r.read(image, 0, 0), k.length_only);
   }
 }
 
