@@ -12,7 +12,16 @@
 //
 // Damaged archives stop cleanly: an empty directory finds nothing, a
 // directory that doesn't lie inside the file and a stream that would unpack
-// past its entry's length are reported as damaged (-4).
+// past its entry's length are reported as damaged (-4). The entry's length
+// bounds what the unpacker writes (the caller's buffer was made for it); a
+// length that would run the destination past the end of the address space
+// can't be the entry's, nor can one longer than what the rest of an image
+// could unpack to, and both are damaged before a byte is written.
+//
+// An image in memory is read only inside the length its first u32 gives:
+// an image too short for that word and the trailer, or running past the end
+// of the address space, an entry whose stream starts outside the image and
+// a stream that runs off its end are damaged too.
 #include "data_files/archive.h"
 
 namespace kolv {
@@ -31,6 +40,12 @@ constexpr u32 entry_name_size = 16;
 // The seek to the directory passes -(24 N + 8) with its high word fixed at
 // 0xFFFF, so the directory and the trailer span at most 65536 bytes.
 constexpr u32 largest_entry_count = (0x10000 - 8) / directory_entry_size;  // 2730
+// An image in memory: its length word, then at least the trailer.
+constexpr u32 image_size_word = 4;
+constexpr u32 trailer_size = 8;
+// A flag byte and eight references of 17 bytes each: no stream unpacks to
+// more than eight bytes for each of its own.
+constexpr u32 largest_unpack_ratio = 8;
 
 // The outcome of one platform file step.
 enum class Io : u8 {
@@ -128,6 +143,7 @@ NameMatch compare_names(CpuState& c, recomp::Routine caller, u32 wanted, u32 sto
 struct Source {
   enum class Kind : u8 { buffered_file, memory } kind;
   u32 next = 0;  // memory: the next byte's address
+  u32 end = 0;   // memory: one past the image's last byte
 };
 
 enum class Fetch : u8 { byte, exhausted, unwound };
@@ -137,6 +153,7 @@ enum class Fetch : u8 { byte, exhausted, unwound };
 template <class L>
 Fetch fetch(CpuState& c, Source& source, u8& byte) {
   if (source.kind == Source::Kind::memory) {
+    if (source.next == source.end) return Fetch::exhausted;
     byte = rd8(c, source.next++);
     return Fetch::byte;
   }
@@ -160,6 +177,7 @@ Unpacked stopped(Fetch f) { return f == Fetch::exhausted ? Unpacked::exhausted :
 template <class L>
 Unpacked unpack(CpuState& c, Source& source, u32 destination, u32 limit, u32& written) {
   written = 0;
+  if (u64{destination} + limit > recomp::guest_space_size) return Unpacked::overrun;
   u32 p = 1;  // the window's write position
   auto emit = [&](u8 value) -> bool {
     if (written == limit) return false;
@@ -375,11 +393,13 @@ void archive_read_file(CpuState& c) {
     recomp::guest_return(c);
   };
   const u32 size = rd32(c, image);
+  if (size < image_size_word + trailer_size || u64{image} + size > recomp::guest_space_size)
+    return leave(archive_damaged);
   const u32 end = image + size;
   if (rd32(c, end - 4) != archive_magic) return leave(archive_no_magic);
   const u32 count = rd32(c, end - 8);
   if (count == 0) return leave(archive_name_missing);
-  if (u64{count} * directory_entry_size + 8 > size) return leave(archive_damaged);
+  if (u64{count} * directory_entry_size + image_size_word + trailer_size > size) return leave(archive_damaged);
 
   u32 at = end - 8 - directory_entry_size * count;
   if (wanted < count) {
@@ -398,8 +418,9 @@ void archive_read_file(CpuState& c) {
   }
   const u32 offset = rd32(c, at);
   const u32 length = rd32(c, at + 4);
+  if (offset >= size || u64{length} > u64{largest_unpack_ratio} * (size - offset)) return leave(archive_damaged);
   if (destination == 0) return leave(length);
-  Source source{Source::Kind::memory, image + offset};
+  Source source{Source::Kind::memory, image + offset, end};
   u32 written = 0;
   switch (unpack<L>(c, source, destination, length, written)) {
     case Unpacked::complete: return leave(written);

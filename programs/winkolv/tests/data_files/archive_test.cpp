@@ -361,6 +361,132 @@ TEST(ArchiveReadFile, ReadsAnImageInMemory) {
   EXPECT_EQ(rd8(t.c, destination + 5), 0xEE);
 }
 
+// archive_read_file over an image at `image`, checking that every register
+// but EAX comes back.
+struct ImageReader {
+  ImageReader() { testing::install_release(t, true); }
+  u32 read(u32 image, u32 wanted, u32 to) {
+    t.poison_registers();
+    t.c.eax = image, t.c.ebx = wanted, t.c.ecx = to;
+    const recomp::CpuState before = t.c;
+    EXPECT_TRUE(t.run(Dos::archive_read_file.address));
+    EXPECT_EQ(t.c.ebx, before.ebx);
+    EXPECT_EQ(t.c.ecx, before.ecx);
+    EXPECT_EQ(t.c.esi, before.esi);
+    EXPECT_EQ(t.c.esp, before.esp);
+    return t.c.eax;
+  }
+  GuestHarness t;
+};
+
+void put_u32(std::vector<u8>& bytes, std::size_t at, u32 value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<u8>(value >> (8 * i));
+}
+
+// The one entry of an image of one entry: where its offset and length are.
+std::size_t last_entry_offset_field(const std::vector<u8>& image) { return image.size() - 8 - 24 + 16; }
+
+TEST(ArchiveReadFile, ReadsNothingPastItsImage) {
+  // Each image is followed by bytes that would unpack cleanly, so a reader
+  // that goes past the image's length finds a good result there.
+  constexpr u32 image = 0x00800000;
+  struct Case {
+    const char* what;
+    u32 offset;  // the entry's offset, from the image's first byte
+    u32 length;  // the entry's length
+    u32 length_only;  // the result with no destination
+  };
+  const std::vector<u8> base = build_archive_image({{"XYZ", xyz_stream, 9}});
+  const u32 size = static_cast<u32>(base.size());
+  const Case cases[] = {
+      {"a stream just past the image", size, 9, archive_damaged},
+      {"a stream far past the image", size + 0x1000, 9, archive_damaged},
+      {"an offset that wraps back below the image", 0u - 0x1000, 9, archive_damaged},
+      // The image's last byte ('2', a reference first), then the end marker
+      // in the two bytes past the image; the length alone is read as it is.
+      {"a stream that runs off the image's end", size - 1, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ImageReader r;
+    std::vector<u8> bytes = base;
+    put_u32(bytes, last_entry_offset_field(bytes), k.offset);
+    put_u32(bytes, last_entry_offset_field(bytes) + 4, k.length);
+    put_bytes(r.t.c, image, bytes);
+    if (k.offset >= size) put_bytes(r.t.c, image + k.offset, xyz_stream);
+    recomp::fill_guest(r.t.c, destination, 0xEE, 16);
+    EXPECT_EQ(r.read(image, 0, destination), archive_damaged);
+    EXPECT_EQ(guest_bytes(r.t.c, destination, 16), std::vector<u8>(16, 0xEE));
+    EXPECT_EQ(r.read(image, 0, 0), k.length_only);
+  }
+}
+
+TEST(ArchiveReadFile, ImageLengthsThatCantHoldTheArchiveAreDamaged) {
+  // Length words too short for themselves and the trailer (the last with a
+  // "JMP2" and an empty directory inside its 11 bytes), one that runs past
+  // the end of the address space, and a directory that would cover the
+  // length word.
+  ImageReader r;
+  constexpr u32 image = 0x00800000;
+  for (u32 size : {0u, 3u}) {
+    recomp::wr32(r.t.c, image, size);
+    EXPECT_EQ(r.read(image, 0, destination), archive_damaged) << size;
+  }
+  put_bytes(r.t.c, image, {11, 0, 0, 0, 0, 0, 0, 'J', 'M', 'P', '2'});
+  EXPECT_EQ(r.read(image, 0, destination), archive_damaged);
+  constexpr u32 top = 0xFFFFFF00u;
+  recomp::wr32(r.t.c, top, 0x200);
+  EXPECT_EQ(r.read(top, 0, destination), archive_damaged);
+
+  // 32 bytes: the entry's name would be the length word itself.
+  std::vector<u8> tight(32, 0);
+  put_u32(tight, 0, 32);
+  put_u32(tight, 24, 1);
+  put_u32(tight, 28, archive_magic);
+  put_bytes(r.t.c, image, tight);
+  EXPECT_EQ(r.read(image, 0, destination), archive_damaged);
+  EXPECT_EQ(r.read(image, 0, 0), archive_damaged);
+}
+
+TEST(ArchiveReadFile, LengthsThatCantBeTheEntrysAreDamaged) {
+  ImageReader r;
+  constexpr u32 image = 0x00800000;
+  std::vector<u8> bytes = build_archive_image({{"XYZ", xyz_stream, 9}});
+  const u32 size = static_cast<u32>(bytes.size());
+  // From offset 4 the rest of the image unpacks to at most 8 bytes for
+  // each of its own.
+  const u32 largest = 8 * (size - 4);
+  for (const auto& [length, expected] : std::vector<std::pair<u32, u32>>{
+           {largest, largest}, {largest + 1, archive_damaged}, {0xFFFFFFFFu, archive_damaged}}) {
+    put_u32(bytes, last_entry_offset_field(bytes) + 4, length);
+    put_bytes(r.t.c, image, bytes);
+    EXPECT_EQ(r.read(image, 0, 0), expected) << length;
+    recomp::fill_guest(r.t.c, destination, 0xEE, 16);
+    EXPECT_EQ(r.read(image, 0, destination), expected == archive_damaged ? archive_damaged : 9u) << length;
+    if (expected == archive_damaged) EXPECT_EQ(guest_bytes(r.t.c, destination, 16), std::vector<u8>(16, 0xEE));
+  }
+  // A destination that the entry's length would run past the end of the
+  // address space.
+  put_u32(bytes, last_entry_offset_field(bytes) + 4, 9);
+  put_bytes(r.t.c, image, bytes);
+  recomp::fill_guest(r.t.c, 0xFFFFFFF8u, 0xEE, 8);
+  wr8(r.t.c, 0, 0xEE);
+  EXPECT_EQ(r.read(image, 0, 0xFFFFFFF8u), archive_damaged);
+  EXPECT_EQ(guest_bytes(r.t.c, 0xFFFFFFF8u, 8), std::vector<u8>(8, 0xEE));
+  EXPECT_EQ(rd8(r.t.c, 0), 0xEE);
+}
+
+TYPED_TEST(Archive, ADestinationTheLengthRunsPastTheAddressSpaceIsDamaged) {
+  this->files.add("GAME.DAT", build_archive({{"XYZ", xyz_stream, 9}}));
+  recomp::fill_guest(this->t.c, 0xFFFFFFF8u, 0xEE, 8);
+  wr8(this->t.c, 0, 0xEE);
+  EXPECT_EQ(this->open(0, 0xFFFFFFF8u), archive_damaged);
+  EXPECT_EQ(guest_bytes(this->t.c, 0xFFFFFFF8u, 8), std::vector<u8>(8, 0xEE));
+  EXPECT_EQ(rd8(this->t.c, 0), 0xEE);
+  EXPECT_EQ(this->open(0, 0xFFFFFFF7u), 9u);
+  EXPECT_EQ(guest_bytes(this->t.c, 0xFFFFFFF7u, 9), bytes_of("xyzxyzxyz"));
+}
+
 TYPED_TEST(Archive, ToUpperCharFoldsOnlyAToZ) {
   using L = TypeParam;
   for (u32 v = 0; v < 256; ++v) {
