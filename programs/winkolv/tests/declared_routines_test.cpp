@@ -47,13 +47,27 @@ struct Exception {
   const char* reason;
 };
 
-constexpr const char* dos_body_label = "a label of the DOS session body, entered through the body's own table";
-constexpr const char* inside_host_function = "a place inside another routine's host function, which no call enters";
+constexpr const char* dos_body_label = "a label of the DOS session body: its pieces go there, no call enters it";
+constexpr const char* inside_host_function = "a place inside another routine's host function, which nothing enters";
 constexpr const char* documented_stop = "a documented stop: the DOS session code has nothing at this place";
 
 constexpr Exception exceptions[] = {
+    {true, "enter_play", dos_body_label},
+    {true, "render_timing_run", dos_body_label},
+    {true, "quit_menu_dos", dos_body_label},
+    {true, "load_menu_dos", dos_body_label},
+    {true, "save_menu_dos", dos_body_label},
+    {true, "restart_menu_dos", dos_body_label},
+    {true, "picture_info_screen", dos_body_label},
+    {true, "slot_list_screen_a", dos_body_label},
+    {true, "slot_list_screen_b", dos_body_label},
     {false, "compare_key_states", inside_host_function},
     {false, "read_pointer_input_second_half", inside_host_function},
+    {true, "trample_and_scatter_inside_compare", inside_host_function},
+    {true, "trample_give_way_fragment", inside_host_function},
+    {true, "give_way_inside_cell_test", inside_host_function},
+    {false, "give_way_inside_side_test", inside_host_function},
+    {false, "give_way_inside_group_load", inside_host_function},
     {true, "front_end_high_resolution_path", documented_stop},
     {true, "front_end_slot_path", documented_stop},
     {true, "quit_in_low_resolution", documented_stop},
