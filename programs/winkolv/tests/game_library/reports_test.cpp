@@ -81,8 +81,10 @@ TEST_F(LibraryReportsTest, TheAssertionReportReturnsToItsCaller) {
 }
 
 // The line reaches the run log; the log is the process's own, so the run is
-// a child's.
+// a child's, started afresh since other tests may have left threads running.
 TEST_F(LibraryReportsTest, TheAssertionReportIsWrittenToTheRunLog) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   recomp::testing::TempGameFolder folder;
   EXPECT_EXIT(
       {
@@ -93,6 +95,7 @@ TEST_F(LibraryReportsTest, TheAssertionReportIsWrittenToTheRunLog) {
         std::_Exit(found ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The handler's answer when it is ever called: pass the exception on. It is
