@@ -1,5 +1,6 @@
 // The translated routines of the Windows display layer (Windows release
 // only). The mouse update's entry belongs to the host pointer bridge.
+#include "display_win/cd_drive.h"
 #include "display_win/device_release.h"
 #include "display_win/directdraw.h"
 #include "display_win/frames.h"
@@ -123,6 +124,8 @@ static constexpr recomp::FunctionEntry display_win_functions[] = {
     {L::draw_vline_low_res.address, &draw_vline_low_res},
     {L::plot_dot_low_res.address, &plot_dot_low_res},
     {L::copy_block_low_res.address, &copy_block_low_res},
+    // The CD drive.
+    {L::find_cd_drive.address, &find_cd_drive},
 };
 
 const SubsystemFunctions display_win_table{

@@ -2,6 +2,8 @@
 // in EAX (EDX:EAX for _ftol, ST(0) for pow).
 #pragma once
 
+#include <string>
+
 #include "layout/layout.h"
 
 namespace kolv::library {
@@ -20,6 +22,16 @@ void free(CpuState& c);
 void _ftime(CpuState& c);
 void pow(CpuState& c);
 void _ftol(CpuState& c);
+void printf(CpuState& c);
+void _assert(CpuState& c);
+void _except_handler3(CpuState& c);
+
+// The line of the assertion report: the expression text and the source
+// file's name at their guest addresses, and the line number.
+std::string assertion_text(CpuState& c, u32 expression, u32 file, u32 line);
+
+// The frame handler's answer that hands the exception on to the next frame.
+inline constexpr u32 continue_search = 1;  // ExceptionContinueSearch
 
 // The bytes a printf-style format at `format` gives with its arguments from
 // guest address `arguments` on (the game's library's rules: 32-bit integers,

@@ -12,6 +12,8 @@ static constexpr recomp::FunctionEntry game_library_windows[] = {
     {Win::fwrite.address, &library::fwrite}, {Win::strchr.address, &library::strchr},
     {Win::malloc.address, &library::malloc}, {Win::free.address, &library::free},
     {Win::_ftime.address, &library::_ftime}, {Win::_strlwr.address, &library::_strlwr},
+    {Win::printf.address, &library::printf}, {Win::_assert.address, &library::_assert},
+    {Win::_except_handler3.address, &library::_except_handler3},
 };
 
 const SubsystemFunctions game_library_table{

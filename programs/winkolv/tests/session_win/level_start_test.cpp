@@ -1,3 +1,7 @@
+#include "display_win/cd_drive.h"
+#include "host/kernel32/files/kernel32_file_handlers.h"
+#include "pictures/front_end_support.h"
+#include "program.h"
 #include "session_world.h"
 
 namespace kolv::testing {
@@ -308,6 +312,26 @@ TEST_F(LevelStart, ASinglePlayerLevelLoadsOnceWithoutASum) {
   EXPECT_EQ(count_calls(L::agree_link_level_data.address), 0u);
   EXPECT_EQ(count_calls(L::fill_side_table.address), 1u);
   EXPECT_EQ(get(t.c, L::level_data_sum), 0x1234u);
+}
+
+// The level's start looks up the CD drive with the real look-up over the
+// runtime's drives: the game's CD gives its letter, and without it the
+// letter stays 0 and the level plays all the same.
+TEST_F(LevelStart, LooksUpTheCdDriveAndGoesOnWithOrWithoutIt) {
+  for (const bool cd : {true, false}) {
+    SCOPED_TRACE(cd);
+    OneLevel world;
+    world.t.install(L::ensure_cd_drive_known.address, &ensure_cd_drive_known);
+    world.t.install(L::find_cd_drive.address, &find_cd_drive);
+    world.t.bind_import(L::import_GetLogicalDrives, &recomp::file_handlers::GetLogicalDrives);
+    world.t.bind_import(L::import_GetDriveTypeA, &recomp::file_handlers::GetDriveTypeA);
+    world.t.bind_import(L::import_GetVolumeInformationA, &recomp::file_handlers::GetVolumeInformationA);
+    world.t.machine.cd_volume_label = cd ? std::string(program_description().cd_volume_label) : "";
+    put(world.t.c, L::cd_drive_letter, 0);
+    EXPECT_TRUE(world.run_session());
+    EXPECT_EQ(get(world.t.c, L::cd_drive_letter), cd ? 'D' : 0);
+    EXPECT_EQ(world.count_calls(L::announce_level_start.address), 1u);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "midi_events_fixture.h"
+#include "game_library/library.h"
 
 namespace kolv::testing {
 namespace {
@@ -168,6 +169,20 @@ TEST_F(MidiStreamWriterTest, TempoEventsOfAnotherLengthAreReported) {
   EXPECT_EQ(chase(), result::done);
   ASSERT_EQ(calls_to("assert").size(), 1u);
   EXPECT_EQ(calls_to("assert")[0].arguments[2], 1705u);
+}
+
+// With the library's own assertion report, which logs and returns, a song
+// with a tempo event of four bytes plays on: the tempo is placed from its
+// first three bytes and the next event follows it.
+TEST_F(MidiStreamWriterTest, ATempoEventOfFourBytesIsReportedAndTheMusicGoesOn) {
+  t.install(L::_assert.address, &library::_assert);
+  offer_data(0, 0xFF, 0x51, {0x07, 0xA1, 0x20, 0x99});
+  EXPECT_EQ(write(), result::done);
+  offer(240, 0x90, 0x3C, 0x64);
+  EXPECT_EQ(write(), result::done);
+  EXPECT_EQ(placed(), (std::vector<Placed>{{0, 0, 0x01000000 | 500000}, {240, 0, 0x00643C90}}));
+  EXPECT_EQ(get(t.c, L::midi_current_tempo), 500000u);
+  EXPECT_EQ(get(t.c, L::event_data_count), 0u);
 }
 
 TEST_F(MidiStreamWriterTest, BuffersAreFinishedOneEventAfterTheirSpan) {

@@ -1,0 +1,160 @@
+// Every routine that a declaration file gives an address for in a release
+// has code in that release's function table, so a caller that declares a
+// callee nobody builds fails here and not in a player's game. The few
+// declared addresses that are no callee are listed below, each with its
+// reason.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iterator>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "function_tables.h"
+#include "layout/layout.h"
+
+namespace kolv {
+namespace {
+
+struct DeclaredRoutine {
+  const char* name;
+  u32 dos;
+  u32 windows;
+};
+
+constexpr DeclaredRoutine declared_routines[] = {
+#define ROUTINE(name, dos, windows) {#name, dos, windows},
+#define GLOBAL(type, name, dos, windows)
+#define TABLE(name, dos, windows)
+#define VALUE(name, dos, windows)
+#define ALIAS(name, other)
+#define IMPORT(name, entry, slot)
+#include "layout/all.def"
+#undef ROUTINE
+#undef GLOBAL
+#undef TABLE
+#undef VALUE
+#undef ALIAS
+#undef IMPORT
+};
+
+// A declared routine that has no entry on purpose.
+struct Exception {
+  bool dos;
+  const char* name;
+  const char* reason;
+};
+
+constexpr const char* dos_body_label = "a label of the DOS session body: its pieces go there, no call enters it";
+constexpr const char* inside_host_function = "a place inside another routine's host function, which nothing enters";
+constexpr const char* documented_stop = "a documented stop: the DOS session code has nothing at this place";
+
+constexpr Exception exceptions[] = {
+    {true, "enter_play", dos_body_label},
+    {true, "render_timing_run", dos_body_label},
+    {true, "quit_menu_dos", dos_body_label},
+    {true, "load_menu_dos", dos_body_label},
+    {true, "save_menu_dos", dos_body_label},
+    {true, "restart_menu_dos", dos_body_label},
+    {true, "picture_info_screen", dos_body_label},
+    {true, "slot_list_screen_a", dos_body_label},
+    {true, "slot_list_screen_b", dos_body_label},
+    {false, "compare_key_states", inside_host_function},
+    {false, "read_pointer_input_second_half", inside_host_function},
+    {true, "trample_and_scatter_inside_compare", inside_host_function},
+    {true, "trample_give_way_fragment", inside_host_function},
+    {true, "give_way_inside_cell_test", inside_host_function},
+    {false, "give_way_inside_side_test", inside_host_function},
+    {false, "give_way_inside_group_load", inside_host_function},
+    {true, "front_end_high_resolution_path", documented_stop},
+    {true, "front_end_slot_path", documented_stop},
+    {true, "quit_in_low_resolution", documented_stop},
+    {true, "pause_wait_abort_under_way", documented_stop},
+};
+
+// "DOS name 0x1234567" for every declared routine of a release that its
+// table lacks and the exceptions don't name.
+std::vector<std::string> routines_without_code(std::span<const DeclaredRoutine> declared,
+                                               std::span<const recomp::FunctionEntry> dos_table,
+                                               std::span<const recomp::FunctionEntry> windows_table,
+                                               std::span<const Exception> allowed) {
+  std::vector<std::string> missing;
+  for (const bool dos : {true, false}) {
+    std::set<recomp::u64> registered;
+    for (const recomp::FunctionEntry& e : dos ? dos_table : windows_table) registered.insert(e.address);
+    for (const DeclaredRoutine& d : declared) {
+      const u32 address = dos ? d.dos : d.windows;
+      if (address == 0 || registered.contains(address)) continue;
+      bool excused = false;
+      for (const Exception& x : allowed) excused = excused || (x.dos == dos && std::string(x.name) == d.name);
+      if (excused) continue;
+      char line[160];
+      std::snprintf(line, sizeof line, "%s %s 0x%x", dos ? "DOS" : "Windows", d.name, address);
+      missing.push_back(line);
+    }
+  }
+  return missing;
+}
+
+std::string lines(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += "  " + t + "\n";
+  return out;
+}
+
+// An exception that names no declared routine of its release, or one that
+// has code by now, is stale.
+std::vector<std::string> stale_exceptions(std::span<const DeclaredRoutine> declared,
+                                          std::span<const recomp::FunctionEntry> dos_table,
+                                          std::span<const recomp::FunctionEntry> windows_table,
+                                          std::span<const Exception> allowed) {
+  std::vector<std::string> stale;
+  for (const Exception& x : allowed) {
+    std::set<recomp::u64> registered;
+    for (const recomp::FunctionEntry& e : x.dos ? dos_table : windows_table) registered.insert(e.address);
+    bool without_code = false;
+    for (const DeclaredRoutine& d : declared) {
+      const u32 address = x.dos ? d.dos : d.windows;
+      if (std::string(d.name) == x.name && address != 0 && !registered.contains(address)) without_code = true;
+    }
+    if (!without_code) stale.push_back(std::string(x.dos ? "DOS " : "Windows ") + x.name);
+  }
+  return stale;
+}
+
+TEST(DeclaredRoutines, OnesWithoutCodeAreNamedPerRelease) {
+  const DeclaredRoutine sample[] = {
+      {"built_in_both", 0x1000000, 0x401000}, {"dos_copy_missing", 0x1000010, 0x401010},
+      {"windows_only_missing", 0, 0x401020},  {"excused_label", 0x1000030, 0},
+      {"excused_in_dos_only", 0x1000040, 0x401040},
+  };
+  auto nothing = [](CpuState&) {};
+  const recomp::FunctionEntry dos_table[] = {{0x1000000, nothing}};
+  const recomp::FunctionEntry windows_table[] = {{0x401000, nothing}, {0x401010, nothing}};
+  const Exception allowed[] = {{true, "excused_label", "a label"}, {true, "excused_in_dos_only", "a label"}};
+  EXPECT_EQ(routines_without_code(sample, dos_table, windows_table, allowed),
+            (std::vector<std::string>{"DOS dos_copy_missing 0x1000010", "Windows windows_only_missing 0x401020",
+                                      "Windows excused_in_dos_only 0x401040"}));
+  const Exception stale[] = {{true, "excused_label", "a label"},
+                             {false, "built_in_both", "has code by now"},
+                             {true, "windows_only_missing", "not declared in this release"},
+                             {false, "never_declared", "a name no declaration has"}};
+  EXPECT_EQ(stale_exceptions(sample, dos_table, windows_table, stale),
+            (std::vector<std::string>{"Windows built_in_both", "DOS windows_only_missing", "Windows never_declared"}));
+}
+
+TEST(DeclaredRoutines, EveryDeclaredRoutineHasCodeInItsRelease) {
+  EXPECT_GT(std::size(declared_routines), 500u);
+  const std::vector<std::string> missing =
+      routines_without_code(declared_routines, dos_function_table(), windows_function_table(), exceptions);
+  EXPECT_TRUE(missing.empty()) << "declared routines without code in their release's function table:\n"
+                               << lines(missing);
+  const std::vector<std::string> stale =
+      stale_exceptions(declared_routines, dos_function_table(), windows_function_table(), exceptions);
+  EXPECT_TRUE(stale.empty()) << "exceptions that name no declared routine without code:\n" << lines(stale);
+}
+
+}  // namespace
+}  // namespace kolv
