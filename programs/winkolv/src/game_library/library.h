@@ -19,6 +19,9 @@ void malloc(CpuState& c);
 void free(CpuState& c);
 void _ftime(CpuState& c);
 void pow(CpuState& c);
+// The DOS release's pow: two stack doubles that it removes, the result in
+// ST(0).
+void dos_pow(CpuState& c);
 void _ftol(CpuState& c);
 
 // The bytes a printf-style format at `format` gives with its arguments from

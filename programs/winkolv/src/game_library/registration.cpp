@@ -14,9 +14,13 @@ static constexpr recomp::FunctionEntry game_library_windows[] = {
     {Win::_ftime.address, &library::_ftime}, {Win::_strlwr.address, &library::_strlwr},
 };
 
+static constexpr recomp::FunctionEntry game_library_dos[] = {
+    {Dos::pow.address, &library::dos_pow},
+};
+
 const SubsystemFunctions game_library_table{
     "game library",
-    {},
+    {game_library_dos},
     {game_library_windows},
 };
 
