@@ -291,7 +291,7 @@ TEST_F(SvgaFurtherProbes, EveryFragmentTargetStoresItsSizeAndReturnsTheFoundFlag
   };
   for (const FragmentCase& k : cases) {
     for (const u8 found : {u8{0}, u8{1}}) {
-      SCOPED_TRACE(testing::Message() << std::hex << k.target.address << " found " << int{found});
+      SCOPED_TRACE(::testing::Message() << std::hex << k.target.address << " found " << int{found});
       forget();
       recomp::put(t.c, L::video_memory_kb, 64);
       set_chipset(1);
