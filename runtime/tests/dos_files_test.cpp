@@ -355,6 +355,17 @@ TEST_F(DosFiles, TheSmallerServices) {
     EXPECT_EQ(h.c.ecx & 0xFFFF, k.cx);
     EXPECT_EQ(h.c.edx & 0xFFFF, 0xFFFFu);
   }
+  // Drive 26 is Z, the last; a number past it is no drive.
+  h.c.edx = 26;
+  dos(0x3600);
+  EXPECT_EQ(h.c.eax & 0xFFFF, 64u);
+  for (const u8 none : {u8{27}, u8{0xC0}}) {
+    h.c.ebx = 0x1234;
+    h.c.edx = none;
+    dos(0x3600);
+    EXPECT_EQ(h.c.eax & 0xFFFF, 0xFFFFu) << int{none};
+    EXPECT_EQ(h.c.ebx, 0x1234u);
+  }
 
   const std::time_t before = std::time(nullptr);
   dos(0x2A00);

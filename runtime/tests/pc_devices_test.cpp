@@ -304,5 +304,50 @@ TEST_F(PcDevicesTest, AHardwareInterruptKeepsTheInterruptedState) {
   EXPECT_EQ(c.interrupts_disabled, 0);
 }
 
+// DOS's console input without echo (int 21h, 07h and 08h) takes key presses
+// from the keyboard controller's queue before the game's keyboard handler
+// sees them; shift keys count through the BIOS keyboard flags, keys without
+// a character are passed over.
+TEST_F(PcDevicesTest, ConsoleInputTakesThePressedKeysCharacters) {
+  install_vectors();
+  const auto key = [&](u8 code, bool pressed) { queue_keyboard_scan_code(t.c, code, pressed); };
+  key(0x13, true);   // r
+  key(0x13, false);
+  key(0x2A, true);   // shift
+  key(0x1E, true);   // A
+  key(0x02, true);   // !
+  key(0x2A, false);
+  key(0x41, true);   // F7: no character
+  key(0xC8, true);   // the extended up arrow, after E0h
+  key(0x21, true);   // f
+  key(0x1C, true);   // Enter
+  const auto read = [&](u32 function) {
+    EXPECT_EQ(t.interrupt(0x21, function << 8 | 0x55), "");
+    return t.c.eax & 0xFF;
+  };
+  const std::vector<u32> got = {read(8), read(8), read(7), read(8), read(8)};
+  EXPECT_THAT(got, ElementsAre('r', 'A', '!', 'f', 13u));
+  EXPECT_EQ(rd8(t.c, 0x417) & 3, 0) << "the shift key was let go";
+  EXPECT_TRUE(keys_seen.empty()) << "the game's handler saw none of them";
+  EXPECT_TRUE(t.machine.pc.key_queue.empty());
+}
+
+// With no key pressed the read waits: the machine ticks on (the host is
+// served, the timer interrupts come) until the host delivers a key, which
+// the read takes and the game's keyboard handler never sees.
+TEST_F(PcDevicesTest, ConsoleInputWaitsWhileTheMachineTicksOn) {
+  install_vectors();
+  u32 pumps = 0;
+  pc_host_services.present_and_pump = [&](CpuState& c) {
+    if (++pumps == 40) queue_keyboard_scan_code(c, 0x15, true);  // y
+  };
+  EXPECT_EQ(t.interrupt(0x21, 0x0800), "");
+  EXPECT_EQ(t.c.eax & 0xFF, u32{'y'});
+  EXPECT_EQ(pumps, 40u);
+  EXPECT_GT(timer_calls, 0u);
+  EXPECT_TRUE(keys_seen.empty());
+  EXPECT_EQ(t.machine.pc.pic_mask, 0) << "the keyboard's interrupt is unmasked again";
+}
+
 }  // namespace
 }  // namespace recomp

@@ -104,6 +104,10 @@ static constexpr recomp::FunctionEntry group_pass_functions_dos[] = {
     // Inside the order pass's instructions: nothing enters there.
     {Dos::computer_player_order_pass_inside_80.address,
      &entry_inside_code<Dos::computer_player_order_pass_inside_80>},
+    // The nearest-group search's second entry, inside its body: nothing
+    // enters there either.
+    {Dos::find_nearest_mode_two_group_second_entry.address,
+     &entry_inside_code<Dos::find_nearest_mode_two_group_second_entry>},
 };
 static constexpr recomp::FunctionEntry group_pass_functions_windows[] = {
     {Win::computer_player_order_pass_inside_47.address,

@@ -138,6 +138,24 @@ void dos_printf(CpuState& c) {
   recomp::guest_return(c);
 }
 
+void dos_print_formatted_to_console(CpuState& c) {
+  recomp::function_entry(c, Dos::print_formatted_to_console);
+  const std::string text = library::format_print_text(c, stack_argument(c, 1), c.esp + 8);
+  write_to_standard_output(c, text);
+  c.eax = static_cast<u32>(text.size());
+  recomp::guest_return(c);
+}
+
+void dos_read_key_without_echo(CpuState& c) {
+  recomp::function_entry(c, Dos::read_key_without_echo);
+  const u32 ebx = c.ebx, ecx = c.ecx, edx = c.edx;
+  c.eax = 0x0800;  // console input without echo
+  recomp::raise_software_interrupt(c, 0x21);
+  const u32 key = recomp::al(c);
+  c.eax = key, c.ebx = ebx, c.ecx = ecx, c.edx = edx;
+  recomp::guest_return(c);
+}
+
 void dos_sprintf(CpuState& c) {
   recomp::function_entry(c, Dos::sprintf);
   const u32 buffer = stack_argument(c, 1);

@@ -9,6 +9,12 @@ namespace kolv::dos_library {
 
 // Stack arguments that the caller removes: the format, then the values.
 void dos_printf(CpuState& c);
+// The console print: stack arguments that the caller removes, the format,
+// then the values; the text goes to the console as it is. EAX = its length.
+void dos_print_formatted_to_console(CpuState& c);
+// The next character from the keyboard, without echo, zero-extended in EAX
+// (DOS's console input; this library keeps no pushed-back character).
+void dos_read_key_without_echo(CpuState& c);
 // Stack arguments that the caller removes: the buffer, the format, the values.
 void dos_sprintf(CpuState& c);
 // EAX = status: runs the two exit hooks and ends the program through DOS.

@@ -6,11 +6,14 @@
 
 namespace kolv {
 
-// The library's routines of known address: formatted output, exit, text,
-// memory, interrupt calls, ports and the truncation.
+// The library's routines of known address: formatted output, the console's
+// print and key read, exit, text, memory, interrupt calls, ports and the
+// truncation.
 static constexpr recomp::FunctionEntry dos_library_routines[] = {
     {Dos::printf.address, &dos_library::dos_printf},
     {Dos::sprintf.address, &dos_library::dos_sprintf},
+    {Dos::print_formatted_to_console.address, &dos_library::dos_print_formatted_to_console},
+    {Dos::read_key_without_echo.address, &dos_library::dos_read_key_without_echo},
     {Dos::exit.address, &dos_library::dos_exit},
     {Dos::strcpy.address, &dos_library::dos_strcpy},
     {Dos::strcat.address, &dos_library::dos_strcat},
@@ -26,7 +29,7 @@ static constexpr recomp::FunctionEntry dos_library_routines[] = {
 };
 
 // The library's streams and the text routines that read the sound lists:
-// seek, tell, read, line read, character output, close, length, bounded
+// seek, tell, read, line read, character and formatted output, close, length, bounded
 // compares, the path splitter and the formatted scan.
 static constexpr recomp::FunctionEntry dos_library_streams[] = {
     {Dos::fseek.address, &dos_library::dos_fseek},
@@ -35,6 +38,7 @@ static constexpr recomp::FunctionEntry dos_library_streams[] = {
     {Dos::fclose.address, &dos_library::dos_fclose},
     {Dos::fgets.address, &dos_library::dos_fgets},
     {Dos::fputc.address, &dos_library::dos_fputc},
+    {Dos::print_formatted_to_stream.address, &dos_library::dos_print_formatted_to_stream},
     {Dos::strlen.address, &dos_library::dos_strlen},
     {Dos::strncmp.address, &dos_library::dos_strncmp},
     {Dos::strnicmp.address, &dos_library::dos_strnicmp},

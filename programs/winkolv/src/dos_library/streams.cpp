@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos_library/file_calls.h"
+#include "game_library/library.h"
 #include "host/guest_heap.h"
 
 namespace kolv::dos_library {
@@ -284,6 +285,60 @@ void dos_fputc(CpuState& c) {
   if (text && byte == '\n' && !put_raw(c, s, '\r')) return recomp::guest_return(c);
   if (!put_raw(c, s, byte)) return recomp::guest_return(c);
   c.eax = byte;
+  recomp::guest_return(c);
+}
+
+namespace {
+
+// The bytes a text stream writes for a text: a carriage return in front of
+// every line feed.
+std::string stream_bytes(CpuState& c, u32 s, const std::string& text) {
+  if (flags_of(c, s) & stream_binary) return text;
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char ch : text) {
+    if (ch == '\n') out.push_back('\r');
+    out.push_back(ch);
+  }
+  return out;
+}
+
+// Writes bytes to the stream's handle through a staging area in the free
+// stack space below ESP: false when DOS wrote fewer.
+bool write_unbuffered(CpuState& c, u32 s, const std::string& bytes) {
+  constexpr u32 staging_bytes = 256;
+  constexpr u32 staging_gap = 64;  // below whatever the caller keeps at ESP
+  const u32 staging = c.esp - staging_gap - staging_bytes;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const u32 n = static_cast<u32>(std::min<std::size_t>(staging_bytes, bytes.size() - done));
+    recomp::copy_to_guest(c, staging, bytes.data() + done, n);
+    if (file_calls().write(c, handle_of(c, s), staging, n) != static_cast<i32>(n)) {
+      set_flags(c, s, stream_error);
+      return false;
+    }
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+void dos_print_formatted_to_stream(CpuState& c) {
+  recomp::function_entry(c, Dos::print_formatted_to_stream);
+  const u32 s = recomp::stack_argument(c, 1);
+  const std::string text = library::format_print_text(c, recomp::stack_argument(c, 2), c.esp + 12);
+  const u32 eax = c.eax, ebx = c.ebx, ecx = c.ecx, edx = c.edx;
+  bool written = is_open(c, s) && (flags_of(c, s) & stream_write) != 0;
+  if (written) {
+    const std::string bytes = stream_bytes(c, s, text);
+    if (rd32(c, s + field::base) == 0 || rd32(c, s + field::buffer_size) == 0) {
+      written = write_unbuffered(c, s, bytes);
+    } else {
+      for (std::size_t i = 0; written && i < bytes.size(); ++i) written = put_raw(c, s, static_cast<u8>(bytes[i]));
+    }
+  }
+  c.eax = eax, c.ebx = ebx, c.ecx = ecx, c.edx = edx;
+  c.eax = written ? static_cast<u32>(text.size()) : end_of_file;
   recomp::guest_return(c);
 }
 

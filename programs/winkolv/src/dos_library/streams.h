@@ -68,5 +68,11 @@ void dos_fclose(CpuState& c);
 void dos_fgets(CpuState& c);
 // EAX = byte, EDX = stream: the byte, or -1.
 void dos_fputc(CpuState& c);
+// Stack arguments that the caller removes: the stream, the format, the
+// values. EAX = the length of the text, or -1 for a stream that is not open
+// for writing or a failed write. A stream without a buffer (the standard
+// streams of the image's data before anything gave them one) writes the
+// text straight to its handle.
+void dos_print_formatted_to_stream(CpuState& c);
 
 }  // namespace kolv::dos_library

@@ -104,4 +104,15 @@ void classify_midi_driver_file(CpuState& c) {
   close_kept_frame_and_return(c);
 }
 
+// The library's reading of a driver's description file into the record.
+// The runtime's library names every driver's kind itself (its answer is
+// never 0), so no description is read: the record stays as it is, EAX = 0
+// (nothing filled), the two arguments stay for the caller and every other
+// register is kept.
+void miles_fill_driver_record(CpuState& c) {
+  recomp::function_entry(c, Dos::miles_fill_driver_record);
+  c.eax = 0;
+  recomp::guest_return(c);
+}
+
 }  // namespace kolv::dos_sound

@@ -27,6 +27,7 @@ static constexpr recomp::FunctionEntry dos_sound_start_functions[] = {
     {Dos::miles_report_three.address, &recomp::miles_report_three},
     {Dos::music_driver_variant_letter.address, &dos_sound::music_driver_variant_letter},
     {Dos::classify_midi_driver_file.address, &dos_sound::classify_midi_driver_file},
+    {Dos::miles_fill_driver_record.address, &dos_sound::miles_fill_driver_record},
     {Dos::report_fatal_sound_error.address, &dos_sound::report_fatal_sound_error},
     {Dos::fatal_sound_error_minus_1.address, &dos_sound::report_fatal_sound_error_at<Dos::fatal_sound_error_minus_1>},
     {Dos::fatal_sound_error_minus_2.address, &dos_sound::report_fatal_sound_error_at<Dos::fatal_sound_error_minus_2>},

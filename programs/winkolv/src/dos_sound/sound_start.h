@@ -37,6 +37,9 @@ void stream_sample_position_dos(CpuState& c);
 // The music file's driver letter.
 void music_driver_variant_letter(CpuState& c);
 void classify_midi_driver_file(CpuState& c);
+// (record, file name) on the stack, left for the caller: EAX = 0, nothing
+// filled.
+void miles_fill_driver_record(CpuState& c);
 
 // The fatal sound error (its entry and the blocks its table names) and the
 // sound-on query.

@@ -224,4 +224,61 @@ void detect_crtc7c_chipset(CpuState& c) {
   probe_finish(c, found);
 }
 
+namespace {
+
+// The sizes of the four memory tables, by index; the last fragment's upper
+// two pick between two by the word at EBP-12.
+u16 fragment_memory_kb(CpuState& c, ProbeFragment fragment, u32 index) {
+  switch (fragment) {
+    case ProbeFragment::cr1f: return static_cast<u16>(256 * (index + 1));
+    case ProbeFragment::cr1e:
+      if (index >= 2) {
+        const bool small = rd16(c, c.ebp - 12) == 0;
+        return index == 2 ? (small ? 768 : 1024) : (small ? 1024 : 2048);
+      }
+      [[fallthrough]];
+    default: break;
+  }
+  constexpr u16 doubling[4] = {256, 512, 1024, 2048};
+  return doubling[index];
+}
+
+}  // namespace
+
+template <const recomp::Routine& self, ProbeFragment fragment, u32 index>
+void probe_fragment_target(CpuState& c) {
+  recomp::function_entry(c, self);
+  put(c, L::video_memory_kb, fragment_memory_kb(c, fragment, index));
+  if constexpr (fragment == ProbeFragment::bios_ch) {
+    GUEST_CALL_CDECL(c, L::sprintf, return_point(self, 1), L::AdapterNameText, L::bios_ch_fragment_name_format,
+                     recomp::rd32(c, c.ebp - 12) & 0xFFF);
+    wr8(c, L::SvgaChipsetId.address, 12);
+  }
+  // The probe's common epilogue.
+  recomp::set_al(c, rd8(c, c.ebp - 8));
+  c.esp = c.ebp;
+  restore_registers(c);
+  recomp::guest_return(c);
+}
+
+#define KOLV_PROBE_FRAGMENT(name, fragment, index) \
+  template void probe_fragment_target<L::name, ProbeFragment::fragment, index>(CpuState&);
+KOLV_PROBE_FRAGMENT(cr1f_fragment_256k, cr1f, 0)
+KOLV_PROBE_FRAGMENT(cr1f_fragment_512k, cr1f, 1)
+KOLV_PROBE_FRAGMENT(cr1f_fragment_768k, cr1f, 2)
+KOLV_PROBE_FRAGMENT(cr1f_fragment_1024k, cr1f, 3)
+KOLV_PROBE_FRAGMENT(bios_ch_fragment_256k, bios_ch, 0)
+KOLV_PROBE_FRAGMENT(bios_ch_fragment_512k, bios_ch, 1)
+KOLV_PROBE_FRAGMENT(bios_ch_fragment_1024k, bios_ch, 2)
+KOLV_PROBE_FRAGMENT(bios_ch_fragment_2048k, bios_ch, 3)
+KOLV_PROBE_FRAGMENT(chipset24_fragment_256k, chipset24, 0)
+KOLV_PROBE_FRAGMENT(chipset24_fragment_512k, chipset24, 1)
+KOLV_PROBE_FRAGMENT(chipset24_fragment_1024k, chipset24, 2)
+KOLV_PROBE_FRAGMENT(chipset24_fragment_2048k, chipset24, 3)
+KOLV_PROBE_FRAGMENT(cr1e_fragment_256k, cr1e, 0)
+KOLV_PROBE_FRAGMENT(cr1e_fragment_512k, cr1e, 1)
+KOLV_PROBE_FRAGMENT(cr1e_fragment_index_2, cr1e, 2)
+KOLV_PROBE_FRAGMENT(cr1e_fragment_index_3, cr1e, 3)
+#undef KOLV_PROBE_FRAGMENT
+
 }  // namespace kolv

@@ -14,6 +14,11 @@
 
 namespace kolv {
 
+template <const recomp::Routine& self, ProbeFragment fragment, u32 index>
+constexpr recomp::FunctionEntry fragment_entry() {
+  return {self.address, &probe_fragment_target<self, fragment, index>};
+}
+
 // The SVGA driver: register access, bank switch, VBE information, mode set,
 // display start, memory probe and adapter detection.
 static constexpr recomp::FunctionEntry dos_svga_driver_functions[] = {
@@ -52,6 +57,23 @@ static constexpr recomp::FunctionEntry dos_svga_driver_functions[] = {
     {Dos::detect_s3_chipset.address, &detect_s3_chipset},
     {Dos::detect_oak_chipset.address, &detect_oak_chipset},
     {Dos::detect_crtc7c_chipset.address, &detect_crtc7c_chipset},
+    // The memory-table targets of the probe fragments.
+    fragment_entry<Dos::cr1f_fragment_256k, ProbeFragment::cr1f, 0>(),
+    fragment_entry<Dos::cr1f_fragment_512k, ProbeFragment::cr1f, 1>(),
+    fragment_entry<Dos::cr1f_fragment_768k, ProbeFragment::cr1f, 2>(),
+    fragment_entry<Dos::cr1f_fragment_1024k, ProbeFragment::cr1f, 3>(),
+    fragment_entry<Dos::bios_ch_fragment_256k, ProbeFragment::bios_ch, 0>(),
+    fragment_entry<Dos::bios_ch_fragment_512k, ProbeFragment::bios_ch, 1>(),
+    fragment_entry<Dos::bios_ch_fragment_1024k, ProbeFragment::bios_ch, 2>(),
+    fragment_entry<Dos::bios_ch_fragment_2048k, ProbeFragment::bios_ch, 3>(),
+    fragment_entry<Dos::chipset24_fragment_256k, ProbeFragment::chipset24, 0>(),
+    fragment_entry<Dos::chipset24_fragment_512k, ProbeFragment::chipset24, 1>(),
+    fragment_entry<Dos::chipset24_fragment_1024k, ProbeFragment::chipset24, 2>(),
+    fragment_entry<Dos::chipset24_fragment_2048k, ProbeFragment::chipset24, 3>(),
+    fragment_entry<Dos::cr1e_fragment_256k, ProbeFragment::cr1e, 0>(),
+    fragment_entry<Dos::cr1e_fragment_512k, ProbeFragment::cr1e, 1>(),
+    fragment_entry<Dos::cr1e_fragment_index_2, ProbeFragment::cr1e, 2>(),
+    fragment_entry<Dos::cr1e_fragment_index_3, ProbeFragment::cr1e, 3>(),
     // The image drawing of the planar page and its row methods.
     {Dos::draw_planar_image.address, &draw_planar_image},
     {Dos::draw_planar_image_silhouette.address, &draw_planar_image_silhouette},

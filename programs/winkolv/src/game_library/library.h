@@ -21,6 +21,9 @@ void malloc(CpuState& c);
 void free(CpuState& c);
 void _ftime(CpuState& c);
 void pow(CpuState& c);
+// The DOS release's pow: two stack doubles that it removes, the result in
+// ST(0).
+void dos_pow(CpuState& c);
 void _ftol(CpuState& c);
 void printf(CpuState& c);
 void _assert(CpuState& c);

@@ -16,9 +16,13 @@ static constexpr recomp::FunctionEntry game_library_windows[] = {
     {Win::_except_handler3.address, &library::_except_handler3},
 };
 
+static constexpr recomp::FunctionEntry game_library_dos[] = {
+    {Dos::pow.address, &library::dos_pow},
+};
+
 const SubsystemFunctions game_library_table{
     "game library",
-    {},
+    {game_library_dos},
     {game_library_windows},
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "cpu/instructions.h"
 #include "game_library/library.h"
 #include "host/guest_heap.h"
 
@@ -84,13 +85,31 @@ void _ftime(CpuState& c) {
   recomp::guest_return(c);
 }
 
+namespace {
+
+// The power of both releases' pow.
+double power(double base, double exponent) { return std::pow(base, exponent); }
+
+}  // namespace
+
 // ST(1) raised to the power ST(0); the exponent is popped and the result
 // takes the base's place.
 void pow(CpuState& c) {
   recomp::function_entry(c, Win::pow);
   const double exponent = recomp::fpu_pop(c);
-  recomp::st(c, 0) = std::pow(recomp::st(c, 0), exponent);
+  recomp::st(c, 0) = power(recomp::st(c, 0), exponent);
   recomp::guest_return(c);
+}
+
+// The DOS release's: the base and then the exponent as doubles on the stack,
+// removed by the routine; the result pushed on the x87 stack. Every general
+// register is kept.
+void dos_pow(CpuState& c) {
+  recomp::function_entry(c, Dos::pow);
+  const double base = recomp::load_guest_double(c, c.esp + 4);
+  const double exponent = recomp::load_guest_double(c, c.esp + 12);
+  recomp::fpu_push(c, power(base, exponent));
+  recomp::guest_return(c, 16);
 }
 
 // ST(0) to a 64-bit integer in EDX:EAX, the fraction cut toward zero, with

@@ -54,6 +54,7 @@ static constexpr recomp::FunctionEntry inside_code_traps[] = {
     {L::body_inside_code_1005656.address, &entry_inside_code<L::body_inside_code_1005656>},
     {L::body_inside_code_1005859.address, &entry_inside_code<L::body_inside_code_1005859>},
     {L::body_inside_code_1005900.address, &entry_inside_code<L::body_inside_code_1005900>},
+    {L::body_inside_code_1005a3d.address, &entry_inside_code<L::body_inside_code_1005a3d>},
     {L::body_inside_code_1005a3f.address, &entry_inside_code<L::body_inside_code_1005a3f>},
     {L::body_inside_code_1005a55.address, &entry_inside_code<L::body_inside_code_1005a55>},
     {L::body_inside_code_1006450.address, &entry_inside_code<L::body_inside_code_1006450>},

@@ -3,7 +3,8 @@
 // the start-up check that picks the display resolution the memory allows,
 // the fatal messages that print a DOS text and recover to the front end, and
 // the exit to DOS, which returns to the start-up's caller with the registers
-// the start-up saved.
+// the start-up saved; and the check of the disc folder's drive as play
+// begins.
 #include "session_dos/memory_exits.h"
 
 #include "cpu/instructions.h"
@@ -21,6 +22,8 @@ constexpr u8 dpmi_interrupt = 0x31;
 constexpr u16 dpmi_allocate_block = 0x501;
 constexpr u8 dos_interrupt = 0x21;
 constexpr u8 dos_print_text = 0x09;
+constexpr u8 dos_free_space = 0x36;
+constexpr u16 dos_invalid_drive = 0xFFFF;
 
 // The DOS-memory figure (KB) below which the view buffers stay in the
 // main block.
@@ -193,6 +196,25 @@ void exit_to_dos(CpuState& c) {
   c.esp = get(c, D::startup_stack_pointer);
   c.interrupts_disabled = 1;
   recomp::pop_all_registers(c);
+  guest_return(c);
+}
+
+// DOS's free-space answer for the drive of the disc folder's first letter
+// (either case; 'A' is drive 1). No figure is too small: only a drive that
+// DOS doesn't know stops the game, through the data-error exit. Every
+// register is kept.
+void check_disk_space(CpuState& c) {
+  constexpr recomp::Routine self = D::check_disk_space;
+  recomp::function_entry(c, self);
+  const u32 eax = c.eax, ebx = c.ebx, ecx = c.ecx, edx = c.edx;
+  u8 letter = recomp::rd8(c, D::disc_folder_text);
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<u8>(letter - ('a' - 'A'));
+  recomp::set_ah(c, dos_free_space);
+  recomp::set_dl(c, static_cast<u8>(letter - 'A' + 1));
+  recomp::raise_software_interrupt(c, dos_interrupt);
+  const bool unknown_drive = recomp::ax(c) == dos_invalid_drive;
+  c.eax = eax, c.ebx = ebx, c.ecx = ecx, c.edx = edx;
+  if (unknown_drive) GUEST_CALL(c, D::leave_on_data_error, return_point(self, 1));
   guest_return(c);
 }
 

@@ -1,5 +1,5 @@
 // The DOS session code's memory blocks, its start-up memory check, its fatal
-// messages and the exit to DOS.
+// messages, the exit to DOS and the check of the disc folder's drive.
 #pragma once
 
 #include "layout/layout.h"
@@ -13,5 +13,6 @@ void report_memory_error(CpuState& c);
 void report_fatal_message(CpuState& c);
 void leave_on_data_error_dos(CpuState& c);
 void exit_to_dos(CpuState& c);
+void check_disk_space(CpuState& c);
 
 }  // namespace kolv

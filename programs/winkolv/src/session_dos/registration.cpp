@@ -81,8 +81,8 @@ const SubsystemFunctions dos_session_frame_flip_table{
 
 // The translated routines of the DOS release's session code.
 
-// Memory blocks, the start-up memory check, the fatal messages and the exit
-// to DOS.
+// Memory blocks, the start-up memory check, the fatal messages, the exit to
+// DOS and the check of the disc folder's drive.
 static constexpr recomp::FunctionEntry dos_session_memory_routines[] = {
     {Dos::allocate_memory_block.address, &allocate_memory_block_dos},
     {Dos::allocate_main_block.address, &allocate_main_block_dos},
@@ -91,6 +91,7 @@ static constexpr recomp::FunctionEntry dos_session_memory_routines[] = {
     {Dos::report_memory_error.address, &report_memory_error},
     {Dos::report_fatal_message.address, &report_fatal_message},
     {Dos::exit_to_dos.address, &exit_to_dos},
+    {Dos::check_disk_space.address, &check_disk_space},
 };
 
 const SubsystemFunctions dos_session_memory_table{

@@ -9,6 +9,7 @@
 #include "ai_decisions/ai_records.h"
 #include "ai_decisions/group_passes.h"
 #include "map/region_record.h"
+#include "panic_message.h"
 
 namespace kolv {
 namespace {
@@ -237,6 +238,12 @@ TEST_F(Recruit, TheNudgeKeepsEveryRegisterAndWrapsInSixteenBits) {
   run(Dos::nudge_job_unit);
   expect_registers_kept(before);
   EXPECT_EQ(calls_of(Dos::order_object_to_point).size(), 1u);
+}
+
+TEST_F(Recruit, TheNearestGroupSearchsSecondEntryStops) {
+  const std::string message =
+      recomp::testing::panic_message([&] { t.run(Dos::find_nearest_mode_two_group_second_entry.address); });
+  EXPECT_NE(message.find("inside another routine"), std::string::npos) << message;
 }
 
 // --- Windows entries inside the instructions --------------------------------

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cpu/guest_strings.h"
 #include "cpu/instructions.h"
@@ -82,6 +83,65 @@ TEST_F(DosLibraryRoutinesTest, PrintfWritesLongTextsWhole) {
   const std::string long_text(1000, 'x');
   EXPECT_EQ(call_with_stack(D::printf, {text("%s!"), text(long_text)}), 1001u);
   EXPECT_EQ(output, long_text + "!");
+}
+
+// The console print writes its text as it is; the key read is DOS's console
+// input without echo.
+TEST_F(DosLibraryRoutinesTest, TheConsolePrintWritesTheTextAsItIsAndKeepsTheRegisters) {
+  capture_output();
+  t.poison_registers();
+  const u32 ecx = t.c.ecx, edx = t.c.edx;
+  EXPECT_EQ(call_with_stack(D::print_formatted_to_console, {text("%s %d\n"), text("code"), 12}), 8u);
+  EXPECT_EQ(output, "code 12\n");
+  expect_kept_but_eax();
+  EXPECT_EQ(t.c.ecx, ecx);
+  EXPECT_EQ(t.c.edx, edx);
+}
+
+TEST_F(DosLibraryRoutinesTest, TheKeyReadAsksDosForAKeyWithoutEchoAndZeroExtendsIt) {
+  std::vector<u32> functions;
+  t.interrupt(0x21, {.body = [&](CpuState& c) {
+                       functions.push_back((c.eax >> 8) & 0xFF);
+                       c.eax = 0xABCDEF00u | 0xE9;
+                     },
+                     .kept = kept::none});
+  t.poison_registers();
+  const CpuState before = t.c;
+  ASSERT_TRUE(t.run(D::read_key_without_echo.address));
+  EXPECT_EQ(functions, std::vector<u32>{0x08});
+  EXPECT_EQ(t.c.eax, 0xE9u);
+  expect_kept_but_eax();
+  EXPECT_EQ(t.c.ecx, before.ecx);
+  EXPECT_EQ(t.c.edx, before.edx);
+  EXPECT_EQ(t.c.esp, before.esp);
+}
+
+// The DOS critical-error prompt over the library's own console print and key
+// read: the three texts, again after a key it doesn't take, then the answer.
+TEST_F(DosLibraryRoutinesTest, TheCriticalErrorPromptPrintsItsTextsAndWaitsForItsKey) {
+  recomp::write_guest_string(t.c, D::critical_error_lead_in, "Error: ");
+  recomp::write_guest_string(t.c, D::critical_error_texts + 35 * 2, "drive not ready");
+  recomp::write_guest_string(t.c, D::critical_error_question, " (I/R/A/F)?");
+  std::string keys = "xr";
+  t.interrupt(0x21, {.body = [&](CpuState& c) {
+                       const u32 function = (c.eax >> 8) & 0xFF;
+                       if (function == 0x40) {
+                         std::string chunk(c.ecx, '\0');
+                         recomp::copy_from_guest(c, c.edx, chunk.data(), c.ecx);
+                         output += chunk;
+                         c.eax = c.ecx;
+                       } else if (function == 0x08 && !keys.empty()) {
+                         c.eax = static_cast<u8>(keys.front());
+                         keys.erase(0, 1);
+                       }
+                       c.cf = 0;
+                     },
+                     .kept = kept::all & ~kept::eax});
+  t.c.edx = 2;
+  ASSERT_TRUE(t.run(D::ask_critical_error_action.address));
+  EXPECT_EQ(t.c.eax, 1u);  // retry
+  EXPECT_EQ(output, "Error: drive not ready (I/R/A/F)?Error: drive not ready (I/R/A/F)?");
+  EXPECT_TRUE(keys.empty());
 }
 
 TEST_F(DosLibraryRoutinesTest, SprintfEndsTheTextWithAZeroAndReturnsItsLength) {

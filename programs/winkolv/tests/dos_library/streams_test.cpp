@@ -234,6 +234,41 @@ TEST_F(DosLibraryStreams, CharacterOutputAndClose) {
   EXPECT_EQ(open_handles(), 0u);
 }
 
+// The formatted print to a stream: its arguments on the stack, left for the
+// caller; the text through the stream's buffer, or straight to the handle of
+// a record without one; -1 for a stream it can't write.
+TEST_F(DosLibraryStreams, FormattedPrintToAStream) {
+  const auto print = [&](u32 s, const std::string& format, u32 value) {
+    const u32 esp = t.c.esp;
+    recomp::push_arguments(t.c, {s, text(format), value});
+    const u32 result = call(Dos::print_formatted_to_stream, {}, 0);
+    t.c.esp = esp;
+    return result;
+  };
+  const u32 s = open("REPORT.TXT", "w");
+  ASSERT_NE(s, 0u);
+  EXPECT_EQ(print(s, "record %d\n", 7), 9u);
+  EXPECT_EQ(print(s, "%s", text("end")), 3u);
+  EXPECT_EQ(close(s), 0u);
+  EXPECT_EQ(read_host_file(game() / "REPORT.TXT"), "record 7\r\nend");
+
+  // A standard stream of the image's data before it has a buffer.
+  constexpr u32 record = buffers + 0x1000;
+  recomp::fill_guest(t.c, record, 0, dos_library::stream_record_bytes);
+  wr16(t.c, record + field::flags, dos_library::stream_write);
+  wr32(t.c, record + field::handle, 1);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(print(record, "line %u\n", 2), 7u);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "line 2\r\n");
+  EXPECT_EQ(rd32(t.c, record + field::count), 0u);
+
+  write_host_file(game() / "IN.DAT", "data");
+  const u32 in = open("IN.DAT", "rb");
+  EXPECT_EQ(print(in, "x", 0), failed);
+  EXPECT_EQ(print(0, "x", 0), failed);
+  EXPECT_EQ(close(in), 0u);
+}
+
 // The game's big-endian writer stores bytes straight into the record's
 // buffer as the inline putc does and passes line feeds to the character
 // output; both end up in the file in order.

@@ -115,6 +115,30 @@ class DosMusicLetterTest : public ::testing::Test, public DosSoundStartMachine {
 TEST_F(DosMusicLetterTest, TheHostLibraryGivesFWithoutTheDescriptionFile) {
   EXPECT_EQ(letter(), static_cast<u32>('F'));
   EXPECT_TRUE(events.empty()) << "no file is read";
+  EXPECT_TRUE(t.calls().empty()) << "the description record is never asked for";
+}
+
+// Were the library to answer 0, the record's own routine fills nothing: the
+// classifier finds no kind and the letter is "A".
+TEST_F(DosMusicLetterTest, TheRecordFillOfThisLibraryFillsNothing) {
+  t.install(Dos::miles_fill_driver_record.address, &dos_sound::miles_fill_driver_record);
+  answer_with_stand_in();
+  answer = 0;
+  EXPECT_EQ(letter(), static_cast<u32>('A'));
+  EXPECT_EQ(entry_names(), (std::vector<std::string>{"report", "sprintf"}));
+
+  // Alone: EAX = 0, the arguments left for the caller, the record untouched.
+  constexpr u32 record = 0x1400000, name = record + 280;
+  for (u32 i = 0; i < 280; ++i) recomp::wr8(t.c, record + i, 0xCC);
+  recomp::push_arguments(t.c, {record, name});
+  const u32 esp = t.c.esp;
+  t.c.eax = 0x44440000;
+  KeptRegisters kept(t.c);
+  ASSERT_TRUE(t.run(Dos::miles_fill_driver_record.address));
+  kept.expect_kept();
+  EXPECT_EQ(t.c.eax, 0u);
+  EXPECT_EQ(t.c.esp, esp);
+  for (u32 i = 0; i < 280; ++i) ASSERT_EQ(recomp::rd8(t.c, record + i), 0xCC) << i;
 }
 
 TEST_F(DosMusicLetterTest, TheAnswersLowByteChoosesTheLetter) {

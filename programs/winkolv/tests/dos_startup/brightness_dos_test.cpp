@@ -1,5 +1,4 @@
 // The DOS release's brightness table, palette mapping and big-endian writes.
-#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -15,15 +14,8 @@ class BrightnessDosTest : public DosPlatformLayerTest {
     for (u32 k = 0; k < 5; ++k) recomp::store_guest_float(t.c, Dos::brightness_exponents + 4 * k, exponents[k]);
     recomp::store_guest_double(t.c, Dos::brightness_index_divisor, 63.0);
     recomp::store_guest_float(t.c, Dos::brightness_level_factor, 63.0);
-    stub(Dos::pow, {.body =
-                        [this](CpuState& c) {
-                          const StubCall& k = t.calls().back();
-                          const double base = std::bit_cast<double>(u64{k.arguments[1]} << 32 | k.arguments[0]);
-                          const double exponent = std::bit_cast<double>(u64{k.arguments[3]} << 32 | k.arguments[2]);
-                          recomp::fpu_push(c, std::pow(base, exponent));
-                        },
-                    .kept = kept::callee_saved,
-                    .popped_bytes = 16});
+    // The library's own pow runs: its arguments and their removal are the
+    // calling rule the table relies on.
     stub(Dos::truncate_toward_zero, {.body = [](CpuState& c) { recomp::st(c, 0) = std::trunc(recomp::st(c, 0)); }});
   }
 

@@ -268,5 +268,67 @@ TEST_F(SvgaFurtherProbes, TheCrtc7cProbeOnlyNamesTheAdapter) {
   EXPECT_EQ(text(L::AdapterNameText), "before");
 }
 
+// The memory-table targets of the probe fragments, entered as the fragment's
+// jump through its table would: EBP on the probe's frame, the six saved
+// registers above it and the probe's caller's return above those.
+struct FragmentCase {
+  recomp::Routine target;
+  u16 memory_kb;
+  u16 word_at_12;  // the word the last fragment picks its upper sizes by
+};
+
+TEST_F(SvgaFurtherProbes, EveryFragmentTargetStoresItsSizeAndReturnsTheFoundFlag) {
+  const FragmentCase cases[] = {
+      {L::cr1f_fragment_256k, 256, 0},         {L::cr1f_fragment_512k, 512, 0},
+      {L::cr1f_fragment_768k, 768, 0},         {L::cr1f_fragment_1024k, 1024, 0},
+      {L::bios_ch_fragment_256k, 256, 0},      {L::bios_ch_fragment_512k, 512, 0},
+      {L::bios_ch_fragment_1024k, 1024, 0},    {L::bios_ch_fragment_2048k, 2048, 0},
+      {L::chipset24_fragment_256k, 256, 0},    {L::chipset24_fragment_512k, 512, 0},
+      {L::chipset24_fragment_1024k, 1024, 0},  {L::chipset24_fragment_2048k, 2048, 0},
+      {L::cr1e_fragment_256k, 256, 1},         {L::cr1e_fragment_512k, 512, 1},
+      {L::cr1e_fragment_index_2, 768, 0},      {L::cr1e_fragment_index_2, 1024, 5},
+      {L::cr1e_fragment_index_3, 1024, 0},     {L::cr1e_fragment_index_3, 2048, 0x100},
+  };
+  for (const FragmentCase& k : cases) {
+    for (const u8 found : {u8{0}, u8{1}}) {
+      SCOPED_TRACE(::testing::Message() << std::hex << k.target.address << " found " << int{found});
+      forget();
+      recomp::put(t.c, L::video_memory_kb, 64);
+      set_chipset(1);
+      const u32 top = t.c.esp;
+      recomp::push32(t.c, recomp::testing::sentinel_return_address);
+      for (const u32 r : {0xB1u, 0xC1u, 0xD1u, 0x51u, 0xE1u, 0xBBu}) recomp::push32(t.c, r);
+      t.c.ebp = t.c.esp;
+      t.c.esp -= 32;
+      set_byte(t.c.ebp - 8, found);
+      set_dword(t.c.ebp - 12, 0x7000u | k.word_at_12);
+      t.c.eax = 0x12345678u;
+      recomp::enter_guest_function(t.c, k.target.address);
+      EXPECT_EQ(t.c.return_check, recomp::testing::sentinel_return_address);
+      EXPECT_EQ(t.c.esp, top);
+      EXPECT_EQ(t.c.eax, 0x12345600u | found);
+      EXPECT_EQ(t.c.ebx, 0xB1u);
+      EXPECT_EQ(t.c.ecx, 0xC1u);
+      EXPECT_EQ(t.c.edx, 0xD1u);
+      EXPECT_EQ(t.c.esi, 0x51u);
+      EXPECT_EQ(t.c.edi, 0xE1u);
+      EXPECT_EQ(t.c.ebp, 0xBBu);
+      EXPECT_EQ(memory(), k.memory_kb);
+      const bool names = k.target.address >= L::bios_ch_fragment_256k.address &&
+                         k.target.address <= L::bios_ch_fragment_2048k.address;
+      // Only the fragment of the BIOS's CH names the adapter, from the low
+      // twelve bits of its dword at EBP-12, and records chipset 12.
+      const std::vector<recomp::testing::StubCall> named = calls_of(L::sprintf);
+      ASSERT_EQ(named.size(), names ? 1u : 0u);
+      EXPECT_EQ(byte(L::SvgaChipsetId.address), names ? 12 : 1);
+      if (names) {
+        EXPECT_EQ(named[0].arguments[0], L::AdapterNameText);
+        EXPECT_EQ(named[0].arguments[1], L::bios_ch_fragment_name_format);
+        EXPECT_EQ(named[0].arguments[2], 0x7000u & 0xFFF);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolv

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cpu/guest_strings.h"
+#include "cpu/instructions.h"
 #include "function_tables.h"
 #include "guest_harness.h"
 #include "layout/layout.h"
@@ -211,6 +212,32 @@ TEST_F(LibraryTest, TheTimeRecord) {
   EXPECT_LT(rd16(t.c, buffer + 4), 1000);
   EXPECT_EQ(rd16(t.c, buffer + 6), 0);
   EXPECT_EQ(rd16(t.c, buffer + 8), 0);
+}
+
+// The DOS release's pow takes its base and exponent as stack doubles and
+// removes them itself; it keeps every general register.
+TEST(DosLibraryPower, TakesTwoStackDoublesRemovesThemAndPushesTheResult) {
+  GuestHarness t;
+  for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  struct Case {
+    double base, exponent, result;
+  };
+  const Case cases[] = {{0.5, 2.0, 0.25}, {0.0, 1.5, 0.0}, {40.0 / 63.0, 1.0, 40.0 / 63.0}, {2.0, -1.0, 0.5}};
+  const unsigned top = t.c.fpu_top;
+  for (const Case& k : cases) {
+    t.poison_registers();
+    t.c.esp -= 16;
+    recomp::store_guest_double(t.c, t.c.esp, k.base);
+    recomp::store_guest_double(t.c, t.c.esp + 8, k.exponent);
+    const CpuState before = t.c;
+    ASSERT_TRUE(t.run(Dos::pow.address));
+    EXPECT_EQ(t.c.esp, before.esp + 16);
+    for (const auto r : {&CpuState::eax, &CpuState::ebx, &CpuState::ecx, &CpuState::edx, &CpuState::esi,
+                         &CpuState::edi, &CpuState::ebp})
+      EXPECT_EQ(t.c.*r, before.*r);
+    EXPECT_EQ(t.c.fpu_top, (top + 7) & 7);
+    EXPECT_DOUBLE_EQ(recomp::fpu_pop(t.c), k.result) << k.base << " " << k.exponent;
+  }
 }
 
 TEST_F(LibraryTest, PowerAndTruncationWorkOnTheX87Stack) {

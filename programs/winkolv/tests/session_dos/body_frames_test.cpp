@@ -125,9 +125,9 @@ constexpr u32 session_entries[] = {
     0x106ab60, 0x106ae1d, 0x106b839, 0x1071712, 0x1083df3, 0x108b0ba,
 };
 
-// The blocks of the level set-up that only the set-up's own jumps reach, and
-// an address inside a step's name text: nothing outside the body enters them.
-constexpr u32 entries_inside_the_pieces[] = {0x1003e47, 0x1003f4d, 0x100413c, 0x100434c, 0x1005a3d};
+// The blocks of the level set-up that only the set-up's own jumps reach:
+// nothing outside the body enters them.
+constexpr u32 entries_inside_the_pieces[] = {0x1003e47, 0x1003f4d, 0x100413c, 0x100434c};
 
 TEST(DosBodyFrames, EveryEntryOfTheSessionCodeHasItsTableEntry) {
   EXPECT_EQ(std::size(session_entries), 222u);

@@ -254,10 +254,10 @@ TEST_F(DosBodyFaultExitsTest, EntriesInsideTheSessionCodeStop) {
       F::body_inside_code_1004453, F::body_inside_code_100474f, F::body_inside_code_100475b,
       F::body_inside_code_100493e, F::body_inside_code_1004d5c, F::body_inside_code_100504e,
       F::body_inside_code_100504f, F::body_inside_code_1005158, F::body_inside_code_1005656,
-      F::body_inside_code_1005859, F::body_inside_code_1005900, F::body_inside_code_1005a3f,
-      F::body_inside_code_1005a55, F::body_inside_code_1006450, F::body_inside_code_1006c54,
-      F::body_inside_code_1007100, F::body_inside_code_1007300, F::body_inside_code_1007365,
-      F::body_inside_code_1007700,
+      F::body_inside_code_1005859, F::body_inside_code_1005900, F::body_inside_code_1005a3d,
+      F::body_inside_code_1005a3f, F::body_inside_code_1005a55, F::body_inside_code_1006450,
+      F::body_inside_code_1006c54, F::body_inside_code_1007100, F::body_inside_code_1007300,
+      F::body_inside_code_1007365, F::body_inside_code_1007700,
   };
   for (const recomp::Routine r : traps) {
     const std::string message = recomp::testing::panic_message([&] { t.run(r.address); });

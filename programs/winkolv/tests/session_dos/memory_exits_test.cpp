@@ -4,8 +4,10 @@
 
 #include <array>
 #include <deque>
+#include <string>
 #include <vector>
 
+#include "cpu/guest_strings.h"
 #include "cpu/instructions.h"
 #include "layout/layout.h"  // before the release table
 #include "../data_files/release_table.h"
@@ -373,6 +375,60 @@ TEST_F(DosMemoryExitsTest, ExitToDosReturnsToTheStartUpsCallerWithItsRegisters) 
   EXPECT_EQ(get(t.c, D::image_heap_peak), 0u);
   EXPECT_EQ(t.called_addresses(), (std::vector<u32>{D::save_name_buffer.address, D::write_settings_file.address,
                                                     D::restore_name_buffer.address, D::shut_down_dos_layer.address}));
+}
+
+// The check of the disc folder's drive as play begins: DOS's free-space
+// answer for the drive of the folder's first letter; only a drive that DOS
+// doesn't know leaves through the data-error exit.
+class DosDiskSpaceTest : public ::testing::Test {
+ protected:
+  DosDiskSpaceTest() { t.stub(D::leave_on_data_error.address, {.kept = kept::none}); }
+  // Runs the check with the disc folder "<letter>:\"; the DL it asked for.
+  u32 check(char letter) {
+    recomp::write_guest_string(t.c, D::disc_folder_text, std::string(1, letter) + ":\\");
+    t.forget_calls();
+    t.poison_registers();
+    before = t.c;
+    EXPECT_TRUE(t.run(D::check_disk_space.address));
+    return asked_dl;
+  }
+  GuestHarness t;
+  testing::InstalledRelease release{t, true};
+  CpuState before;
+  u32 asked_dl = 0;
+};
+
+TEST_F(DosDiskSpaceTest, AsksDosForTheDiscFoldersDriveAndGoesOnWhateverItsFreeSpace) {
+  t.interrupt(0x21, {.body =
+                         [this](CpuState& c) {
+                           EXPECT_EQ((c.eax >> 8) & 0xFF, 0x36u);
+                           asked_dl = c.edx & 0xFF;
+                           c.eax = 0;  // a full drive: no free cluster
+                           c.ebx = 0;
+                         },
+                     .kept = kept::none});
+  struct Case {
+    char letter;
+    u32 dl;
+  };
+  for (const Case k : {Case{'D', 4}, {'d', 4}, {'A', 1}, {'Z', 26}, {'c', 3}}) {
+    EXPECT_EQ(check(k.letter), k.dl) << k.letter;
+    EXPECT_TRUE(t.calls().size() == 1 && t.calls()[0].address == 0x21) << "no exit for " << k.letter;
+    for (const auto r : {&CpuState::eax, &CpuState::ebx, &CpuState::ecx, &CpuState::edx, &CpuState::esi,
+                         &CpuState::edi, &CpuState::ebp})
+      EXPECT_EQ(t.c.*r, before.*r) << k.letter;
+  }
+}
+
+TEST_F(DosDiskSpaceTest, ADriveThatDosDoesNotKnowLeavesThroughTheDataErrorExit) {
+  // The runtime's own answers: every letter is a drive; a byte that is no
+  // letter names none.
+  check('D');
+  EXPECT_TRUE(t.calls().empty());
+  check('?');
+  ASSERT_EQ(t.calls().size(), 1u);
+  EXPECT_EQ(t.calls()[0].address, D::leave_on_data_error.address);
+  EXPECT_EQ(t.calls()[0].return_address, recomp::return_point(D::check_disk_space, 1));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The DOS session's level set-up before play.
 #include <vector>
 
+#include "cpu/guest_strings.h"
 #include "play_start_fixture.h"
+#include "session_dos/memory_exits.h"
 
 namespace kolv::testing {
 namespace {
@@ -256,12 +258,15 @@ TEST_F(DosBodyPlayStartSetupTest, ACalleeThatReturnsElsewhereLeavesThePiece) {
 
 // The body's own loop from the level set-up through entering play to the
 // frame-loop top: one activation, left when the first call of the frame
-// comes back elsewhere.
+// comes back elsewhere. The disc folder's drive is checked by the game's own
+// routine against the runtime's DOS.
 TEST_F(DosBodyPlayStartSetupTest, TheBodyRunsFromTheLevelSetUpIntoTheFirstFrame) {
   stub_all({D::send_link_abort, D::release_time_slice, D::svga_switch_step, D::fade_out_to_black,
             D::check_data_file, D::use_alternate_render_drivers, D::load_palette_file, D::init_mouse_dos,
             D::call_mouse_driver, D::set_black_palette, D::build_cycle_palette, D::reset_link_packet_state,
-            D::clear_link_messages, D::set_local_player_number, D::check_disk_space});
+            D::clear_link_messages, D::set_local_player_number, D::leave_on_data_error});
+  t.install(D::check_disk_space.address, &check_disk_space);
+  recomp::write_guest_string(t.c, D::disc_folder_text, "D:\\");
   t.stub(D::send_link_message_and_wait.address, {.body = [](CpuState& c) { c.cf = 0; }});
   static u32 suspended_in_frame = 0;
   t.stub(D::track_peak_difference.address, {.body = [](CpuState& c) {
@@ -276,6 +281,7 @@ TEST_F(DosBodyPlayStartSetupTest, TheBodyRunsFromTheLevelSetUpIntoTheFirstFrame)
   EXPECT_EQ(get(t.c, D::session_active), 1u);
   EXPECT_EQ(t.c.return_check, 0x1234u);
   EXPECT_EQ(t.c.body_activations, nullptr);
+  EXPECT_EQ(count(D::leave_on_data_error.address), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The DOS session's start-up, the timing run, the restart point and the
 // title with the intro, over stubs of everything they call.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -7,7 +8,9 @@
 
 #include "../core_services/release_harness.h"
 #include "../data_files/release_table.h"
+#include "cpu/instructions.h"
 #include "display_driver/driver.h"
+#include "dos_startup/brightness_dos.h"
 #include "panic_message.h"
 #include "session_dos/key_poll.h"
 #include "session_dos/startup.h"
@@ -167,6 +170,28 @@ TEST(DosBodyStartup, PreparesTheSessionAndRunsIntoTheRestartPoint) {
   EXPECT_EQ(get(h.t.c, D::start_mode), 3);
   EXPECT_EQ(get(h.t.c, D::link_quit_flag), 0);
   EXPECT_EQ(h.count(D::probe_serial_port.address), 0u);
+}
+
+// The brightness step with the game's own table builder and the library's
+// own power and truncation: the start-up runs past it with the table built.
+TEST(DosBodyStartup, TheBrightnessStepBuildsTheTableWithTheLibrarysOwnPower) {
+  DosBodyStartupWorld h;
+  h.t.install(D::build_brightness_table.address, &build_brightness_table_dos);
+  const float exponents[] = {1.5f, 1.25f, 1.0f, 0.75f, 0.5f};
+  for (u32 k = 0; k < 5; ++k) recomp::store_guest_float(h.t.c, D::brightness_exponents + 4 * k, exponents[k]);
+  recomp::store_guest_double(h.t.c, D::brightness_index_divisor, 63.0);
+  recomp::store_guest_float(h.t.c, D::brightness_level_factor, 63.0);
+  put(h.t.c, D::brightness_level, 4);
+  h.t.c.esp = initial_stack_pointer;
+  const unsigned top = h.t.c.fpu_top;
+  EXPECT_EQ(dos_session::startup::start_up(h.t.c), D::session_restart_point.address);
+  EXPECT_EQ(h.t.c.fpu_top, top);
+  for (u32 i = 0; i < 64; ++i) {
+    const float y = static_cast<float>(std::pow(i / 63.0, 0.5));
+    EXPECT_EQ(recomp::rd8(h.t.c, D::brightness_table + i), static_cast<u8>(std::trunc(static_cast<double>(y) * 63.0)))
+        << i;
+  }
+  EXPECT_EQ(h.count(D::select_language_tables.address), 1u);  // and on past it
 }
 
 TEST(DosBodyStartup, TheStageTagsAddressTheCallsThatFollowThemInEax) {

@@ -1,6 +1,6 @@
 // DOS's own functions (int 21h): files through the file layer's guest handles,
 // folders, drives, the disk transfer area with find first and next, the
-// clock, interrupt vectors, console output and the program's exit.
+// clock, interrupt vectors, console output and input and the program's exit.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -24,6 +26,7 @@
 #include "host/kernel32/files/guest_paths.h"
 #include "host/kernel32/process.h"
 #include "host/machine_state.h"
+#include "host/pc/pc_devices.h"
 
 namespace recomp {
 namespace {
@@ -157,6 +160,80 @@ void current_folder(CpuState& c) {
   for (std::size_t i = 0; i < folder.size(); ++i) wr8(c, out + static_cast<u32>(i), static_cast<u8>(folder[i]));
   wr8(c, out + static_cast<u32>(folder.size()), 0);
   succeed(c);
+}
+
+// ---- Console input ----
+
+// The characters of the US keyboard's four character rows, unshifted and
+// shifted, each with the scan code of its first key.
+struct ConsoleKeyRow {
+  std::string_view plain, shifted;
+  u8 first_scan_code;
+};
+constexpr ConsoleKeyRow console_key_rows[] = {
+    {"1234567890-=", "!@#$%^&*()_+", 0x02},
+    {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
+    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
+    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
+};
+constexpr u8 left_shift_key = 0x2A, right_shift_key = 0x36, extended_key_prefix = 0xE0, key_released = 0x80;
+constexpr u32 bios_keyboard_flags = 0x417;
+
+// The character of a pressed key, when it has one.
+std::optional<u8> console_character(u8 key, bool shifted) {
+  switch (key) {
+    case 0x01: return 27;
+    case 0x0E: return 8;
+    case 0x0F: return 9;
+    case 0x1C: return 13;
+    case 0x39: return 32;
+    default: break;
+  }
+  for (const ConsoleKeyRow& row : console_key_rows) {
+    if (key >= row.first_scan_code && key < row.first_scan_code + row.plain.size()) {
+      const std::string_view characters = shifted ? row.shifted : row.plain;
+      return static_cast<u8>(characters[key - row.first_scan_code]);
+    }
+  }
+  return std::nullopt;
+}
+
+// Console input without echo: the character of the next key pressed, taken
+// from the keyboard controller's queue ahead of the program's own keyboard
+// handler. The shift keys it takes set and clear their bits of the BIOS
+// keyboard flags (0040h:0017h); keys without a character (the extended and
+// function keys) are passed over. Until a key comes the machine goes on (the
+// timer, the display, the host's events), with the keys kept for the read.
+u8 console_key(CpuState& c) {
+  PcDevices& pc = c.machine->pc;
+  bool extended = false;
+  for (;;) {
+    while (!pc.key_queue.empty() && pc.key_queue.front().due <= pc_host_services.now()) {
+      const u8 code = pc.key_queue.front().code;
+      pc.key_queue.pop_front();
+      if (code == extended_key_prefix) {
+        extended = true;
+        continue;
+      }
+      const u8 key = code & ~key_released;
+      const bool released = (code & key_released) != 0;
+      const bool was_extended = std::exchange(extended, false);
+      if (!was_extended && (key == left_shift_key || key == right_shift_key)) {
+        const u8 bit = key == left_shift_key ? 2 : 1;
+        const u8 flags = rd8(c, bios_keyboard_flags);
+        wr8(c, bios_keyboard_flags, static_cast<u8>(released ? flags & ~bit : flags | bit));
+        continue;
+      }
+      if (released || was_extended) continue;
+      const bool shifted = (rd8(c, bios_keyboard_flags) & 3) != 0;
+      if (const std::optional<u8> ch = console_character(key, shifted)) return *ch;
+    }
+    const u8 mask = pc.pic_mask;
+    pc.pic_mask |= 2;  // the keyboard's interrupt waits
+    dos_pc_tick(c);
+    pc.pic_mask = mask;
+    pc_host_services.sleep(std::chrono::milliseconds(1));
+  }
 }
 
 // ---- Files ----
@@ -320,6 +397,8 @@ bool dos_int21(CpuState& c, u8 function) {
       set_al(c, '$');
       return true;
     }
+    case 0x07:
+    case 0x08: set_al(c, console_key(c)); return true;
     case 0x0B: set_al(c, 0); return true;  // nothing waiting
     case 0x0E:
       if (dl(c) < 26) drives.current_drive = dl(c);
@@ -352,7 +431,13 @@ bool dos_int21(CpuState& c, u8 function) {
       return true;
     }
     case 0x36: {
+      // Every drive letter is a drive of this machine; a number past Z is
+      // none, which DOS answers with AX = FFFFh alone.
       const u8 drive = drive_of(c, drives);
+      if (drive >= drives.current_folders.size()) {
+        set_ax(c, 0xFFFF);
+        return true;
+      }
       const bool cd = drives.cd_drive && *drives.cd_drive == drive;
       set_ax(c, cd ? 1 : 64);
       set_bx(c, cd ? 0 : 0xFFFF);
