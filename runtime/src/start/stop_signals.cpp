@@ -22,13 +22,13 @@ constexpr int watched_signals[] = {SIGINT, SIGTERM};
 constexpr int game_thread_grace_milliseconds = 2000;
 
 int signal_pipe[2] = {-1, -1};
-volatile sig_atomic_t signals_seen = 0;
+std::atomic<int> signals_seen{0};  // lock-free, so the handler may touch it
 std::atomic<bool> game_thread_running{false};
 
 // Async-signal-safe: the first signal goes to the watcher, a second one ends
 // the program at once.
 void on_stop_signal(int signal) {
-  if (signals_seen++ > 0) _exit(128 + signal);
+  if (signals_seen.fetch_add(1) > 0) _exit(128 + signal);
   const unsigned char number = static_cast<unsigned char>(signal);
   const int saved_errno = errno;
   while (write(signal_pipe[1], &number, 1) < 0 && errno == EINTR) {
