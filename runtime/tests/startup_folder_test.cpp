@@ -243,6 +243,7 @@ TEST_F(StartUpFolder, AFileThatIsntTheGamesIsFromADifferentVersion) {
   // The game's own still start.
   fs::remove_all(work.path / "game");
   put_file(work.path / "game/DRAV.EXE", dos_executable());
+  put_file(work.path / "game/KOLV/MAIN.PAC", "");  // the disc's files: no installed copy
   const ChildResult result = run({"game"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr(ran));
@@ -263,7 +264,7 @@ bool system_has_sdl3() {
 // goes on without one.
 TEST_F(StartUpFolder, AnAttendedRunWithoutAWindowStops) {
   put_file(work.path / "game/Kolv/WINKOLV.EXE", windows_executable());
-  const EnvironmentChanges attended = {{"RECOMP_HEADLESS", std::nullopt}};
+  fs::create_directories(base());
   if (!system_has_sdl3()) {
     const ChildResult result = testing::run_program(
         KOLV_TEST_PROGRAM, {"--play", "game"}, work.path,
