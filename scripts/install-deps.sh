@@ -25,3 +25,15 @@ $sudo apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
 for p in "${optional[@]}"; do
   $sudo apt-get install -y -qq --no-install-recommends "$p" >/dev/null 2>&1 || echo "note: $p isn't available here"
 done
+
+# SDL3, which the program loads while it runs for its window, sound and
+# launcher (the build and the tests don't need it): the distribution's, where
+# it has one (Debian 13, newer Ubuntu releases).
+sdl3_candidate=$(apt-cache policy libsdl3-0 2>/dev/null | sed -n 's/^ *Candidate: *//p')
+if [ -n "$sdl3_candidate" ] && [ "$sdl3_candidate" != "(none)" ]; then
+  $sudo apt-get install -y -qq --no-install-recommends libsdl3-0 >/dev/null
+else
+  echo "note: this distribution has no SDL3 package (libsdl3-0), so the program can't open a window or play"
+  echo "      sound here; build SDL3 3.2 or newer from its source and install it, or put its libSDL3.so.0"
+  echo "      beside the program. RECOMP_HEADLESS=1 runs the game without a window."
+fi

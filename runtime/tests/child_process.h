@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,9 +113,12 @@ using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std:
 // given (RECOMP_HEADLESS and RECOMP_SCRIPT are always unset unless given).
 // The program never sees a display: an SDL3 of the machine's could otherwise
 // open a window or a box that waits for a click.
-inline ChildResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                               const std::filesystem::path& working_folder, EnvironmentChanges changes = {},
-                               unsigned seconds = 20) {
+namespace detail {
+
+// Forks and executes the program as run_program describes; the child's id.
+inline pid_t start_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& working_folder, EnvironmentChanges changes,
+                           unsigned seconds, const std::filesystem::path& out, const std::filesystem::path& err) {
   changes.insert(changes.begin(), {{"RECOMP_HEADLESS", std::nullopt},
                                    {"RECOMP_SCRIPT", std::nullopt},
                                    {"DISPLAY", std::nullopt},
@@ -134,8 +138,6 @@ inline ChildResult run_program(const std::filesystem::path& program, const std::
   for (auto& text : environment) envp.push_back(text.data());
   envp.push_back(nullptr);
 
-  TempFolder streams;
-  const auto out = streams.path / "out", err = streams.path / "err";
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
@@ -143,6 +145,40 @@ inline ChildResult run_program(const std::filesystem::path& program, const std::
     execve(argv[0], argv.data(), envp.data());
     _exit(122);
   }
+  return child;
+}
+
+}  // namespace detail
+
+// Runs a program in `working_folder` with the test's environment changed as
+// given (RECOMP_HEADLESS and RECOMP_SCRIPT are always unset unless given).
+// The program never sees a display: an SDL3 of the machine's could otherwise
+// open a window or a box that waits for a click.
+inline ChildResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                               const std::filesystem::path& working_folder, EnvironmentChanges changes = {},
+                               unsigned seconds = 20) {
+  TempFolder streams;
+  const auto out = streams.path / "out", err = streams.path / "err";
+  const pid_t child =
+      detail::start_program(program, arguments, working_folder, std::move(changes), seconds, out, err);
+  return detail::wait_for_child(child, out, err);
+}
+
+// The same, sending the signal once the program's standard output holds
+// `ready` (or after the time limit's half, when it never does).
+inline ChildResult run_program_and_signal(const std::filesystem::path& program,
+                                          const std::vector<std::string>& arguments,
+                                          const std::filesystem::path& working_folder, EnvironmentChanges changes,
+                                          const std::string& ready, int signal, unsigned seconds = 20) {
+  TempFolder streams;
+  const auto out = streams.path / "out", err = streams.path / "err";
+  const pid_t child =
+      detail::start_program(program, arguments, working_folder, std::move(changes), seconds, out, err);
+  for (unsigned waited = 0; waited < seconds * 50; ++waited) {
+    if (std::filesystem::exists(out) && read_file(out).find(ready) != std::string::npos) break;
+    usleep(10'000);
+  }
+  kill(child, signal);
   return detail::wait_for_child(child, out, err);
 }
 

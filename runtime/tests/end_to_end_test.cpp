@@ -1,6 +1,8 @@
 // The whole program from its main function: the test program (tests/e2e)
 // runs start-up and the game thread on game files that the tests write, in a
 // temporary working folder, headless.
+#include <csignal>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -300,6 +302,61 @@ TEST_F(EndToEnd, TheDosProgramToursItsMachineAndExits) {
     }
   EXPECT_TRUE(read_file(out.path / "mode13.png") == expected_shot(out.path, stripes));
   EXPECT_TRUE(read_file(out.path / "vbe.png") == expected_shot(out.path, tiles));
+}
+
+// SIGINT and SIGTERM end the program as they end a console program, with
+// the status 128 + signal, after the game thread has closed the game's files:
+// headless, and with SDL3 (the stand-in installs signal handlers as the real
+// SDL3 does, unless told not to), where the game window is open.
+TEST_F(EndToEnd, StopSignalsEndTheProgramWithTheirStatus) {
+  put("game/Kolv/WINKOLV.EXE",
+      windows_executable(message_loop, {{.dll = "USER32.dll", .functions = {{.name = "GetMessageA"}}}}));
+  put("game/DRAV.EXE", dos_tour_executable());
+  put("game/Kolv/MAIN.PAC", {});
+  put("game/data/Input.dat", {'x'});
+  put("game/data/second.dat", {1, 2});
+  fs::create_directories(program_folder());
+  const auto environment = [&](EnvironmentChanges changes) {
+    EnvironmentChanges all = {
+        {"RECOMP_HEADLESS", "1"},
+        {"HOME", home.path.string()},
+        {"XDG_CONFIG_HOME", (home.path / "config").string()},
+        {"XDG_DATA_HOME", (home.path / "data").string()},
+        {"APPIMAGE", (program_folder() / "kolv_test_program.AppImage").string()},
+    };
+    for (const char* name : {"RECOMP_TRACE", "RECOMP_IMPORTS", "RECOMP_DOS_ARGUMENTS", "RECOMP_SCALE",
+                             "RECOMP_FULLSCREEN", "RECOMP_GLIDE", "RECOMP_OUT", "SDL_NO_SIGNAL_HANDLERS"})
+      all.emplace_back(name, std::nullopt);
+    all.insert(all.end(), changes.begin(), changes.end());
+    return all;
+  };
+
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const ChildResult result = testing::run_program_and_signal(KOLV_TEST_PROGRAM, {"--play", "game"}, work.path,
+                                                               environment({}), "modules loaded", signal);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_code, 128 + signal) << result.err;
+    EXPECT_THAT(read_file(run_log_path()),
+                HasSubstr(signal == SIGTERM ? "\nstopped by SIGTERM\n" : "\nstopped by SIGINT\n"));
+  }
+
+  // The DOS program in the game window, on an SDL3 that would take the signals.
+  fs::remove(work.path / "game/Kolv/WINKOLV.EXE");
+  fs::copy_file(KOLV_SDL3_STANDIN, program_folder() / "libSDL3.so.0");
+  const fs::path calls = home.path / "sdl-calls.txt";
+  const ChildResult result = testing::run_program_and_signal(
+      KOLV_TEST_PROGRAM, {"--play", "game"}, work.path,
+      environment({{"RECOMP_HEADLESS", std::nullopt},
+                   {"RECOMP_GLIDE", "cpu"},
+                   {"SDL_STANDIN_CALLS", calls.string()},
+                   {"SDL_STANDIN_AS_REAL", "signals"}}),
+      "ten timer interrupts", SIGTERM);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 128 + SIGTERM) << result.err;
+  const std::string recorded = fs::exists(calls) ? read_file(calls) : "";
+  EXPECT_THAT(recorded, HasSubstr("SDL_CreateWindow Kolv 1280x960"));
+  EXPECT_THAT(recorded, Not(HasSubstr("signal handlers installed")));
 }
 
 // With SDL3 beside the program, the DOS program's start opens the game window

@@ -120,13 +120,16 @@ class GameThread : public ::testing::Test {
   }
   std::string run_log() const { return read_file(work.path / (log_name_stem() + ".log")); }
 
-  // Runs the game thread in a child whose working folder is `work`, with the
-  // run log there; a stop prints "stopped: <message>" and gives status 1.
+  // Runs the game thread in a child whose working folder is `work`, headless,
+  // with the run log there; a stop prints "stopped: <message>" and gives status 1.
   ChildResult run(GameThreadInputs inputs, EnvironmentChanges environment = {},
                   std::function<void(CpuState&)> entry = {}) {
     return testing::run_in_child(work.path, [&] {
       for (const char* name : {"RECOMP_TRACE", "RECOMP_SCRIPT", "RECOMP_OUT", "RECOMP_IMPORTS", "RECOMP_DOS_ARGUMENTS"})
         unsetenv(name);
+      // Headless unless a test says otherwise: the DOS release's start would
+      // open a window on the machine's SDL3.
+      setenv("RECOMP_HEADLESS", "1", 1);
       for (const auto& [name, value] : environment) {
         if (value) setenv(name.c_str(), value->c_str(), 1);
         else unsetenv(name.c_str());

@@ -294,10 +294,6 @@ class LaunchSkip : public LaunchOptionsTest {
 
   bool decide(std::vector<std::string> arguments, LaunchOptions& options) {
     LaunchSkipServices services;
-    services.shift_held = [this] {
-      ++shift_asked;
-      return shift;
-    };
     services.check_folder = [this](const fs::path& folder) {
       checked.push_back(folder);
       return check;
@@ -306,8 +302,6 @@ class LaunchSkip : public LaunchOptionsTest {
     return decide_launcher_skip(plain_description(), arguments, options, services);
   }
 
-  bool shift = false;
-  int shift_asked = 0;
   FolderCheck check{.found = true, .verdict = "Windows 95 release", .needs_preparation = false};
   std::vector<fs::path> checked;
   std::vector<std::string> log;
@@ -321,7 +315,6 @@ TEST_F(LaunchSkip, LauncherOptionShowsItWithoutReadingTheSettings) {
     EXPECT_EQ(options.scale, 3u);
     EXPECT_FALSE(options.skip_launcher);
   }
-  EXPECT_EQ(shift_asked, 0);
   EXPECT_TRUE(log.empty());
 }
 
@@ -333,7 +326,6 @@ TEST_F(LaunchSkip, SkippingOffStillAppliesTheSettings) {
   EXPECT_EQ(options.scale, 5u);
   EXPECT_EQ(options.folder, "/saved/kolv");
   EXPECT_FALSE(options.fullscreen);  // the file's line beats the launcher path's default
-  EXPECT_EQ(shift_asked, 0);
   EXPECT_TRUE(checked.empty());
 }
 
@@ -343,7 +335,7 @@ TEST_F(LaunchSkip, SkipsWhenChosenAndTheFolderChecksOut) {
   EXPECT_TRUE(decide({}, options));
   EXPECT_EQ(checked, std::vector<fs::path>{"/saved/kolv"});
   EXPECT_EQ(log, (std::vector<std::string>{
-                     "launcher: skipped, as chosen; --launcher or Shift at start brings it back",
+                     "launcher: skipped, as chosen; --launcher brings it back",
                      "launcher: game \"/saved/kolv\", renderer the game's only one, scale 4, fullscreen true, "
                      "3D on the processor false",
                      "launcher: disc \"/discs/kolv.iso\"",
@@ -356,15 +348,6 @@ TEST_F(LaunchSkip, AFolderArgumentWinsOverTheSavedFolder) {
   options.folder = "/given";
   EXPECT_TRUE(decide({"/given"}, options));
   EXPECT_EQ(checked, std::vector<fs::path>{"/given"});
-}
-
-TEST_F(LaunchSkip, ShiftShowsTheLauncher) {
-  write_settings("skip_launcher=1\n");
-  shift = true;
-  LaunchOptions options;
-  EXPECT_FALSE(decide({}, options));
-  EXPECT_EQ(log, std::vector<std::string>{"launcher: Shift held: showing the launcher"});
-  EXPECT_TRUE(checked.empty());
 }
 
 TEST_F(LaunchSkip, AFolderThatNoLongerChecksOutShowsTheLauncher) {

@@ -1,6 +1,6 @@
 // The launcher in the whole program: the test program (tests/e2e) with the
 // SDL3 stand-in beside it, events from a file, as a player starts it without
-// "--play": shown, skipped as chosen, brought back with Shift, quit, started
+// "--play": shown, skipped as chosen, brought back with "--launcher", quit, started
 // from, and drawn as a picture for a scripted run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -99,22 +99,19 @@ TEST_F(LauncherEndToEnd, QuittingEndsTheProgramWithoutTheGame) {
   EXPECT_FALSE(fs::exists(settings_file()));
 }
 
-TEST_F(LauncherEndToEnd, SkippingAsChosenUnlessShiftIsHeldOrTheLauncherAsked) {
+// No key held at start brings the launcher back: SDL3 knows the modifiers
+// only from the key events of a focused window of its own, and none is open
+// yet (the stand-in answers as the real SDL3 on X11 does); "--launcher" does.
+TEST_F(LauncherEndToEnd, SkippingAsChosenUnlessTheLauncherIsAsked) {
   put_game();
   testing::write_file(settings_file(), std::string(settings_header) + "folder=" + (work.path / "game").string() +
                                            "\nskip_launcher=1\n");
-  ChildResult result = run({}, "");
+  ChildResult result = run({}, "shift\n", {{"SDL_STANDIN_AS_REAL", "modifiers"}});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr(ran));
-  EXPECT_THAT(run_log(), HasSubstr("launcher: skipped, as chosen; --launcher or Shift at start brings it back\n"));
+  EXPECT_THAT(run_log(), HasSubstr("launcher: skipped, as chosen; --launcher brings it back\n"));
+  EXPECT_THAT(run_log(), Not(HasSubstr("Shift")));
   EXPECT_FALSE(window_opened());
-
-  fs::remove(calls_file());
-  result = run({}, "shift\nkey 27\n");
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_THAT(result.out, Not(HasSubstr(ran)));
-  EXPECT_THAT(run_log(), HasSubstr("launcher: Shift held: showing the launcher\n"));
-  EXPECT_TRUE(window_opened());
 
   fs::remove(calls_file());
   result = run({"--LAUNCHER"}, "key 27\n");

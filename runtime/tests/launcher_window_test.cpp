@@ -1,6 +1,6 @@
 // The launcher's window on the SDL3 stand-in and what its screens draw with:
 // the style string, the window's size, text, backgrounds, plates, boxes, the
-// header, the progress screen, the pickers and the Shift check at start.
+// header, the progress screen and the pickers.
 // Drawing in a look other than the default plain one runs in a child
 // process, since the style is set once per process.
 #include <dlfcn.h>
@@ -381,18 +381,19 @@ TEST_F(LauncherWindowTest, PickersOpenWithoutFiltersAndAnswerIntoTheirSlots) {
   close_launcher_window(window);
 }
 
-TEST_F(LauncherWindowTest, ShiftAtStartIsReadAfterPumpingEvents) {
-  EXPECT_FALSE(shift_held_at_start_on(sdl.library));
-  EXPECT_THAT(sdl.calls(), ElementsAre("SDL_Init 0x20", "SDL_PumpEvents", "SDL_GetModState"));
-  for (const std::uint16_t mod : {0x1, 0x2, 0x3}) {
-    sdl.set_mod_state(mod);
-    EXPECT_TRUE(shift_held_at_start_on(sdl.library)) << mod;
-  }
-  sdl.set_mod_state(0x40);  // Ctrl
-  EXPECT_FALSE(shift_held_at_start_on(sdl.library));
+// The stand-in told to answer as the real SDL3 on X11 does: no modifiers
+// until it has a window of its own.
+TEST_F(LauncherWindowTest, TheStandInKnowsNoModifiersBeforeAWindowWhenToldSo) {
+  const auto get_mod_state = reinterpret_cast<std::uint16_t (*)()>(find_sdl3_function(sdl.library, "SDL_GetModState"));
   sdl.set_mod_state(0x1);
-  sdl.fail("SDL_Init");
-  EXPECT_FALSE(shift_held_at_start_on(sdl.library));
+  EXPECT_EQ(get_mod_state(), 0x1);
+  setenv("SDL_STANDIN_AS_REAL", "modifiers", 1);
+  EXPECT_EQ(get_mod_state(), 0x0);
+  std::optional<LauncherWindow> window = open_launcher_window_on(sdl.library, description);
+  ASSERT_TRUE(window.has_value());
+  EXPECT_EQ(get_mod_state(), 0x1);
+  unsetenv("SDL_STANDIN_AS_REAL");
+  close_launcher_window(*window);
 }
 
 }  // namespace

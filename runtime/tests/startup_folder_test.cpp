@@ -4,6 +4,7 @@
 // exit status 1. The whole program (the test program of tests/e2e) for the
 // paths that reach the game, `settle_game_folder` itself for the messages of
 // a game whose digests are pinned.
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -186,6 +187,137 @@ TEST_F(StartUpFolder, StartUpErrorsShowABoxOnlyInAttendedRuns) {
   }
 }
 
+// Files that aren't the game's: refused at start with the report, before
+// the game thread loads them. Without a pinned digest, what the translated
+// code knows decides: a 32-bit program, its image base, its entry point.
+TEST_F(StartUpFolder, AFileThatIsntTheGamesIsFromADifferentVersion) {
+  testing::PeImageSpec other_entry;
+  other_entry.entry_rva = 0x1008;
+  other_entry.sections.push_back({.name = ".text", .raw = std::vector<u8>(0x10, 0xC3)});
+  testing::PeImageSpec other_base = other_entry;
+  other_base.entry_rva = 0x1000;
+  other_base.image_base = 0x800000;
+  testing::LeFile dos_other_entry;
+  dos_other_entry.objects = {{.virtual_size = 0x1000,
+                              .relocation_base = 0x10000,
+                              .flags = testing::le_big | testing::le_executable,
+                              .pages = {{.number = 1}}}};
+  dos_other_entry.data_pages = {{0xC3}};
+  dos_other_entry.eip = 0x10;
+  dos_other_entry.esp = 0xF00;
+  const auto text = [](const std::vector<u8>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  std::string random(4096, '\0');
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+
+  struct Case {
+    const char* name;
+    const char* path;
+    std::string bytes;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"random bytes", "Kolv/WINKOLV.EXE", random, "not a 32-bit Windows or DOS/4GW program"},
+      {"another program's entry point", "Kolv/WINKOLV.EXE", text(write_pe_image(other_entry)),
+       "the entry point 0x401008 isn't a translated routine"},
+      {"another image base", "Kolv/WINKOLV.EXE", text(write_pe_image(other_base)),
+       "the image base is 0x800000, not 0x400000"},
+      {"another DOS program", "DRAV.EXE", text(testing::write_le_file(dos_other_entry)),
+       "the entry point 0x1000010 isn't a translated routine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work.path / "game");
+    put_file(work.path / "game" / c.path, c.bytes);
+    const ChildResult result = run({"game"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Kolv can't start, because of the files in this folder:\n" +
+                              fs::canonical(work.path / "game").string() + "\n\nFrom a different version: " +
+                              c.path +
+                              "\n\nKolv needs the test program's two releases.\n\nPut this program in the game's "
+                              "folder, or put the game's files in a folder named game beside it, or start it with "
+                              "the folder as its argument.\n");
+    EXPECT_THAT(run_log(), HasSubstr("): " + std::string(c.logged) + ", different version\n"));
+  }
+
+  // The game's own still start.
+  fs::remove_all(work.path / "game");
+  put_file(work.path / "game/DRAV.EXE", dos_executable());
+  put_file(work.path / "game/KOLV/MAIN.PAC", "");  // the disc's files: no installed copy
+  const ChildResult result = run({"game"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr(ran));
+}
+
+bool system_has_sdl3() {
+  for (const char* name : {"libSDL3.so.0", "libSDL3.so"}) {
+    if (void* handle = dlopen(name, RTLD_NOW)) {
+      dlclose(handle);
+      return true;
+    }
+  }
+  return false;
+}
+
+// An attended run that can't show a window stops and says why, on standard
+// error, in the run log and in a box where SDL3 can show one; a headless run
+// goes on without one.
+TEST_F(StartUpFolder, AnAttendedRunWithoutAWindowStops) {
+  put_file(work.path / "game/Kolv/WINKOLV.EXE", windows_executable());
+  fs::create_directories(base());
+  if (!system_has_sdl3()) {
+    const ChildResult result = testing::run_program(
+        KOLV_TEST_PROGRAM, {"--play", "game"}, work.path,
+        {{"HOME", home.path.string()}, {"APPIMAGE", (base() / "kolv_test_program.AppImage").string()}});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, StartsWith("Kolv can't open its window: SDL3 isn't there ("));
+    EXPECT_THAT(result.err, HasSubstr("libsdl3-0"));
+    EXPECT_THAT(result.err, HasSubstr("put libSDL3.so.0 beside this program"));
+    EXPECT_THAT(run_log(), HasSubstr("\nKolv can't open its window: SDL3 isn't there ("));
+  }
+
+  fs::create_directories(base());
+  fs::copy_file(KOLV_SDL3_STANDIN, base() / "libSDL3.so.0");
+  const fs::path calls = home.path / "calls.txt";
+  const EnvironmentChanges environment = {{"HOME", home.path.string()},
+                                          {"APPIMAGE", (base() / "kolv_test_program.AppImage").string()},
+                                          {"SDL_STANDIN_CALLS", calls.string()},
+                                          {"SDL_STANDIN_FAIL", "SDL_Init"}};
+  ChildResult result = testing::run_program(KOLV_TEST_PROGRAM, {"--play", "game"}, work.path, environment);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out, "");
+  const std::string reason =
+      "Kolv can't open its window: SDL3's video doesn't start (the stand-in was told to fail SDL_Init).";
+  EXPECT_THAT(result.err, StartsWith(reason));
+  EXPECT_THAT(read_file(calls), HasSubstr("SDL_ShowSimpleMessageBox flags=0x10 window=none title=Kolv message=" +
+                                          reason.substr(0, 60)));
+
+  result = run({"game"});  // headless: no window asked for
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr(ran));
+}
+
+// When the launcher's window can't open, the game folder is the one the
+// search finds (or the saved one), never an empty one.
+TEST_F(StartUpFolder, WithoutTheLaunchersWindowTheGameFolderIsLookedFor) {
+  put_file(work.path / "game/Kolv/WINKOLV.EXE", windows_executable());
+  fs::create_directories(base());
+  fs::copy_file(KOLV_SDL3_STANDIN, base() / "libSDL3.so.0");
+  const ChildResult result =
+      testing::run_program(KOLV_TEST_PROGRAM, {}, work.path,
+                           {{"HOME", home.path.string()},
+                            {"XDG_CONFIG_HOME", (home.path / "config").string()},
+                            {"XDG_DATA_HOME", (home.path / "data").string()},
+                            {"APPIMAGE", (base() / "kolv_test_program.AppImage").string()},
+                            {"SDL_STANDIN_CALLS", (home.path / "calls.txt").string()},
+                            {"SDL_STANDIN_FAIL", "SDL_CreateWindow"}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  EXPECT_THAT(run_log(), HasSubstr("\ngame folder: game\n"));
+  EXPECT_THAT(read_file(home.path / "calls.txt"), Not(HasSubstr("SDL_ShowSimpleMessageBox")));
+}
+
 TEST_F(StartUpFolder, AnInstalledDosCopyGetsItsDiscFromAnEarlierUnpack) {
   const std::string dos = dos_executable();
   put_file(work.path / "installed/DRAV.EXE", dos);
@@ -238,6 +370,9 @@ class SettleGameFolder : public ::testing::Test {
     const fs::path settled = temp.path / "settled";
     Outcome outcome;
     outcome.child = testing::run_in_child(temp.path, [&] {
+      // Headless: the messages go to standard error and the run log, never
+      // to a box of the machine's SDL3.
+      ::setenv("RECOMP_HEADLESS", "1", 1);
       ::setenv("APPIMAGE", (base / "kolv.AppImage").c_str(), 1);
       open_run_log("Kolv", "test", temp.path / "log", nullptr);
       LaunchOptions options;

@@ -488,6 +488,7 @@ const ProgramDescription description{
     .mods = {},
     .builds = builds,
     .function_tables = function_tables,
+    .image_extents = {},
     .icon_rgba = {},
     .audio_tracks = {},
     .registry_defaults = registry_defaults,

@@ -17,10 +17,20 @@
  * contexts are real ones from EGL's surfaceless platform with a pbuffer of
  * the window's size, when the stand-in is built with EGL.
  *
+ * Where the real SDL3 behaves in ways that tests must be able to meet,
+ * SDL_STANDIN_AS_REAL lists them, separated by spaces:
+ *   modifiers  SDL_GetModState gives no modifiers while no window of the
+ *              stand-in's is open (the real SDL3 on X11 learns them from the
+ *              key events of a focused window of its own);
+ *   signals    SDL_Init installs handlers for SIGINT and SIGTERM that turn
+ *              them into a quit event, unless SDL_HINT_NO_SIGNAL_HANDLERS
+ *              (set, or in the environment) is "1".
+ *
  * Built without SDL_ShowSimpleMessageBox when STANDIN_WITHOUT_MESSAGE_BOX is
  * defined, and without the file dialogs when STANDIN_WITHOUT_DIALOGS is. */
 #include <math.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdbool.h>
 #include <stdint.h>
@@ -226,6 +236,7 @@ static uint8_t events[EVENT_QUEUE][128];
 static int event_first, event_count;
 
 static SDL_Window* last_window;
+static int open_windows;
 static float refresh_rate = 60.0f;
 
 /* The usable area of the primary display. */
@@ -252,6 +263,7 @@ EXPORTED void standin_reset(void) {
   usable_w = 1920;
   usable_h = 1040;
   mod_state = 0;
+  open_windows = 0;
   delay_count = idle_delays = 0;
   dialog_answer = ANSWER_CANCEL;
   dialog_path[0] = '\0';
@@ -427,10 +439,14 @@ EXPORTED void standin_set_window_size(int w, int h) {
 
 static void load_event_file(void);
 
+static void install_signal_handlers_as_real(void);
+
 EXPORTED bool SDL_Init(uint32_t flags) {
   record("SDL_Init 0x%x", (unsigned)flags);
   load_event_file();
-  return !failing("SDL_Init");
+  if (failing("SDL_Init")) return false;
+  install_signal_handlers_as_real();
+  return true;
 }
 
 EXPORTED const char* SDL_GetError(void) { return error_text; }
@@ -447,9 +463,52 @@ EXPORTED bool SDL_GetDisplayUsableBounds(uint32_t display, SDL_Rect* rect) {
   return true;
 }
 
+/* SDL_HINT_NO_SIGNAL_HANDLERS is kept, not recorded: every program sets it
+ * as it loads SDL3. */
+static bool no_signal_handlers_hint;
+
 EXPORTED bool SDL_SetHint(const char* name, const char* value) {
+  if (name != NULL && strcmp(name, "SDL_NO_SIGNAL_HANDLERS") == 0) {
+    no_signal_handlers_hint = value != NULL && strcmp(value, "1") == 0;
+    return true;
+  }
   record("SDL_SetHint %s %s", name, value);
   return true;
+}
+
+/* Whether SDL_STANDIN_AS_REAL lists the word. */
+static bool as_real(const char* word) {
+  const char* list = getenv("SDL_STANDIN_AS_REAL");
+  const size_t length = strlen(word);
+  for (const char* at = list; at != NULL && (at = strstr(at, word)) != NULL; at += length) {
+    const bool starts = at == list || at[-1] == ' ';
+    const bool ends = at[length] == '\0' || at[length] == ' ';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+/* The real SDL3's signal handlers: the signal becomes a quit event. */
+static volatile sig_atomic_t quit_signalled;
+
+static void on_quit_signal(int signal) {
+  (void)signal;
+  quit_signalled = 1;
+}
+
+static void install_signal_handlers_as_real(void) {
+  static bool installed;
+  if (installed || !as_real("signals") || no_signal_handlers_hint) return;
+  const char* from_environment = getenv("SDL_NO_SIGNAL_HANDLERS");
+  if (from_environment != NULL && strcmp(from_environment, "1") == 0) return;
+  installed = true;
+  record("signal handlers installed");
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = on_quit_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, NULL);
+  sigaction(SIGTERM, &action, NULL);
 }
 
 EXPORTED SDL_Window* SDL_CreateWindow(const char* title, int w, int h, uint64_t flags) {
@@ -463,11 +522,13 @@ EXPORTED SDL_Window* SDL_CreateWindow(const char* title, int w, int h, uint64_t 
   window->gl_surface = EGL_NO_SURFACE;
 #endif
   last_window = window;
+  ++open_windows;
   return window;
 }
 
 EXPORTED void SDL_DestroyWindow(SDL_Window* window) {
   record("SDL_DestroyWindow");
+  if (open_windows > 0) --open_windows;
 #ifdef STANDIN_WITH_EGL
   if (window->gl_surface != EGL_NO_SURFACE) eglDestroySurface(gl_display, window->gl_surface);
 #endif
@@ -939,6 +1000,13 @@ EXPORTED bool SDL_RenderCoordinatesToWindow(SDL_Renderer* r, float x, float y, f
 /* ---- Events ---- */
 
 EXPORTED bool SDL_PollEvent(void* event) {
+  if (quit_signalled) {
+    quit_signalled = 0;
+    memset(event, 0, 128);
+    const uint32_t quit = EVENT_QUIT;
+    memcpy(event, &quit, 4);
+    return true;
+  }
   if (event_count == 0) return false;
   uint32_t type;
   memcpy(&type, events[event_first], 4);
@@ -953,6 +1021,7 @@ EXPORTED void SDL_PumpEvents(void) { record("SDL_PumpEvents"); }
 
 EXPORTED uint16_t SDL_GetModState(void) {
   record("SDL_GetModState");
+  if (as_real("modifiers") && open_windows == 0) return 0;
   return mod_state;
 }
 

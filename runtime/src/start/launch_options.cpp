@@ -185,10 +185,6 @@ bool decide_launcher_skip(const ProgramDescription& description, std::span<const
   const auto log = [&](std::string_view text) {
     if (services.log) services.log("launcher: " + std::string(text));
   };
-  if (services.shift_held && services.shift_held()) {
-    log("Shift held: showing the launcher");
-    return false;
-  }
   if (!services.check_folder) return false;
   const FolderCheck check = services.check_folder(options.folder);
   if (!check.found) {
@@ -197,7 +193,7 @@ bool decide_launcher_skip(const ProgramDescription& description, std::span<const
   }
   if (check.needs_preparation) return false;  // the launcher unpacks or copies it
 
-  log("skipped, as chosen; --launcher or Shift at start brings it back");
+  log("skipped, as chosen; --launcher brings it back");
   log_launcher_summary(description.renderers, options, services.log);
   return true;
 }

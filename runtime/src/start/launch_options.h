@@ -58,9 +58,6 @@ using FolderChecker = std::function<FolderCheck(const std::filesystem::path& fol
 // The services of other subsystems that `decide_launcher_skip` consults.
 struct LaunchSkipServices {
   std::optional<std::filesystem::path> sdl_pref_folder;  // where the legacy "launcher.ini" lies
-  // Whether Shift is held at start. Asked only when skipping is chosen, so SDL
-  // is started only then; false when SDL3 is missing or its video won't start.
-  std::function<bool()> shift_held;
   FolderChecker check_folder;
   RunLogWriter log;
 };

@@ -39,6 +39,14 @@ struct ModDescriptor {
   bool on_first_screen;   // listed on the launcher's first screen, else among the advanced settings
 };
 
+// What the declarations of a build's translated code know of its main
+// executable: the lowest and highest guest address of the routines they name
+// and of the globals they name in the image; 0 for both when unknown.
+struct ImageExtent {
+  u32 code_low = 0, code_high = 0;
+  u32 data_low = 0, data_high = 0;
+};
+
 struct ProgramDescription {
   std::string_view title;
   std::string_view version;
@@ -50,6 +58,7 @@ struct ProgramDescription {
   std::span<const ModDescriptor> mods;
   std::span<const BuildDescriptor> builds;
   std::span<const std::span<const FunctionEntry>> function_tables;  // one per build
+  std::span<const ImageExtent> image_extents;  // one per build, or fewer: the rest unknown
   std::span<const u8> icon_rgba;  // 64 x 64 RGBA, used only when exactly 16,384 bytes long
   std::span<const AudioTrackSource> audio_tracks;
   std::span<const RegistryDefault> registry_defaults;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -23,6 +24,7 @@
 #include "start/game_thread.h"
 #include "base/panic.h"
 #include "start/panic_hook.h"
+#include "start/stop_signals.h"
 #include "base/run_log.h"
 
 namespace recomp {
@@ -68,7 +70,9 @@ int start_and_wait(GameThread& thread) {
     panic(std::string("couldn't start the game's thread: ") + "os error " + std::to_string(error) + " (" +
           std::strerror(error) + ")");
   }
+  set_game_thread_running(true);
   pthread_join(handle, nullptr);
+  set_game_thread_running(false);
   return thread.failed ? 1 : 0;
 }
 
@@ -185,6 +189,7 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
   // installed (SDL3 asked for the log's folder lacks a function): the main
   // thread then ends with its own status instead of terminating.
   try {
+    end_on_stop_signals();
     load_settings_location(description, arguments, write_run_log_line);
     std::optional<std::filesystem::path> log_base;
     if (auto location = settings_location())
@@ -193,18 +198,26 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
       log_base = program_folder();
     open_run_log(description.title, description.version, log_base, [&] { return sdl_pref_folder(title); });
     install_panic_hook(title);
+    // An attended run without a window would run the game unseen and unheard.
+    if (!std::getenv("RECOMP_HEADLESS")) {
+      if (auto problem = check_sdl3_video(title)) {
+        write_run_log_line(*problem);
+        show_error_box(title, *problem, !is_headless_or_scripted());
+        return 1;
+      }
+    }
 
     const FileFinder find = [](const std::filesystem::path& folder, std::string_view relative) {
       return find_file_case_insensitive(folder, relative);
     };
     LaunchOptions options = read_launch_options(description, arguments, find);
+    const std::filesystem::path found_folder = options.folder;  // the argument's, or the search's
     render_launcher_picture(description, options);
     const std::optional<std::filesystem::path> pref_folder = sdl_pref_folder(title);
     load_hotkeys_from_settings(pref_folder);
     if (launcher_wanted(arguments)) {
       prepare_launcher_options(arguments, options);
       const LaunchSkipServices skip_services{.sdl_pref_folder = pref_folder,
-                                             .shift_held = shift_held_at_start,
                                              .check_folder = [&](const std::filesystem::path& folder) {
                                                return check_folder_for_skipping(description, folder);
                                              },
@@ -213,6 +226,8 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
         LaunchResult launched = run_launcher(description, arguments, std::move(options));
         if (launched.outcome == LaunchOutcome::quit) return 0;
         options = std::move(launched.options);
+        // Without the launcher's window, nobody chose: the saved choice, else the search.
+        if (options.folder.empty()) options.folder = found_folder;
       }
     }
     export_launch_options(options);

@@ -22,6 +22,7 @@
 #include "base/find_file.h"
 #include "loader/load_module.h"
 #include "start/builds.h"
+#include "start/executable_check.h"
 #include "base/run_log.h"
 #include "base/text.h"
 
@@ -297,7 +298,17 @@ std::optional<GameFileReport> check_game_files(const ProgramDescription& descrip
     }
     const std::string digest = sha256_digest_text(file.bytes);
     log_file_check(descriptor, host_path, file.bytes.size(), digest);
-    if (!digest_accepted(descriptor, digest)) different.emplace_back(descriptor.path);
+    if (!digest_accepted(descriptor, digest)) {
+      different.emplace_back(descriptor.path);
+    } else if (descriptor.sha256.empty()) {
+      // Without a digest, what is known of the executable decides.
+      if (auto mismatch = executable_mismatch(description, descriptor, file.bytes)) {
+        log_once(std::string(descriptor.path) + " " + host_path + " " + digest + " mismatch",
+                 "checked " + std::string(descriptor.path) + " (" + host_path + "): " + *mismatch +
+                     ", different version");
+        different.emplace_back(descriptor.path);
+      }
+    }
   }
   if (missing.empty() && unreadable.empty() && different.empty()) return std::nullopt;
 

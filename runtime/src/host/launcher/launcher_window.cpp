@@ -395,17 +395,4 @@ void draw_launcher_header(const LauncherWindow& window, std::string_view title, 
   draw_launcher_text(window, suffix, style.dim, static_cast<float>(x0 + 8 * title_length), 12);
 }
 
-bool shift_held_at_start() {
-  const auto sdl = open_sdl3_library();
-  return sdl && shift_held_at_start_on(*sdl);
-}
-
-bool shift_held_at_start_on(Sdl3Library sdl) {
-  if (!need<sdl3::InitFn>(sdl, "SDL_Init")(sdl3::init_video)) return false;
-  const auto pump_events = need<sdl3::PumpEventsFn>(sdl, "SDL_PumpEvents");
-  const auto get_mod_state = need<sdl3::GetModStateFn>(sdl, "SDL_GetModState");
-  pump_events();
-  return (get_mod_state() & sdl3::keymod_shift) != 0;
-}
-
 }  // namespace recomp

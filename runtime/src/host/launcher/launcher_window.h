@@ -149,9 +149,4 @@ std::vector<IronSpeck> iron_plate_specks(const sdl3::FRect& rect, Rgb colour);
 // How many specks a plate of this size tries.
 u32 iron_speck_count(float w, float h);
 
-// Whether Shift is held as the program starts: SDL3's video is started and
-// its events pumped. False without SDL3 or when its video won't start.
-bool shift_held_at_start();
-bool shift_held_at_start_on(Sdl3Library sdl);
-
 }  // namespace recomp

@@ -30,6 +30,15 @@ using ShowSimpleMessageBoxFn = bool (*)(MessageBoxFlags flags, const char* title
 using GetPrefPathFn = char* (*)(const char* org, const char* app);
 // void SDL_free(void* mem)
 using FreeFn = void (*)(void* mem);
+// bool SDL_SetHint(const char* name, const char* value)
+using SetHintFn = bool (*)(const char* name, const char* value);
+// bool SDL_Init(SDL_InitFlags flags)
+using InitFn = bool (*)(std::uint32_t flags);
+// const char* SDL_GetError(void)
+using GetErrorFn = const char* (*)();
+
+// SDL_HINT_NO_SIGNAL_HANDLERS: SDL leaves SIGINT and SIGTERM alone.
+inline constexpr const char* hint_no_signal_handlers = "SDL_NO_SIGNAL_HANDLERS";
 
 }  // namespace sdl3
 
@@ -41,8 +50,19 @@ struct Sdl3Library {
 
 // Loads SDL3, trying in order "libSDL3.so.0" in the folder of the running
 // executable, then the system's "libSDL3.so.0" and "libSDL3.so". None when no
-// candidate loads. The working folder is deliberately never searched.
+// candidate loads. The working folder is deliberately never searched. The
+// first load in a process sets SDL_HINT_NO_SIGNAL_HANDLERS, before anything
+// can start SDL: the program ends on SIGINT and SIGTERM itself.
 std::optional<Sdl3Library> open_sdl3_library();
+
+// Why SDL3 didn't load: the system loader's text for the last candidate.
+std::string sdl3_load_error();
+
+// Whether an attended run can show its window, asked before the launcher or
+// the game starts: nothing when SDL3 loads and its video starts; otherwise the
+// text for the player, naming the reason (SDL_GetError's text where there is
+// one) and how to get SDL3.
+std::optional<std::string> check_sdl3_video(const std::string& title);
 
 // The address of the named function in the library, or nullptr.
 void* find_sdl3_function(Sdl3Library library, const char* name);

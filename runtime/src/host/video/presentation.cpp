@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include "base/stop_request.h"
 #include "cpu/cpu_state.h"
 #include "host/gl/presenter.h"
 #include "host/glide/glide_window.h"
+#include "host/kernel32/files/file_names.h"
 #include "host/machine_state.h"
 #include "host/video/display_clock.h"
 #include "host/video/frame_building.h"
@@ -134,6 +137,12 @@ bool present_gl_frame(CpuState& c, HostVideo& v) {
 
 void present_and_pump_events(CpuState& c) {
   MachineState& m = *c.machine;
+  if (const int signal = requested_stop_signal()) {
+    // SIGINT or SIGTERM: the end of a normal quit, with a console program's status.
+    flush_guest_files(m);
+    std::fflush(nullptr);
+    std::_Exit(128 + signal);
+  }
   if (!m.video || m.video->sdl.poll_event == nullptr) return;
   // The record stays in the machine while events are handled: the handlers
   // reach it there.

@@ -33,7 +33,8 @@ struct PresentationStatistics {
 // Drains SDL's events into the game's input and shows a frame when one is
 // due: a new guest frame (Glide's, from its opening on), or, without Glide, a
 // refresh when the game drew nothing for 50 ms. Does nothing without a game
-// window.
+// window, except that a stop asked for by SIGINT or SIGTERM ends the program
+// here, with or without one: the game's files closed, status 128 + signal.
 void present_and_pump_events(CpuState& c);
 
 // The display's frame period: 1 / its refresh rate, or 16,667,000 ns when it

@@ -1,0 +1,89 @@
+#include "start/stop_signals.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/run_log.h"
+#include "base/stop_request.h"
+
+namespace recomp {
+namespace {
+
+constexpr int watched_signals[] = {SIGINT, SIGTERM};
+constexpr int game_thread_grace_milliseconds = 2000;
+
+int signal_pipe[2] = {-1, -1};
+std::atomic<int> signals_seen{0};  // lock-free, so the handler may touch it
+std::atomic<bool> game_thread_running{false};
+
+// Async-signal-safe: the first signal goes to the watcher, a second one ends
+// the program at once.
+void on_stop_signal(int signal) {
+  if (signals_seen.fetch_add(1) > 0) _exit(128 + signal);
+  const unsigned char number = static_cast<unsigned char>(signal);
+  const int saved_errno = errno;
+  while (write(signal_pipe[1], &number, 1) < 0 && errno == EINTR) {
+  }
+  errno = saved_errno;
+}
+
+const char* signal_name(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"; }
+
+void sleep_milliseconds(long milliseconds) {
+  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+// Standard output as far as nobody is writing it: a thread stuck inside a
+// write must not keep the program from ending.
+void flush_standard_output() {
+  if (ftrylockfile(stdout) != 0) return;
+  std::fflush(stdout);
+  funlockfile(stdout);
+}
+
+void* watch_stop_signals(void*) {
+  unsigned char number = 0;
+  for (;;) {
+    const ssize_t got = read(signal_pipe[0], &number, 1);
+    if (got == 1) break;
+    if (got < 0 && errno == EINTR) continue;
+    return nullptr;  // the pipe is gone: nothing more to watch
+  }
+  const int signal = number;
+  write_run_log_line(std::string("stopped by ") + signal_name(signal));
+  request_stop(signal);
+  for (int waited = 0; game_thread_running.load() && waited < game_thread_grace_milliseconds; waited += 10)
+    sleep_milliseconds(10);
+  flush_standard_output();
+  std::_Exit(128 + signal);
+}
+
+}  // namespace
+
+void end_on_stop_signals() {
+  if (signal_pipe[0] >= 0) return;
+  if (pipe2(signal_pipe, O_CLOEXEC) != 0) return;  // the signals keep their default action
+  pthread_t watcher;
+  if (pthread_create(&watcher, nullptr, &watch_stop_signals, nullptr) != 0) return;
+  pthread_detach(watcher);
+  struct sigaction action {};
+  action.sa_handler = &on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : watched_signals) sigaction(signal, &action, nullptr);
+}
+
+void set_game_thread_running(bool running) { game_thread_running.store(running); }
+
+}  // namespace recomp

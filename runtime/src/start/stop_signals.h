@@ -1,0 +1,18 @@
+// How the program ends on SIGINT (Ctrl+C) and SIGTERM: as a console program
+// does, with the status 128 + the signal's number. Before the game thread
+// runs, it ends at once; while it runs, the game thread ends it at its next
+// hand-off to the host after closing the game's files, as a normal quit does,
+// and a game thread that doesn't get there within two seconds is not waited
+// for. A second signal ends the program at once.
+#pragma once
+
+namespace recomp {
+
+// Installs the handlers and starts the thread that watches for them; later
+// calls change nothing.
+void end_on_stop_signals();
+
+// Whether the game thread runs, so that a stop waits for it.
+void set_game_thread_running(bool running);
+
+}  // namespace recomp
