@@ -2,9 +2,12 @@
 // instructions, beside the host's own loads and memcpy/memset.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "cpu/guest_memory.h"
@@ -112,7 +115,31 @@ constexpr u32 destination_block = 0x700000;
 
 // Bulk copies and fills of `bytes` bytes (the game's records: 16 to 320
 // bytes; the 64 KiB blocks of its buffers), beside memcpy and memset of the
-// same size.
+// same size. Each names the way the string instruction takes (the short
+// path's plain stores up to 64 bytes, the C library's copy or fill beyond,
+// the element-wise general path downward) and the host alignments the speed
+// may depend on: the blocks' offsets in a cache line and in a page, and where
+// the stack lies in its page, which the loader draws anew for each process.
+std::string string_path(bool fill, bool down, u32 bytes, u32 pattern, unsigned width) {
+  if (down || bytes > 512) return "general";
+  if (bytes <= 64) return "stores";
+  if (!fill) return "memmove";
+  const bool byte_pattern = width == 1 || (width == 2 ? (pattern & 0xFF) == (pattern >> 8 & 0xFF)
+                                                      : pattern == (pattern & 0xFF) * 0x01010101u);
+  return byte_pattern ? "memset" : "wmemset";
+}
+
+std::string alignments(const u8* source, const u8* destination) {
+  const int here = 0;
+  char text[96];
+  std::snprintf(text, sizeof text, "src%%64=%u dst%%64=%u dst%%4096=%u stack%%4096=%u",
+                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(source) % 64),
+                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(destination) % 64),
+                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(destination) % 4096),
+                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&here) % 4096));
+  return text;
+}
+
 void BM_RepMovs(benchmark::State& state) {
   CpuState& c = machine().c;
   const unsigned width = static_cast<unsigned>(state.range(0));
@@ -126,6 +153,8 @@ void BM_RepMovs(benchmark::State& state) {
     move_string(c, width, 1);
     benchmark::ClobberMemory();
   }
+  state.SetLabel(string_path(false, c.df != 0, bytes, 0, width) + " " +
+                 alignments(c.memory + source_block, c.memory + destination_block));
   c.df = 0;
   state.SetBytesProcessed(static_cast<i64>(state.iterations()) * bytes);
 }
@@ -158,6 +187,8 @@ void BM_RepStos(benchmark::State& state) {
     store_string(c, width, 1);
     benchmark::ClobberMemory();
   }
+  state.SetLabel(string_path(true, false, bytes, c.eax, width) + " " +
+                 alignments(c.memory + destination_block, c.memory + destination_block));
   state.SetBytesProcessed(static_cast<i64>(state.iterations()) * bytes);
 }
 BENCHMARK(BM_RepStos)
@@ -176,6 +207,45 @@ void BM_Memset(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<i64>(state.iterations() * bytes));
 }
 BENCHMARK(BM_Memset)->ArgName("bytes")->Arg(16)->Arg(64)->Arg(320)->Arg(block_size);
+
+// The small moves and fills with their blocks moved by `offset` bytes from a
+// page start, and the source by 1 KiB against the destination as well, so a
+// cost that depends on where the blocks lie shows as a spread here.
+void BM_RepMovsPlaced(benchmark::State& state) {
+  CpuState& c = machine().c;
+  const u32 offset = static_cast<u32>(state.range(0));
+  const u32 bytes = static_cast<u32>(state.range(1));
+  const u32 source = source_block + 0x400 + offset, destination = destination_block + offset;
+  std::memset(c.memory + source, 0x5A, bytes);
+  for (auto _ : state) {
+    c.ecx = bytes / 4;
+    c.esi = source;
+    c.edi = destination;
+    move_string(c, 4, 1);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(string_path(false, false, bytes, 0, 4) + " " + alignments(c.memory + source, c.memory + destination));
+  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * bytes);
+}
+BENCHMARK(BM_RepMovsPlaced)->ArgNames({"offset", "bytes"})->ArgsProduct({{0, 4, 32, 60, 2048}, {64, 320}});
+
+void BM_RepStosPlaced(benchmark::State& state) {
+  CpuState& c = machine().c;
+  const u32 offset = static_cast<u32>(state.range(0));
+  const u32 bytes = static_cast<u32>(state.range(1));
+  const u32 destination = destination_block + offset;
+  for (auto _ : state) {
+    c.ecx = bytes / 4;
+    c.edi = destination;
+    c.eax = 0x12345678;
+    store_string(c, 4, 1);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(string_path(true, false, bytes, 0x12345678, 4) + " " +
+                 alignments(c.memory + destination, c.memory + destination));
+  state.SetBytesProcessed(static_cast<i64>(state.iterations()) * bytes);
+}
+BENCHMARK(BM_RepStosPlaced)->ArgNames({"offset", "bytes"})->ArgsProduct({{0, 4, 32, 60, 2048}, {64, 320}});
 
 }  // namespace
 }  // namespace recomp

@@ -7,14 +7,12 @@
 // copies run at memcpy speed.
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <optional>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define KOLV_WIDE_STRINGS 1
 #endif
 
 #include "cpu/guest_memory.h"
@@ -23,34 +21,8 @@
 namespace recomp {
 namespace {
 
-#if KOLV_WIDE_STRINGS
-// Whether the host has 32-byte vector registers: copies and fills of the
-// game's records (up to 512 bytes) then move 32 bytes per instruction, as
-// the C library's own copy does.
-const bool host_has_wide_vectors = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-
-// A forward copy of 33 to 512 bytes whose destination doesn't lie inside the
-// source above its start: the last 32 bytes are loaded first, every other
-// chunk is loaded before the chunk stores that could reach it.
-[[gnu::target("avx2")]] void move_forward_wide(u8* dst, const u8* src, u64 length) {
-  const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + length - 32));
-  for (u64 at = 0; at + 32 < length; at += 32)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at)));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + length - 32), tail);
-}
-
-// 32 to 512 bytes of an 8-byte pattern, in 32-byte stores that each start a
-// multiple of 8 bytes from `dst`, or end with the last whole element.
-[[gnu::target("avx2")]] void fill_wide(u8* dst, u64 length, u64 pattern) {
-  const __m256i wide = _mm256_set1_epi64x(static_cast<long long>(pattern));
-  for (u64 at = 0; at + 32 < length; at += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at), wide);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + length - 32), wide);
-}
-#endif
+// The longest REP MOVS and REP STOS that take the short path below.
+constexpr u64 small_string_limit = 512;
 
 // The string routines know 1, 2 and 4 bytes; like the access rule, any other
 // width counts as 4.
@@ -78,14 +50,44 @@ inline std::optional<u32> direct_low(const CpuState& c, u32 first, u64 length, u
 }
 
 // The first and the last `N` of `length` bytes (N <= length <= 2N), both
-// loaded before either is stored.
+// loaded before either is stored. The halves live in registers: a copy
+// through an array on the stack would add stores there, which the host's
+// memory ordering then has to tell apart from the game's stores.
 template <std::size_t N>
-inline void move_ends(u8* dst, const u8* src, u64 length) {
-  u8 head[N], tail[N];
-  std::memcpy(head, src, N);
-  std::memcpy(tail, src + length - N, N);
-  std::memcpy(dst, head, N);
-  std::memcpy(dst + length - N, tail, N);
+[[gnu::always_inline]] inline void move_ends(u8* dst, const u8* src, u64 length) {
+#if defined(__SSE2__)
+  if constexpr (N == 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + length - 32));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + length - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + length - 32), y);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + length - 16), z);
+    return;
+  } else if constexpr (N == 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + length - 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + length - 16), z);
+    return;
+  }
+#endif
+  using Word = std::conditional_t<N == 8, u64, std::conditional_t<N == 4, u32, void>>;
+  if constexpr (!std::is_void_v<Word>) {
+    Word head, tail;
+    std::memcpy(&head, src, N);
+    std::memcpy(&tail, src + length - N, N);
+    std::memcpy(dst, &head, N);
+    std::memcpy(dst + length - N, &tail, N);
+  } else {
+    u8 head[N], tail[N];
+    std::memcpy(head, src, N);
+    std::memcpy(tail, src + length - N, N);
+    std::memcpy(dst, head, N);
+    std::memcpy(dst + length - N, tail, N);
+  }
 }
 
 // Up to 64 bytes copied with every load before the first store, which gives
@@ -139,21 +141,31 @@ inline u64 repeated_pattern(u32 value, unsigned width) {
                       : value * 0x0000000100000001ull;
 }
 
-// Writes 1 to 512 bytes of the pattern (a whole number of elements) with
-// plain stores of up to 16 bytes; stores that overlap each start at a
-// multiple of the element width from `dst`, so they lay the pattern in step.
+// Writes 1 to 64 bytes of the pattern (a whole number of elements) with at
+// most four plain stores of up to 16 bytes and no loop; stores that overlap
+// each start at a multiple of the element width from `dst`, so they lay the
+// pattern in step.
 [[gnu::always_inline]] inline void fill_small(u8* dst, u64 length, u64 pattern) {
   if (length >= 16) {
 #if defined(__SSE2__)
     // The 16 bytes built in a register: two 8-byte stores to memory read
     // back as one 16-byte load would wait for both to reach the cache.
     const __m128i twice = _mm_set1_epi64x(static_cast<long long>(pattern));
-    for (u64 at = 0; at + 16 <= length; at += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), twice);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + length - 16), twice);
+    auto store = [&](u64 at) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), twice); };
 #else
-    for (u64 at = 0; at + 8 <= length; at += 8) std::memcpy(dst + at, &pattern, 8);
-    std::memcpy(dst + length - 8, &pattern, 8);
+    auto store = [&](u64 at) {
+      std::memcpy(dst + at, &pattern, 8);
+      std::memcpy(dst + at + 8, &pattern, 8);
+    };
 #endif
+    if (length > 32) {
+      store(0);
+      store(16);
+      store(length - 32);
+    } else {
+      store(0);
+    }
+    store(length - 16);
   } else if (length >= 8) {
     std::memcpy(dst, &pattern, 8);
     std::memcpy(dst + length - 8, &pattern, 8);
@@ -170,30 +182,24 @@ inline u64 repeated_pattern(u32 value, unsigned width) {
 
 inline bool is_byte_pattern(u64 pattern) { return pattern == (pattern & 0xFF) * 0x0101010101010101ull; }
 
-// Writes `length` bytes (a multiple of `width`, not 0) of the value's low
-// `width` bytes repeated: small fills with plain stores, a repeated byte
-// with memset, other patterns with the host's own string store.
-void fill_pattern(u8* dst, u64 length, u32 value, unsigned width) {
-  const u64 pattern = repeated_pattern(value, width);
-#if KOLV_WIDE_STRINGS
-  if (length >= 32 && length <= 512 && host_has_wide_vectors) return fill_wide(dst, length, pattern);
-#endif
-  if (length <= 64 || (length <= 512 && !is_byte_pattern(pattern))) return fill_small(dst, length, pattern);
+// Writes `length` bytes (a multiple of `width`, not 0) of the pattern: up
+// to 64 bytes with plain stores, a repeated byte with memset, other patterns
+// with wmemset, whose 4-byte elements hold two 2-byte ones (a 2-byte pattern
+// of an odd count of elements ends with one plain store).
+//
+// The C library's fills and copies are the fastest the host has from 65
+// bytes on. This file's own 32-byte vector loops (and the host's string
+// store) ran at a third to half of their speed, and at different speeds from
+// one process to the next.
+void fill_pattern(u8* dst, u64 length, u64 pattern) {
+  if (length <= 64) return fill_small(dst, length, pattern);
   if (is_byte_pattern(pattern)) {
     std::memset(dst, static_cast<int>(pattern & 0xFF), length);
     return;
   }
-  const u64 words = length / 8;
-#if defined(__x86_64__)
-  // The host's own string store fills at memset speed; a loop of plain
-  // stores reaches about two thirds of it.
-  u8* at = dst;
-  u64 n = words;
-  asm volatile("rep stosq" : "+D"(at), "+c"(n) : "a"(pattern) : "memory");
-#else
-  for (u64 i = 0; i < words; ++i) std::memcpy(dst + 8 * i, &pattern, 8);
-#endif
-  std::memcpy(dst + words * 8, &pattern, length % 8);
+  static_assert(sizeof(wchar_t) == 4);
+  std::wmemset(reinterpret_cast<wchar_t*>(dst), static_cast<wchar_t>(static_cast<u32>(pattern)), length / 4);
+  if (length % 4 != 0) std::memcpy(dst + length - 2, &pattern, 2);
 }
 
 void advance(u32& reg, bool down, u64 bytes) {
@@ -246,7 +252,7 @@ bool bulk_store(CpuState& c, unsigned width) {
   const u64 length = u64{c.ecx} * width;
   const auto to = direct_low(c, destination_address(c), length, width);
   if (!to) return false;
-  fill_pattern(c.memory + *to, length, c.eax, width);
+  fill_pattern(c.memory + *to, length, repeated_pattern(c.eax, width));
   advance(c.edi, c.df, length);
   c.ecx = 0;
   return true;
@@ -325,51 +331,41 @@ void repeat_while(CpuState& c, unsigned width, unsigned repeat) {
 void move_string(CpuState& c, unsigned width, unsigned repeat) {
   width = element_width(width);
   if (repeat == 0) return move_one(c, width);
-  if (c.ecx == 0) return;
-  // The common case first: a small forward copy in plain memory whose
-  // destination doesn't lie just above its source, where copying all at
-  // once gives what the element loop gives.
+  // The common case first, in as few host instructions as it takes, since
+  // the checks cost as much as the copy itself at these sizes: 1 to 512
+  // bytes forward in plain memory, within the 4 GiB, the destination not
+  // just above the source (where copying all at once gives what the element
+  // loop gives). ECX = 0 fails the first test through the wrap of length-1.
   const u64 length = u64{c.ecx} * width;
   const u64 src = source_address(c), dst = destination_address(c);
-  if (length <= 512 && !c.df && src + length <= guest_space_size && dst + length <= guest_space_size &&
-      (dst <= src || dst >= src + length) && !c.machine->vga.planar_window_active) {
-#if KOLV_WIDE_STRINGS
-    if (length > 64 && host_has_wide_vectors)
-      move_forward_wide(c.memory + dst, c.memory + src, length);
-    else
-#endif
-    if (length <= 64)
-      move_small(c.memory + dst, c.memory + src, length);
-    else
-      std::memmove(c.memory + dst, c.memory + src, length);
+  if (length - 1 < small_string_limit && !c.df && std::max(src, dst) + length <= guest_space_size &&
+      dst - src - 1 >= length - 1 && !c.machine->vga.planar_window_active) {
+    // The registers first: the copy is then the last thing done.
     advance_both(c, false, length);
     c.ecx = 0;
+    u8* to = c.memory + dst;
+    const u8* from = c.memory + src;
+    if (length <= 64) return move_small(to, from, length);
+    std::memmove(to, from, length);
     return;
   }
+  if (c.ecx == 0) return;
   move_elements(c, width);
 }
 
 void store_string(CpuState& c, unsigned width, unsigned repeat) {
   width = element_width(width);
   if (repeat == 0) return store_one(c, width);
-  if (c.ecx == 0) return;
   const u64 length = u64{c.ecx} * width;
   const u64 dst = destination_address(c);
-  if (length <= 512 && !c.df && dst + length <= guest_space_size && !c.machine->vga.planar_window_active) {
+  if (length - 1 < small_string_limit && !c.df && dst + length <= guest_space_size &&
+      !c.machine->vga.planar_window_active) {
     const u64 pattern = repeated_pattern(c.eax, width);
-#if KOLV_WIDE_STRINGS
-    if (length >= 32 && host_has_wide_vectors)
-      fill_wide(c.memory + dst, length, pattern);
-    else
-#endif
-    if (length <= 64 || !is_byte_pattern(pattern))
-      fill_small(c.memory + dst, length, pattern);
-    else
-      std::memset(c.memory + dst, static_cast<int>(pattern & 0xFF), length);
     c.edi += static_cast<u32>(length);
     c.ecx = 0;
-    return;
+    return fill_pattern(c.memory + dst, length, pattern);
   }
+  if (c.ecx == 0) return;
   store_elements(c, width);
 }
 
