@@ -38,8 +38,11 @@ void kept_pointer_view_position(CpuState& c) {
   recomp::guest_return(c);
 }
 
+// The registers are cleared (XOR) before the words are loaded: ZF set, CF,
+// SF and OF clear.
 void kept_pointer_map_position(CpuState& c) {
   recomp::function_entry(c, Win::kept_pointer_map_position);
+  recomp::set_logic_flags(c, 0, 4);
   c.eax = get(c, Win::pointer_map_x);
   c.ebx = get(c, Win::pointer_map_y);
   recomp::guest_return(c);

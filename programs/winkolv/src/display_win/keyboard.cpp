@@ -127,11 +127,15 @@ void read_key(CpuState& c) {
   recomp::function_entry(c, self);
   GUEST_CALL(c, L::poll_keyboard, return_point(self, 1));
   GUEST_CALL(c, L::is_key_pending, return_point(self, 2));
+  // A key: EAX cleared (XOR, ZF set) and loaded with the code; none: EAX
+  // ORed with -1 (SF set, ZF clear). CF and OF end clear either way.
   if (c.eax != 0) {
     put(c, L::key_pending, 0);
+    recomp::set_logic_flags(c, 0, 4);
     c.eax = get(c, L::last_key_code);
   } else {
     c.eax = 0xFFFFFFFFu;
+    recomp::set_logic_flags(c, c.eax, 4);
   }
   recomp::guest_return(c);
 }

@@ -4,7 +4,7 @@
 // counter, and (Windows release) pushing objects back from other sides'
 // tiles. A handler is entered with EAX = the value, ESI = the value - 100,
 // EBX = the object's layer-2 cell and EBP = the object, and returns AL = 0
-// with the carry clear unless said otherwise.
+// with the zero flag set and the carry clear unless said otherwise.
 #include "core_services/object_record.h"
 #include "object_actions/group_record.h"
 #include "object_geometry/map_item_record.h"
@@ -47,10 +47,11 @@ constexpr u32 spare_record() {
   return L::object_table + OBJECT_COUNT * OBJECT_RECORD_SIZE;
 }
 
-// The common exit of the handlers.
+// The common exit of the handlers: AL = 0 with the flags of XOR AL, AL
+// (zero flag set, carry, sign and overflow clear).
 void handled(CpuState& c) {
   recomp::set_al(c, 0);
-  c.cf = 0;
+  recomp::set_logic_flags(c, 0, 1);
   recomp::guest_return(c);
 }
 

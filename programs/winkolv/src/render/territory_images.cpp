@@ -160,11 +160,14 @@ void count_down_territory_blink(CpuState& c) {
 
 namespace {
 
-// The saved image on the odd counts of a blink, else the current one.
+// The saved image on the odd counts of a blink, else the current one; the
+// counter's test leaves CF and OF clear.
 template <class L>
 void select_source(CpuState& c, recomp::Global<u32> current, recomp::Global<u32> saved) {
   const u32 counter = get(c, L::territory_blink_counter);
   c.esi = get(c, counter != 0 && (counter & 1) != 0 ? saved : current);
+  c.cf = 0;
+  c.of = 0;
   recomp::guest_return(c);
 }
 

@@ -239,8 +239,11 @@ void plot_overview_pixel(CpuState& c) {
 template <class L>
 void read_overview_pixel(CpuState& c) {
   recomp::function_entry(c, L::read_overview_pixel);
-  // EDX keeps its value outside the image.
-  if (inside_overview<L>(c, c.eax, c.ebx)) c.edx = rd8(c, panel_pixel_address<L>(c, c.eax, c.ebx));
+  // EDX keeps its value outside the image; inside, ZF tells a pixel of 0.
+  if (inside_overview<L>(c, c.eax, c.ebx)) {
+    c.edx = rd8(c, panel_pixel_address<L>(c, c.eax, c.ebx));
+    c.zf = c.edx == 0;
+  }
   recomp::guest_return(c);
 }
 

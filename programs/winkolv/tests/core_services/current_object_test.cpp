@@ -31,6 +31,8 @@ TYPED_TEST(CurrentObject, RecordOfTheCurrentObjectWithItsRegisterResults) {
     this->put(L::current_object_id, k.id);
     this->set_byte(L::object_table + k.offset + ObjectRecord::flags98, k.flags98);
     this->t.poison_registers();
+    this->t.c.cf = this->t.c.of = this->t.c.sf = 1;
+    this->t.c.zf = 0;
     const CpuState before = this->t.c;
     this->run(L::current_object_record);
     EXPECT_EQ(this->t.c.eax, L::object_table + k.offset) << k.id;
@@ -40,6 +42,11 @@ TYPED_TEST(CurrentObject, RecordOfTheCurrentObjectWithItsRegisterResults) {
     EXPECT_EQ(this->t.c.ebx, before.ebx);
     EXPECT_EQ(this->t.c.esi, before.esi);
     EXPECT_EQ(this->t.c.edi, before.edi);
+    // CF and OF only for a product past 16 bits; ZF set, SF clear.
+    EXPECT_EQ(this->t.c.cf, k.dx != 0) << k.id;
+    EXPECT_EQ(this->t.c.of, k.dx != 0) << k.id;
+    EXPECT_TRUE(this->t.c.zf) << k.id;
+    EXPECT_FALSE(this->t.c.sf) << k.id;
   }
   EXPECT_EQ(this->record(240), L::is_dos ? 0x115da1cu : 0x513e58u);
 }

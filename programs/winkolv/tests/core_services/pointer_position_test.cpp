@@ -64,9 +64,13 @@ TEST_F(PointerPositionWin, KeptPositionsAreTheFramesWords) {
   run(Win::kept_pointer_view_position);
   EXPECT_EQ(t.c.eax, 0xFFF0u);
   EXPECT_EQ(t.c.ebx, 7u);
+  t.c.cf = t.c.of = t.c.sf = 1;
+  t.c.zf = 0;
   run(Win::kept_pointer_map_position);
   EXPECT_EQ(t.c.eax, 1500u);
   EXPECT_EQ(t.c.ebx, 1600u);
+  EXPECT_TRUE(t.c.zf);
+  EXPECT_FALSE(t.c.cf || t.c.of || t.c.sf);
   EXPECT_EQ(t.c.ecx, before.ecx);
   EXPECT_EQ(t.c.esi, before.esi);
 }

@@ -126,6 +126,23 @@ TEST_F(Keyboard, APressIsOneKeyAndAHeldKeyIsNoMore) {
   EXPECT_EQ(rd8(c, L::previous_key_state_table + 0x1E), 0);
 }
 
+TEST_F(Keyboard, AKeyReadsWithZeroFlagSetAndNoneWithSignFlagSet) {
+  with_device();
+  const auto read_with_flags_against = [this](bool zf, bool sf) {
+    c.zf = zf;
+    c.sf = sf;
+    c.cf = c.of = 1;
+    return read();
+  };
+  key_state[0x1E] = 0x80;
+  EXPECT_EQ(read_with_flags_against(false, true), 0x1Eu);
+  EXPECT_TRUE(c.zf);
+  EXPECT_FALSE(c.sf || c.cf || c.of);
+  EXPECT_EQ(read_with_flags_against(true, false), 0xFFFFFFFFu);
+  EXPECT_TRUE(c.sf);
+  EXPECT_FALSE(c.zf || c.cf || c.of);
+}
+
 TEST_F(Keyboard, TwoKeysInOnePollLeaveTheHigherCode) {
   with_device();
   key_state[0x30] = 0x80;

@@ -57,9 +57,11 @@ struct Handlers : ReleaseHarness<L> {
     this->t.c.esi = value - 100u;
     this->t.c.ebx = 0x4444;
     this->t.c.cf = 1;
+    this->t.c.zf = 0;
     this->run(r);
   }
-  bool handled_cleanly() { return (this->t.c.eax & 0xFF) == 0 && !this->t.c.cf; }
+  // AL = 0 with the zero flag set and the carry clear.
+  bool handled_cleanly() { return (this->t.c.eax & 0xFF) == 0 && this->t.c.zf && !this->t.c.cf; }
 
   u32 group_sum = 0;
 };

@@ -151,6 +151,19 @@ TYPED_TEST(TerritoryImages, AChangeDuringABlinkKeepsTheParityAndTheOldImages) {
   }
 }
 
+TYPED_TEST(TerritoryImages, TheSourceChoiceLeavesCarryAndOverflowClear) {
+  using L = TypeParam;
+  for (const u32 counter : {0u, 3u, 4u}) {
+    this->put(L::territory_blink_counter, counter);
+    for (const recomp::Routine r : {L::select_territory_outline_source, L::select_territory_fill_source}) {
+      this->t.c.cf = this->t.c.of = 1;
+      this->run(r);
+      EXPECT_FALSE(this->t.c.cf) << counter;
+      EXPECT_FALSE(this->t.c.of) << counter;
+    }
+  }
+}
+
 TYPED_TEST(TerritoryImages, TheStepsReturnToTheirCallSites) {
   using L = TypeParam;
   this->stub(L::build_territory_images);

@@ -265,6 +265,15 @@ TYPED_TEST(OverviewPanel, PixelsOutsideTheImageAreIgnored) {
     this->run(L::read_overview_pixel);
     this->expect_registers_kept(before, recomp::testing::kept_registers::edx);
     EXPECT_EQ(this->t.c.edx, k.inside ? 0xC3u : 0x5A5A5A5Au);
+    if (k.inside) {
+      // The zero flag tells a pixel of 0.
+      EXPECT_FALSE(this->t.c.zf);
+      this->set_byte(this->at(k.px, k.py), 0);
+      this->t.c.zf = 0;
+      this->run(L::read_overview_pixel);
+      EXPECT_EQ(this->t.c.edx, 0u);
+      EXPECT_TRUE(this->t.c.zf);
+    }
   }
 }
 
