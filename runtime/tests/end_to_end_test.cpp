@@ -119,7 +119,7 @@ TEST_F(EndToEnd, TheGameRunsFromTheGameFolderAndReturns) {
   const ChildResult result = run({});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 5 functions, 0 imports for the runtime\n"
+            "1 modules loaded, 6 functions, 0 imports for the runtime\n"
             "the game's entry point returned, to 0x0, with esp 0x6fffff00 and eax 0x600df00d\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(read_file(run_log_path()),
@@ -153,7 +153,7 @@ TEST_F(EndToEnd, AnImportWithoutHandlerStopsTheGameWithACrashReport) {
   const ChildResult result = run({}, {{"RECOMP_IMPORTS", "unbound.txt"}, {"RECOMP_TRACE", "NoSuch"}});
   EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 5 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 6 functions, 1 imports for the runtime\n"
             "kernel32.dll!NoSuchFunction [0, 0, 0] from 0x401001\n");
   EXPECT_EQ(read_file(work.path / "unbound.txt"), "kernel32.dll!NoSuchFunction");
 
@@ -178,7 +178,7 @@ TEST_F(EndToEnd, AScriptDrivesTheGamesMessageLoop) {
                                  "click:1,2 jump wait:0.05 quit"}});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 5 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 6 functions, 1 imports for the runtime\n"
             "peek 402000 = 0x4\n"
             "expect 402000 = 0x4: ok\n"
             "message 0x200 0x0 0x140010\n"
@@ -194,7 +194,7 @@ TEST_F(EndToEnd, AScriptDrivesTheGamesMessageLoop) {
   const ChildResult failed = run({}, {{"RECOMP_SCRIPT", "expect:402000,5 quit"}});
   EXPECT_EQ(failed.exit_code, 3) << failed.err;
   EXPECT_EQ(failed.out,
-            "1 modules loaded, 5 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 6 functions, 1 imports for the runtime\n"
             "expect failed: 402000 holds 0x4, not 0x5\n");
   EXPECT_FALSE(fs::exists(work.path / "recomp-crash.log"));
 }
@@ -218,7 +218,7 @@ TEST_F(EndToEnd, AScriptAnswersTheGamesDialog) {
       run({}, {{"RECOMP_SCRIPT", "dialog:65 press:3 wait:0.05 press:1"}, {"RECOMP_OUT", out.path.string()}});
   EXPECT_EQ(answered.exit_code, 0) << answered.err;
   EXPECT_EQ(answered.out,
-            "1 modules loaded, 5 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
+            "1 modules loaded, 6 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
                 "dialog 0x65 \"Start a campaign\" 200x100 style 0x80c80000\n"
                 "  0xffff Static \"Ready to march?\" at 10,10 100x10 style 0x50000000\n"
                 "  0x3 Button \"&Music\" at 10,30 100x12 style 0x50010003\n"
@@ -231,7 +231,7 @@ TEST_F(EndToEnd, AScriptAnswersTheGamesDialog) {
   // script runs out: the runtime answers Cancel for it.
   const ChildResult cancelled = run({}, {{"RECOMP_SCRIPT", "press:9 press:2"}, {"RECOMP_OUT", out.path.string()}});
   EXPECT_EQ(cancelled.exit_code, 0) << cancelled.err;
-  EXPECT_EQ(cancelled.out, "1 modules loaded, 5 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
+  EXPECT_EQ(cancelled.out, "1 modules loaded, 6 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
                                "the dialog has no control 0x9\n"
                                "the script ended with dialog 0x65 open, which answers Cancel\n"
                                "dialog 0x65 closed with 2\ndialog result 2\n" + returned);
@@ -239,7 +239,7 @@ TEST_F(EndToEnd, AScriptAnswersTheGamesDialog) {
   // The steps after the wait run at the game's message checks after the
   // dialog, where the result is in guest memory.
   put("game/Kolv/WINKOLV.EXE", dialog_executable(true));
-  const std::string opened = "1 modules loaded, 5 functions, 3 imports for the runtime\n" + dialog_text("[ ]") +
+  const std::string opened = "1 modules loaded, 6 functions, 3 imports for the runtime\n" + dialog_text("[ ]") +
                              "dialog 0x65 closed with 42\ndialog result 42\n";
   const ChildResult checked = run({}, {{"RECOMP_SCRIPT", "press:1 wait:0.05 expect:402010,2a quit"},
                                        {"RECOMP_OUT", out.path.string()}});
@@ -278,7 +278,7 @@ TEST_F(EndToEnd, TheDosProgramToursItsMachineAndExits) {
   const ChildResult result = run({"game"}, {{"RECOMP_SCRIPT", "wait:1 shot:mode13 key:32 wait:1 shot:vbe key:32"},
                                             {"RECOMP_OUT", out.path.string()}});
   EXPECT_EQ(result.exit_code, 7) << result.err;
-  EXPECT_THAT(result.out, StartsWith("1 modules loaded, 5 functions, 0 imports for the runtime\n"
+  EXPECT_THAT(result.out, StartsWith("1 modules loaded, 6 functions, 0 imports for the runtime\n"
                                      "read back olv\r\n"
                                      "input from the test\r\n"
                                      "listed INPUT.DAT SECOND.DAT\r\n"
@@ -413,7 +413,7 @@ TEST_F(EndToEnd, AScriptSavesTheScreenThatDirectDrawShows) {
   const ChildResult result = run({}, {{"RECOMP_SCRIPT", "shot:screen quit"}, {"RECOMP_OUT", out.path.string()}});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 5 functions, 2 imports for the runtime\n"
+            "1 modules loaded, 6 functions, 2 imports for the runtime\n"
             "frame 1 saved as screen.png, 12 colours\n"
             "the script ended the run\n");
   EXPECT_EQ(result.err, "");
