@@ -45,31 +45,10 @@ std::string checked_line(const std::string& build_path, const std::string& host_
 // box (id 3) and the OK (1) and Cancel (2) buttons; with GetMessageA the
 // entry routine runs the message loop after the dialog.
 std::vector<u8> dialog_executable(bool message_loop) {
-  testing::DialogTemplateSpec dialog{.title = u"Start a campaign"};
-  dialog.items = {
-      {.class_field = u16{0x82}, .text = u"Ready to march?", .x = 10, .y = 10, .cx = 100, .cy = 10, .id = 0xFFFF},
-      {.text = u"&Music", .x = 10, .y = 30, .cx = 100, .cy = 12, .id = 3, .style = 0x50010003},
-      {.text = u"OK", .x = 10, .y = 60, .cx = 50, .cy = 14, .id = 1, .style = 0x50010001},
-      {.text = u"Cancel", .x = 70, .y = 60, .cx = 50, .cy = 14, .id = 2, .style = 0x50010000},
-  };
   testing::PeImportLibrary user32{.dll = "USER32.dll",
                                   .functions = {{.name = "DialogBoxParamA"}, {.name = "EndDialog"}}};
   if (message_loop) user32.functions.push_back({.name = "GetMessageA"});
-  const testing::ResourceSpec resource{.type = 5u, .name = 0x65u, .data = write_dialog_template(dialog)};  // RT_DIALOG
-  return windows_executable(open_dialog, {user32}, {resource});
-}
-
-// The DOS executable of the test program's tour (scenario 1 in the first
-// dword of its second page): two pages at 0x1000000, the stack at their end.
-std::vector<u8> dos_tour_executable() {
-  testing::LeFile f;
-  f.objects = {{.virtual_size = 0x2000,
-                .relocation_base = 0x10000,
-                .flags = testing::le_big | testing::le_executable,
-                .pages = {{.number = 1}, {.number = 2}}}};
-  f.data_pages = {{0xC3}, {1, 0, 0, 0}};
-  f.esp = 0x2000;
-  return testing::write_le_file(f);
+  return windows_executable(open_dialog, {user32}, {campaign_dialog()});
 }
 
 // The PNG file that a shot of 640 x 480 pixels of 5-6-5 bits gives.
