@@ -121,7 +121,7 @@ class WindowsTour : public ::testing::Test {
 // sound buffer's recording.
 TEST_F(WindowsTour, AScriptedRunShowsEveryPathAndPlaysTheSound) {
   const ChildResult result = run(
-      "wait:0.2 shot:directdraw pick:0,0 press:3 wait:0.05 press:1 wait:0.05 key:32 wait:0.2 shot:glide "
+      "wait:0.2 shot:directdraw pick:0,0 wait:0.05 press:3 wait:0.05 press:1 wait:0.05 key:32 wait:0.2 shot:glide "
       "record:tour,0.5 key:83 wait:3.5 key:27");
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
@@ -196,7 +196,7 @@ TEST_F(WindowsTour, AScriptedRunShowsEveryPathAndPlaysTheSound) {
 TEST_F(WindowsTour, TheGameWindowShowsTheMenuBarAndTheDialog) {
   fs::copy_file(KOLV_SDL3_STANDIN, program_folder() / "libSDL3.so.0");
   const fs::path calls = home.path / "sdl-calls.txt";
-  const ChildResult result = run("wait:0.2 alt pick:0,0 press:3 wait:0.05 press:1 wait:0.05 key:32 wait:0.2 "
+  const ChildResult result = run("wait:0.2 alt pick:0,0 wait:0.05 press:3 wait:0.05 press:1 wait:0.05 key:32 wait:0.2 "
                                  "shot:glide key:27",
                                  {{"RECOMP_HEADLESS", std::nullopt},
                                   {"RECOMP_GLIDE", "gpu"},  // OpenGL even on a software rasteriser
@@ -210,7 +210,7 @@ TEST_F(WindowsTour, TheGameWindowShowsTheMenuBarAndTheDialog) {
   const std::string recorded = fs::exists(calls) ? read_file(calls) : "";
   EXPECT_THAT(recorded, HasSubstr("SDL_CreateWindow Kolv 1280x960"));
 
-  if (result.out.find("OpenGL ") == std::string::npos)
+  if (result.out.find("so the processor draws") != std::string::npos)
     GTEST_SKIP() << "no OpenGL context here (Mesa's EGL is needed), so no menu or dialog picture is saved";
   EXPECT_THAT(recorded, HasSubstr("SDL_GL_SwapWindow"));
   EXPECT_THAT(result.out, HasSubstr("menu saved as menu.png\n"));
