@@ -42,22 +42,22 @@
 //      M (77) starts the stream, each printing "playing" and the key.
 //   8  tours the Windows release's paths in its window (see
 //      `tour_the_windows_paths`). The dwords from the second on hold the
-//      slots of the imports in the order of `TourImport`. It registers the window class
-//      "Kolv" with the window procedure at 0x401300, loads menu 113 and
-//      creates the window as the game does (extended style WS_EX_APPWINDOW,
-//      style WS_POPUP | WS_VISIBLE | WS_BORDER | WS_SYSMENU, 640 wide and
-//      480 plus the menu bar high, centred on the screen, with the menu).
-//      It shows scenario 6's DirectDraw picture, readies scenario 7's
-//      DirectSound buffer, and runs the message loop, dispatching every
-//      message: the space bar (once) opens Glide and draws three triangles
-//      with grDrawTriangle and a frame and a row of colour blocks through
-//      the linear frame buffer over them, then swaps; S (83) plays the sound
-//      buffer; Escape (27) or closing the window ends the loop, and the
-//      routine returns. The window procedure answers the menu's command
-//      40001 by opening dialog 0x65 (as scenario 5, whose dialog procedure
-//      here also ends the dialog with 2 on Cancel, id 2) and prints its
-//      result. What each step did is printed, with what a person at the
-//      window can do next.
+//      slots of the imports in the order of `TourImport`. It registers the
+//      window class "Kolv" with the window procedure at 0x401300, loads menu
+//      113 and creates the window as the game does (extended style
+//      WS_EX_APPWINDOW, style WS_POPUP | WS_VISIBLE | WS_BORDER | WS_SYSMENU,
+//      640 wide and 480 plus the menu bar high, centred on the screen, with
+//      the menu). It shows scenario 6's DirectDraw picture (after setting the
+//      cooperative level for the window), readies scenario 7's DirectSound
+//      buffer, and runs the message loop, dispatching every message: the
+//      space bar (once) opens Glide and draws three triangles with
+//      grDrawTriangle and a frame and a row of colour blocks through the
+//      linear frame buffer over them, then swaps; S (83) plays the sound
+//      buffer; Escape (27) ends the loop, and the routine returns. The window
+//      procedure answers the menu's command 40001 by opening dialog 0x65 (as
+//      scenario 5, whose dialog procedure here also ends the dialog with 2 on
+//      Cancel, id 2) and prints its result. What each step did is printed,
+//      with what a person at the window can do next.
 //
 // The DOS executable carries its scenario in the first dword of its second
 // page (0x1001000); the routine at its entry point (0x1000000) acts on it:
@@ -279,8 +279,7 @@ bool ready_tone_buffer(CpuState& c, u32 create, u32 records) {
   wr16(c, wave + 14, 8);
   if (!call_method(c, rd32(c, object_out), 0xc, {desc, buffer_out, 0}, 17)) return false;
   const u32 b = rd32(c, buffer_out);
-  if (!call_method(c, b, 0x2c, {0, buffer_bytes, answers, answers + 4, answers + 8, answers + 12, 0},
-                   18))
+  if (!call_method(c, b, 0x2c, {0, buffer_bytes, answers, answers + 4, answers + 8, answers + 12, 0}, 18))
     return false;
   for (u32 i = 0; i < rd32(c, answers + 4); ++i) wr8(c, rd32(c, answers) + i, tone_sample(i));
   if (!call_method(c, b, 0x4c, {rd32(c, answers), rd32(c, answers + 4), 0, 0}, 19)) return false;
@@ -292,7 +291,8 @@ bool ready_tone_buffer(CpuState& c, u32 create, u32 records) {
 void make_sound_routine(CpuState& c) {
   using namespace sound;
   const auto slot = [&](u32 address) { return rd32(c, rd32(c, address)); };
-  static_assert(buffer == direct_sound + 4 && lock_answers == direct_sound + 8 && descriptor == direct_sound + 0x20 && format == direct_sound + 0x40);
+  static_assert(buffer == direct_sound + 4 && lock_answers == direct_sound + 8 &&
+                descriptor == direct_sound + 0x20 && format == direct_sound + 0x40);
   if (!ready_tone_buffer(c, slot(direct_sound_create_slot), direct_sound)) return;
   const u32 b = rd32(c, buffer);
 
@@ -347,7 +347,6 @@ constexpr u32 instance = 0x400000;
 constexpr u32 menu_id = 113;
 constexpr u32 campaign_command = 40001;
 
-constexpr u32 wm_close = 0x10;
 constexpr u32 wm_keydown = 0x100;
 constexpr u32 wm_command = 0x111;
 
@@ -480,7 +479,7 @@ bool tour_the_windows_paths(CpuState& c) {
 }
 
 // hWnd, message, wParam, lParam above the return address; pops them. The
-// menu's command opens the dialog; closing the window ends the loop.
+// menu's command opens the dialog; every message gets 0.
 void window_procedure_routine(CpuState& c) {
   function_entry(c, window_procedure);
   using namespace tour;
@@ -491,9 +490,6 @@ void window_procedure_routine(CpuState& c) {
     GUEST_CALL_INDIRECT(c, tour_target(c, dialog_box), return_point(window_procedure, 1));
     std::printf("dialog result %u\n", c.eax);
     std::fflush(stdout);
-  } else if (message == wm_close) {
-    push_arguments(c, {0});
-    GUEST_CALL_INDIRECT(c, tour_target(c, post_quit_message), return_point(window_procedure, 2));
   }
   c.eax = 0;
   guest_return(c, 16);
