@@ -47,31 +47,10 @@ std::string checked_line(const std::string& build_path, const std::string& host_
 // box (id 3) and the OK (1) and Cancel (2) buttons; with GetMessageA the
 // entry routine runs the message loop after the dialog.
 std::vector<u8> dialog_executable(bool message_loop) {
-  testing::DialogTemplateSpec dialog{.title = u"Start a campaign"};
-  dialog.items = {
-      {.class_field = u16{0x82}, .text = u"Ready to march?", .x = 10, .y = 10, .cx = 100, .cy = 10, .id = 0xFFFF},
-      {.text = u"&Music", .x = 10, .y = 30, .cx = 100, .cy = 12, .id = 3, .style = 0x50010003},
-      {.text = u"OK", .x = 10, .y = 60, .cx = 50, .cy = 14, .id = 1, .style = 0x50010001},
-      {.text = u"Cancel", .x = 70, .y = 60, .cx = 50, .cy = 14, .id = 2, .style = 0x50010000},
-  };
   testing::PeImportLibrary user32{.dll = "USER32.dll",
                                   .functions = {{.name = "DialogBoxParamA"}, {.name = "EndDialog"}}};
   if (message_loop) user32.functions.push_back({.name = "GetMessageA"});
-  const testing::ResourceSpec resource{.type = 5u, .name = 0x65u, .data = write_dialog_template(dialog)};  // RT_DIALOG
-  return windows_executable(open_dialog, {user32}, {resource});
-}
-
-// The DOS executable of the test program's tour (scenario 1 in the first
-// dword of its second page): two pages at 0x1000000, the stack at their end.
-std::vector<u8> dos_tour_executable() {
-  testing::LeFile f;
-  f.objects = {{.virtual_size = 0x2000,
-                .relocation_base = 0x10000,
-                .flags = testing::le_big | testing::le_executable,
-                .pages = {{.number = 1}, {.number = 2}}}};
-  f.data_pages = {{0xC3}, {1, 0, 0, 0}};
-  f.esp = 0x2000;
-  return testing::write_le_file(f);
+  return windows_executable(open_dialog, {user32}, {campaign_dialog()});
 }
 
 // The PNG file that a shot of 640 x 480 pixels of 5-6-5 bits gives.
@@ -121,7 +100,7 @@ TEST_F(EndToEnd, TheGameRunsFromTheGameFolderAndReturns) {
   const ChildResult result = run({});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 5 functions, 0 imports for the runtime\n"
+            "1 modules loaded, 6 functions, 0 imports for the runtime\n"
             "the game's entry point returned, to 0x0, with esp 0x6fffff00 and eax 0x600df00d\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(read_file(run_log_path()),
@@ -155,7 +134,7 @@ TEST_F(EndToEnd, AnImportWithoutHandlerStopsTheGameWithACrashReport) {
   const ChildResult result = run({}, {{"RECOMP_IMPORTS", "unbound.txt"}, {"RECOMP_TRACE", "NoSuch"}});
   EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 5 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 6 functions, 1 imports for the runtime\n"
             "kernel32.dll!NoSuchFunction [0, 0, 0] from 0x401001\n");
   EXPECT_EQ(read_file(work.path / "unbound.txt"), "kernel32.dll!NoSuchFunction");
 
@@ -180,7 +159,7 @@ TEST_F(EndToEnd, AScriptDrivesTheGamesMessageLoop) {
                                  "click:1,2 jump wait:0.05 quit"}});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 5 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 6 functions, 1 imports for the runtime\n"
             "peek 402000 = 0x4\n"
             "expect 402000 = 0x4: ok\n"
             "message 0x200 0x0 0x140010\n"
@@ -196,7 +175,7 @@ TEST_F(EndToEnd, AScriptDrivesTheGamesMessageLoop) {
   const ChildResult failed = run({}, {{"RECOMP_SCRIPT", "expect:402000,5 quit"}});
   EXPECT_EQ(failed.exit_code, 3) << failed.err;
   EXPECT_EQ(failed.out,
-            "1 modules loaded, 5 functions, 1 imports for the runtime\n"
+            "1 modules loaded, 6 functions, 1 imports for the runtime\n"
             "expect failed: 402000 holds 0x4, not 0x5\n");
   EXPECT_FALSE(fs::exists(work.path / "recomp-crash.log"));
 }
@@ -220,7 +199,7 @@ TEST_F(EndToEnd, AScriptAnswersTheGamesDialog) {
       run({}, {{"RECOMP_SCRIPT", "dialog:65 press:3 wait:0.05 press:1"}, {"RECOMP_OUT", out.path.string()}});
   EXPECT_EQ(answered.exit_code, 0) << answered.err;
   EXPECT_EQ(answered.out,
-            "1 modules loaded, 5 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
+            "1 modules loaded, 6 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
                 "dialog 0x65 \"Start a campaign\" 200x100 style 0x80c80000\n"
                 "  0xffff Static \"Ready to march?\" at 10,10 100x10 style 0x50000000\n"
                 "  0x3 Button \"&Music\" at 10,30 100x12 style 0x50010003\n"
@@ -233,7 +212,7 @@ TEST_F(EndToEnd, AScriptAnswersTheGamesDialog) {
   // script runs out: the runtime answers Cancel for it.
   const ChildResult cancelled = run({}, {{"RECOMP_SCRIPT", "press:9 press:2"}, {"RECOMP_OUT", out.path.string()}});
   EXPECT_EQ(cancelled.exit_code, 0) << cancelled.err;
-  EXPECT_EQ(cancelled.out, "1 modules loaded, 5 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
+  EXPECT_EQ(cancelled.out, "1 modules loaded, 6 functions, 2 imports for the runtime\n" + dialog_text("[ ]") +
                                "the dialog has no control 0x9\n"
                                "the script ended with dialog 0x65 open, which answers Cancel\n"
                                "dialog 0x65 closed with 2\ndialog result 2\n" + returned);
@@ -241,7 +220,7 @@ TEST_F(EndToEnd, AScriptAnswersTheGamesDialog) {
   // The steps after the wait run at the game's message checks after the
   // dialog, where the result is in guest memory.
   put("game/Kolv/WINKOLV.EXE", dialog_executable(true));
-  const std::string opened = "1 modules loaded, 5 functions, 3 imports for the runtime\n" + dialog_text("[ ]") +
+  const std::string opened = "1 modules loaded, 6 functions, 3 imports for the runtime\n" + dialog_text("[ ]") +
                              "dialog 0x65 closed with 42\ndialog result 42\n";
   const ChildResult checked = run({}, {{"RECOMP_SCRIPT", "press:1 wait:0.05 expect:402010,2a quit"},
                                        {"RECOMP_OUT", out.path.string()}});
@@ -280,7 +259,7 @@ TEST_F(EndToEnd, TheDosProgramToursItsMachineAndExits) {
   const ChildResult result = run({"game"}, {{"RECOMP_SCRIPT", "wait:1 shot:mode13 key:32 wait:1 shot:vbe key:32"},
                                             {"RECOMP_OUT", out.path.string()}});
   EXPECT_EQ(result.exit_code, 7) << result.err;
-  EXPECT_THAT(result.out, StartsWith("1 modules loaded, 5 functions, 0 imports for the runtime\n"
+  EXPECT_THAT(result.out, StartsWith("1 modules loaded, 6 functions, 0 imports for the runtime\n"
                                      "read back olv\r\n"
                                      "input from the test\r\n"
                                      "listed INPUT.DAT SECOND.DAT\r\n"
@@ -470,7 +449,7 @@ TEST_F(EndToEnd, AScriptSavesTheScreenThatDirectDrawShows) {
   const ChildResult result = run({}, {{"RECOMP_SCRIPT", "shot:screen quit"}, {"RECOMP_OUT", out.path.string()}});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out,
-            "1 modules loaded, 5 functions, 2 imports for the runtime\n"
+            "1 modules loaded, 6 functions, 2 imports for the runtime\n"
             "frame 1 saved as screen.png, 12 colours\n"
             "the script ended the run\n");
   EXPECT_EQ(result.err, "");

@@ -40,6 +40,24 @@
 //      and queues a C major chord held for half a second; then it runs a
 //      message loop in which the key S (83) plays the buffer once and the key
 //      M (77) starts the stream, each printing "playing" and the key.
+//   8  tours the Windows release's paths in its window (see
+//      `tour_the_windows_paths`). The dwords from the second on hold the
+//      slots of the imports in the order of `TourImport`. It registers the
+//      window class "Kolv" with the window procedure at 0x401300, loads menu
+//      113 and creates the window as the game does (extended style
+//      WS_EX_APPWINDOW, style WS_POPUP | WS_VISIBLE | WS_BORDER | WS_SYSMENU,
+//      640 wide and 480 plus the menu bar high, centred on the screen, with
+//      the menu). It shows scenario 6's DirectDraw picture (after setting the
+//      cooperative level for the window), readies scenario 7's DirectSound
+//      buffer, and runs the message loop, dispatching every message: the
+//      space bar (once) opens Glide and draws three triangles with
+//      grDrawTriangle and a frame and a row of colour blocks through the
+//      linear frame buffer over them, then swaps; S (83) plays the sound
+//      buffer; Escape (27) ends the loop, and the routine returns. The window
+//      procedure answers the menu's command 40001 by opening dialog 0x65 (as
+//      scenario 5, whose dialog procedure here also ends the dialog with 2 on
+//      Cancel, id 2) and prints its result. What each step did is printed,
+//      with what a person at the window can do next.
 //
 // The DOS executable carries its scenario in the first dword of its second
 // page (0x1001000); the routine at its entry point (0x1000000) acts on it:
@@ -48,6 +66,7 @@
 //      `dos_tour`).
 #include <pthread.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +85,7 @@ using namespace recomp;
 
 constexpr Routine entry_point{0x401000};
 constexpr Routine dialog_procedure{0x401100};
+constexpr Routine window_procedure{0x401300};
 constexpr Global<u32> scenario{0x402000};
 constexpr Global<u32> import_slot{0x402004};
 constexpr Global<u32> end_dialog_slot{0x402008};
@@ -74,6 +94,7 @@ constexpr Global<u32> dialog_result{0x402010};
 
 constexpr u32 dialog_template_id = 0x65;
 constexpr u32 ok_button = 1;
+constexpr u32 cancel_button = 2;
 constexpr u32 ok_result = 42;
 
 enum Scenario : u32 {
@@ -85,7 +106,42 @@ enum Scenario : u32 {
   open_dialog = 5,
   draw_with_directdraw = 6,
   make_sound = 7,
+  windows_tour = 8,
 };
+
+// Scenario 8's imports: the dword of the data section that holds each one's
+// slot address.
+enum TourImport : u32 {
+  register_class = 1,
+  load_menu,
+  get_system_metrics,
+  create_window,
+  update_window,
+  set_focus,
+  get_message,
+  dispatch_message,
+  post_quit_message,
+  dialog_box,
+  end_dialog,
+  direct_draw_create,
+  direct_sound_create,
+  glide_init,
+  sst_select,
+  sst_win_open,
+  buffer_clear,
+  draw_triangle,
+  lfb_lock,
+  lfb_unlock,
+  buffer_swap,
+};
+
+// Where the import's calls go in scenario 8.
+u32 tour_target(CpuState& c, TourImport import) { return rd32(c, rd32(c, scenario.address + 4 * import)); }
+
+void put_text(CpuState& c, u32 address, std::string_view text) {
+  for (const char ch : text) wr8(c, address++, static_cast<u8>(ch));
+  wr8(c, address, 0);
+}
 
 // A method of a guest COM object through its vtable; false when the guest
 // stack didn't come back to the call.
@@ -93,9 +149,10 @@ bool call_method(CpuState& c, u32 object, u32 offset, std::initializer_list<u32>
   return call_com_method(c, object, offset, arguments, return_point(entry_point, call_site));
 }
 
-// Scenario 6: DirectDraw's objects, a drawing and a flip. False when the
-// guest stack didn't come back to a call.
-bool draw_with_ddraw(CpuState& c) {
+// Scenario 6: DirectDraw's objects, a drawing and a flip, with DirectDrawCreate
+// at `create`; with a window, the cooperative level is set for it first, as
+// the game does. False when the guest stack didn't come back to a call.
+bool draw_with_ddraw(CpuState& c, u32 create, u32 window = 0) {
   constexpr u32 scratch_size = 0x600;
   c.esp -= scratch_size;
   const u32 scratch = c.esp;
@@ -104,8 +161,10 @@ bool draw_with_ddraw(CpuState& c) {
   for (u32 i = 0; i < scratch_size; i += 4) wr32(c, scratch + i, 0);
 
   for (const u32 argument : {0u, out, 0u}) push32(c, argument);  // pushed last first: NULL, &dd, NULL
-  if (!call_guest_indirect(c, rd32(c, get(c, import_slot)), return_point(entry_point, 5))) return false;
+  if (!call_guest_indirect(c, create, return_point(entry_point, 5))) return false;
   const u32 dd = rd32(c, out);
+  // Exclusive and full screen.
+  if (window != 0 && !call_method(c, dd, 0x50, {window, 0x11}, 27)) return false;  // SetCooperativeLevel
   if (!call_method(c, dd, 0x54, {640, 480, 8}, 6)) return false;  // SetDisplayMode
 
   wr32(c, desc, 108);
@@ -169,13 +228,19 @@ void dialog_procedure_routine(CpuState& c) {
   const u32 window = rd32(c, c.esp + 4);
   const u32 message = rd32(c, c.esp + 8);
   const u32 w_param = rd32(c, c.esp + 12);
+  const bool tour = get(c, scenario) == windows_tour;
+  const u32 end_dialog_target = tour ? tour_target(c, end_dialog) : rd32(c, get(c, end_dialog_slot));
   u32 handled = 0;
   if (message == wm_initdialog) {
     handled = 1;
   } else if (message == wm_command && (w_param & 0xFFFF) == ok_button) {
     push32(c, ok_result);
     push32(c, window);
-    GUEST_CALL_INDIRECT(c, rd32(c, get(c, end_dialog_slot)), return_point(dialog_procedure, 1));
+    GUEST_CALL_INDIRECT(c, end_dialog_target, return_point(dialog_procedure, 1));
+    handled = 1;
+  } else if (tour && message == wm_command && (w_param & 0xFFFF) == cancel_button) {
+    push_arguments(c, {window, cancel_button});
+    GUEST_CALL_INDIRECT(c, end_dialog_target, return_point(dialog_procedure, 2));
     handled = 1;
   }
   c.eax = handled;
@@ -195,27 +260,41 @@ u8 tone_sample(u32 i) {
   const double fade = 1.0 - static_cast<double>(i) / buffer_bytes;
   return static_cast<u8>(128 + std::lround(100.0 * fade * std::sin(2 * M_PI * 441.0 * i / 22050.0)));
 }
+
+// The DirectSound object and its buffer with the fading tone, at volume -600
+// and pan +300, with DirectSoundCreate at `create`. `records` is laid out as
+// from `direct_sound` above: the object, the buffer, Lock's answers, the
+// buffer descriptor and the wave format. False when the guest stack didn't
+// come back to a call.
+bool ready_tone_buffer(CpuState& c, u32 create, u32 records) {
+  const u32 object_out = records, buffer_out = records + 4, answers = records + 8, desc = records + 0x20,
+            wave = records + 0x40;
+  push_arguments(c, {0, object_out, 0});
+  if (!call_guest_indirect(c, create, return_point(entry_point, 16))) return false;
+  wr32(c, desc, 20);
+  wr32(c, desc + 8, buffer_bytes);
+  wr32(c, desc + 16, wave);
+  wr16(c, wave + 2, 1);
+  wr32(c, wave + 4, 22050);
+  wr16(c, wave + 14, 8);
+  if (!call_method(c, rd32(c, object_out), 0xc, {desc, buffer_out, 0}, 17)) return false;
+  const u32 b = rd32(c, buffer_out);
+  if (!call_method(c, b, 0x2c, {0, buffer_bytes, answers, answers + 4, answers + 8, answers + 12, 0}, 18))
+    return false;
+  for (u32 i = 0; i < rd32(c, answers + 4); ++i) wr8(c, rd32(c, answers) + i, tone_sample(i));
+  if (!call_method(c, b, 0x4c, {rd32(c, answers), rd32(c, answers + 4), 0, 0}, 19)) return false;
+  if (!call_method(c, b, 0x3c, {static_cast<u32>(-600)}, 20)) return false;
+  return call_method(c, b, 0x40, {300}, 21);
+}
 }  // namespace sound
 
 void make_sound_routine(CpuState& c) {
   using namespace sound;
   const auto slot = [&](u32 address) { return rd32(c, rd32(c, address)); };
-  push_arguments(c, {0, direct_sound, 0});
-  GUEST_CALL_INDIRECT(c, slot(direct_sound_create_slot), return_point(entry_point, 16));
-  wr32(c, descriptor, 20);
-  wr32(c, descriptor + 8, buffer_bytes);
-  wr32(c, descriptor + 16, format);
-  wr16(c, format + 2, 1);
-  wr32(c, format + 4, 22050);
-  wr16(c, format + 14, 8);
-  GUEST_COM_CALL(c, rd32(c, direct_sound), 0xc, return_point(entry_point, 17), descriptor, buffer, 0);
+  static_assert(buffer == direct_sound + 4 && lock_answers == direct_sound + 8 &&
+                descriptor == direct_sound + 0x20 && format == direct_sound + 0x40);
+  if (!ready_tone_buffer(c, slot(direct_sound_create_slot), direct_sound)) return;
   const u32 b = rd32(c, buffer);
-  GUEST_COM_CALL(c, b, 0x2c, return_point(entry_point, 18), 0, buffer_bytes, lock_answers, lock_answers + 4,
-                 lock_answers + 8, lock_answers + 12, 0);
-  for (u32 i = 0; i < rd32(c, lock_answers + 4); ++i) wr8(c, rd32(c, lock_answers) + i, tone_sample(i));
-  GUEST_COM_CALL(c, b, 0x4c, return_point(entry_point, 19), rd32(c, lock_answers), rd32(c, lock_answers + 4), 0, 0);
-  GUEST_COM_CALL(c, b, 0x3c, return_point(entry_point, 20), static_cast<u32>(-600));
-  GUEST_COM_CALL(c, b, 0x40, return_point(entry_point, 21), 300);
 
   // A C major chord, let go after 96 ticks: half a second at the default tempo.
   const u32 chord[][3] = {{0, 0x643C90}, {0, 0x644090}, {0, 0x644390},
@@ -254,6 +333,168 @@ void make_sound_routine(CpuState& c) {
   }
 }
 
+// Scenario 8's records, in the executable's data section (after the slots).
+namespace tour {
+constexpr Global<u32> main_window{0x402100};
+constexpr Global<u32> glide_open{0x402104};
+constexpr u32 class_name = 0x402120;  // "Kolv"
+constexpr u32 msg = 0x402140;
+constexpr u32 lfb_info = 0x402160;
+constexpr u32 sound_records = 0x402180;  // as `sound::direct_sound`'s
+constexpr u32 vertices = 0x402200;       // nine of 60 bytes
+
+constexpr u32 instance = 0x400000;
+constexpr u32 menu_id = 113;
+constexpr u32 campaign_command = 40001;
+
+constexpr u32 wm_keydown = 0x100;
+constexpr u32 wm_command = 0x111;
+
+// The three triangles: corners in the 640 x 480 picture and one colour each.
+struct Triangle {
+  float corners[3][2];
+  float red, green, blue;
+};
+constexpr Triangle triangles[] = {
+    {{{80, 400}, {200, 120}, {320, 400}}, 255, 64, 32},
+    {{{260, 380}, {380, 100}, {500, 380}}, 48, 224, 96},
+    {{{420, 420}, {560, 160}, {600, 420}}, 64, 96, 255},
+};
+
+// The linear frame buffer's drawing in RGB565: a white frame 4 pixels wide
+// around the picture and eight blocks of 40 x 20 from (40, 20) on, 60 apart.
+constexpr u16 white = 0xFFFF;
+constexpr u16 block_colours[] = {0xF800, 0xFC00, 0xFFE0, 0x07E0, 0x07FF, 0x001F, 0x801F, 0x8410};
+
+bool call(CpuState& c, TourImport import, std::initializer_list<u32> arguments, u32 site) {
+  push_arguments(c, arguments);
+  return call_guest_indirect(c, tour_target(c, import), return_point(entry_point, site));
+}
+
+void say(const char* line) {
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+}
+
+// The window class, the menu and the window, as the game's start-up makes them.
+bool create_game_window(CpuState& c) {
+  put_text(c, class_name, "Kolv");
+  constexpr u32 class_size = 40;  // WNDCLASS
+  c.esp -= class_size;
+  const u32 window_class = c.esp;
+  const u32 fields[10] = {0x48, window_procedure.address, 0, 0, instance, 0, 0, 0, 0, class_name};
+  for (u32 i = 0; i < 10; ++i) wr32(c, window_class + 4 * i, fields[i]);
+  if (!call(c, register_class, {window_class}, 40)) return false;
+  c.esp += class_size;
+  if (!call(c, load_menu, {instance, menu_id}, 41)) return false;
+  const u32 menu = c.eax;
+  if (!call(c, get_system_metrics, {15}, 42)) return false;  // SM_CYMENU
+  const u32 height = 480 + c.eax;
+  if (!call(c, get_system_metrics, {1}, 43)) return false;  // SM_CYSCREEN
+  const u32 y = static_cast<u32>(static_cast<i32>(c.eax - height) >> 1);
+  if (!call(c, get_system_metrics, {0}, 44)) return false;  // SM_CXSCREEN
+  const u32 x = static_cast<u32>(static_cast<i32>(c.eax - 640) >> 1);
+  if (!call(c, create_window, {0x40000, class_name, class_name, 0x90880000u, x, y, 640, height, 0, menu, instance, 0},
+            45))
+    return false;
+  put(c, main_window, c.eax);
+  if (!call(c, update_window, {c.eax}, 46)) return false;
+  return call(c, set_focus, {get(c, main_window)}, 47);
+}
+
+void put_float(CpuState& c, u32 address, float value) { wr32(c, address, std::bit_cast<u32>(value)); }
+
+// Glide opened on the window, cleared, three triangles, the frame buffer's
+// drawing over them, and a swap.
+bool draw_with_glide(CpuState& c) {
+  if (!call(c, glide_init, {}, 50)) return false;
+  if (!call(c, sst_select, {0}, 51)) return false;
+  // 640 x 480, 60 Hz, ARGB, upper-left origin, two colour buffers and one auxiliary.
+  if (!call(c, sst_win_open, {get(c, main_window), 7, 0, 0, 0, 2, 1}, 52)) return false;
+  put(c, glide_open, 1);
+  if (!call(c, buffer_clear, {0x00203040, 0, 0xFFFF}, 53)) return false;
+
+  u32 vertex = vertices;
+  for (const Triangle& t : triangles) {
+    const u32 first = vertex;
+    for (const auto& corner : t.corners) {
+      for (u32 i = 0; i < 60; i += 4) wr32(c, vertex + i, 0);
+      put_float(c, vertex, corner[0]);
+      put_float(c, vertex + 4, corner[1]);
+      put_float(c, vertex + 12, t.red);
+      put_float(c, vertex + 16, t.green);
+      put_float(c, vertex + 20, t.blue);
+      put_float(c, vertex + 28, 255);
+      put_float(c, vertex + 32, 1);  // 1/w
+      vertex += 60;
+    }
+    if (!call(c, draw_triangle, {first, first + 60, first + 120}, 54)) return false;
+  }
+
+  wr32(c, lfb_info, 20);  // the record's size
+  // A write lock of the back buffer, RGB565, upper-left origin, no pixel pipeline.
+  if (!call(c, lfb_lock, {1, 1, 0, 0, 0, lfb_info}, 55)) return false;
+  const u32 pixels = rd32(c, lfb_info + 4), stride = rd32(c, lfb_info + 8);
+  const auto pixel = [&](u32 x, u32 y, u16 colour) { wr16(c, pixels + y * stride + 2 * x, colour); };
+  for (u32 y = 0; y < 480; ++y)
+    for (u32 x = 0; x < 640; ++x)
+      if (x < 4 || x >= 636 || y < 4 || y >= 476) pixel(x, y, white);
+  for (u32 b = 0; b < 8; ++b)
+    for (u32 y = 20; y < 40; ++y)
+      for (u32 x = 40 + 60 * b; x < 80 + 60 * b; ++x) pixel(x, y, block_colours[b]);
+  if (!call(c, lfb_unlock, {1, 1}, 56)) return false;
+  return call(c, buffer_swap, {1}, 57);
+}
+
+}  // namespace tour
+
+// Scenario 8: the window, its DirectDraw picture and the message loop; false
+// when the guest stack didn't come back to a call.
+bool tour_the_windows_paths(CpuState& c) {
+  using namespace tour;
+  if (!create_game_window(c)) return false;
+  say("the game window is open: Alt opens its menu");
+  if (!draw_with_ddraw(c, tour_target(c, direct_draw_create), get(c, main_window))) return false;
+  say("DirectDraw shows its picture: space draws with Glide, S plays a sound, Escape ends");
+  if (!sound::ready_tone_buffer(c, tour_target(c, direct_sound_create), sound_records)) return false;
+  for (;;) {
+    if (!call(c, get_message, {msg, 0, 0, 0}, 60)) return false;
+    if (c.eax == 0) break;
+    if (rd32(c, msg + 4) == wm_keydown) {
+      const u32 key = rd32(c, msg + 8);
+      if (key == ' ' && get(c, glide_open) == 0) {
+        if (!draw_with_glide(c)) return false;
+        say("Glide shows its picture");
+      } else if (key == 'S') {
+        if (!call_method(c, rd32(c, sound_records + 4), 0x30, {0, 0, 0}, 61)) return false;  // Play
+        say("playing S");
+      } else if (key == 27) {
+        if (!call(c, post_quit_message, {0}, 62)) return false;
+      }
+    }
+    if (!call(c, dispatch_message, {msg}, 63)) return false;
+  }
+  say("the tour ended");
+  return true;
+}
+
+// hWnd, message, wParam, lParam above the return address; pops them. The
+// menu's command opens the dialog; every message gets 0.
+void window_procedure_routine(CpuState& c) {
+  function_entry(c, window_procedure);
+  using namespace tour;
+  const u32 window = rd32(c, c.esp + 4), message = rd32(c, c.esp + 8), w_param = rd32(c, c.esp + 12);
+  if (message == wm_command && (w_param & 0xFFFF) == campaign_command) {
+    // DialogBoxParamA(hInstance, template, hWndParent, procedure, init param)
+    push_arguments(c, {instance, dialog_template_id, window, dialog_procedure.address, 0});
+    GUEST_CALL_INDIRECT(c, tour_target(c, dialog_box), return_point(window_procedure, 1));
+    std::printf("dialog result %u\n", c.eax);
+    std::fflush(stdout);
+  }
+  c.eax = 0;
+  guest_return(c, 16);
+}
+
 void windows_entry(CpuState& c) {
   function_entry(c, entry_point);
   switch (get(c, scenario)) {
@@ -288,11 +529,14 @@ void windows_entry(CpuState& c) {
       break;
     }
     case draw_with_directdraw:
-      if (!draw_with_ddraw(c)) return;
+      if (!draw_with_ddraw(c, rd32(c, get(c, import_slot)))) return;
       if (!run_message_loop(c, get(c, end_dialog_slot), 15)) return;
       break;
     case make_sound:
       make_sound_routine(c);
+      break;
+    case windows_tour:
+      if (!tour_the_windows_paths(c)) return;
       break;
     default:
       break;
@@ -326,11 +570,6 @@ void dos_keyboard_routine(CpuState& c) {
   put(c, last_scan_code, read_io_port(c, 0x60, 1));
   write_io_port(c, 0x20, 1, 0x20);
   interrupt_return(c);
-}
-
-void put_text(CpuState& c, u32 address, std::string_view text) {
-  for (const char ch : text) wr8(c, address++, static_cast<u8>(ch));
-  wr8(c, address, 0);
 }
 
 // int 21h with DS:EDX at a text of its own.
@@ -463,7 +702,8 @@ void dos_entry(CpuState& c) {
   guest_return(c);
 }
 
-constexpr FunctionEntry windows_table[] = {{0x401000, windows_entry}, {0x401100, dialog_procedure_routine}};
+constexpr FunctionEntry windows_table[] = {
+    {0x401000, windows_entry}, {0x401100, dialog_procedure_routine}, {0x401300, window_procedure_routine}};
 constexpr FunctionEntry dos_table[] = {
     {0x1000000, dos_entry}, {0x1000100, dos_timer_routine}, {0x1000200, dos_keyboard_routine}};
 constexpr std::span<const FunctionEntry> function_tables[] = {windows_table, dos_table};
