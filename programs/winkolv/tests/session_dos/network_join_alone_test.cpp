@@ -105,9 +105,9 @@ TEST_F(NetworkJoinAlone, WaitsOnTheJoinScreenUntilTheEscKey) {
   EXPECT_EQ(connect(), "");
   expect_waited_alone_and_cancelled();
   EXPECT_EQ(key_polls, 40u);
-  // One pass per key poll, each with its screen; the pass of the Esc key
-  // doesn't count down.
-  EXPECT_EQ(shows_with_al(0), 40u);
+  // One pass per key poll, each with its screen (after the one shown as the
+  // transport starts); the pass of the Esc key doesn't count down.
+  EXPECT_EQ(shows_with_al(0), 1 + 40u);
   EXPECT_EQ(get(D::join_pass_counter), join_pass_limit - 39);
 }
 
@@ -117,7 +117,8 @@ TEST_F(NetworkJoinAlone, TheScreensCancelEndsItTwoPassesLater) {
   expect_waited_alone_and_cancelled();
   EXPECT_EQ(hot_spot_polls, 25u);
   EXPECT_EQ(key_polls, 25u);
-  EXPECT_EQ(shows_with_al(0), 27u);
+  EXPECT_EQ(shows_with_al(0), 1 + 27u);
+  EXPECT_EQ(shows_with_al(32), 1u) << "the cancel shown";
   EXPECT_EQ(get(D::join_cancel_countdown), 0u);
 }
 
