@@ -5,12 +5,12 @@
 namespace kolv::dos_blitters {
 namespace {
 
-void no_driver_initialise(CpuState& c) {
-  c.eax = 1;
+void lone_machine_initialise(CpuState& c) {
+  c.eax = 0;
   recomp::guest_return(c);
 }
 
-void no_driver_kind(CpuState& c) {
+void lone_machine_kind(CpuState& c) {
   c.eax = 0;
   recomp::guest_return(c);
 }
@@ -18,7 +18,7 @@ void no_driver_kind(CpuState& c) {
 }  // namespace
 
 DriverLinkLibraryCalls& driver_link_library_calls() {
-  static DriverLinkLibraryCalls calls{&no_driver_initialise, &no_driver_kind};
+  static DriverLinkLibraryCalls calls{&lone_machine_initialise, &lone_machine_kind};
   return calls;
 }
 

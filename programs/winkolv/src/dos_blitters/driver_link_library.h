@@ -17,8 +17,10 @@ namespace kolv::dos_blitters {
 using DriverLinkEntry = void (*)(CpuState& c);
 
 struct DriverLinkLibraryCalls {
-  // Starts the library (one argument); AL = 0 when it is ready. No driver
-  // answers in this machine, so the default answers AL = 1.
+  // Starts the library (one argument); AL = 0 when it is ready. The
+  // transport here is a machine alone on its network
+  // (dos_library/network_transport.h), which has nothing to start: the
+  // default answers AL = 0.
   DriverLinkEntry initialise;
   // The kind of the link the library found (no arguments).
   DriverLinkEntry kind;

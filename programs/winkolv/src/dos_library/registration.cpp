@@ -1,5 +1,6 @@
 // The translated routines of the DOS release's run-time library.
 #include "dos_library/library_routines.h"
+#include "dos_library/network_transport.h"
 #include "dos_library/streams.h"
 #include "dos_library/text_routines.h"
 #include "function_tables.h"
@@ -46,9 +47,24 @@ static constexpr recomp::FunctionEntry dos_library_streams[] = {
     {Dos::sscanf.address, &dos_library::dos_sscanf},
 };
 
+// The network transport of a machine alone on its network: the driver
+// table's operations, the node list calls and the packet copy.
+static constexpr recomp::FunctionEntry dos_network_transport[] = {
+    {Dos::transport_close.address, &dos_library::transport_close},
+    {Dos::transport_send.address, &dos_library::transport_send},
+    {Dos::net_local_node.address, &dos_library::net_local_node},
+    {Dos::net_node_count.address, &dos_library::net_node_count},
+    {Dos::net_add_node.address, &dos_library::net_add_node},
+    {Dos::net_sort_nodes.address, &dos_library::net_sort_nodes},
+    {Dos::transport_service.address, &dos_library::transport_service},
+    {Dos::net_get_local_address.address, &dos_library::net_get_local_address},
+    {Dos::net_copy_packet_body.address, &dos_library::net_copy_packet_body},
+    {Dos::transport_receive.address, &dos_library::transport_receive},
+};
+
 const SubsystemFunctions dos_library_table{
     "DOS run-time library",
-    {dos_library_routines, dos_library_streams},
+    {dos_library_routines, dos_library_streams, dos_network_transport},
     {},
 };
 
