@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <string>
 
+#include "base/panic.h"
 #include "display_win/mouse.h"
 #include "host/video/input_state.h"
 #include "layout/layout.h"
@@ -49,11 +51,18 @@ void update_mouse_from_host(recomp::CpuState& c) {
   update_mouse(c);
   if (c.return_check != return_address || c.eax == 0) return;
 
+  // The game's code only ever sets ordered boxes: one whose minimum lies
+  // above its maximum on either axis is a fault of that code, and nothing
+  // is written.
+  const i32 x_min = mouse_state_value(c, field::x_min), x_max = mouse_state_value(c, field::x_max);
+  const i32 y_min = mouse_state_value(c, field::y_min), y_max = mouse_state_value(c, field::y_max);
+  if (x_min > x_max || y_min > y_max)
+    recomp::panic("the game's mouse box is disordered: x from " + std::to_string(x_min) + " to " +
+                  std::to_string(x_max) + ", y from " + std::to_string(y_min) + " to " + std::to_string(y_max));
+
   const recomp::MachineState& m = *c.machine;
-  const Position now{clamp_to_mouse_box(static_cast<i32>(m.window.pointer_x) * units_per_pixel,
-                                        mouse_state_value(c, field::x_min), mouse_state_value(c, field::x_max)),
-                     clamp_to_mouse_box(static_cast<i32>(m.window.pointer_y) * units_per_pixel,
-                                        mouse_state_value(c, field::y_min), mouse_state_value(c, field::y_max))};
+  const Position now{clamp_to_mouse_box(static_cast<i32>(m.window.pointer_x) * units_per_pixel, x_min, x_max),
+                     clamp_to_mouse_box(static_cast<i32>(m.window.pointer_y) * units_per_pixel, y_min, y_max)};
   set_mouse_state_value(c, field::x, static_cast<u32>(now.x));
   set_mouse_state_value(c, field::y, static_cast<u32>(now.y));
   {

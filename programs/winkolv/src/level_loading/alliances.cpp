@@ -72,7 +72,7 @@ void mark_alliance_markers(CpuState& c) {
   } else {
     recomp::push_all_registers(c);
     GUEST_CALL(c, L::clear_side_marker_table, return_point(self, 1));
-    const i8 distinct = static_cast<i8>(recomp::dl(c));
+    const i8 distinct = static_cast<i8>(recomp::dh(c));
     recomp::pop_all_registers(c);
     // No more alliances once the relation table names as many sides as
     // the game allows.

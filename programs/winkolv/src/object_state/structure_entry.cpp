@@ -48,8 +48,6 @@ inline constexpr u32 saved_tiles = 20;
 inline constexpr u32 second_layer = 0x4000;
 inline constexpr u32 entry_cell = 129;  // one row and one column in
 inline constexpr u32 tile_row = 128;
-inline constexpr u32 marker_count = 215;
-inline constexpr u32 marker_size = 255;
 inline constexpr u32 MARKER_TILE = 8;
 inline constexpr u8 item_terrain = 0x1C;
 inline constexpr u8 terrain_code_mask = 0x7F;
@@ -210,9 +208,11 @@ void point_near_tile_marker(CpuState& c) {
   recomp::push_all_registers(c);
   const i32 px = static_cast<i32>(c.eax);
   const i32 py = static_cast<i32>(c.ebx);
+  // The level's anchor records, as many and as long as the release's table
+  // holds.
   u32 marker = get(c, L::tile_marker_table_ptr);
   bool hit = false;
-  for (u32 i = 0; i < marker_count && !hit; ++i, marker += marker_size) {
+  for (u32 i = 0; i < L::anchor_record_count && !hit; ++i, marker += L::anchor_record_size) {
     const u16 w = rd16(c, marker + MARKER_TILE);
     const i32 cx = (w & 0x7F) * 16 + 8;
     const i32 cy = ((w >> 3) & ~0xF) | 8;

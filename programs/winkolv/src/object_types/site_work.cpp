@@ -115,12 +115,14 @@ void leave_site(CpuState& c, u32 worker) {
   wr8(c, worker + SiteWorker::work_phase, phase_leaving);
 }
 
-// The path out to (x, y): a node claimed and the path started; on failure
-// the end step. Returns whether the routine goes on.
+// The path out of `site` to (x, y): the site stored for the path code, a
+// node claimed and the path started; on failure the end step. Returns
+// whether the routine goes on.
 template <class L>
-[[nodiscard]] bool head_for_exit(CpuState& c, u32 worker, u16 x, u16 y, Site node_site, Site path_site,
+[[nodiscard]] bool head_for_exit(CpuState& c, u32 worker, u32 site, u16 x, u16 y, Site node_site, Site path_site,
                                  bool area) {
   constexpr recomp::Routine self = L::object_state_59_step;
+  put(c, L::origin_object_record, site);
   recomp::set_ax(c, x);
   recomp::set_bx(c, y);
   GUEST_CALL_OR(c, L::claim_cell_entry_for_object_path, at<L>(node_site), false);
@@ -163,8 +165,7 @@ template <class L>
         x = static_cast<u16>(ax - exit_margin);
         break;
     }
-    put(c, L::hit_record_pointer, site);
-    return head_for_exit<L>(c, worker, x, y, area_exit_node, area_path, true);
+    return head_for_exit<L>(c, worker, site, x, y, area_exit_node, area_path, true);
   }
   wr16(c, site + StructureRecord::work_counter, rd16(c, site + StructureRecord::work_counter) + rate);
   const u8 countdown = rd8(c, worker + SiteWorker::mark_countdown) - 1u;
@@ -182,8 +183,8 @@ template <class L>
   const u8 height = rd8(c, structure_type_record<L>(rd8(c, site + StructureRecord::type_index)) +
                                StructureTypeRecord::height);
   const u16 y = static_cast<u16>(rd16(c, site + StructureRecord::y) + exit_step * height + exit_step);
-  return head_for_exit<L>(c, worker, static_cast<u16>(wx + exit_offset), y, structure_exit_node, structure_path,
-                          false);
+  return head_for_exit<L>(c, worker, site, static_cast<u16>(wx + exit_offset), y, structure_exit_node,
+                          structure_path, false);
 }
 
 // B (from the toggle of H) to the end of the step.

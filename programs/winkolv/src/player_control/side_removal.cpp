@@ -202,17 +202,17 @@ void clear_side_marker_table(CpuState& c) {
   using L = Win;
   recomp::function_entry(c, L::clear_side_marker_table);
   for (u32 i = 0; i <= SIDES; ++i) wr8(c, L::side_value_counts + i, 0);
-  recomp::set_dh(c, 0);
   u8 value = 0;
   for (u32 i = 0; i < SIDES * SIDES; ++i) {
     value = static_cast<u8>(rd8(c, L::side_pair_table + i) + 1);
     wr8(c, L::side_value_counts + value, rd8(c, L::side_value_counts + value) + 1);
   }
-  // The sides that occur are counted on top of the last value + 1, in DL;
-  // DH stays 0.
+  // DH counts the sides that occur; DL keeps the last value + 1.
+  u8 sides = 0;
   for (u32 slot = 1; slot <= SIDES; ++slot)
-    if (rd8(c, L::side_value_counts + slot) != 0) ++value;
+    if (rd8(c, L::side_value_counts + slot) != 0) ++sides;
   recomp::set_dl(c, value);
+  recomp::set_dh(c, sides);
   c.ecx = SIDES;
   c.edi = L::side_value_counts + 1;
   c.esi = L::side_pair_table;

@@ -195,7 +195,7 @@ void form_alliance(CpuState& c) {
   const u8 players = static_cast<u8>(get(c, L::sides_in_play));
   if (players == 1 || players == 2) return recomp::guest_return(c);
   GUEST_CALL(c, L::clear_side_marker_table, at(20));
-  const int8_t allied = static_cast<int8_t>(recomp::dl(c));
+  const int8_t allied = static_cast<int8_t>(recomp::dh(c));
   if (!(players == 3 ? allied < 2 : allied < 3)) return recomp::guest_return(c);
   wr32(c, L::saved_local_relations, rd32(c, L::side_relations + 4 * get(c, L::local_player_side)));
   const u8 side = side_of_word(c, 0) & 3, mask = side_of_word(c, 1);

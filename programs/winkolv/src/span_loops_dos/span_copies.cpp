@@ -170,8 +170,9 @@ void copy_span_dwords(CpuState& c) {
   c.esi = get(c, L::overview_terrain_image);
   c.edi = get(c, L::panel_picture_address) + static_cast<u32>(get(c, L::overview_offset));
   c.edx = static_cast<u32>(get(c, L::overview_height));
-  // No rows, or rows of no bytes: nothing to copy.
-  if (c.edx == 0 || get(c, L::overview_width) == 0) return recomp::guest_return(c);
+  // No rows: nothing to copy (the count would run down from 2^32). Rows of
+  // no bytes still step the destination and count down.
+  if (c.edx == 0) return recomp::guest_return(c);
   for (;;) {
     recomp::push32(c, c.edi);
     c.ebx = static_cast<u32>(get(c, L::overview_width));

@@ -204,7 +204,7 @@ void draw_overview_route(CpuState& c) {
   c.eax = overview_table_entry(c, L::overview_x_table, static_cast<i32>(rd32(c, c.esi)));
   c.ebx = overview_table_entry(c, L::overview_y_table, static_cast<i32>(rd32(c, c.esi + 4)));
   // The list's last entry ends the route whatever it holds.
-  for (u32 entry = 1; entry < route_point_entries; ++entry) {
+  for (u32 entry = 1; entry < L::route_preview_entries; ++entry) {
     c.esi += route_point_size;
     const i32 x = static_cast<i32>(rd32(c, c.esi));
     if (x < 0) break;

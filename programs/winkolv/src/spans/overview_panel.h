@@ -18,8 +18,7 @@ template <class L> void read_overview_pixel(CpuState& c);
 
 // Object marks keep a panel pixel of this colour.
 inline constexpr u8 object_mark_protected_colour = 63;
-// The route list: an object's position, at most 80 waypoints, the end pair.
-inline constexpr u32 route_point_entries = 82;
+// A route list entry: a point of two u32.
 inline constexpr u32 route_point_size = 8;
 inline constexpr u32 object_mark_size = 6;
 

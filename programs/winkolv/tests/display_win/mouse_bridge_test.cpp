@@ -1,10 +1,12 @@
 #include "mouse_bridge.h"
 
+#include <string>
 #include <vector>
 
 #include "display_fixture.h"
 #include "display_win/mouse.h"
 #include "function_tables.h"
+#include "panic_message.h"
 
 namespace kolv::testing {
 namespace {
@@ -145,15 +147,51 @@ TEST_F(MouseBridge, ARecordedPositionStaysWhileTheDeviceCannotBeRead) {
   EXPECT_EQ(position(), (std::vector<i32>{400, 400}));
 }
 
-TEST_F(MouseBridge, AReversedRangeClampsToItsMaximumInsteadOfStopping) {
-  // The fatal-error text screen's vertical range, -8 to 392, through the
-  // driver's function 8.
-  recomp::wr8(c, L::mouse_driver_case_table + 8 - 2, 1);
-  wr32(c, L::mouse_driver_jump_table + 4, L::mouse_driver_y_range_block);
-  call(L::emulate_mouse_driver, {8, 0, static_cast<u32>(-8), 392});
-  EXPECT_EQ(state(c, field::y_min), 65528);
-  EXPECT_EQ(update(), 1u);
-  EXPECT_EQ(state(c, field::y), 392);
+TEST_F(MouseBridge, ADisorderedBoxStopsTheGameBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    i32 x_min, x_max, y_min, y_max;
+  };
+  const Case cases[] = {
+      {"x", 2552, 0, 0, 1592},
+      // The range -8 to 392 that the driver's function 8 stores as 16-bit
+      // values.
+      {"y", 0, 2552, 65528, 392},
+      {"both", 10, 9, 10, 9},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Fresh<MouseBridge> f;
+    f.update();  // records (1280, 960)
+    f.box(k.x_min, k.x_max, k.y_min, k.y_max);
+    f.host(100, 50);
+    // The game's own update has moved and clamped the position; the bridge
+    // writes nothing over it.
+    const std::string message = recomp::testing::panic_message([&] { f.update(); });
+    EXPECT_NE(message.find("mouse box"), std::string::npos) << message;
+    const i32 x = k.x_min > k.x_max ? k.x_max : 1280;
+    const i32 y = k.y_min > k.y_max ? k.y_max : 960;
+    EXPECT_EQ(f.position(), (std::vector<i32>{x, y}));
+    EXPECT_EQ(f.motion(), (std::vector<i32>{0, 0}));
+    // The recorded position is still the first update's: a game position
+    // of (400, 200) then reaches the host pointer.
+    f.box(0, 2552, 0, 1592);
+    set_state(f.c, field::x, 400);
+    set_state(f.c, field::y, 200);
+    f.host(10, 10);
+    EXPECT_EQ(f.update(), 1u);
+    EXPECT_EQ(f.host_pointer(), (std::vector<u32>{100, 50}));
+    EXPECT_EQ(f.position(), (std::vector<i32>{400, 200}));
+  }
+}
+
+TEST_F(MouseBridge, ADisorderedBoxIsNoFaultWhileTheDeviceCannotBeRead) {
+  box(2552, 0, 1592, 0);
+  put(c, L::mouse_device, 0);
+  EXPECT_EQ(recomp::testing::panic_message([&] { EXPECT_EQ(update(), 0u); }), "");
+  put(c, L::mouse_device, input_device.object(0x32F00010));
+  answer(input_device, 0x24, 1);
+  EXPECT_EQ(recomp::testing::panic_message([&] { EXPECT_EQ(update(), 0u); }), "");
 }
 
 TEST_F(MouseBridge, TheQueryReachesTheBridge) {

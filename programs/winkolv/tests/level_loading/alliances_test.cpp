@@ -105,12 +105,12 @@ TEST_F(AllianceMarkers, RebuildShowsAlliesMarkedAndJoinableSidesUnmarked) {
       {"only two sides left", 4, 2, {2, 3}, {{1, 0}, {0, 1}}, {8, 8, 8}},
       {"three players", 3, 3, {}, {}, {0, 4, 8}},
       {"the two-player table, two sides left", 2, 2, {}, {}, {8, 8, 8}},
-      // The count of distinct sides comes back with the last relation byte
-      // + 1 added: a last byte of 2 makes it 1 + 3, past the limit of three.
-      {"a last relation byte of 2", 4, 4, {}, {}, {8, 8, 8}, 2},
+      // The count of distinct sides comes back in DH; the last relation
+      // byte + 1, left in DL, does not add to it.
+      {"a last relation byte of 2", 4, 4, {}, {}, {0, 4, 6}, 2},
       {"a last relation byte of 255", 4, 4, {}, {{3, 2}}, {0, 4, 6}, 255},
-      // The limit is compared signed: a count past 127 stays below it.
       {"a last relation byte of 253", 4, 4, {}, {}, {0, 4, 6}, 253},
+      {"three distinct sides with the last byte of 2", 4, 4, {}, {{1, 0}, {0, 1}}, {0x80, 8, 8}, 2},
   };
   for (const RebuildCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -152,6 +152,28 @@ TEST_F(AllianceMarkers, RebuildHandsEachRelationColumnToTheMarkerRoutine) {
     EXPECT_EQ((calls[i].ecx >> 8) & 0xFF, i) << i;
   }
   EXPECT_EQ(t.c.eax, 0x1234'5678u);
+}
+
+TEST_F(AllianceMarkers, TheCountOfDistinctSidesIsReadFromDh) {
+  // Column 0 without an ally, with four sides in the game (limit 3) and with
+  // three (limit 2); DL holds a value that would decide the other way.
+  struct Case {
+    u16 sides_left;
+    u8 dh, dl;
+    u8 marker;
+  };
+  const Case cases[] = {{4, 3, 0, no_marker}, {4, 2, 3, 0}, {3, 2, 1, no_marker}, {3, 1, 2, 0}};
+  for (const Case& k : cases) {
+    stub(L::clear_side_marker_table, {.body = [k](CpuState& c) {
+                                        recomp::set_dh(c, k.dh);
+                                        recomp::set_dl(c, k.dl);
+                                      }});
+    put(L::sides_in_game_count, k.sides_left);
+    set_row({0x80, 4, 6});
+    t.c.ecx = none;  // CL = 255 (no ally), CH = column 0
+    run(L::mark_alliance_markers);
+    EXPECT_EQ(row()[0], k.marker) << k.sides_left << " " << int(k.dh);
+  }
 }
 
 TEST_F(AllianceMarkers, MarkingOneColumnTouchesOnlyThatSidesMarkersAndKeepsAllButEcx) {

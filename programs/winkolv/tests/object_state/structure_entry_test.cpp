@@ -1,5 +1,6 @@
 // Structure entry cells, the terrain byte and map items placed on the grid.
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "machine.h"
@@ -14,6 +15,23 @@ inline constexpr u32 region = 0x30000000;
 inline constexpr u32 queued = 0x30001000;
 inline constexpr u32 markers = 0x30002000;
 inline constexpr u32 terrain_table = 0x30003000;
+
+// The level's anchor records: 96 of 136 bytes in the DOS release, 215 of
+// 255 bytes in the Windows release; the tile word at +8.
+template <class L>
+inline constexpr u32 anchor_count = L::is_dos ? 96 : 215;
+template <class L>
+inline constexpr u32 anchor_size = L::is_dos ? 136 : 255;
+template <class L>
+u32 anchor(u32 i) {
+  return markers + i * anchor_size<L> + 8;
+}
+// Every anchor at tile (127, 127), far from the points of the tests.
+template <class L>
+void far_anchors(ReleaseHarness<L>& h) {
+  put(h.t.c, L::tile_marker_table_ptr, markers);
+  for (u32 i = 0; i < anchor_count<L>; ++i) h.set_word(anchor<L>(i), 127 | (127 << 7));
+}
 
 template <class L>
 u32 second_layer_cell(u32 x, u32 y) {
@@ -222,8 +240,8 @@ TYPED_TEST(StructureEntry, TerrainByteFromTheTileUnderTheObject) {
 TYPED_TEST(StructureEntry, PointNearTileMarkerCoversTheSquareUpAndLeftOfTheCentre) {
   using L = TypeParam;
   put(this->t.c, L::tile_marker_table_ptr, markers);
-  for (u32 i = 0; i < 215; ++i) this->set_word(markers + i * 255 + 8, 0);  // centre (8, 8)
-  this->set_word(markers + 214 * 255 + 8, 10 | (20 << 7));  // the last: centre (168, 328)
+  for (u32 i = 0; i < anchor_count<L>; ++i) this->set_word(anchor<L>(i), 0);  // centre (8, 8)
+  this->set_word(anchor<L>(anchor_count<L> - 1), 10 | (20 << 7));  // the last: centre (168, 328)
   struct Case {
     i32 x, y;
     bool hit;
@@ -245,6 +263,31 @@ TYPED_TEST(StructureEntry, PointNearTileMarkerCoversTheSquareUpAndLeftOfTheCentr
   }
 }
 
+TYPED_TEST(StructureEntry, EveryAnchorOfTheReleasesTableIsTestedAndNoMore) {
+  using L = TypeParam;
+  // Centre (1016, 1048); the point (1000, 1040) lies in its square.
+  constexpr u16 near_word = (1008 >> 4) | ((1040 >> 4) << 7);
+  struct Case {
+    const char* what;
+    u32 record;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"record 50", 50, true},
+      {"the last record", anchor_count<L> - 1, true},
+      {"the first word past the table", anchor_count<L>, false},
+  };
+  for (const Case& k : cases) {
+    testing::Machine<L> h;
+    far_anchors<L>(h);
+    h.set_word(anchor<L>(k.record), near_word);
+    h.t.c.eax = 1000;
+    h.t.c.ebx = 1040;
+    h.run(L::point_near_tile_marker);
+    EXPECT_EQ(h.t.c.cf != 0, k.hit) << k.what;
+  }
+}
+
 // Map items placed on the grid.
 template <class L>
 class MapItemPlacement : public ReleaseHarness<L> {
@@ -252,8 +295,7 @@ class MapItemPlacement : public ReleaseHarness<L> {
   static constexpr u32 item = 0x30004000;
   static constexpr u32 acting = ReleaseHarness<L>::record(3);
   MapItemPlacement() {
-    put(this->t.c, L::tile_marker_table_ptr, markers);
-    for (u32 i = 0; i < 215; ++i) this->set_word(markers + i * 255 + 8, 127 | (127 << 7));
+    far_anchors<L>(*this);
     this->stub(L::apply_impact_to_tile);
     this->set_dword(acting + ObjectRecord::queued_record, queued);
     this->t.c.esi = item;
@@ -270,8 +312,7 @@ TYPED_TEST(MapItemPlacement, SnapsAndMarksTheFourTiles) {
   };
   for (const Case& k : {Case{8, 200, 0, 192}, Case{9, 201, 16, 208}, Case{0x123, 0x123, 0x120, 0x120}}) {
     testing::Machine<L> h;
-    put(h.t.c, L::tile_marker_table_ptr, markers);
-    for (u32 i = 0; i < 215; ++i) h.set_word(markers + i * 255 + 8, 127 | (127 << 7));
+    far_anchors<L>(h);
     h.set_word(TestFixture::item, k.x);
     h.set_word(TestFixture::item + 2, k.y);
     h.set_dword(TestFixture::acting + ObjectRecord::queued_record, queued);
@@ -312,13 +353,14 @@ TYPED_TEST(MapItemPlacement, BlockersMakeFourImpactsAroundThePoint) {
       {"object in state 18", 9, 18, present_on_map, false, false, false},
       {"object off the map", 9, 0, 0, false, false, false},
       {"marker", 0, 0, 0, false, true, true},
+      {"marker in record 50", 0, 0, 0, false, true, true},
   };
   for (const Case& k : cases) {
     testing::Machine<L> h;
     h.stub(L::apply_impact_to_tile);
-    put(h.t.c, L::tile_marker_table_ptr, markers);
-    for (u32 i = 0; i < 215; ++i) h.set_word(markers + i * 255 + 8, 127 | (127 << 7));
-    if (k.marker) h.set_word(markers + 8, (1008 >> 4) | ((1040 >> 4) << 7));  // centre (1016, 1048)
+    far_anchors<L>(h);
+    const u32 marker_record = std::string_view(k.what) == "marker in record 50" ? 50 : 0;
+    if (k.marker) h.set_word(anchor<L>(marker_record), (1008 >> 4) | ((1040 >> 4) << 7));  // centre (1016, 1048)
     h.set_word(TestFixture::item, 1001);
     h.set_word(TestFixture::item + 2, 1034);
     const u32 cell = second_layer_cell<L>(1008, 1040);
@@ -367,8 +409,7 @@ TYPED_TEST(MapItemPlacement, ObjectHitBoxGrowsWithItsKind) {
                         Case{992, 32, true}, Case{991, 32, false}}) {
     testing::Machine<L> h;
     h.stub(L::apply_impact_to_tile);
-    put(h.t.c, L::tile_marker_table_ptr, markers);
-    for (u32 i = 0; i < 215; ++i) h.set_word(markers + i * 255 + 8, 127 | (127 << 7));
+    far_anchors<L>(h);
     h.set_word(TestFixture::item, 1008);
     h.set_word(TestFixture::item + 2, 1040);
     const u32 other = h.record(30);
@@ -389,8 +430,7 @@ TYPED_TEST(MapItemPlacement, SavedTilesComeFromTheQueuedRecordWhenItKeepsThem) {
   const u32 cell = second_layer_cell<L>(1008, 1040);
   const auto place = [&](u32 queued_pointer, u32 fallback) {
     auto h = std::make_unique<testing::Machine<L>>();
-    put(h->t.c, L::tile_marker_table_ptr, markers);
-    for (u32 i = 0; i < 215; ++i) h->set_word(markers + i * 255 + 8, 127 | (127 << 7));
+    far_anchors<L>(*h);
     h->set_word(TestFixture::item, 1008);
     h->set_word(TestFixture::item + 2, 1040);
     h->set_dword(TestFixture::acting + ObjectRecord::queued_record, queued_pointer);

@@ -29,6 +29,7 @@ class SiteWork : public ObjectTypesHarness<L> {
   bool path_fails = false;
   u8 path_ahead = 1;
   u8 state_in_update = 0;
+  u32 origin_at_claim = 0;  // origin_object_record when the exit node is claimed
 
   void SetUp() override {
     clear_own_queued_record();
@@ -44,7 +45,10 @@ class SiteWork : public ObjectTypesHarness<L> {
                                               c.ebp = worker;
                                             },
                                             .kept = kept::none});
-    this->stub(L::claim_cell_entry_for_object_path, {.body = [this](CpuState& c) { c.cf = claim_fails; }});
+    this->stub(L::claim_cell_entry_for_object_path, {.body = [this](CpuState& c) {
+                                                       origin_at_claim = this->get(L::origin_object_record);
+                                                       c.cf = claim_fails;
+                                                     }});
     this->stub(L::start_object_path, {.body = [this](CpuState& c) { c.cf = path_fails; }});
     this->stub(L::advance_path_waypoint, {.body = [this](CpuState& c) { c.eax = path_ahead; }});
     this->stub(L::mark_waiting_impact_mark);  // keeps every register
@@ -243,14 +247,15 @@ TYPED_TEST(SiteWork, MapAreaWorkerLeavesWhenTheTargetIsReached) {
     this->set_byte(this->worker + SiteWorker::work_phase, 3);
     this->set_byte(this->worker + SiteWorker::leave_flags, 0);
     this->set_byte(SiteWork<L>::queued + QueuedRecord::flags, 0xFE);
-    this->put(L::hit_record_pointer, 0u);
+    this->put(L::origin_object_record, 0u);
     this->step();
     EXPECT_EQ(this->word(SiteWork<L>::area + MapAreaRecord::work_counter), 100);
     const auto claims = this->calls_of(L::claim_cell_entry_for_object_path);
     ASSERT_EQ(claims.size(), 1u);
     EXPECT_EQ(claims[0].eax & 0xFFFF, k.x) << int(k.side);
     EXPECT_EQ(claims[0].ebx & 0xFFFF, k.y) << int(k.side);
-    EXPECT_EQ(this->get(L::hit_record_pointer), SiteWork<L>::area);
+    EXPECT_EQ(this->origin_at_claim, SiteWork<L>::area) << "the site is stored before the node is claimed";
+    EXPECT_EQ(this->get(L::origin_object_record), SiteWork<L>::area);
     EXPECT_EQ(this->calls_of(L::start_object_path).size(), 1u);
     EXPECT_EQ(this->byte(this->worker + SiteWorker::leave_flags), 2);
     EXPECT_EQ(this->byte(SiteWork<L>::queued + QueuedRecord::flags), 0xFD);
@@ -276,6 +281,7 @@ TYPED_TEST(SiteWork, StructureWorkMarksImpactsAndLeavesBelowTheStructure) {
   this->set_byte(this->worker + SiteWorker::mark_countdown, 2);
   this->set_byte(this->worker + SiteWorker::mark_reload, 9);
   this->set_byte(this->worker + SiteWorker::work_phase, 1);
+  this->put(L::origin_object_record, 0u);
   this->step();
   EXPECT_EQ(this->word(s + StructureRecord::work_counter), 990);
   EXPECT_EQ(this->byte(this->worker + SiteWorker::mark_countdown), 1);
@@ -293,6 +299,8 @@ TYPED_TEST(SiteWork, StructureWorkMarksImpactsAndLeavesBelowTheStructure) {
   EXPECT_EQ(claims[0].eax & 0xFFFF, 528u) << "the worker's x + 8";
   EXPECT_EQ(claims[0].ebx & 0xFFFF, 600u + 48 + 16);
   EXPECT_EQ(claims[0].ebp, this->worker);
+  EXPECT_EQ(this->origin_at_claim, s) << "the site is stored before the node is claimed";
+  EXPECT_EQ(this->get(L::origin_object_record), s);
   EXPECT_EQ(this->byte(this->worker + SiteWorker::leave_flags) & 2, 0) << "not set for a structure";
   EXPECT_EQ(this->byte(this->worker + SiteWorker::work_phase), 254);
 }

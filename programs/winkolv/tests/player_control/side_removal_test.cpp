@@ -2,6 +2,10 @@
 // releases, with the Windows copy's dissolving of friendly pairings.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "../core_services/release_harness.h"
 
 namespace kolv {
@@ -294,23 +298,49 @@ TEST_F(SidePairings, TheSidesOwnPairingsGoWhenMoreSidesRemain) {
 }
 
 TEST_F(SidePairings, AnUnpairedSideAsksTheMarkerTable) {
+  // Only side 3 occurs in the table: the count (DH) is 1, nothing more is
+  // dissolved.
   sides_in_play({1, 1, 1, 1});
   put(L::sides_in_play_count, 4);
   pairs({{{255, 255, 255, 255}, {255, 255, 3, 255}, {255, 3, 255, 255}, {255, 255, 255, 255}}});
   t.c.eax = 0;
   run(L::eliminate_side);
-  // The count comes back in DL; DH stays 0, so nothing more is dissolved.
   EXPECT_TRUE(pair_calls().empty());
   EXPECT_TRUE(calls_of(L::set_side_colour_entries).empty());
   EXPECT_EQ(byte(L::side_pair_table + 6), 3);
 
-  // A marker table that answers DH = 3 dissolves every pairing.
-  stub(L::clear_side_marker_table, {.body = [](CpuState& c) { recomp::set_dh(c, 3); }});
+  // Three sides occur (1, 2 and 3 allied with each other): every pairing is
+  // dissolved.
+  t.forget_calls();
+  sides_in_play({1, 1, 1, 1});
   put(L::sides_in_play_count, 4);
-  t.c.eax = 3;
+  pairs({{{255, 255, 255, 255}, {255, 255, 2, 3}, {255, 1, 255, 3}, {255, 1, 2, 255}}});
+  t.c.eax = 0;
   run(L::eliminate_side);
-  EXPECT_EQ(pair_calls().size(), 12u);
+  std::vector<std::pair<u32, u32>> every_pair;
+  for (u32 a = 0; a < 4; ++a)
+    for (u32 b = 0; b < 4; ++b)
+      if (a != b) every_pair.emplace_back(a, b);
+  EXPECT_EQ(pair_calls(), every_pair);
   EXPECT_EQ(table(), std::vector<u8>(16, 255));
+  EXPECT_EQ(calls_of(L::set_side_colour_entries).size(), 1u);
+  EXPECT_EQ(get(L::sides_in_play_count), 3);
+
+  // The count is read from DH alone: DL = 3 with DH = 2 dissolves nothing,
+  // DH = 3 with DL = 0 dissolves everything.
+  for (const auto& [dh, dl, dissolved] : {std::tuple{2, 3, false}, std::tuple{3, 0, true}}) {
+    t.forget_calls();
+    stub(L::clear_side_marker_table, {.body = [dh, dl](CpuState& c) {
+                                        recomp::set_dh(c, static_cast<u8>(dh));
+                                        recomp::set_dl(c, static_cast<u8>(dl));
+                                      }});
+    sides_in_play({1, 1, 1, 1});
+    put(L::sides_in_play_count, 4);
+    pairs({{{255, 1, 255, 255}, {0, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}}});
+    t.c.eax = 3;
+    run(L::eliminate_side);
+    EXPECT_EQ(pair_calls().size(), dissolved ? 12u : 0u) << dh << " " << dl;
+  }
 }
 
 TEST_F(SidePairings, TheMarkerTableCountsTheTablesValues) {
@@ -321,15 +351,19 @@ TEST_F(SidePairings, TheMarkerTableCountsTheTablesValues) {
   std::vector<u8> counts;
   for (u32 i = 0; i < 5; ++i) counts.push_back(byte(L::side_value_counts + i));
   EXPECT_EQ(counts, (std::vector<u8>{12, 1, 1, 1, 1}));
-  // The last entry is 255 (DL 0 after the count loop), then one per side that occurs.
-  EXPECT_EQ(t.c.edx, 0x12340004u);
+  // DH counts the sides that occur; DL is the last entry + 1 (0 for 255).
+  EXPECT_EQ(t.c.edx, 0x12340400u);
   EXPECT_EQ(t.c.ecx, 4u);
   EXPECT_EQ(t.c.edi, L::side_value_counts + 1);
   EXPECT_EQ(t.c.esi, L::side_pair_table);
-  // A last entry of side 1 adds its value + 1.
+  // A last entry of side 1 leaves 2 in DL and does not change the count.
   set_byte(L::side_pair_table + 15, 1);
   run(L::clear_side_marker_table);
-  EXPECT_EQ(t.c.edx & 0xFFFF, 2u + 4u);
+  EXPECT_EQ(t.c.edx & 0xFFFF, 0x0402u);
+  // Two sides in the table.
+  pairs({{{255, 1, 255, 255}, {0, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}}});
+  run(L::clear_side_marker_table);
+  EXPECT_EQ(t.c.edx & 0xFFFF, 0x0200u);
 }
 
 }  // namespace

@@ -63,7 +63,12 @@ struct OrderWorld {
                               L::return_to_front_end})
       t.stub(r.address);
     t.stub(L::choose_action_for_mode.address, {.body = [](CpuState& c) { recomp::set_al(c, action); }});
-    t.stub(L::clear_side_marker_table.address, {.body = [](CpuState& c) { recomp::set_dl(c, allied_sides); }});
+    // The count in DH; DL (the last relation + 1) holds a value that would
+    // decide the other way.
+    t.stub(L::clear_side_marker_table.address, {.body = [](CpuState& c) {
+                                                  recomp::set_dh(c, allied_sides);
+                                                  recomp::set_dl(c, static_cast<u8>(3 - allied_sides));
+                                                }});
     put(t.c, L::event_log_write_pointer, log_area);
     put(t.c, L::order_subject, object);
     for (u32 i = 0; i < 16; ++i) wr8(t.c, L::side_relations + i, 255);

@@ -187,8 +187,10 @@ TYPED_TEST(SpanCopies, EachLayerByteReadsItsRemapEntry) {
 TYPED_TEST(SpanCopies, TheCopyByStringMovesTakesAnyWidth) {
   using L = TypeParam;
   using F = TestFixture;
+  // Width 0 moves nothing, but each row still steps the destination and
+  // counts down.
   for (const bool high : {false, true}) {
-    for (u32 w = 1; w <= 86; ++w) {
+    for (u32 w = 0; w <= 86; ++w) {
       for (u32 rows = 1; rows <= 3; ++rows) {
         SCOPED_TRACE(::testing::Message() << "high " << high << " " << w << " x " << rows);
         const u32 pitch = this->span(high, w, rows);
@@ -205,6 +207,19 @@ TYPED_TEST(SpanCopies, TheCopyByStringMovesTakesAnyWidth) {
         EXPECT_EQ(this->t.c.zf, 1);
         EXPECT_EQ(this->t.c.cf, 0);
       }
+    }
+  }
+}
+
+TYPED_TEST(SpanCopies, TheCopyByStringMovesPassesTheServicePointBetweenRows) {
+  using L = TypeParam;
+  for (const u32 w : {0u, 5u}) {
+    for (const auto& [rows, served] : {std::pair{1u, false}, std::pair{3u, true}}) {
+      this->span(false, w, rows);
+      recomp::service_due.store(1);
+      this->run(L::copy_span_dwords);
+      EXPECT_EQ(recomp::service_due.load() == 0, served) << w << " x " << rows;
+      recomp::service_due.store(0);
     }
   }
 }

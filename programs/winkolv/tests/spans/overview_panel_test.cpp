@@ -313,21 +313,24 @@ TYPED_TEST(OverviewPanel, RouteStopsAtTheListsEnd) {
   using L = TypeParam;
   this->stub(L::draw_overview_line);
   this->stub(L::plot_overview_pixel);
-  // 100 points without an end pair, and points past the tables.
+  // 100 points without an end pair, and points past the tables. The list
+  // holds 32 entries in the DOS release (the render-driver table follows
+  // it) and 82 in the Windows release.
+  constexpr u32 entries = L::is_dos ? 32 : 82;
   std::vector<std::pair<i32, i32>> route;
   for (i32 i = 0; i < 100; ++i) route.push_back({i * 12, 5000});
   this->set_route(route);
   this->run(L::draw_overview_route);
   const auto lines = this->calls_of(L::draw_overview_line);
-  ASSERT_EQ(lines.size(), 81u);
+  ASSERT_EQ(lines.size(), entries - 1);
   EXPECT_EQ(lines[0].eax, 0u);
   EXPECT_EQ(lines[0].ebx, 52u);
   EXPECT_EQ(lines[1].eax, 0u);
   EXPECT_EQ(lines[1].ecx, 24u * 43 / 1024);
-  EXPECT_EQ(lines.back().ecx, 81u * 12 * 43 / 1024);
+  EXPECT_EQ(lines.back().ecx, (entries - 1) * 12 * 43 / 1024);
   const auto plots = this->calls_of(L::plot_overview_pixel);
   ASSERT_EQ(plots.size(), 5u);
-  EXPECT_EQ(plots[0].eax, 81u * 12 * 43 / 1024);
+  EXPECT_EQ(plots[0].eax, (entries - 1) * 12 * 43 / 1024);
   EXPECT_EQ(plots[0].ebx, 52u);
 }
 
