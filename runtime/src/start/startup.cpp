@@ -193,6 +193,7 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
       log_base = program_folder();
     open_run_log(description.title, description.version, log_base, [&] { return sdl_pref_folder(title); });
     install_panic_hook(title);
+    warn_about_launch_options(description, arguments, write_run_log_line);
 
     const FileFinder find = [](const std::filesystem::path& folder, std::string_view relative) {
       return find_file_case_insensitive(folder, relative);
