@@ -438,16 +438,18 @@ TEST_F(LauncherLoop, CancellingAnUnpackKeepsTheLauncherUsable) {
   EXPECT_FALSE(sdl.called("idle: quit queued"));
   EXPECT_THAT(pressed(), ElementsAre("Start, step 0"));
 
-  // Start stays open: pressing it again unpacks the disc and starts.
+  // Start stays open: going back to it (the first row is selected after the
+  // failure, Up twice is Start) unpacks the disc and starts.
   log.clear();
   const LaunchResult again = run({key_press(key_return), key_press(key_escape), testing::frame_break(),
-                                  key_press(key_return)},
+                                  key_press(key_up), key_press(key_up), key_press(key_return)},
                                  with_folder("kolv.iso"));
   EXPECT_THAT(log, Contains("launcher: Unpacking cancelled"));
   EXPECT_THAT(pressed(), ElementsAre("Start, step 0", "Start, step 0"));
   EXPECT_EQ(again.outcome, LaunchOutcome::start);
   EXPECT_EQ(again.options.folder, base / "game");
   fs::remove_all(base / "game");
+  fs::remove(settings_file());
 
   // Closing the window during the work cancels it and quits.
   log.clear();

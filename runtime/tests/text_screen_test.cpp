@@ -8,7 +8,8 @@
 
 #include "child_process.h"
 #include "dos_test_support.h"
-#include "game_files_fixture.h"
+#include "base/program_paths.h"
+#include "base/run_log.h"
 #include "guest_harness.h"
 #include "host/machine_state.h"
 #include "host/vga/vga.h"
@@ -18,6 +19,7 @@
 namespace recomp {
 namespace {
 
+namespace fs = std::filesystem;
 using Cells = std::array<u16, text_screen_cells>;
 
 std::vector<u16> render(const Cells& cells) {
@@ -247,8 +249,14 @@ TEST_F(DosTextScreen, TheTextIsReadAsLines) {
 
 TEST_F(DosTextScreen, EndingOnItTellsItsText) {
   testing::TempFolder temp;
-  const testing::TestRunLog log(temp.path / "log");
+  // The run log is the child's own: the test process opens none.
+  const fs::path log_file = temp.path / (log_name_stem() + ".log");
+  const auto log_lines = [&] {
+    const std::string text = testing::read_file(log_file);
+    return text.substr(std::min(text.size(), text.find('\n') + 1));  // without the header
+  };
   const testing::ChildResult on_text = testing::run_in_child(temp.path, [&] {
+    open_run_log("Kolv", "test", temp.path, nullptr);
     enter_text_screen();
     write_text(10, 2, "Division by zero");
     write_text(12, 2, "Press a key");
@@ -258,7 +266,8 @@ TEST_F(DosTextScreen, EndingOnItTellsItsText) {
   EXPECT_EQ(on_text.exit_code, 1);
   EXPECT_EQ(on_text.err, "  Division by zero\n\n  Press a key\n");
   EXPECT_EQ(on_text.out, "the game exited with code 1\n");
-  EXPECT_EQ(log.lines(), "the text screen at the end:\n    Division by zero\n\n    Press a key\n");
+  EXPECT_EQ(log_lines(), "the text screen at the end:\n    Division by zero\n\n    Press a key\n");
+  fs::remove(log_file);
 
   // In a graphics mode, in the 25 rows of the program's start, or on a blank
   // screen, nothing is told.
@@ -269,14 +278,15 @@ TEST_F(DosTextScreen, EndingOnItTellsItsText) {
   };
   for (const auto& set_up : others) {
     const testing::ChildResult other = testing::run_in_child(temp.path, [&] {
+      open_run_log("Kolv", "test", temp.path, nullptr);
       set_up();
       t.interrupt(0x21, 0x4C00);
       return 99;
     });
     EXPECT_EQ(other.exit_code, 0);
     EXPECT_EQ(other.err, "");
+    EXPECT_EQ(log_lines(), "");
   }
-  EXPECT_EQ(log.lines(), "the text screen at the end:\n    Division by zero\n\n    Press a key\n");
 }
 
 }  // namespace

@@ -370,9 +370,9 @@ void save_settings(const ProgramDescription& description, const LaunchOptions& o
 }
 
 void save_hotkeys(const std::optional<fs::path>& sdl_pref_folder) {
-  const std::optional<std::string> old_text = settings_or_legacy_text(sdl_pref_folder);
+  const std::string old_text = settings_or_legacy_text(sdl_pref_folder).value_or("");
   std::string kept;
-  for (std::string_view rest = old_text.value_or(""); !rest.empty();) {
+  for (std::string_view rest = old_text; !rest.empty();) {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
     rest.remove_prefix(line.size());
