@@ -62,6 +62,11 @@ TEST_F(DosMouse, ResetAndVersion) {
   EXPECT_EQ(t.c.ebx, 0x0820u);
   EXPECT_EQ(t.c.ecx & 0xFFFF, 0x0400u);
   for (const u32 function : {0x01u, 0x02u, 0x09u, 0x0Au, 0x10u, 0x13u, 0x1Au, 0x1Du}) EXPECT_EQ(mouse(function), "");
+  // Disabling and enabling the driver, as the game does around its text screen.
+  for (const u32 function : {0x1Fu, 0x20u}) {
+    EXPECT_EQ(mouse(function), "");
+    EXPECT_EQ(t.c.eax & 0xFFFF, function);
+  }
   EXPECT_EQ(mouse(0x05), "the runtime doesn't have int 33h with ah=00 (ax=0005) yet");
 }
 

@@ -191,6 +191,8 @@ TEST_F(GameFolder, AChosenDiscIsAnImageADeviceOrAFolder) {
   put_file(temp.path / "cd/KOLV/OTHER.DAT", "");
   write_disc(temp.path / "images/dos.bin", game.dos_disc(), testing::IsoSectorLayout::raw_mode1_2352);
   fs::create_directories(temp.path / "empty");
+  write_disc(temp.path / "windows.iso", game.windows_disc());  // a good disc, of the other release
+  write_disc(temp.path / "windows/kolv.iso", game.windows_disc());
 
   const std::pair<fs::path, FolderChoice> cases[] = {
       {temp.path / "dos.iso", {temp.path / "dos.iso", ""}},
@@ -201,6 +203,8 @@ TEST_F(GameFolder, AChosenDiscIsAnImageADeviceOrAFolder) {
       {temp.path / "images", {temp.path / "images/dos.bin", ""}},
       {temp.path / "empty", {{}, "Not Kolv's DOS disc: " + (temp.path / "empty").string()}},
       {temp.path / "absent/x", {{}, "Not Kolv's DOS disc: " + (temp.path / "absent/x").string()}},
+      {temp.path / "windows.iso", {{}, "Not Kolv's DOS disc: " + (temp.path / "windows.iso").string()}},
+      {temp.path / "windows", {{}, "Not Kolv's DOS disc: " + (temp.path / "windows").string()}},
   };
   for (const auto& [option, expected] : cases) {
     const FolderChoice choice = find_installed_copy_disc(game.description, option);

@@ -205,6 +205,14 @@ TEST_F(GameThread, EntersTheWindowsEntryPointOnAFreshMachine) {
   EXPECT_EQ(run_log(), "Kolv test, on linux x86_64\ncommand: Kolv\\WINKOLV.EXE -x\n");
 }
 
+TEST_F(GameThread, TheRunLogShowsTheCommandLineTheGameGets) {
+  put("game/Kolv/WINKOLV.EXE", testing::write_pe_image(windows_executable()));
+  const ProgramDescription d = description();
+  const ChildResult result = run(inputs(d), {{"RECOMP_COMMAND", "Kolv\\WINKOLV.EXE -given"}});
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(run_log(), "Kolv test, on linux x86_64\ncommand: Kolv\\WINKOLV.EXE -given\n");
+}
+
 TEST_F(GameThread, ImportsOfLoadedLibrariesAreLinkedAndTheRestListed) {
   testing::PeLayout layout;
   put("game/kolv/WinKolv.exe",

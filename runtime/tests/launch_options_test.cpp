@@ -231,6 +231,48 @@ TEST_F(LaunchOptionsTest, RenderersLanguagesSwitchesAndMods) {
   }
 }
 
+TEST(LaunchOptionWarnings, UnknownOptionsAndValuesGetALineEach) {
+  const ProgramDescription lists = description_with_lists();
+  // Every option this program knows, as the player may write it.
+  const std::vector<std::string> known = {
+      "game",          "-",           "--play",        "--PLAY",          "--Launcher",      "--xdg",
+      "--fullscreen",  "--window",    "--scale=2",     "--scale=9",       "--disc=/cd",      "--drawing=processor",
+      "--Drawing=Processor", "--drawing=card", "--renderer=software", "--renderer=-gl", "--language=Deutsch",
+      "--mod-on=x",    "--mod-off=Y", "--NOSOUND",     "--cheat"};
+  EXPECT_EQ(launch_option_warnings(lists, known), std::vector<std::string>{});
+
+  const std::vector<std::string> wrong = {"--bogus",        "--drawing=gpu", "--SCALE=2",      "--Window",
+                                          "--scale=big",    "--scale=",      "--renderer=vk",  "--mod-on=z",
+                                          "--fullscreen=1", "--",            "--play", "--Disc=/cd"};
+  EXPECT_EQ(launch_option_warnings(lists, wrong),
+            (std::vector<std::string>{"unknown option --bogus, ignored",
+                                      "--drawing=gpu: --drawing= takes processor or card",
+                                      "unknown option --SCALE=2, ignored",
+                                      "unknown option --Window, ignored",
+                                      "--scale=big: --scale= takes a whole number, 1 to 6",
+                                      "--scale=: --scale= takes a whole number, 1 to 6",
+                                      "--renderer=vk: --renderer= takes OpenGL or Software",
+                                      "--mod-on=z: --mod-on= takes x or y",
+                                      "unknown option --fullscreen=1, ignored",
+                                      "unknown option --, ignored",
+                                      "unknown option --Disc=/cd, ignored"}));
+  EXPECT_EQ(launch_option_warnings(plain_description(),
+                                   std::vector<std::string>{"--language=English", "--mod-off=x", "--cheat"}),
+            (std::vector<std::string>{"--language=English: this program lists no text languages",
+                                      "--mod-off=x: this program has no replacements to switch",
+                                      "unknown option --cheat, ignored"}));
+
+  std::vector<std::string> logged;
+  ::testing::internal::CaptureStderr();
+  warn_about_launch_options(lists, std::vector<std::string>{"--bogus", "--play", "--drawing=gpu"},
+                            [&](std::string_view line) { logged.emplace_back(line); });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "warning: unknown option --bogus, ignored\n"
+            "warning: --drawing=gpu: --drawing= takes processor or card\n");
+  EXPECT_EQ(logged, (std::vector<std::string>{"warning: unknown option --bogus, ignored",
+                                              "warning: --drawing=gpu: --drawing= takes processor or card"}));
+}
+
 TEST_F(LaunchOptionsTest, LauncherWantedAgainstArgumentsAndEnvironment) {
   struct Case {
     std::vector<std::string> arguments;

@@ -9,6 +9,7 @@
 
 #include "base/program_paths.h"
 #include "game_files_fixture.h"
+#include "host/hotkeys/hotkeys.h"
 #include "host/launcher/game_folder.h"
 #include "host/launcher/launcher_keys.h"
 #include "host/launcher/launcher_loop.h"
@@ -49,7 +50,7 @@ struct LauncherFiles {
     fs::create_directories(base);
     environment.set("APPIMAGE", (base / "kolv.AppImage").string());
     game.description.version = "1";
-    while (take_picked_path(PickerSlot::folder) || take_picked_path(PickerSlot::disc)) {
+    while (take_picked_path(PickerSlot::folder) || take_picked_path(PickerSlot::disc) || take_picker_failure()) {
     }
   }
   fs::path at(const std::string& relative) const { return base.parent_path() / relative; }
@@ -80,7 +81,7 @@ TEST(ResolvePickedFolder, APathStandsForTheFolderOfTheGame) {
       {"discs/kolv.iso", "discs/kolv.iso"},    // an image that opens
       {"discs", "discs/kolv.iso"},             // a folder holding one
       {"discs/nothing.txt", "discs/kolv.iso"},
-      {"not-a-disc.iso", ""},                  // neither: its folder, which holds nothing
+      {"not-a-disc.iso", "not-a-disc.iso"},    // named as an image: the image check has its say
       {"elsewhere/x", "elsewhere"},
   };
   for (const Case& c : cases) {
@@ -326,6 +327,43 @@ TEST_F(LauncherLoop, DroppedFilesChooseTheirGameFolder) {
   EXPECT_EQ(result.options.folder, base / "game");
 }
 
+TEST_F(LauncherLoop, ADamagedImageIsJudgedAsAnImage) {
+  game.put_windows(at("win"));
+  put_file(at("win/damaged.iso"), "just text");
+  const std::string image = at("win/damaged.iso").string();
+  // Beside a good game, the image picked is what the player meant.
+  run({testing::drop_event(image), testing::frame_break(), key_press(key_escape)}, with_folder("win"));
+  EXPECT_THAT(log, Contains("launcher: picked \"" + image + "\""));
+  EXPECT_THAT(log.back(), StartsWith("launcher: game " + quote_path_for_log(at("win/damaged.iso")) + ","));
+  EXPECT_THAT(log, Contains("launcher: Not a disc image this can read"));
+}
+
+TEST_F(LauncherLoop, WithoutAFileChooserTheStatusLineSaysWhyAndWhatToDo) {
+  fs::create_directories(at("empty"));
+  sdl.answer_dialogs(2, nullptr);  // as SDL3 with no chooser on the desktop
+  // The folder row is selected: Enter opens its picker, Down and Enter the
+  // game-file picker's.
+  run({key_press(key_return), testing::frame_break(), key_press(key_down), key_press(key_return),
+       testing::frame_break(), key_press(key_escape)},
+      with_folder("empty"));
+  EXPECT_THAT(pressed(), ElementsAre("Folder, step 0", "File, step 0"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "launcher: the file chooser didn't open: the stand-in has no file chooser"),
+            2);
+  EXPECT_THAT(calls_starting("SDL_RenderDebugText"), Contains(HasSubstr(" No file chooser: the stand-in has")));
+  EXPECT_THAT(calls_starting("SDL_RenderDebugText"), Contains(HasSubstr(" Drop the folder or disc image here,")));
+  EXPECT_THAT(calls_starting("SDL_RenderDebugText"), Contains(HasSubstr(" or give it as the program's argument")));
+
+  // A pick that arrives later replaces the notice with its verdict.
+  log.clear();
+  sdl.clear_calls();
+  game.put_windows(at("win"));
+  run({key_press(key_return), testing::frame_break(), testing::drop_event(at("win").string()), testing::frame_break(),
+       key_press(key_escape)},
+      with_folder("empty"));
+  EXPECT_THAT(log, Contains("launcher: Found: Windows 95 release"));
+  EXPECT_THAT(calls_starting("SDL_RenderDebugText"), Contains(HasSubstr(" Found: Windows 95 release")));
+}
+
 TEST_F(LauncherLoop, ThePointerSelectsAndClicksStepOrActivate) {
   game.put_windows(at("win"));
   // Rows of this program: the Display row is the third; its value
@@ -400,6 +438,19 @@ TEST_F(LauncherLoop, CancellingAnUnpackKeepsTheLauncherUsable) {
   EXPECT_FALSE(sdl.called("idle: quit queued"));
   EXPECT_THAT(pressed(), ElementsAre("Start, step 0"));
 
+  // Start stays open: going back to it (the first row is selected after the
+  // failure, Up twice is Start) unpacks the disc and starts.
+  log.clear();
+  const LaunchResult again = run({key_press(key_return), key_press(key_escape), testing::frame_break(),
+                                  key_press(key_up), key_press(key_up), key_press(key_return)},
+                                 with_folder("kolv.iso"));
+  EXPECT_THAT(log, Contains("launcher: Unpacking cancelled"));
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0", "Start, step 0"));
+  EXPECT_EQ(again.outcome, LaunchOutcome::start);
+  EXPECT_EQ(again.options.folder, base / "game");
+  fs::remove_all(base / "game");
+  fs::remove(settings_file());
+
   // Closing the window during the work cancels it and quits.
   log.clear();
   const LaunchResult closed = run({key_press(key_return), testing::quit_event()}, with_folder("kolv.iso"));
@@ -430,6 +481,28 @@ TEST_F(LauncherLoop, TheHotkeysScreenReturnsToTheMainScreen) {
   EXPECT_THAT(pressed(), ElementsAre("Hotkeys, step 0", "Hotkeys, step -1"));
   EXPECT_EQ(result.outcome, LaunchOutcome::quit);
   EXPECT_FALSE(sdl.called("idle: quit queued"));
+}
+
+TEST_F(LauncherLoop, HotkeysReboundAreKeptWhenThePlayerQuits) {
+  game.put_windows(at("win"));
+  store_hotkeys(default_hotkeys());
+  // Up twice from Start is Hotkeys; Delete there clears the first; Escape
+  // leaves the screen, a second Escape quits.
+  const auto rebind_and_quit = [&] {
+    return run({key_press(key_up), key_press(key_up), key_press(key_return), key_press(key_delete),
+                key_press(key_escape), key_press(key_escape)},
+               with_folder("win"));
+  };
+  EXPECT_EQ(rebind_and_quit().outcome, LaunchOutcome::quit);
+  EXPECT_EQ(read_file(settings_file()), std::string(settings_header) + "hotkey.stats=none\nhotkey.fullscreen=F11\n");
+
+  // A settings file keeps its other lines; the hotkey lines are replaced.
+  store_hotkeys(default_hotkeys());
+  testing::write_file(settings_file(), std::string(settings_header) + "scale=5\nhotkey.stats=F5\nskip_launcher=0");
+  EXPECT_EQ(rebind_and_quit().outcome, LaunchOutcome::quit);
+  EXPECT_EQ(read_file(settings_file()),
+            std::string(settings_header) + "scale=5\nskip_launcher=0\nhotkey.stats=none\nhotkey.fullscreen=F11\n");
+  store_hotkeys(default_hotkeys());
 }
 
 TEST_F(LauncherLoop, WithoutAWindowTheGameStartsWithTheSettingsApplied) {

@@ -271,8 +271,19 @@ TEST(LauncherText, LongTextsAreCutByCharacters) {
   const std::string wide = std::string(47, 'a') + "\xC3\xA9";
   EXPECT_THAT(folder_path_lines(wide), ElementsAre(wide));
 
-  EXPECT_EQ(cut_verdict_text(std::string(36, 'v')), std::string(36, 'v'));
-  EXPECT_EQ(cut_verdict_text("0123" + std::string(33, 'v')), "..." + std::string(33, 'v'));
+  // The status line keeps its beginning: a longer text is broken at spaces
+  // into two small lines, the second cut at the right.
+  EXPECT_THAT(status_lines(std::string(36, 'v')), ElementsAre(std::string(36, 'v')));
+  EXPECT_THAT(status_lines("Found: Windows 95 release, disc image"),
+              ElementsAre("Found: Windows 95 release, disc image"));
+  const std::string reason = "No file chooser: File dialog driver unsupported (supported values are zenity and portal)";
+  EXPECT_THAT(status_lines(reason), ElementsAre("No file chooser: File dialog driver unsupported",
+                                                "(supported values are zenity and portal)"));
+  EXPECT_THAT(status_lines(std::string(40, 'a') + " " + std::string(100, 'b')),
+              ElementsAre(std::string(40, 'a'), std::string(45, 'b') + "..."));
+  EXPECT_THAT(status_lines(std::string(100, 'w')), ElementsAre(std::string(48, 'w'), std::string(45, 'w') + "..."));
+  EXPECT_THAT(status_lines(std::string(30, 'e') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"),
+              ElementsAre(std::string(30, 'e') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"));
   EXPECT_EQ(cut_disc_name(std::string(28, 'd')), std::string(28, 'd'));
   EXPECT_EQ(cut_disc_name(std::string(25, 'd') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"), std::string(25, 'd') + "...");
 }

@@ -352,7 +352,11 @@ TEST(LauncherPickers, CompletionHandlersFillTheirSlotsUnlessCancelled) {
   const char* none[] = {nullptr};
   folder_picker_done(nullptr, chosen, 0);
   folder_picker_done(nullptr, none, 0);     // cancelled
+  while (take_picker_failure()) {
+  }
   folder_picker_done(nullptr, nullptr, 0);  // failed
+  EXPECT_TRUE(take_picker_failure());
+  EXPECT_EQ(take_picker_failure(), std::nullopt);
   const char* bad[] = {"/games/\xFFkolv", nullptr};
   disc_picker_done(nullptr, chosen, 0);
   disc_picker_done(nullptr, bad, 0);  // replaces the unread pick
@@ -374,10 +378,17 @@ TEST_F(LauncherWindowTest, PickersOpenWithoutFiltersAndAnswerIntoTheirSlots) {
   sdl.answer_dialogs(1, nullptr);
   show_game_file_picker(window, folder);
   EXPECT_EQ(take_picked_path(PickerSlot::folder), std::nullopt);
+  EXPECT_EQ(take_picker_failure(), std::nullopt);  // a cancel is no failure
+  // SDL3 without a file chooser calls back with no list and the reason.
+  sdl.answer_dialogs(2, nullptr);
+  show_folder_picker(window, folder);
+  EXPECT_EQ(take_picked_path(PickerSlot::folder), std::nullopt);
+  EXPECT_EQ(take_picker_failure(), "the stand-in has no file chooser");
   EXPECT_THAT(calls_starting("SDL_ShowOpen"),
               ElementsAre("SDL_ShowOpenFolderDialog window=some location=" + folder.string() + "/ many=0",
                           "SDL_ShowOpenFileDialog window=some filters=0 location=" + folder.string() + "/ many=0",
-                          "SDL_ShowOpenFileDialog window=some filters=0 location=" + folder.string() + "/ many=0"));
+                          "SDL_ShowOpenFileDialog window=some filters=0 location=" + folder.string() + "/ many=0",
+                          "SDL_ShowOpenFolderDialog window=some location=" + folder.string() + "/ many=0"));
   close_launcher_window(window);
 }
 

@@ -1,18 +1,25 @@
 // The text screen's picture: cells at their places, the sixteen colours, the
 // glyphs, and the guest memory it reads.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "child_process.h"
+#include "dos_test_support.h"
+#include "base/program_paths.h"
+#include "base/run_log.h"
 #include "guest_harness.h"
 #include "host/machine_state.h"
+#include "host/vga/vga.h"
 #include "host/video/frame_building.h"
 #include "host/video/text_screen.h"
 
 namespace recomp {
 namespace {
 
+namespace fs = std::filesystem;
 using Cells = std::array<u16, text_screen_cells>;
 
 std::vector<u16> render(const Cells& cells) {
@@ -164,6 +171,122 @@ TEST(TextScreen, ShownInPlaceOfTheGamesPicture) {
   EXPECT_EQ(rgb->width, 640u);
   EXPECT_EQ(rgb->pixels[3 * corner], 172);  // red 0xAA, through 5 bits and back
   EXPECT_EQ(rgb->pixels[3 * corner + 1], 0);
+}
+
+// The DOS release's text screen: the page at 0xB8000 once the game has set
+// mode 3 and loaded the 8 x 8 font, as it does to show its error report.
+struct DosTextScreen : ::testing::Test {
+  testing::DosHarness t;
+  static constexpr u32 page = 0xB8000;
+
+  void write_text(u32 row, u32 column, std::string_view text, u8 attribute = 0x1F) {
+    for (const char ch : text) wr16(t.c, page + 2 * (row * 80 + column++), static_cast<u16>(attribute << 8 | u8(ch)));
+  }
+  // The game's way into its text screen: mode 3, the 8 x 8 font, the
+  // alternate print-screen routine.
+  void enter_text_screen() {
+    EXPECT_EQ(t.interrupt(0x10, 0x0003), "");
+    t.c.ebx = 0;
+    EXPECT_EQ(t.interrupt(0x10, 0x1112), "");
+    t.c.ebx = 0x20;
+    EXPECT_EQ(t.interrupt(0x10, 0x1200), "");
+  }
+};
+
+TEST_F(DosTextScreen, TheFiftyRowScreenIsThePictureInTextMode) {
+  EXPECT_EQ(t.interrupt(0x10, 0x0013), "");
+  wr8(t.c, 0xA0000, 15);
+  ASSERT_TRUE(vga_frame_to_rgb(t.c));
+  write_text(3, 0, "left from before");
+
+  // Mode 3 blanks the page; with 25 rows nothing is drawn.
+  EXPECT_EQ(t.interrupt(0x10, 0x0003), "");
+  EXPECT_EQ(rd16(t.c, page + 2 * 240), 0x0720);
+  EXPECT_EQ(rd8(t.c, 0x484), 24);
+  EXPECT_FALSE(vga_frame_to_rgb(t.c));
+  EXPECT_FALSE(dos_text_screen_cells(t.c));
+
+  enter_text_screen();
+  EXPECT_EQ(rd8(t.c, 0x484), 49);
+  EXPECT_EQ(rd16(t.c, 0x44A), 80);
+  write_text(0, 0, "A");
+  write_text(49, 79, "Z", 0x4E);
+  Cells cells;
+  cells.fill(0x0720);
+  cells[0] = 0x1F41;
+  cells[text_screen_cells - 1] = 0x4E5A;
+  const std::optional<std::vector<u16>> shown = vga_frame_to_rgb(t.c);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(*shown, render(cells));
+  const std::optional<Frame2d> frame = build_2d_frame(t.c);  // what the window shows
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(std::vector<u16>(frame->pixels, frame->pixels + 640 * 480), render(cells));
+
+  // The BIOS's page start moves the page.
+  wr16(t.c, 0x44E, 0x1000);
+  wr16(t.c, page + 0x1000, 0x2F42);
+  EXPECT_EQ(dos_text_screen_cells(t.c).value()[0], 0x2F42);
+
+  EXPECT_EQ(t.interrupt(0x10, 0x0013), "");
+  EXPECT_FALSE(dos_text_screen_cells(t.c));
+}
+
+TEST_F(DosTextScreen, TheTextIsReadAsLines) {
+  Cells cells;
+  cells.fill(0x0720);
+  const auto put = [&](u32 row, u32 column, std::string_view text) {
+    for (const char ch : text) cells[row * 80 + column++] = static_cast<u16>(0x4F00 | u8(ch));
+  };
+  put(2, 3, "Page fault");
+  put(5, 0, "at 0x0104A2C3");
+  put(6, 70, "   end   ");
+  put(9, 0, "\x01\xDB\xB3x");  // codes outside 32-126 are spaces
+  EXPECT_THAT(text_screen_lines(cells),
+              ::testing::ElementsAre("   Page fault", "", "at 0x0104A2C3", std::string(73, ' ') + "end", "", "   x"));
+  cells.fill(0x0720);
+  EXPECT_THAT(text_screen_lines(cells), ::testing::IsEmpty());
+}
+
+TEST_F(DosTextScreen, EndingOnItTellsItsText) {
+  testing::TempFolder temp;
+  // The run log is the child's own: the test process opens none.
+  const fs::path log_file = temp.path / (log_name_stem() + ".log");
+  const auto log_lines = [&] {
+    const std::string text = testing::read_file(log_file);
+    return text.substr(std::min(text.size(), text.find('\n') + 1));  // without the header
+  };
+  const testing::ChildResult on_text = testing::run_in_child(temp.path, [&] {
+    open_run_log("Kolv", "test", temp.path, nullptr);
+    enter_text_screen();
+    write_text(10, 2, "Division by zero");
+    write_text(12, 2, "Press a key");
+    t.interrupt(0x21, 0x4C01);
+    return 99;
+  });
+  EXPECT_EQ(on_text.exit_code, 1);
+  EXPECT_EQ(on_text.err, "  Division by zero\n\n  Press a key\n");
+  EXPECT_EQ(on_text.out, "the game exited with code 1\n");
+  EXPECT_EQ(log_lines(), "the text screen at the end:\n    Division by zero\n\n    Press a key\n");
+  fs::remove(log_file);
+
+  // In a graphics mode, in the 25 rows of the program's start, or on a blank
+  // screen, nothing is told.
+  const std::function<void()> others[] = {
+      [&] { t.interrupt(0x10, 0x0013); },
+      [&] { write_text(10, 2, "Division by zero"); },
+      [&] { enter_text_screen(); },
+  };
+  for (const auto& set_up : others) {
+    const testing::ChildResult other = testing::run_in_child(temp.path, [&] {
+      open_run_log("Kolv", "test", temp.path, nullptr);
+      set_up();
+      t.interrupt(0x21, 0x4C00);
+      return 99;
+    });
+    EXPECT_EQ(other.exit_code, 0);
+    EXPECT_EQ(other.err, "");
+    EXPECT_EQ(log_lines(), "");
+  }
 }
 
 }  // namespace

@@ -14,11 +14,14 @@
 #include "host/machine_state.h"
 #include "host/vga/vga.h"
 #include "host/vga/video_bios.h"
+#include "video_test_support.h"
 
 namespace recomp {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
 
 class Vga : public ::testing::Test {
  protected:
@@ -239,6 +242,30 @@ TEST_F(Vga, DescribeNamesModeColoursAndRegisters) {
   EXPECT_EQ(describe_vga(t.c),
             "0 indices on screen, 253 palette entries lit, 3 DAC writes, mode 0x13 320x200, planar true, "
             "map mask 0xf, write mode 1, start 0x1234, offset 40, max scan 0x41");
+}
+
+// With the "frames" trace each change of the display start, a frame of the
+// DOS release, prints its time, and the machine's own lines stay for the
+// whole trace.
+TEST(VgaTrace, TheFramesTraceTellsFrameTimesOnly) {
+  testing::FakeDisplayClock clock;
+  testing::DosHarness t;
+  t.machine.directdraw.last_frame_instant = clock.now;
+  t.c.import_trace = true;
+  t.c.import_trace_filter = "frames";
+  const auto frame_and_interrupt = [&] {
+    clock.now += 14ms;
+    write_io_port(t.c, 0x3D4, 2, 0x000D);  // the display start's low byte
+    t.interrupt(0x10, 0x0F00);
+  };
+  CaptureStdout();
+  frame_and_interrupt();
+  EXPECT_EQ(GetCapturedStdout(), "frame took 14.0 ms\n");
+
+  t.c.import_trace_filter.reset();
+  CaptureStdout();
+  frame_and_interrupt();
+  EXPECT_THAT(GetCapturedStdout(), ::testing::StartsWith("int 10h ax=0f00"));
 }
 
 TEST_F(Vga, TheStatusPortFollowsTheRetraceAndSleepsInTheDisplay) {

@@ -201,6 +201,7 @@ TEST_F(VideoBios, TheSmallBiosAnswers) {
   const Case cases[] = {
       {0x1130, 0, 0x1130, 0, 16, 0x18},
       {0x1200, 0x10, 0x1200, 0x0003, 0, 0},
+      {0x1200, 0x20, 0x1200, 0x20, 0, 0},  // the alternate print-screen routine
       {0x1A00, 0, 0x001A, 0x0008, 0, 0},
       {0x0E41, 0, 0x0E41, 0, 0, 0},
   };
@@ -212,7 +213,7 @@ TEST_F(VideoBios, TheSmallBiosAnswers) {
     EXPECT_EQ(t.c.ecx, k.want_ecx);
     EXPECT_EQ(t.c.edx, k.want_edx);
   }
-  t.c.ebx = 0x20;
+  t.c.ebx = 0x30;
   EXPECT_EQ(video(0x1200), "the runtime doesn't have int 10h with ah=12 (ax=1200) yet");
 }
 

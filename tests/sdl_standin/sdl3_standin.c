@@ -302,7 +302,8 @@ EXPORTED void standin_set_mod_state(uint16_t mod) { mod_state = mod; }
 
 EXPORTED unsigned standin_delay_count(void) { return delay_count; }
 
-/* The next dialogs' answer: 0 the path, 1 cancelled, 2 an error. */
+/* The next dialogs' answer: 0 the path, 1 cancelled, 2 an error (SDL3
+ * without a file chooser: SDL_GetError gives the reason). */
 EXPORTED void standin_answer_dialogs(int kind, const char* path) {
   dialog_answer = kind;
   snprintf(dialog_path, sizeof dialog_path, "%s", path != NULL ? path : "");
@@ -1133,9 +1134,15 @@ static void* answer_dialog(void* argument) {
   const DialogCall* call = argument;
   const char* chosen[2] = {dialog_path, NULL};
   const char* none[1] = {NULL};
-  if (dialog_answer == ANSWER_PATH) call->callback(call->userdata, chosen, -1);
-  else if (dialog_answer == ANSWER_CANCEL) call->callback(call->userdata, none, -1);
-  else call->callback(call->userdata, NULL, -1);
+  if (dialog_answer == ANSWER_PATH) {
+    call->callback(call->userdata, chosen, -1);
+  } else if (dialog_answer == ANSWER_CANCEL) {
+    call->callback(call->userdata, none, -1);
+  } else {
+    /* As SDL3 on a desktop with no file chooser: the reason, then no list. */
+    snprintf(error_text, sizeof error_text, "the stand-in has no file chooser");
+    call->callback(call->userdata, NULL, -1);
+  }
   return NULL;
 }
 

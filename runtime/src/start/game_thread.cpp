@@ -10,6 +10,7 @@
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
 #include "host/dos/dos.h"
+#include "host/kernel32/process.h"
 #include "host/registry/registry_store.h"
 #include "host/script/script_state.h"
 #include "base/find_file.h"
@@ -158,7 +159,7 @@ void game_thread_main(const GameThreadInputs& in) {
 
   const LoadedModule& main_module = modules.front();
   if (main_module.image.initial_esp == 0) {
-    write_run_log_line("command: " + in.command_line);
+    write_run_log_line("command: " + guest_command_line(*machine));
   } else {
     const std::string program = "C:\\" + uppercase(main_module.name);
     const std::string arguments = dos_arguments(in);

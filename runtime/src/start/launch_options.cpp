@@ -1,5 +1,7 @@
 #include "start/launch_options.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -96,6 +98,58 @@ bool mod_named_in(std::span<const std::string> arguments, std::string_view prefi
 
 const char* flag_text(bool flag) { return flag ? "true" : "false"; }
 
+bool is_flag_option(const ProgramDescription& description, std::string_view argument) {
+  for (std::string_view flag : {"--play", "--launcher", "--xdg", "--fullscreen", "--drawing=processor"})
+    if (equals_ignore_ascii_case(argument, flag)) return true;
+  for (const GuestSwitch& guest_switch : description.switches)
+    if (equals_ignore_ascii_case(argument, guest_switch.argument)) return true;
+  return argument == "--window";
+}
+
+// "a", "a or b", "a, b or c".
+std::string one_of(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text;
+}
+
+// Why the option doesn't take the value, or none when it does (or isn't an
+// option with a value).
+std::optional<std::string> value_not_taken(const ProgramDescription& description, std::string_view option,
+                                           std::string_view value) {
+  const std::string takes = std::string(option) + " takes ";
+  if (option == "--scale=") {
+    if (parse_whole_number(value)) return std::nullopt;
+    return takes + "a whole number, 1 to 6";
+  }
+  if (option == "--drawing=") {
+    if (value == "card") return std::nullopt;  // as the settings file writes it; "processor" is a flag
+    return takes + "processor or card";
+  }
+  if (option == "--renderer=" || option == "--language=") {
+    const bool renderer = option == "--renderer=";
+    std::vector<std::string> labels;
+    for (const CommandChoice& choice : renderer ? description.renderers : description.languages) {
+      if (equals_ignore_ascii_case(value, choice.label) || equals_ignore_ascii_case(value, choice.argument))
+        return std::nullopt;
+      labels.emplace_back(choice.label);
+    }
+    if (labels.empty()) return std::string("this program lists no ") + (renderer ? "renderers" : "text languages");
+    return takes + one_of(labels);
+  }
+  if (option == "--mod-on=" || option == "--mod-off=") {
+    std::vector<std::string> names;
+    for (const ModDescriptor& mod : description.mods) {
+      if (equals_ignore_ascii_case(value, mod.name)) return std::nullopt;
+      names.emplace_back(mod.name);
+    }
+    if (names.empty()) return std::string("this program has no replacements to switch");
+    return takes + one_of(names);
+  }
+  return std::nullopt;
+}
+
 void set_environment(const char* name, const std::string& value) {
   if (::setenv(name, value.c_str(), 1) != 0) {
     panic(std::string("couldn't set the environment variable ") + name + ": " +
@@ -160,6 +214,35 @@ LaunchOptions read_launch_options(const ProgramDescription& description, std::sp
     options.mods.push_back(on ? 1 : 0);
   }
   return options;
+}
+
+std::vector<std::string> launch_option_warnings(const ProgramDescription& description,
+                                                std::span<const std::string> arguments) {
+  constexpr std::string_view options_with_values[] = {"--scale=",  "--disc=",   "--drawing=", "--renderer=",
+                                                      "--language=", "--mod-on=", "--mod-off="};
+  std::vector<std::string> warnings;
+  for (const std::string& argument : arguments) {
+    if (is_positional_argument(argument) || is_flag_option(description, argument)) continue;
+    const std::string_view text = argument;
+    const std::size_t equals = text.find('=');
+    const std::string_view option = text.substr(0, equals == std::string_view::npos ? text.size() : equals + 1);
+    if (std::find(std::begin(options_with_values), std::end(options_with_values), option) ==
+        std::end(options_with_values)) {
+      warnings.push_back("unknown option " + argument + ", ignored");
+    } else if (auto why = value_not_taken(description, option, text.substr(option.size()))) {
+      warnings.push_back(argument + ": " + *why);
+    }
+  }
+  return warnings;
+}
+
+void warn_about_launch_options(const ProgramDescription& description, std::span<const std::string> arguments,
+                               const RunLogWriter& log) {
+  for (const std::string& warning : launch_option_warnings(description, arguments)) {
+    std::fprintf(stderr, "warning: %s\n", warning.c_str());
+    if (log) log("warning: " + warning);
+  }
+  std::fflush(stderr);
 }
 
 bool launcher_wanted(std::span<const std::string> arguments) {

@@ -77,6 +77,17 @@ bool has_positional_argument(std::span<const std::string> arguments);
 LaunchOptions read_launch_options(const ProgramDescription& description, std::span<const std::string> arguments,
                                   const FileFinder& find_file);
 
+// One line for each argument beginning with "--" that names no option
+// ("unknown option --bogus, ignored") or gives an option a value it doesn't
+// take ("--drawing=gpu: --drawing= takes processor or card");
+// the options that take no value are known in any letter case except
+// "--window", the names of those with a value only in small letters.
+std::vector<std::string> launch_option_warnings(const ProgramDescription& description,
+                                                std::span<const std::string> arguments);
+// Each warning on standard error after "warning: ", and in the run log.
+void warn_about_launch_options(const ProgramDescription& description, std::span<const std::string> arguments,
+                               const RunLogWriter& log);
+
 // False for "--play" (any letter case), a `RECOMP_SCRIPT` with more than white
 // space, or any `RECOMP_HEADLESS`.
 bool launcher_wanted(std::span<const std::string> arguments);

@@ -198,6 +198,7 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
       log_base = program_folder();
     open_run_log(description.title, description.version, log_base, [&] { return sdl_pref_folder(title); });
     install_panic_hook(title);
+    warn_about_launch_options(description, arguments, write_run_log_line);
     // An attended run without a window would run the game unseen and unheard.
     if (!std::getenv("RECOMP_HEADLESS")) {
       if (auto problem = check_sdl3_video(title)) {

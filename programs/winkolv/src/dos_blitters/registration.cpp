@@ -67,6 +67,7 @@ static constexpr recomp::FunctionEntry dos_turned_image_functions[] = {
 const SubsystemFunctions dos_turned_images_table{
     "DOS turned images",
     {dos_turned_image_functions},
+    {},
 };
 
 // The banked SVGA drawing page: the page copy, points, runs, rectangles,
@@ -88,6 +89,7 @@ static constexpr recomp::FunctionEntry dos_banked_primitives_functions[] = {
 const SubsystemFunctions dos_banked_primitives_table{
     "DOS banked SVGA primitives",
     {dos_banked_primitives_functions},
+    {},
 };
 
 // The translated routines of the DOS release's banked SVGA drawing and its
@@ -120,7 +122,7 @@ static constexpr recomp::FunctionEntry dos_banked_image_functions[] = {
 const SubsystemFunctions dos_banked_images_table{
     "DOS banked SVGA images",
     {dos_banked_image_functions},
-
+    {},
 };
 
 // The serial link: the UART driver, its interrupt handler and the modem and

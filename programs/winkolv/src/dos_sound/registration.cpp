@@ -43,6 +43,7 @@ static constexpr recomp::FunctionEntry dos_sound_start_functions[] = {
 const SubsystemFunctions dos_sound_start_table{
     "DOS sound start-up",
     {dos_sound_start_functions},
+    {},
 };
 
 // The sound data: the area and its blocks, sound files, the sound requests
@@ -79,7 +80,7 @@ static constexpr recomp::FunctionEntry dos_sound_data_routines[] = {
 const SubsystemFunctions dos_sound_data_table{
     "DOS sound data",
     {dos_sound_data_routines},
-
+    {},
 };
 
 // Sound effects on their channels, the movie sound stream and the music

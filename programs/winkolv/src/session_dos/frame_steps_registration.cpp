@@ -141,6 +141,7 @@ static constexpr recomp::FunctionEntry dos_frame_step_entries[] = {
 const SubsystemFunctions dos_session_frame_steps_table{
     "DOS session: the frame step wrapper and the frame's steps",
     {dos_frame_step_entries},
+    {},
 };
 
 }  // namespace kolv

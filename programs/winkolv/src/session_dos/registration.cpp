@@ -24,6 +24,7 @@ static constexpr recomp::FunctionEntry dos_session_key_routines[] = {
 const SubsystemFunctions dos_session_keys_table{
     "DOS session: key poll and small session pieces",
     {dos_session_key_routines},
+    {},
 };
 
 // The objects' order completion and engage handler, the second entry of the
@@ -38,6 +39,7 @@ static constexpr recomp::FunctionEntry object_tail_routines[] = {
 const SubsystemFunctions dos_session_object_tail_table{
     "DOS session: object tail and data check",
     {object_tail_routines},
+    {},
 };
 
 // Object moves: the target approach, the two move steps and the route after
@@ -52,6 +54,7 @@ static constexpr recomp::FunctionEntry dos_session_object_moves[] = {
 const SubsystemFunctions dos_session_object_moves_table{
     "DOS session core: object moves",
     {dos_session_object_moves},
+    {},
 };
 
 // The translated routines of the DOS release's session code that run as
@@ -65,6 +68,7 @@ static constexpr recomp::FunctionEntry dos_session_orders_routines[] = {
 const SubsystemFunctions dos_session_orders_table{
     "DOS session: order executor",
     {dos_session_orders_routines},
+    {},
 };
 
 // The translated routines of the DOS release's game session.
@@ -77,6 +81,7 @@ static constexpr recomp::FunctionEntry dos_session_frame_flip[] = {
 const SubsystemFunctions dos_session_frame_flip_table{
     "DOS session: frame flip and tick wait",
     {dos_session_frame_flip},
+    {},
 };
 
 // The translated routines of the DOS release's session code.
@@ -97,6 +102,7 @@ static constexpr recomp::FunctionEntry dos_session_memory_routines[] = {
 const SubsystemFunctions dos_session_memory_table{
     "DOS session memory and exits",
     {dos_session_memory_routines},
+    {},
 };
 
 // The translated routines of the DOS release's session code.

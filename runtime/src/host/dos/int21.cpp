@@ -27,6 +27,7 @@
 #include "host/kernel32/process.h"
 #include "host/machine_state.h"
 #include "host/pc/pc_devices.h"
+#include "host/video/text_screen.h"
 
 namespace recomp {
 namespace {
@@ -463,7 +464,9 @@ bool dos_int21(CpuState& c, u8 function) {
       std::fflush(stdout);
       fail(c, file_not_found);
       return true;
-    case 0x4C: end_process(c, "the game exited with code ", al(c));
+    case 0x4C:
+      report_dos_text_screen(c);  // the game's last words, when it ends on its text screen
+      end_process(c, "the game exited with code ", al(c));
     case 0x4E: find_first(c); return true;
     case 0x4F: find_next(c, no_more_files); return true;
     default: return false;

@@ -7,6 +7,7 @@
 #include "base/panic.h"
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
+#include "cpu/trace.h"
 #include "cpu/instructions.h"
 #include "host/dos/dos.h"
 #include "host/dos/mouse.h"
@@ -143,7 +144,7 @@ void simulate_real_mode_interrupt(CpuState& c) {
   BiosRegisters r{rd32(c, s + real_mode::eax), rd32(c, s + real_mode::ebx), rd32(c, s + real_mode::ecx),
                   rd32(c, s + real_mode::edx), rd32(c, s + real_mode::edi), 0, es};
   r.buffer = es * 16 + (r.edi & 0xFFFF);
-  if (c.import_trace) {
+  if (tracing_everything(c)) {
     std::printf("  real-mode int %02xh ax=%04x bx=%04x cx=%04x dx=%04x es:di=%04x:%04x\n", vector, r.eax & 0xFFFF,
                 r.ebx & 0xFFFF, r.ecx & 0xFFFF, r.edx & 0xFFFF, es, r.edi & 0xFFFF);
     std::fflush(stdout);
@@ -253,7 +254,7 @@ u16 allocate_selector(DosState& dos, u32 base) {
 void previous_handler_return(CpuState& c) { interrupt_return(c); }
 
 void dos_interrupt_dispatch(CpuState& c, u8 vector) {
-  if (c.import_trace) {
+  if (tracing_everything(c)) {
     std::printf("int %02xh ax=%04x bx=%04x cx=%04x edx=%08x\n", vector, ax(c), bx(c), cx(c), c.edx);
     std::fflush(stdout);
   }

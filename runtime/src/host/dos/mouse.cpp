@@ -5,6 +5,7 @@
 
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
+#include "cpu/trace.h"
 #include "host/machine_state.h"
 
 namespace recomp {
@@ -37,7 +38,7 @@ void reset(CpuState& c, MouseDriver& d) {
 }
 
 void set_handler(CpuState& c, MouseDriver& d) {
-  if (c.import_trace) {
+  if (tracing_everything(c)) {
     std::printf("  mouse handler at 0x%x, events 0x%x\n", c.edx, cx(c));
     std::fflush(stdout);
   }
@@ -104,6 +105,8 @@ bool dos_mouse_call(CpuState& c) {
     case 0x13:
     case 0x1A:
     case 0x1D: return true;  // the pointer's shape, visibility and speed are the game's business
+    case 0x1F:
+    case 0x20: return true;  // disabling and enabling the driver around a mode change: AX stays, success
     case 0x03: {
       const PointerReading p = read_pointer(*c.machine);
       set_bx(c, p.buttons);

@@ -94,11 +94,15 @@ std::optional<std::size_t> find_guest_module_by_name(const MachineState& m, std:
   return std::nullopt;
 }
 
+std::string guest_command_line(const MachineState& m) {
+  if (const char* given = std::getenv("RECOMP_COMMAND"); given && is_valid_utf8(given)) return given;
+  return m.command_line;
+}
+
 void prepare_command_line(CpuState& c) {
   Kernel32State& k = state(c);
   if (k.command_line_ansi != 0) return;
-  std::string text = c.machine->command_line;
-  if (const char* given = std::getenv("RECOMP_COMMAND"); given && is_valid_utf8(given)) text = given;
+  const std::string text = guest_command_line(*c.machine);
 
   // Sized by the UTF-8 length, which is never less than the characters
   // written.

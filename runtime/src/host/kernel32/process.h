@@ -30,6 +30,10 @@ std::optional<std::size_t> find_guest_module_by_name(const MachineState& m, std:
 // process at once with the code's low 8 bits as its status.
 [[noreturn]] void end_process(CpuState& c, const char* line, u32 code);
 
+// The Windows release's command line: `RECOMP_COMMAND` when it is set to
+// valid UTF-8, else the machine's own.
+std::string guest_command_line(const MachineState& m);
+
 // Builds the guest command line (8-bit and 16-bit) and the empty environment
 // block at their first use.
 void prepare_command_line(CpuState& c);

@@ -39,6 +39,17 @@ bool is_folder(const fs::path& path) {
   return fs::is_directory(path, error);
 }
 
+// The DOS release's build: the one whose first file is "DRAV.EXE".
+bool is_dos_build(std::span<const BuildDescriptor> build) {
+  return !build.empty() && equals_ignore_ascii_case(build.front().path, "DRAV.EXE");
+}
+
+// A disc image of the DOS release: an installed copy can use no other.
+bool is_dos_disc_image(const ProgramDescription& description, const fs::path& image) {
+  const DiscCheck check = check_disc_image(description.builds, image);
+  return check.matched() && is_dos_build(check.build);
+}
+
 }  // namespace
 
 std::optional<fs::path> parent_folder(const fs::path& folder) {
@@ -119,7 +130,7 @@ FolderChoice copy_read_only_game_folder(const ProgramDescription& description, c
 bool needs_installed_copy_disc(const ProgramDescription& description, const fs::path& folder) {
   if (!is_folder(folder) || is_disc_image_path(folder) || check_game_files(description, folder)) return false;
   const auto build = pick_build(description.builds, folder);
-  if (build.empty() || !equals_ignore_ascii_case(build.front().path, "DRAV.EXE")) return false;
+  if (!is_dos_build(build)) return false;
   return !folder_or_parent_holds_main_archive(folder);
 }
 
@@ -138,10 +149,12 @@ FolderChoice find_installed_copy_disc(const ProgramDescription& description, con
     return {*std::min_element(found.begin(), found.end()), ""};
   }
 
+  const std::string not_this_disc = "Not " + std::string(description.title) + "'s DOS disc: " + option_text;
   if (is_disc_image_path(disc_option)) {
     const DiscCheck check = check_disc_image(description.builds, disc_option);
-    if (check.matched()) return {disc_option, ""};
-    return {{}, check.error + ": " + option_text};
+    if (!check.matched()) return {{}, check.error + ": " + option_text};
+    if (!is_dos_build(check.build)) return {{}, not_this_disc};
+    return {disc_option, ""};
   }
 
   fs::path folder;
@@ -154,9 +167,9 @@ FolderChoice find_installed_copy_disc(const ProgramDescription& description, con
       if (auto device = find_mounted_disc_device(folder)) return {*device, ""};
     if (folder_or_parent_holds_main_archive(folder)) return {folder, ""};
     if (auto image = find_disc_image_in_folder(folder))
-      if (check_disc_image(description.builds, *image).matched()) return {*image, ""};
+      if (is_dos_disc_image(description, *image)) return {*image, ""};
   }
-  return {{}, "Not " + std::string(description.title) + "'s DOS disc: " + option_text};
+  return {{}, not_this_disc};
 }
 
 bool folder_holds_main_archive(const fs::path& folder) {

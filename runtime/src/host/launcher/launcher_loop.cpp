@@ -9,6 +9,7 @@
 #include "disc_folder.h"
 #include "disc_image.h"
 #include "disc_mounts.h"
+#include "host/hotkeys/hotkeys.h"
 #include "host/launcher/folder_verdict.h"
 #include "host/launcher/game_files.h"
 #include "host/launcher/game_folder.h"
@@ -48,6 +49,7 @@ struct Launcher {
   std::size_t selected = 0;
   bool advanced = false;
   GameFileVerdict verdict{};
+  std::optional<LauncherNotice> notice{};  // shown in the verdict's place until the next pick
   std::optional<CaseDuplicates> warnings{};
   RunState state = RunState::running;
   ProgressScreen progress{};
@@ -70,6 +72,7 @@ void show_screen(Launcher& l, bool advanced) {
 
 void recompute_verdict(Launcher& l) {
   l.verdict = folder_verdict(l.description, l.options);
+  l.notice.reset();
   l.log(l.verdict.text);
 }
 
@@ -194,6 +197,11 @@ void handle_event(Launcher& l, const sdl3::Event& e) {
 }
 
 void take_picks(Launcher& l) {
+  if (auto reason = take_picker_failure()) {
+    l.log("the file chooser didn't open: " + *reason);
+    l.notice = LauncherNotice{.text = "No file chooser: " + *reason,
+                              .help = {"Drop the folder or disc image here,", "or give it as the program's argument"}};
+  }
   if (auto picked = take_picked_path(PickerSlot::folder)) {
     l.log("picked " + quote_text(*picked));
     l.options.folder = resolve_picked_folder(l.description, *picked);
@@ -218,7 +226,8 @@ void start_if_ready(Launcher& l) {
   const auto failure = run_start_sequence(l.description, l.options, progress_for, l.environment.log);
   if (!failure) return;
   l.log(failure->message);
-  l.verdict = {failure->message, false};
+  // The verdict stays: once the player has dealt with the reason, Start tries again.
+  l.notice = LauncherNotice{.text = failure->message};
   l.state = l.progress.quit_requested ? RunState::quit : RunState::running;
   l.progress.quit_requested = false;
   select_kind_or_first(l, failure->row);
@@ -233,7 +242,9 @@ std::string window_error(const LauncherEnvironment& environment) {
 }  // namespace
 
 fs::path resolve_picked_folder(const ProgramDescription& description, const fs::path& picked) {
-  if (is_disc_image_path(picked) && opens_as_disc_image(picked)) return picked;
+  // A file named as a disc image stays one, so that the image check gives its verdict.
+  std::error_code error;
+  if (is_disc_image_path(picked) && !is_folder(picked) && fs::exists(picked, error)) return picked;
   const fs::path folder = is_folder(picked) ? picked : picked.parent_path();
   if (is_folder(folder) && !passes_write_test(folder))
     if (auto device = find_mounted_disc_device(folder)) return *device;
@@ -303,6 +314,7 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
     return {LaunchOutcome::no_window, std::move(options)};
   }
 
+  const HotkeyBindings hotkeys_at_start = get_hotkeys();
   log("window open, checking the game");
   Launcher l{.environment = environment, .description = description, .options = options, .window = *window};
   show_screen(l, false);
@@ -319,7 +331,8 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
     take_picks(l);
     if (l.state == RunState::start) start_if_ready(l);
     if (l.state != RunState::running) break;
-    draw_launcher_screen(*window, description, options, l.rows, l.verdict, l.warnings, l.selected, l.advanced);
+    draw_launcher_screen(*window, description, options, l.rows, l.verdict, l.warnings, l.selected, l.advanced,
+                         l.notice);
     window->f.delay(16);
   }
 
@@ -327,7 +340,11 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
   log(start ? "closing to start the game" : "closing, the player quit");
   log_launcher_summary(description.renderers, options, environment.log);
   close_launcher_window(*window);
-  if (!start) return {LaunchOutcome::quit, {}};
+  if (!start) {
+    // Rebinding is done on a screen of its own; quitting keeps it.
+    if (get_hotkeys() != hotkeys_at_start) save_hotkeys(environment.sdl_pref_folder);
+    return {LaunchOutcome::quit, {}};
+  }
   save_settings(description, options, environment.sdl_pref_folder, environment.log);
   return {LaunchOutcome::start, std::move(options)};
 }

@@ -44,8 +44,8 @@ LaunchResult run_launcher(const ProgramDescription& description, std::span<const
 LaunchResult run_launcher_in(const LauncherEnvironment& environment, const ProgramDescription& description,
                              std::span<const std::string> arguments, LaunchOptions options);
 
-// The game folder a picked or dropped path stands for: a disc image that
-// opens; else the path's folder (the path itself, or a file's folder), turned
+// The game folder a picked or dropped path stands for: a file named as a disc
+// image, whether it opens or not; else the path's folder (the path itself, or a file's folder), turned
 // into the device of a CD mounted there, a disc image inside it, or its
 // parent when the game's files are there rather than in it.
 std::filesystem::path resolve_picked_folder(const ProgramDescription& description, const std::filesystem::path& picked);

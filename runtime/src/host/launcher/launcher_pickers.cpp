@@ -1,5 +1,6 @@
 #include "host/launcher/launcher_pickers.h"
 
+#include <atomic>
 #include <mutex>
 #include <system_error>
 
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 struct Slot {
   std::mutex mutex;
-  std::optional<std::string> path;
+  std::optional<std::string> text;
 };
 
 Slot& slot_of(PickerSlot which) {
@@ -22,9 +23,28 @@ Slot& slot_of(PickerSlot which) {
   return which == PickerSlot::folder ? folder_slot : disc_slot;
 }
 
+Slot& failure_slot() {
+  static Slot slot;
+  return slot;
+}
+
+// SDL's error text of the thread a completion handler runs on, from the
+// SDL of the last picker shown; SDL keeps the reason for a failed picker there.
+std::atomic<sdl3::GetErrorFn> picker_error_text{nullptr};
+
 void picker_done(PickerSlot slot, const char* const* filelist) {
-  if (filelist == nullptr || filelist[0] == nullptr) return;  // an error, or cancelled
+  if (filelist == nullptr) {
+    const sdl3::GetErrorFn get_error = picker_error_text.load();
+    const char* reason = get_error != nullptr ? get_error() : nullptr;
+    put_picker_failure(reason != nullptr && reason[0] != '\0' ? utf8_lossy(reason) : "no reason given");
+    return;
+  }
+  if (filelist[0] == nullptr) return;  // cancelled
   put_picked_path(slot, utf8_lossy(filelist[0]));
+}
+
+void remember_error_source(const LauncherWindow& window) {
+  picker_error_text.store(require_sdl3_function<sdl3::GetErrorFn>(window.sdl, "SDL_GetError"));
 }
 
 // The location as SDL wants it, zero-terminated; nullptr lets SDL choose.
@@ -37,15 +57,29 @@ const char* location_or_null(const std::optional<std::string>& location) {
 void put_picked_path(PickerSlot which, std::string path) {
   Slot& slot = slot_of(which);
   std::lock_guard lock(slot.mutex);
-  slot.path = std::move(path);
+  slot.text = std::move(path);
 }
 
 std::optional<std::string> take_picked_path(PickerSlot which) {
   Slot& slot = slot_of(which);
   std::lock_guard lock(slot.mutex);
-  std::optional<std::string> path = std::move(slot.path);
-  slot.path.reset();
+  std::optional<std::string> path = std::move(slot.text);
+  slot.text.reset();
   return path;
+}
+
+void put_picker_failure(std::string reason) {
+  Slot& slot = failure_slot();
+  std::lock_guard lock(slot.mutex);
+  slot.text = std::move(reason);
+}
+
+std::optional<std::string> take_picker_failure() {
+  Slot& slot = failure_slot();
+  std::lock_guard lock(slot.mutex);
+  std::optional<std::string> reason = std::move(slot.text);
+  slot.text.reset();
+  return reason;
 }
 
 std::optional<std::string> picker_start_location(const fs::path& current) {
@@ -68,17 +102,20 @@ void folder_picker_done(void*, const char* const* filelist, int) { picker_done(P
 void disc_picker_done(void*, const char* const* filelist, int) { picker_done(PickerSlot::disc, filelist); }
 
 void show_folder_picker(const LauncherWindow& window, const fs::path& current) {
+  remember_error_source(window);
   const auto location = picker_start_location(current);
   window.f.show_open_folder_dialog(&folder_picker_done, nullptr, window.window, location_or_null(location), false);
 }
 
 void show_game_file_picker(const LauncherWindow& window, const fs::path& current) {
+  remember_error_source(window);
   const auto location = picker_start_location(current);
   window.f.show_open_file_dialog(&folder_picker_done, nullptr, window.window, nullptr, 0, location_or_null(location),
                                  false);
 }
 
 void show_disc_picker(const LauncherWindow& window, const fs::path& current) {
+  remember_error_source(window);
   const auto location = picker_start_location(current);
   window.f.show_open_file_dialog(&disc_picker_done, nullptr, window.window, nullptr, 0, location_or_null(location),
                                  false);

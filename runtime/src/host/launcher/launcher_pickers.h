@@ -6,6 +6,8 @@
 // folder slot for a game folder or game file, the disc slot for a disc
 // image), replacing a pick not yet taken, and the launcher's loop takes it
 // out once per pass. Each slot has its own lock and lives for the process.
+// A picker that fails (SDL finds no file chooser on the desktop) leaves its
+// reason, SDL's error text, in a third slot of the same kind.
 #pragma once
 
 #include <filesystem>
@@ -22,14 +24,19 @@ void put_picked_path(PickerSlot slot, std::string path);
 // The slot's pick, leaving the slot empty; none when there is none.
 std::optional<std::string> take_picked_path(PickerSlot slot);
 
+void put_picker_failure(std::string reason);
+// Why the last picker failed, leaving the slot empty; none when none did.
+std::optional<std::string> take_picker_failure();
+
 // Where a picker opens: the folder itself, a file's folder, else the
 // program's folder; absolute, ending with "/" ("/" when there is nothing).
 // None when the result would hold a zero byte.
 std::optional<std::string> picker_start_location(const std::filesystem::path& current);
 
-// Completion handlers with SDL's dialog-callback signature: a cancelled or
-// failed picker leaves the slot as it was; otherwise the first path, as
-// UTF-8 with invalid sequences replaced, goes into the folder or disc slot.
+// Completion handlers with SDL's dialog-callback signature: a cancelled
+// picker leaves the slot as it was; a failed one (no list) puts SDL's error
+// text into the failure slot; otherwise the first path, as UTF-8 with
+// invalid sequences replaced, goes into the folder or disc slot.
 void folder_picker_done(void* userdata, const char* const* filelist, int filter);
 void disc_picker_done(void* userdata, const char* const* filelist, int filter);
 

@@ -256,10 +256,37 @@ std::vector<std::string> folder_path_lines(std::string_view path) {
   return {joined(all.first(first_length)), joined(all.subspan(first_length))};
 }
 
-std::string cut_verdict_text(std::string_view text) {
+std::vector<std::string> status_lines(std::string_view text) {
+  constexpr std::size_t small_line = 48;
   const std::vector<std::string_view> chars = characters(text);
-  if (chars.size() <= 36) return std::string(text);
-  return "..." + joined(std::span(chars).last(33));
+  if (chars.size() <= status_line_full_size) return {std::string(text)};
+  const std::span<const std::string_view> all(chars);
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (lines.size() < 2) {
+    while (at < chars.size() && chars[at] == " ") ++at;
+    if (at == chars.size()) break;
+    const std::size_t rest = chars.size() - at;
+    if (rest <= small_line) {
+      lines.push_back(joined(all.subspan(at)));
+      break;
+    }
+    if (lines.size() == 1) {
+      lines.push_back(joined(all.subspan(at, small_line - 3)) + "...");
+      break;
+    }
+    std::size_t end = at + small_line;  // a word too long for a line is broken
+    for (std::size_t p = at + small_line; p > at; --p) {
+      if (chars[p] == " ") {
+        end = p;
+        break;
+      }
+    }
+    lines.push_back(joined(all.subspan(at, end - at)));
+    at = end;
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
 }
 
 std::string cut_disc_name(std::string_view text) {

@@ -102,8 +102,12 @@ float right_aligned_x(std::string_view text);
 // separator where one fits; longer than 96 characters it keeps its last 93
 // behind "...".
 std::vector<std::string> folder_path_lines(std::string_view path);
-// 36 characters or fewer unchanged, else "..." and the last 33.
-std::string cut_verdict_text(std::string_view text);
+// The status line under the game-folder row: 36 characters or fewer as one
+// line for the full-size font; longer, broken at spaces into lines of up to
+// 48 characters for the small font, at most two, the second cut at the right
+// with "..." when the text goes on.
+std::vector<std::string> status_lines(std::string_view text);
+inline constexpr std::size_t status_line_full_size = 36;
 // 28 characters or fewer unchanged, else the first 25 and "...".
 std::string cut_disc_name(std::string_view text);
 

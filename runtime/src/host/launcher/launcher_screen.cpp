@@ -27,8 +27,19 @@ std::string value_row_label(const ProgramDescription& description, const Launche
   }
 }
 
+// The status line: the verdict, or the notice in its place.
+void draw_status_line(const LauncherWindow& window, std::string_view text, Rgb colour, float y) {
+  if (character_count(text) <= status_line_full_size) return draw_launcher_text(window, text, colour, 16, y + 34);
+  constexpr float small = 0.75f;
+  const std::vector<std::string> lines = status_lines(text);
+  window.f.set_render_scale(window.renderer, small, small);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    draw_launcher_text(window, lines[i], colour, 16 / small, (y + 31 + 7 * static_cast<float>(i)) / small);
+  window.f.set_render_scale(window.renderer, 1, 1);
+}
+
 void draw_folder_row(const LauncherWindow& window, const LauncherStyle& style, const LaunchOptions& options,
-                     const GameFileVerdict& verdict, float y) {
+                     const GameFileVerdict& verdict, const std::optional<LauncherNotice>& notice, float y) {
   draw_launcher_text(window, "Game files", style.text, 16, y + 4);
   draw_launcher_text(window, "Choose folder...", style.dim, 176, y + 4);
   constexpr float small = 0.75f;
@@ -38,7 +49,8 @@ void draw_folder_row(const LauncherWindow& window, const LauncherStyle& style, c
     draw_launcher_text(window, lines[i], style.value, 16 / small, (y + 15 + 8 * static_cast<float>(i)) / small);
     window.f.set_render_scale(window.renderer, 1, 1);
   }
-  draw_launcher_text(window, cut_verdict_text(verdict.text), verdict.found ? style.good : style.bad, 16, y + 34);
+  if (notice) draw_status_line(window, notice->text, style.bad, y);
+  else draw_status_line(window, verdict.text, verdict.found ? style.good : style.bad, y);
 }
 
 void draw_disc_row(const LauncherWindow& window, const LauncherStyle& style, const ProgramDescription& description,
@@ -56,8 +68,8 @@ void draw_disc_row(const LauncherWindow& window, const LauncherStyle& style, con
 }
 
 void draw_row(const LauncherWindow& window, const LauncherStyle& style, const ProgramDescription& description,
-              const LaunchOptions& options, const GameFileVerdict& verdict, const LauncherRow& row,
-              const LauncherRowBox& place) {
+              const LaunchOptions& options, const GameFileVerdict& verdict,
+              const std::optional<LauncherNotice>& notice, const LauncherRow& row, const LauncherRowBox& place) {
   const float t = place.text_y;
   const bool software = renderer_is_software(description.renderers, options.renderer);
   const auto dim_pair = [&](std::string_view label, std::string_view value, float value_x) {
@@ -65,7 +77,7 @@ void draw_row(const LauncherWindow& window, const LauncherStyle& style, const Pr
     draw_launcher_text(window, value, style.dim, value_x, t);
   };
   switch (row.kind) {
-    case RowKind::Folder: return draw_folder_row(window, style, options, verdict, place.box.y);
+    case RowKind::Folder: return draw_folder_row(window, style, options, verdict, notice, place.box.y);
     case RowKind::File: return draw_launcher_text(window, "Choose a disc image or game file", style.text, 16, t);
     case RowKind::Disc: return draw_disc_row(window, style, description, options, t);
     case RowKind::Hotkeys: return draw_launcher_text(window, "Hotkeys...", style.text, 120, t);
@@ -102,7 +114,7 @@ std::string_view launcher_hint(const ProgramDescription& description, const Laun
 void draw_launcher_screen(const LauncherWindow& window, const ProgramDescription& description,
                           const LaunchOptions& options, std::span<const LauncherRow> rows,
                           const GameFileVerdict& verdict, const std::optional<CaseDuplicates>& warnings,
-                          std::size_t selected, bool advanced) {
+                          std::size_t selected, bool advanced, const std::optional<LauncherNotice>& notice) {
   const LauncherStyle style = launcher_style();
   draw_launcher_background(window);
   draw_launcher_header(window, upper_case(description.title), description.version);
@@ -114,12 +126,15 @@ void draw_launcher_screen(const LauncherWindow& window, const ProgramDescription
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const LauncherRowBox place = launcher_row_box(i, rows.size(), advanced);
     draw_launcher_box(window, place.box, i == selected);
-    draw_row(window, style, description, options, verdict, rows[i], place);
+    draw_row(window, style, description, options, verdict, notice, rows[i], place);
   }
   const auto bottom_line = [&](std::string_view text, Rgb colour, float y) {
     draw_launcher_text(window, text, colour, centred_text_x(text), y);
   };
-  if (warnings) {
+  if (notice && !notice->help[0].empty()) {
+    bottom_line(notice->help[0], style.value, 214);
+    bottom_line(notice->help[1], style.value, 226);
+  } else if (warnings) {
     bottom_line(warnings->headline, style.value, 214);
     bottom_line(warnings->hint, style.value, 226);
   } else {

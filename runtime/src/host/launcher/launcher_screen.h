@@ -1,10 +1,12 @@
 // One frame of a launcher list screen: the background and header, the
 // advanced screen's heading, every row on its box with its texts, and the two
-// help lines (or a warning) at the bottom.
+// help lines (or a warning, or a notice's help) at the bottom.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "host/launcher/game_files.h"
 #include "host/launcher/launcher_rows.h"
@@ -12,12 +14,21 @@
 
 namespace recomp {
 
+// What the launcher tells the player in place of the verdict until the next
+// pick: why a picker or the start didn't go through, in the status line, and
+// two help lines shown instead of the usual ones (none when empty).
+struct LauncherNotice {
+  std::string text;
+  std::array<std::string, 2> help{};
+};
+
 // Draws the screen and presents it, except while a picture of the launcher is
 // being taken (`set_launcher_picture_mode`).
 void draw_launcher_screen(const LauncherWindow& window, const ProgramDescription& description,
                           const LaunchOptions& options, std::span<const LauncherRow> rows,
                           const GameFileVerdict& verdict, const std::optional<CaseDuplicates>& warnings,
-                          std::size_t selected, bool advanced);
+                          std::size_t selected, bool advanced,
+                          const std::optional<LauncherNotice>& notice = std::nullopt);
 
 // While on, screens are drawn but not presented. Process-wide.
 void set_launcher_picture_mode(bool on);

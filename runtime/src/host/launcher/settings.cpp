@@ -369,6 +369,24 @@ void save_settings(const ProgramDescription& description, const LaunchOptions& o
   if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) write_settings_file(*legacy, text);
 }
 
+void save_hotkeys(const std::optional<fs::path>& sdl_pref_folder) {
+  const std::string old_text = settings_or_legacy_text(sdl_pref_folder).value_or("");
+  std::string kept;
+  for (std::string_view rest = old_text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+    rest.remove_prefix(line.size());
+    if (!trim_white_space(line).starts_with("hotkey.")) kept += line;
+  }
+  if (!kept.empty() && !kept.ends_with('\n')) kept += '\n';
+  write_hotkey_lines(get_hotkeys(), kept);
+  if (const auto path = settings_file_path()) {
+    const std::string text = carries_settings_header(kept) ? kept : std::string(settings_header) + kept;
+    if (write_settings_file(*path, text)) return;
+  }
+  if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) write_settings_file(*legacy, kept);
+}
+
 void load_hotkeys_from_settings(const std::optional<fs::path>& sdl_pref_folder) {
   const auto text = settings_or_legacy_text(sdl_pref_folder);
   if (!text) return;

@@ -98,6 +98,12 @@ bool write_settings_file(const std::filesystem::path& path, std::string_view tex
 void save_settings(const ProgramDescription& description, const LaunchOptions& options,
                    const std::optional<std::filesystem::path>& sdl_pref_folder, const RunLogWriter& log);
 
+// What the launcher does when the player quits after rebinding hotkeys: the
+// settings file (or "launcher.ini") keeps its other lines and gets the
+// current hotkey lines in place of its own; without a file, one holding the
+// header and the hotkey lines is written. Write errors are ignored.
+void save_hotkeys(const std::optional<std::filesystem::path>& sdl_pref_folder);
+
 // Feeds every "key=value" line of the settings (or of "launcher.ini") to the
 // hotkey table; it takes the "hotkey." lines.
 void load_hotkeys_from_settings(const std::optional<std::filesystem::path>& sdl_pref_folder);

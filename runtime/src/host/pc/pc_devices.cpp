@@ -5,6 +5,7 @@
 
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
+#include "cpu/trace.h"
 #include "cpu/instructions.h"
 #include "host/audio/audio_services.h"
 #include "host/dos/mouse.h"
@@ -36,7 +37,7 @@ void deliver_scan_code(CpuState& c, PcDevices& pc, MonotonicClock::time_point no
   pc.key_latch = pc.key_queue.front().code;
   pc.key_queue.pop_front();
   const bool called = raise_hardware_interrupt(c, 9);
-  if (c.import_trace) {
+  if (tracing_everything(c)) {
     std::printf("keyboard: scan code %02x, handler %s\n", pc.key_latch, called ? "called" : "missing");
     std::fflush(stdout);
   }

@@ -7,6 +7,7 @@
 
 #include "cpu/guest_memory.h"
 #include "host/machine_state.h"
+#include "host/video/text_screen.h"
 
 namespace recomp {
 namespace {
@@ -70,7 +71,7 @@ void write_data(CpuState& c, VgaState& v, u16 port, u8 value) {
   }
   if (v.crtc_index == 0x0C) snapshot_display_page(v);
   v.crtc.set(v.crtc_index, value);
-  if (v.crtc_index == 0x0D) count_guest_frame(*c.machine);
+  if (v.crtc_index == 0x0D) count_guest_frame(c);
 }
 
 u16 rgb565(const std::array<u8, 3>& colour) {
@@ -254,14 +255,27 @@ void load_banked_window(CpuState& c) {
   std::memcpy(c.memory + video_window_start, stretch, plane_size);
 }
 
-void count_guest_frame(MachineState& m) {
-  ++m.directdraw.flip_counter;
-  m.directdraw.last_frame_instant = display_clock.now();
+void count_guest_frame(CpuState& c) {
+  DirectDrawState& dd = c.machine->directdraw;
+  const MonotonicClock::time_point now = display_clock.now();
+  if (c.import_trace && c.import_trace_filter == "frames") {
+    std::printf("frame took %.1f ms\n", std::chrono::duration<double, std::milli>(now - dd.last_frame_instant).count());
+    std::fflush(stdout);
+  }
+  ++dd.flip_counter;
+  dd.last_frame_instant = now;
 }
 
 std::optional<std::vector<u16>> vga_frame_to_rgb(CpuState& c) {
   VgaState& v = c.machine->vga;
-  if (v.mode == 3 || v.width == 0) return std::nullopt;
+  if (v.mode == 3) {
+    const auto cells = dos_text_screen_cells(c);
+    if (!cells) return std::nullopt;
+    std::vector<u16> picture(std::size_t{text_picture_width} * text_picture_height);
+    render_text_cells(*cells, picture);
+    return picture;
+  }
+  if (v.width == 0) return std::nullopt;
   if (v.mode == 0x100 || v.mode == 0x101) store_banked_window(c);
   if (unchained_mode_13h(v)) take_unchained_geometry(v);
 

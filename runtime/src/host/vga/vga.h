@@ -88,7 +88,9 @@ std::optional<u8> vga_port_read(CpuState& c, u16 port);
 bool vga_port_write(CpuState& c, u16 port, unsigned width, u32 value);
 
 // The DOS release's screen as 640 x 480 pixels of 16 bits (5 red, 6 green,
-// 5 blue), rows top first; none in text mode or before a picture exists.
+// 5 blue), rows top first: the graphics picture, or in text mode the text
+// screen of 80 x 50 drawn as the Windows release's is; none in text mode of
+// 25 rows or before a picture exists.
 std::optional<std::vector<u16>> vga_frame_to_rgb(CpuState& c);
 
 // One line describing the screen: mode, size, colours, planar registers.
@@ -96,8 +98,9 @@ std::string describe_vga(CpuState& c);
 inline std::string describe_vga_screen(CpuState& c) { return describe_vga(c); }
 
 // A guest frame was shown (a display-start change): the flip counter and the
-// last frame instant that the window's presentation reads.
-void count_guest_frame(MachineState& m);
+// last frame instant that the window's presentation reads; with the "frames"
+// trace, the time since the last frame is printed.
+void count_guest_frame(CpuState& c);
 
 // The banked window of the VBE modes is a copy of one 64 KiB stretch of the
 // linear buffer: loaded from the bank, and its bytes that the game changed

@@ -11,6 +11,15 @@
 namespace recomp {
 namespace {
 
+// The colour text page and the BIOS data that describe the text screen.
+constexpr u32 text_page = 0xB8000;
+constexpr u32 text_page_bytes = 0x8000;
+constexpr u32 bios_columns = 0x44A;     // word
+constexpr u32 bios_page_size = 0x44C;   // word, bytes
+constexpr u32 bios_page_start = 0x44E;  // word, bytes from the text page
+constexpr u32 bios_last_row = 0x484;    // byte, rows - 1
+constexpr u32 bios_char_height = 0x485;  // word, scan lines
+
 constexpr u32 vbe_ok = 0x004F;
 constexpr u32 vbe_failed = 0x014F;
 constexpr u32 bank_size = 0x10000;
@@ -33,6 +42,17 @@ u32 mode_height(u32 mode) { return mode == 0x100 ? 400 : 480; }
 // The first `count` DAC entries from `first`, as far as the table goes; the
 // callers read `stride` bytes an entry.
 u32 dac_count(u32 first, u32 count) { return first >= 256 ? 0 : std::min(count, 256 - first); }
+
+// The text screen of mode 3 with a font of this height: 400 scan lines of
+// 80 columns, one page shown from the start.
+void set_text_rows(CpuState& c, u32 char_height) {
+  const u32 rows = 400 / char_height;
+  wr16(c, bios_columns, 80);
+  wr16(c, bios_page_size, (80 * rows * 2 + 0xFF) & ~0xFFu);
+  wr16(c, bios_page_start, 0);
+  wr8(c, bios_last_row, static_cast<u8>(rows - 1));
+  wr16(c, bios_char_height, char_height);
+}
 
 void write_text(CpuState& c, u32 address, const char* text) {
   for (; *text; ++text, ++address) wr8(c, address, static_cast<u8>(*text));
@@ -119,7 +139,7 @@ void display_start(CpuState& c, BiosRegisters& r) {
     v.page_snapshot = std::move(page);
   }
   v.display_start = (r.edx & 0xFFFF) * v.width + (r.ecx & 0xFFFF);
-  count_guest_frame(*c.machine);
+  count_guest_frame(c);
   set_low16(r.eax, vbe_ok);
 }
 
@@ -187,6 +207,9 @@ bool set_video_mode(CpuState& c, u16 mode) {
   if (mode == 3 || mode == 0x83) {
     v.mode = 3;
     v.width = v.height = 0;
+    set_text_rows(c, 16);
+    if (mode == 3)  // blanks, grey on black
+      for (u32 at = 0; at < text_page_bytes; at += 2) wr16(c, text_page + at, 0x0720);
     return true;
   }
   const u16 vbe = mode & 0x1FF;
@@ -224,11 +247,16 @@ bool video_bios_service(CpuState& c, BiosRegisters& r) {
       if (sub == 0x12) load_dac(c, r.buffer, r.ebx & 0xFFFF, r.ecx & 0xFFFF, 3, {0, 1, 2});
       return true;
     case 0x11:
+      if (sub == 0x12 && v.mode == 3) {  // the 8 x 8 font: 50 rows
+        set_text_rows(c, 8);
+        return true;
+      }
       if (sub != 0x30) return false;
       set_low16(r.ecx, 16);
       set_low8(r.edx, 24);
       return true;
     case 0x12:
+      if ((r.ebx & 0xFF) == 0x20) return true;  // the alternate print-screen routine: nothing to do
       if ((r.ebx & 0xFF) != 0x10) return false;
       set_low16(r.ebx, 0x0003);
       set_low16(r.ecx, 0);

@@ -22,7 +22,9 @@ struct BiosRegisters {
 bool video_bios_service(CpuState& c, BiosRegisters& r);
 
 // Modes 3 (or 83h), 13h, 100h and 101h (bit 15: keep the memory); false for
-// any other, with nothing changed but the planar window switched off.
+// any other, with nothing changed but the planar window switched off. Mode 3
+// has 25 rows in the BIOS data and blanks its text page at 0xB8000 (83h
+// keeps it); loading the 8 x 8 font (AX=1112h) makes it 50 rows.
 bool set_video_mode(CpuState& c, u16 mode);
 
 // The guest address of a physical address: the VBE buffer's physical range

@@ -1,15 +1,22 @@
 #include "host/video/text_screen.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "cpu/cpu_state.h"
 #include "cpu/guest_memory.h"
+#include "base/run_log.h"
 #include "host/machine_state.h"
 #include "host/overlay/overlay_font.h"
 #include "host/video/frame_building.h"
 
 namespace recomp {
 namespace {
+
+// The colour text page, and the BIOS data words and byte that place it.
+constexpr u32 text_page_address = 0xB8000;
+constexpr u32 bios_text_page_start = 0x44E;
+constexpr u32 bios_text_last_row = 0x484;
 
 struct Rgb {
   u8 red, green, blue;
@@ -107,6 +114,43 @@ std::vector<u16> build_text_screen_picture(CpuState& c) {
   std::vector<u16> picture(std::size_t{text_picture_width} * text_picture_height);
   render_text_cells(cells, picture);
   return picture;
+}
+
+std::optional<std::array<u16, text_screen_cells>> dos_text_screen_cells(CpuState& c) {
+  if (c.machine->vga.mode != 3 || rd8(c, bios_text_last_row) + 1u != text_screen_rows) return std::nullopt;
+  const u32 page = text_page_address + rd16(c, bios_text_page_start);
+  std::array<u16, text_screen_cells> cells;
+  for (u32 i = 0; i < text_screen_cells; ++i) cells[i] = rd16(c, page + 2 * i);
+  return cells;
+}
+
+std::vector<std::string> text_screen_lines(std::span<const u16, text_screen_cells> cells) {
+  std::vector<std::string> lines;
+  for (u32 row = 0; row < text_screen_rows; ++row) {
+    std::string line;
+    for (u32 column = 0; column < text_screen_columns; ++column) {
+      const u8 code = static_cast<u8>(cells[row * text_screen_columns + column]);
+      line += code >= 32 && code <= 126 ? static_cast<char>(code) : ' ';
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.empty() && (lines.empty() || lines.back().empty())) continue;
+    lines.push_back(std::move(line));
+  }
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+void report_dos_text_screen(CpuState& c) {
+  const auto cells = dos_text_screen_cells(c);
+  if (!cells) return;
+  const std::vector<std::string> lines = text_screen_lines(*cells);
+  if (lines.empty()) return;
+  write_run_log_line("the text screen at the end:");
+  for (const std::string& line : lines) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    write_run_log_line(line.empty() ? line : "  " + line);
+  }
+  std::fflush(stderr);
 }
 
 }  // namespace recomp

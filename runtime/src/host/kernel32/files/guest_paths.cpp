@@ -16,6 +16,7 @@
 
 #include "host/kernel32/files/file_handler_support.h"
 #include "base/find_file.h"
+#include "cpu/trace.h"
 #include "base/text.h"
 
 namespace recomp {
@@ -184,7 +185,7 @@ u32 open_guest_file(CpuState& c, std::string_view guest_path, u32 access, u32 di
   const bool writes = (access & generic_write) != 0;
   const bool changes = writes || disposition_creates(disposition) || disposition == 5;
   const fs::path host = map_guest_path(c, guest_path, changes ? GuestPathUse::change : GuestPathUse::read);
-  if (c.import_trace)
+  if (tracing_everything(c))
     std::printf("  opening %.*s as %s %s\n", static_cast<int>(guest_path.size()), guest_path.data(),
                 host.string().c_str(), host_path_exists(host) ? "true" : "false");
 
