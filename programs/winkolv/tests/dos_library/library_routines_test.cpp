@@ -100,11 +100,13 @@ TEST_F(DosLibraryRoutinesTest, TheConsolePrintWritesTheTextAsItIsAndKeepsTheRegi
 
 TEST_F(DosLibraryRoutinesTest, TheKeyReadAsksDosForAKeyWithoutEchoAndZeroExtendsIt) {
   std::vector<u32> functions;
+  // DOS keeps every register but AL; the upper bytes of EAX are the
+  // service's own and must not reach the result.
   t.interrupt(0x21, {.body = [&](CpuState& c) {
                        functions.push_back((c.eax >> 8) & 0xFF);
                        c.eax = 0xABCDEF00u | 0xE9;
                      },
-                     .kept = kept::none});
+                     .kept = kept::all});
   t.poison_registers();
   const CpuState before = t.c;
   ASSERT_TRUE(t.run(D::read_key_without_echo.address));
@@ -130,13 +132,15 @@ TEST_F(DosLibraryRoutinesTest, TheCriticalErrorPromptPrintsItsTextsAndWaitsForIt
                          recomp::copy_from_guest(c, c.edx, chunk.data(), c.ecx);
                          output += chunk;
                          c.eax = c.ecx;
-                       } else if (function == 0x08 && !keys.empty()) {
-                         c.eax = static_cast<u8>(keys.front());
-                         keys.erase(0, 1);
+                       } else if (function == 0x08) {
+                         // Past the script the answer is "fail", so a prompt
+                         // that asks too often ends with the wrong answer.
+                         c.eax = static_cast<u8>(keys.empty() ? 'f' : keys.front());
+                         if (!keys.empty()) keys.erase(0, 1);
                        }
                        c.cf = 0;
                      },
-                     .kept = kept::all & ~kept::eax});
+                     .kept = kept::all});
   t.c.edx = 2;
   ASSERT_TRUE(t.run(D::ask_critical_error_action.address));
   EXPECT_EQ(t.c.eax, 1u);  // retry

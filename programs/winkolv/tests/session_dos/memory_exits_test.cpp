@@ -406,7 +406,7 @@ TEST_F(DosDiskSpaceTest, AsksDosForTheDiscFoldersDriveAndGoesOnWhateverItsFreeSp
                            c.eax = 0;  // a full drive: no free cluster
                            c.ebx = 0;
                          },
-                     .kept = kept::none});
+                     .kept = kept::all});
   struct Case {
     char letter;
     u32 dl;
