@@ -6,6 +6,7 @@
 // memory then behaves exactly like the element loop, overlaps included, and
 // copies run at memcpy speed.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <optional>
@@ -184,8 +185,11 @@ inline bool is_byte_pattern(u64 pattern) { return pattern == (pattern & 0xFF) * 
 
 // Writes `length` bytes (a multiple of `width`, not 0) of the pattern: up
 // to 64 bytes with plain stores, a repeated byte with memset, other patterns
-// with wmemset, whose 4-byte elements hold two 2-byte ones (a 2-byte pattern
-// of an odd count of elements ends with one plain store).
+// with wmemset. wmemset lays its 4-byte elements from a 4-byte boundary, so
+// it starts at the first one with the pattern turned to that boundary's
+// phase; the bytes before it and after its last element take one 16-byte
+// store each, and every element of 2 or 4 bytes starts a multiple of its
+// width from `dst`, which keeps both in step.
 //
 // The C library's fills and copies are the fastest the host has from 65
 // bytes on. This file's own 32-byte vector loops (and the host's string
@@ -198,8 +202,11 @@ void fill_pattern(u8* dst, u64 length, u64 pattern) {
     return;
   }
   static_assert(sizeof(wchar_t) == 4);
-  std::wmemset(reinterpret_cast<wchar_t*>(dst), static_cast<wchar_t>(static_cast<u32>(pattern)), length / 4);
-  if (length % 4 != 0) std::memcpy(dst + length - 2, &pattern, 2);
+  const u64 head = (0 - reinterpret_cast<std::uintptr_t>(dst)) & 3;
+  const u32 turned = static_cast<u32>(pattern >> (8 * head));
+  fill_small(dst, 16, pattern);
+  std::wmemset(reinterpret_cast<wchar_t*>(dst + head), static_cast<wchar_t>(turned), (length - head) / 4);
+  fill_small(dst + length - 16, 16, pattern);
 }
 
 void advance(u32& reg, bool down, u64 bytes) {

@@ -274,15 +274,16 @@ TEST_F(SvgaFurtherProbes, TheCrtc7cProbeOnlyNamesTheAdapter) {
 struct FragmentCase {
   recomp::Routine target;
   u16 memory_kb;
-  u16 word_at_12;  // the word the last fragment picks its upper sizes by
+  u16 word_at_12;  // the word the last fragment picks its upper sizes by (the
+                   // BIOS fragment names the adapter by its low twelve bits)
 };
 
 TEST_F(SvgaFurtherProbes, EveryFragmentTargetStoresItsSizeAndReturnsTheFoundFlag) {
   const FragmentCase cases[] = {
       {L::cr1f_fragment_256k, 256, 0},         {L::cr1f_fragment_512k, 512, 0},
       {L::cr1f_fragment_768k, 768, 0},         {L::cr1f_fragment_1024k, 1024, 0},
-      {L::bios_ch_fragment_256k, 256, 0},      {L::bios_ch_fragment_512k, 512, 0},
-      {L::bios_ch_fragment_1024k, 1024, 0},    {L::bios_ch_fragment_2048k, 2048, 0},
+      {L::bios_ch_fragment_256k, 256, 0x1234}, {L::bios_ch_fragment_512k, 512, 0x1234},
+      {L::bios_ch_fragment_1024k, 1024, 0x1234}, {L::bios_ch_fragment_2048k, 2048, 0x1234},
       {L::chipset24_fragment_256k, 256, 0},    {L::chipset24_fragment_512k, 512, 0},
       {L::chipset24_fragment_1024k, 1024, 0},  {L::chipset24_fragment_2048k, 2048, 0},
       {L::cr1e_fragment_256k, 256, 1},         {L::cr1e_fragment_512k, 512, 1},
@@ -301,12 +302,19 @@ TEST_F(SvgaFurtherProbes, EveryFragmentTargetStoresItsSizeAndReturnsTheFoundFlag
       t.c.ebp = t.c.esp;
       t.c.esp -= 32;
       set_byte(t.c.ebp - 8, found);
-      set_dword(t.c.ebp - 12, 0x7000u | k.word_at_12);
+      set_dword(t.c.ebp - 12, 0x7A000000u | k.word_at_12);
       t.c.eax = 0x12345678u;
       recomp::enter_guest_function(t.c, k.target.address);
       EXPECT_EQ(t.c.return_check, recomp::testing::sentinel_return_address);
       EXPECT_EQ(t.c.esp, top);
-      EXPECT_EQ(t.c.eax, 0x12345600u | found);
+      const bool names = k.target.address >= L::bios_ch_fragment_256k.address &&
+                         k.target.address <= L::bios_ch_fragment_2048k.address;
+      // AL is the found flag; above it EAX keeps what it held, or what the
+      // naming's sprintf left there.
+      if (names)
+        EXPECT_EQ(t.c.eax & 0xFF, found);
+      else
+        EXPECT_EQ(t.c.eax, 0x12345600u | found);
       EXPECT_EQ(t.c.ebx, 0xB1u);
       EXPECT_EQ(t.c.ecx, 0xC1u);
       EXPECT_EQ(t.c.edx, 0xD1u);
@@ -314,8 +322,6 @@ TEST_F(SvgaFurtherProbes, EveryFragmentTargetStoresItsSizeAndReturnsTheFoundFlag
       EXPECT_EQ(t.c.edi, 0xE1u);
       EXPECT_EQ(t.c.ebp, 0xBBu);
       EXPECT_EQ(memory(), k.memory_kb);
-      const bool names = k.target.address >= L::bios_ch_fragment_256k.address &&
-                         k.target.address <= L::bios_ch_fragment_2048k.address;
       // Only the fragment of the BIOS's CH names the adapter, from the low
       // twelve bits of its dword at EBP-12, and records chipset 12.
       const std::vector<recomp::testing::StubCall> named = calls_of(L::sprintf);
@@ -324,7 +330,7 @@ TEST_F(SvgaFurtherProbes, EveryFragmentTargetStoresItsSizeAndReturnsTheFoundFlag
       if (names) {
         EXPECT_EQ(named[0].arguments[0], L::AdapterNameText);
         EXPECT_EQ(named[0].arguments[1], L::bios_ch_fragment_name_format);
-        EXPECT_EQ(named[0].arguments[2], 0x7000u & 0xFFF);
+        EXPECT_EQ(named[0].arguments[2], 0x234u);
       }
     }
   }
