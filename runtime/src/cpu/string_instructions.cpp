@@ -192,9 +192,8 @@ inline bool is_byte_pattern(u64 pattern) { return pattern == (pattern & 0xFF) * 
 // width from `dst`, which keeps both in step.
 //
 // The C library's fills and copies are the fastest the host has from 65
-// bytes on. This file's own 32-byte vector loops (and the host's string
-// store) ran at a third to half of their speed, and at different speeds from
-// one process to the next.
+// bytes on: 32-byte vector loops of this file's own measured a third to half
+// of their speed beside them in the same process.
 void fill_pattern(u8* dst, u64 length, u64 pattern) {
   if (length <= 64) return fill_small(dst, length, pattern);
   if (is_byte_pattern(pattern)) {
