@@ -21,18 +21,6 @@ using recomp::wr16;
 using recomp::wr32;
 using recomp::wr8;
 
-// The bytes that the console stream writes for a text: it is a text stream,
-// so every line feed goes out as a carriage return and a line feed.
-std::string console_bytes(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (const char ch : text) {
-    if (ch == '\n') out.push_back('\r');
-    out.push_back(ch);
-  }
-  return out;
-}
-
 // Writes bytes to the standard output handle with DOS writes, through a
 // staging area in the free stack space below ESP. Every general register
 // is kept.
@@ -133,7 +121,7 @@ void interrupt_with_blocks(CpuState& c, u32 segment_block) {
 void dos_printf(CpuState& c) {
   recomp::function_entry(c, Dos::printf);
   const std::string text = library::format_print_text(c, stack_argument(c, 1), c.esp + 8);
-  write_to_standard_output(c, console_bytes(text));
+  write_to_standard_output(c, library::text_stream_bytes(text));
   c.eax = static_cast<u32>(text.size());
   recomp::guest_return(c);
 }

@@ -294,13 +294,7 @@ namespace {
 // every line feed.
 std::string stream_bytes(CpuState& c, u32 s, const std::string& text) {
   if (flags_of(c, s) & stream_binary) return text;
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (const char ch : text) {
-    if (ch == '\n') out.push_back('\r');
-    out.push_back(ch);
-  }
-  return out;
+  return library::text_stream_bytes(text);
 }
 
 // Writes bytes to the stream's handle through a staging area in the free

@@ -41,4 +41,8 @@ inline constexpr u32 continue_search = 1;  // ExceptionContinueSearch
 // doubles for the floating-point conversions).
 std::string format_print_text(CpuState& c, u32 format, u32 arguments);
 
+// What a text stream of either library writes for a text: a carriage return
+// in front of every line feed.
+std::string text_stream_bytes(const std::string& text);
+
 }  // namespace kolv::library

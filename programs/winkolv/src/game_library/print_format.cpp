@@ -197,4 +197,14 @@ std::string format_print_text(CpuState& c, u32 format, u32 arguments) {
   return out;
 }
 
+std::string text_stream_bytes(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (const char ch : text) {
+    if (ch == '\n') out.push_back('\r');
+    out.push_back(ch);
+  }
+  return out;
+}
+
 }  // namespace kolv::library

@@ -9,23 +9,8 @@
 #include "host/kernel32/files/file_handler_support.h"
 
 namespace kolv::library {
-namespace {
 
 using recomp::stack_argument;
-
-// The standard output is a text stream: every line feed goes out as a
-// carriage return and a line feed.
-std::string text_stream_bytes(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (const char ch : text) {
-    if (ch == '\n') out.push_back('\r');
-    out.push_back(ch);
-  }
-  return out;
-}
-
-}  // namespace
 
 // The bytes reach the runtime's console output in pieces, through a staging
 // area in the free stack space below ESP, as a write of the standard output
