@@ -330,9 +330,10 @@ TEST_F(SidePairings, AnUnpairedSideAsksTheMarkerTable) {
   // DH = 3 with DL = 0 dissolves everything.
   for (const auto& [dh, dl, dissolved] : {std::tuple{2, 3, false}, std::tuple{3, 0, true}}) {
     t.forget_calls();
-    stub(L::clear_side_marker_table, {.body = [dh, dl](CpuState& c) {
-                                        recomp::set_dh(c, static_cast<u8>(dh));
-                                        recomp::set_dl(c, static_cast<u8>(dl));
+    const u8 count = static_cast<u8>(dh), last = static_cast<u8>(dl);
+    stub(L::clear_side_marker_table, {.body = [count, last](CpuState& c) {
+                                        recomp::set_dh(c, count);
+                                        recomp::set_dl(c, last);
                                       }});
     sides_in_play({1, 1, 1, 1});
     put(L::sides_in_play_count, 4);
