@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "function_tables.h"
+#include "layout/declarations.h"
 
 // The SHA-256 digests of the two supported executables are build settings
 // (KOLV_WINKOLV_SHA256, KOLV_DRAV_SHA256); an empty one is not pinned.
@@ -25,39 +26,18 @@ constexpr BuildDescriptor builds[] = {
     {"DRAV.EXE", KOLV_DRAV_SHA256, "DOS release", 0x1000000, true},
 };
 
-// Every routine and global the declaration files name, both releases side by
-// side (0 for none).
-struct Declared {
-  bool routine;
-  recomp::u32 dos, windows;
-};
-
-constexpr Declared declared[] = {
-#define ROUTINE(name, dos, windows) {true, dos, windows},
-#define GLOBAL(type, name, dos, windows) {false, dos, windows},
-#define TABLE(name, dos, windows)
-#define VALUE(name, dos, windows)
-#define ALIAS(name, other)
-#define IMPORT(name, entry, slot)
-#include "layout/all.def"
-#undef ROUTINE
-#undef GLOBAL
-#undef TABLE
-#undef VALUE
-#undef ALIAS
-#undef IMPORT
-};
-
 // The lowest and highest address of the release's routines and of its
 // globals in its image (those below the image's base are the machine's own,
 // such as the BIOS data area).
 constexpr recomp::ImageExtent image_extent(bool dos, recomp::u32 base) {
   recomp::ImageExtent extent;
-  for (const Declared& item : declared) {
+  for (const layout::Declaration& item : layout::declarations) {
+    if (item.kind != layout::Kind::routine && item.kind != layout::Kind::global) continue;
     const recomp::u32 address = dos ? item.dos : item.windows;
     if (address < base) continue;
-    recomp::u32& low = item.routine ? extent.code_low : extent.data_low;
-    recomp::u32& high = item.routine ? extent.code_high : extent.data_high;
+    const bool routine = item.kind == layout::Kind::routine;
+    recomp::u32& low = routine ? extent.code_low : extent.data_low;
+    recomp::u32& high = routine ? extent.code_high : extent.data_high;
     if (high == 0 || address < low) low = address;
     if (address > high) high = address;
   }

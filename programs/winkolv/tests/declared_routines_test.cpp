@@ -5,6 +5,7 @@
 // reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <set>
@@ -13,32 +14,14 @@
 #include <vector>
 
 #include "function_tables.h"
+#include "layout/declarations.h"
 #include "layout/layout.h"
 
 namespace kolv {
 namespace {
 
-struct DeclaredRoutine {
-  const char* name;
-  u32 dos;
-  u32 windows;
-};
-
-constexpr DeclaredRoutine declared_routines[] = {
-#define ROUTINE(name, dos, windows) {#name, dos, windows},
-#define GLOBAL(type, name, dos, windows)
-#define TABLE(name, dos, windows)
-#define VALUE(name, dos, windows)
-#define ALIAS(name, other)
-#define IMPORT(name, entry, slot)
-#include "layout/all.def"
-#undef ROUTINE
-#undef GLOBAL
-#undef TABLE
-#undef VALUE
-#undef ALIAS
-#undef IMPORT
-};
+using layout::Declaration;
+using layout::Kind;
 
 // A declared routine that has no entry on purpose.
 struct Exception {
@@ -76,7 +59,7 @@ constexpr Exception exceptions[] = {
 
 // "DOS name 0x1234567" for every declared routine of a release that its
 // table lacks and the exceptions don't name.
-std::vector<std::string> routines_without_code(std::span<const DeclaredRoutine> declared,
+std::vector<std::string> routines_without_code(std::span<const Declaration> declared,
                                                std::span<const recomp::FunctionEntry> dos_table,
                                                std::span<const recomp::FunctionEntry> windows_table,
                                                std::span<const Exception> allowed) {
@@ -84,9 +67,9 @@ std::vector<std::string> routines_without_code(std::span<const DeclaredRoutine> 
   for (const bool dos : {true, false}) {
     std::set<recomp::u64> registered;
     for (const recomp::FunctionEntry& e : dos ? dos_table : windows_table) registered.insert(e.address);
-    for (const DeclaredRoutine& d : declared) {
+    for (const Declaration& d : declared) {
       const u32 address = dos ? d.dos : d.windows;
-      if (address == 0 || registered.contains(address)) continue;
+      if (d.kind != Kind::routine || address == 0 || registered.contains(address)) continue;
       bool excused = false;
       for (const Exception& x : allowed) excused = excused || (x.dos == dos && std::string(x.name) == d.name);
       if (excused) continue;
@@ -106,7 +89,7 @@ std::string lines(const std::vector<std::string>& texts) {
 
 // An exception that names no declared routine of its release, or one that
 // has code by now, is stale.
-std::vector<std::string> stale_exceptions(std::span<const DeclaredRoutine> declared,
+std::vector<std::string> stale_exceptions(std::span<const Declaration> declared,
                                           std::span<const recomp::FunctionEntry> dos_table,
                                           std::span<const recomp::FunctionEntry> windows_table,
                                           std::span<const Exception> allowed) {
@@ -115,9 +98,10 @@ std::vector<std::string> stale_exceptions(std::span<const DeclaredRoutine> decla
     std::set<recomp::u64> registered;
     for (const recomp::FunctionEntry& e : x.dos ? dos_table : windows_table) registered.insert(e.address);
     bool without_code = false;
-    for (const DeclaredRoutine& d : declared) {
+    for (const Declaration& d : declared) {
       const u32 address = x.dos ? d.dos : d.windows;
-      if (std::string(d.name) == x.name && address != 0 && !registered.contains(address)) without_code = true;
+      if (d.kind == Kind::routine && std::string(d.name) == x.name && address != 0 && !registered.contains(address))
+        without_code = true;
     }
     if (!without_code) stale.push_back(std::string(x.dos ? "DOS " : "Windows ") + x.name);
   }
@@ -125,10 +109,13 @@ std::vector<std::string> stale_exceptions(std::span<const DeclaredRoutine> decla
 }
 
 TEST(DeclaredRoutines, OnesWithoutCodeAreNamedPerRelease) {
-  const DeclaredRoutine sample[] = {
-      {"built_in_both", 0x1000000, 0x401000}, {"dos_copy_missing", 0x1000010, 0x401010},
-      {"windows_only_missing", 0, 0x401020},  {"excused_label", 0x1000030, 0},
-      {"excused_in_dos_only", 0x1000040, 0x401040},
+  const Declaration sample[] = {
+      {Kind::routine, "built_in_both", 0x1000000, 0x401000},
+      {Kind::routine, "dos_copy_missing", 0x1000010, 0x401010},
+      {Kind::routine, "windows_only_missing", 0, 0x401020},
+      {Kind::routine, "excused_label", 0x1000030, 0},
+      {Kind::routine, "excused_in_dos_only", 0x1000040, 0x401040},
+      {Kind::global, "a_global_is_no_callee", 0x1100000, 0x450000},
   };
   auto nothing = [](CpuState&) {};
   const recomp::FunctionEntry dos_table[] = {{0x1000000, nothing}};
@@ -146,13 +133,15 @@ TEST(DeclaredRoutines, OnesWithoutCodeAreNamedPerRelease) {
 }
 
 TEST(DeclaredRoutines, EveryDeclaredRoutineHasCodeInItsRelease) {
-  EXPECT_GT(std::size(declared_routines), 500u);
+  EXPECT_GT(std::count_if(std::begin(layout::declarations), std::end(layout::declarations),
+                          [](const Declaration& d) { return d.kind == Kind::routine; }),
+            500);
   const std::vector<std::string> missing =
-      routines_without_code(declared_routines, dos_function_table(), windows_function_table(), exceptions);
+      routines_without_code(layout::declarations, dos_function_table(), windows_function_table(), exceptions);
   EXPECT_TRUE(missing.empty()) << "declared routines without code in their release's function table:\n"
                                << lines(missing);
   const std::vector<std::string> stale =
-      stale_exceptions(declared_routines, dos_function_table(), windows_function_table(), exceptions);
+      stale_exceptions(layout::declarations, dos_function_table(), windows_function_table(), exceptions);
   EXPECT_TRUE(stale.empty()) << "exceptions that name no declared routine without code:\n" << lines(stale);
 }
 

@@ -15,35 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "layout/declarations.h"
 #include "layout/layout.h"
 
 namespace kolv {
 namespace {
 
-enum class Kind { routine, global, table, import };
-
-struct Declaration {
-  Kind kind;
-  const char* name;
-  u32 dos;
-  u32 windows;
-};
-
-constexpr Declaration layout_declarations[] = {
-#define ROUTINE(name, dos, windows) {Kind::routine, #name, dos, windows},
-#define GLOBAL(type, name, dos, windows) {Kind::global, #name, dos, windows},
-#define TABLE(name, dos, windows) {Kind::table, #name, dos, windows},
-#define VALUE(name, dos, windows)
-#define ALIAS(name, other)
-#define IMPORT(name, entry, slot) {Kind::import, #name, 0, slot},
-#include "layout/all.def"
-#undef ROUTINE
-#undef GLOBAL
-#undef TABLE
-#undef VALUE
-#undef ALIAS
-#undef IMPORT
-};
+using layout::Declaration;
+using layout::Kind;
+using layout::declarations;
 
 const char* kind_name(Kind k) {
   switch (k) {
@@ -107,8 +87,8 @@ TEST(LayoutDeclarations, TwoOfOneKindAtOneAddressAreFoundPerRelease) {
 }
 
 TEST(LayoutDeclarations, NoTwoRoutinesGlobalsOrTablesShareAnAddressInARelease) {
-  EXPECT_GT(std::size(layout_declarations), 500u);
-  EXPECT_EQ(shared_addresses(layout_declarations), std::vector<std::string>{});
+  EXPECT_GT(std::size(declarations), 500u);
+  EXPECT_EQ(shared_addresses(declarations), std::vector<std::string>{});
 }
 
 }  // namespace
