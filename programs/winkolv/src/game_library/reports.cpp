@@ -1,6 +1,5 @@
 // The library's reports: printf to the standard output, the assertion
 // report, and the handler of the structured-exception frames.
-#include <algorithm>
 #include <string>
 
 #include "base/run_log.h"
@@ -12,22 +11,12 @@ namespace kolv::library {
 
 using recomp::stack_argument;
 
-// The bytes reach the runtime's console output in pieces, through a staging
-// area in the free stack space below ESP, as a write of the standard output
-// handle would. Result: the length of the formatted text.
+// The text goes to the runtime's standard output as a write of the standard
+// output handle would send it. Result: the length of the formatted text.
 void printf(CpuState& c) {
   recomp::function_entry(c, Win::printf);
   const std::string text = format_print_text(c, stack_argument(c, 1), c.esp + 8);
-  const std::string bytes = text_stream_bytes(text);
-  constexpr u32 staging_bytes = 256;
-  constexpr u32 staging_gap = 64;  // below whatever the caller keeps at ESP
-  const u32 staging = c.esp - staging_gap - staging_bytes;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const u32 n = static_cast<u32>(std::min<std::size_t>(staging_bytes, bytes.size() - done));
-    recomp::copy_to_guest(c, staging, bytes.data() + done, n);
-    recomp::file_handlers::write_to_standard_output(c, staging, n);
-    done += n;
-  }
+  recomp::file_handlers::write_to_standard_output(text_stream_bytes(text));
   c.eax = static_cast<u32>(text.size());
   recomp::guest_return(c);
 }

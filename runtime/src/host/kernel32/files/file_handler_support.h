@@ -2,6 +2,8 @@
 // Win32 error codes, and the bounds of guest ranges.
 #pragma once
 
+#include <string_view>
+
 #include "cpu/calls.h"
 #include "cpu/cpu_state.h"
 #include "cpu/guest_memory.h"
@@ -37,6 +39,8 @@ inline u32 cut_to_guest_space(u32 address, u32 count) {
 // for one) goes to the host's standard output as UTF-8, each invalid
 // sequence replaced. The caller has checked the range.
 void write_to_standard_output(CpuState& c, u32 address, u32 count);
+// The same for bytes the host holds (whole UTF-8 sequences).
+void write_to_standard_output(std::string_view bytes);
 
 // Zeroes a guest record as one plain block; the caller has checked the range.
 inline void clear_guest_bytes(CpuState& c, u32 address, u32 count) { std::memset(c.memory + address, 0, count); }

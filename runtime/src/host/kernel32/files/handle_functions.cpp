@@ -65,11 +65,14 @@ void write_to_standard_output(CpuState& c, u32 address, u32 count) {
           break;
         }
     }
-    const std::string text =
-        utf8_lossy(std::string_view(reinterpret_cast<const char*>(c.memory + address + done), length));
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    write_to_standard_output(std::string_view(reinterpret_cast<const char*>(c.memory + address + done), length));
     done += length;
   }
+}
+
+void write_to_standard_output(std::string_view bytes) {
+  const std::string text = utf8_lossy(bytes);
+  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 
