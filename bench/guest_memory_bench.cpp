@@ -115,18 +115,18 @@ constexpr u32 destination_block = 0x700000;
 
 // Bulk copies and fills of `bytes` bytes (the game's records: 16 to 320
 // bytes; the 64 KiB blocks of its buffers), beside memcpy and memset of the
-// same size. Each names the way the string instruction takes (the short
-// path's plain stores up to 64 bytes, the C library's copy or fill beyond,
-// the element-wise general path downward) and the host alignments the speed
-// may depend on: the blocks' offsets in a cache line and in a page, and where
-// the stack lies in its page, which the loader draws anew for each process.
-std::string string_path(bool fill, bool down, u32 bytes, u32 pattern, unsigned width) {
-  if (down || bytes > 512) return "general";
+// same size. The width is a constant, as at every call site of the
+// translated code, which takes the inline case there. Each names the way the
+// string instruction takes (plain stores up to 64 bytes, and for fills a
+// loop of them up to 512; the C library's copy for moves of 65 to 512 bytes;
+// the out-of-line bulk path beyond and downward) and the host alignments the
+// speed may depend on: the blocks' offsets in a cache line and in a page,
+// and where the stack lies in its page, which the loader draws anew for each
+// process.
+std::string string_path(bool fill, bool down, u32 bytes) {
+  if (down || bytes > 512) return "bulk";
   if (bytes <= 64) return "stores";
-  if (!fill) return "memmove";
-  const bool byte_pattern = width == 1 || (width == 2 ? (pattern & 0xFF) == (pattern >> 8 & 0xFF)
-                                                      : pattern == (pattern & 0xFF) * 0x01010101u);
-  return byte_pattern ? "memset" : "wmemset";
+  return fill ? "store loop" : "memmove";
 }
 
 std::string alignments(const u8* source, const u8* destination) {
@@ -140,29 +140,30 @@ std::string alignments(const u8* source, const u8* destination) {
   return text;
 }
 
+template <unsigned Width>
 void BM_RepMovs(benchmark::State& state) {
   CpuState& c = machine().c;
-  const unsigned width = static_cast<unsigned>(state.range(0));
-  c.df = static_cast<u8>(state.range(1));
-  const u32 bytes = static_cast<u32>(state.range(2));
+  c.df = static_cast<u8>(state.range(0));
+  const u32 bytes = static_cast<u32>(state.range(1));
   std::memset(c.memory + source_block, 0x5A, bytes);
   for (auto _ : state) {
-    c.ecx = bytes / width;
-    c.esi = c.df ? source_block + bytes - width : source_block;
-    c.edi = c.df ? destination_block + bytes - width : destination_block;
-    move_string(c, width, 1);
+    c.ecx = bytes / Width;
+    c.esi = c.df ? source_block + bytes - Width : source_block;
+    c.edi = c.df ? destination_block + bytes - Width : destination_block;
+    move_string(c, Width, 1);
     benchmark::ClobberMemory();
   }
-  state.SetLabel(string_path(false, c.df != 0, bytes, 0, width) + " " +
+  state.SetLabel(string_path(false, c.df != 0, bytes) + " " +
                  alignments(c.memory + source_block, c.memory + destination_block));
   c.df = 0;
   state.SetBytesProcessed(static_cast<i64>(state.iterations()) * bytes);
 }
-BENCHMARK(BM_RepMovs)
-    ->ArgNames({"width", "df", "bytes"})
-    ->ArgsProduct({{1, 4}, {0}, {16, 64, 320, block_size}})
-    ->Args({4, 1, 320})
-    ->Args({4, 1, block_size});
+BENCHMARK(BM_RepMovs<1>)->ArgNames({"df", "bytes"})->ArgsProduct({{0}, {16, 64, 320, block_size}});
+BENCHMARK(BM_RepMovs<4>)
+    ->ArgNames({"df", "bytes"})
+    ->ArgsProduct({{0}, {16, 64, 320, block_size}})
+    ->Args({1, 320})
+    ->Args({1, block_size});
 
 void BM_Memcpy(benchmark::State& state) {
   u8* memory = machine().c.memory;
@@ -176,26 +177,26 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy)->ArgName("bytes")->Arg(16)->Arg(64)->Arg(320)->Arg(block_size);
 
+template <unsigned Width>
 void BM_RepStos(benchmark::State& state) {
   CpuState& c = machine().c;
-  const unsigned width = static_cast<unsigned>(state.range(0));
-  c.eax = static_cast<u32>(state.range(1));
-  const u32 bytes = static_cast<u32>(state.range(2));
+  c.eax = static_cast<u32>(state.range(0));
+  const u32 bytes = static_cast<u32>(state.range(1));
   for (auto _ : state) {
-    c.ecx = bytes / width;
+    c.ecx = bytes / Width;
     c.edi = destination_block;
-    store_string(c, width, 1);
+    store_string(c, Width, 1);
     benchmark::ClobberMemory();
   }
-  state.SetLabel(string_path(true, false, bytes, c.eax, width) + " " +
+  state.SetLabel(string_path(true, false, bytes) + " " +
                  alignments(c.memory + destination_block, c.memory + destination_block));
   state.SetBytesProcessed(static_cast<i64>(state.iterations()) * bytes);
 }
-BENCHMARK(BM_RepStos)
-    ->ArgNames({"width", "value", "bytes"})
-    ->ArgsProduct({{1, 4}, {0}, {16, 64, 320, block_size}})
-    ->ArgsProduct({{2}, {0x1234}, {16, 64, 320, block_size}})
-    ->ArgsProduct({{4}, {0x12345678}, {16, 64, 320, block_size}});
+BENCHMARK(BM_RepStos<1>)->ArgNames({"value", "bytes"})->ArgsProduct({{0}, {16, 64, 320, block_size}});
+BENCHMARK(BM_RepStos<2>)->ArgNames({"value", "bytes"})->ArgsProduct({{0x1234}, {16, 64, 320, block_size}});
+BENCHMARK(BM_RepStos<4>)
+    ->ArgNames({"value", "bytes"})
+    ->ArgsProduct({{0, 0x12345678}, {16, 64, 320, block_size}});
 
 void BM_Memset(benchmark::State& state) {
   u8* memory = machine().c.memory;
@@ -224,7 +225,7 @@ void BM_RepMovsPlaced(benchmark::State& state) {
     move_string(c, 4, 1);
     benchmark::ClobberMemory();
   }
-  state.SetLabel(string_path(false, false, bytes, 0, 4) + " " + alignments(c.memory + source, c.memory + destination));
+  state.SetLabel(string_path(false, false, bytes) + " " + alignments(c.memory + source, c.memory + destination));
   state.SetBytesProcessed(static_cast<i64>(state.iterations()) * bytes);
 }
 BENCHMARK(BM_RepMovsPlaced)->ArgNames({"offset", "bytes"})->ArgsProduct({{0, 4, 32, 60, 2048}, {64, 320}});
@@ -241,7 +242,7 @@ void BM_RepStosPlaced(benchmark::State& state) {
     store_string(c, 4, 1);
     benchmark::ClobberMemory();
   }
-  state.SetLabel(string_path(true, false, bytes, 0x12345678, 4) + " " +
+  state.SetLabel(string_path(true, false, bytes) + " " +
                  alignments(c.memory + destination, c.memory + destination));
   state.SetBytesProcessed(static_cast<i64>(state.iterations()) * bytes);
 }

@@ -322,6 +322,42 @@ TEST(Strings, BulkMovesAndStoresEqualTheElementLoop) {
   }
 }
 
+// Every fill length from one element to past the inline limit of 512 bytes,
+// at every placement in 8 bytes, with the width a constant as translated code
+// passes it: each byte of the pattern lands in step and nothing outside the
+// fill changes.
+TEST(Strings, ForwardFillsOfEveryLengthLayThePatternInStep) {
+  GuestHarness t;
+  CpuState& c = t.c;
+  constexpr u32 base = 0x40000, window = 0x400;
+  auto fill = [&](u32 count, u32 destination) {
+    std::memset(c.memory + base, 0xEE, window);
+    c.eax = 0xA1B2C3D4, c.ecx = count, c.edi = destination;
+  };
+  for (const unsigned width : {1u, 2u, 4u}) {
+    for (u32 count = 1; count * width <= 600; ++count) {
+      for (u32 offset = 0; offset < 8; ++offset) {
+        const u32 destination = base + 16 + offset;
+        fill(count, destination);
+        if (width == 1)
+          store_string(c, 1, 1);
+        else if (width == 2)
+          store_string(c, 2, 1);
+        else
+          store_string(c, 4, 1);
+        const Registers got_registers = registers(c);
+        const std::vector<u8> got(c.memory + base, c.memory + base + window);
+
+        fill(count, destination);
+        reference_store(c, width);
+        ASSERT_EQ(got_registers, registers(c)) << "width " << width << " count " << count << " offset " << offset;
+        ASSERT_TRUE(got == std::vector<u8>(c.memory + base, c.memory + base + window))
+            << "width " << width << " count " << count << " offset " << offset;
+      }
+    }
+  }
+}
+
 TEST(Strings, ElementsWrapAtTheTopOfTheSpace) {
   GuestHarness t;
   CpuState& c = t.c;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cpu/cpu_state.h"
+#include "cpu/string_instructions.h"
 
 namespace recomp {
 
@@ -51,9 +52,8 @@ void push_all_registers(CpuState& c);
 void pop_all_registers(CpuState& c);
 
 // String instructions. `repeat` is 0 (none) or, for SCAS and CMPS, 1 (REPE)
-// or 2 (REPNE); for the others any non-zero value means REP.
-void move_string(CpuState& c, unsigned width, unsigned repeat);
-void store_string(CpuState& c, unsigned width, unsigned repeat);
+// or 2 (REPNE); for the others any non-zero value means REP. MOVS and STOS
+// (move_string, store_string) are in cpu/string_instructions.h.
 void load_string(CpuState& c, unsigned width, unsigned repeat);
 void scan_string(CpuState& c, unsigned width, unsigned repeat);
 void compare_strings(CpuState& c, unsigned width, unsigned repeat);

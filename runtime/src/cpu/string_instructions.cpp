@@ -1,4 +1,5 @@
-// MOVS, STOS, LODS, SCAS and CMPS with their REP prefixes.
+// MOVS, STOS, LODS, SCAS and CMPS with their REP prefixes, past the inline
+// cases of string_instructions.h.
 //
 // Every element follows the access rule at its own first address, and ESI and
 // EDI wrap at 2^32 element by element. REP MOVS and REP STOS take a bulk path
@@ -10,27 +11,24 @@
 #include <cstring>
 #include <cwchar>
 #include <optional>
-#include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "cpu/guest_memory.h"
 #include "cpu/instructions.h"
+#include "cpu/string_instructions.h"
 
 namespace recomp {
+
 namespace {
 
-// The longest REP MOVS and REP STOS that take the short path below.
-constexpr u64 small_string_limit = 512;
+using string_paths::advance_both;
+using string_paths::destination_address;
+using string_paths::element_width;
+using string_paths::fill_small;
+using string_paths::move_small;
+using string_paths::repeated_pattern;
+using string_paths::small_string_limit;
+using string_paths::source_address;
 
-// The string routines know 1, 2 and 4 bytes; like the access rule, any other
-// width counts as 4.
-unsigned element_width(unsigned width) { return width == 1 || width == 2 ? width : 4; }
-
-u32 source_address(const CpuState& c) { return c.segment_bases[seg_ds] + c.esi; }
-u32 destination_address(const CpuState& c) { return c.segment_bases[seg_es] + c.edi; }
 u32 element_step(const CpuState& c, unsigned width) { return c.df ? 0u - width : width; }
 
 // The lowest address of the bytes that `count` elements starting at `first`
@@ -48,66 +46,6 @@ inline std::optional<u32> direct_low(const CpuState& c, u32 first, u64 length, u
       low + length > video_window_start) [[unlikely]]
     return std::nullopt;
   return static_cast<u32>(low);
-}
-
-// The first and the last `N` of `length` bytes (N <= length <= 2N), both
-// loaded before either is stored. The halves live in registers: a copy
-// through an array on the stack would add stores there, which the host's
-// memory ordering then has to tell apart from the game's stores.
-template <std::size_t N>
-[[gnu::always_inline]] inline void move_ends(u8* dst, const u8* src, u64 length) {
-#if defined(__SSE2__)
-  if constexpr (N == 32) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + length - 32));
-    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + length - 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), b);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + length - 32), y);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + length - 16), z);
-    return;
-  } else if constexpr (N == 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + length - 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + length - 16), z);
-    return;
-  }
-#endif
-  using Word = std::conditional_t<N == 8, u64, std::conditional_t<N == 4, u32, void>>;
-  if constexpr (!std::is_void_v<Word>) {
-    Word head, tail;
-    std::memcpy(&head, src, N);
-    std::memcpy(&tail, src + length - N, N);
-    std::memcpy(dst, &head, N);
-    std::memcpy(dst + length - N, &tail, N);
-  } else {
-    u8 head[N], tail[N];
-    std::memcpy(head, src, N);
-    std::memcpy(tail, src + length - N, N);
-    std::memcpy(dst, head, N);
-    std::memcpy(dst + length - N, tail, N);
-  }
-}
-
-// Up to 64 bytes copied with every load before the first store, which gives
-// what memmove gives, without a call: the game's records are this small.
-[[gnu::always_inline]] inline void move_small(u8* dst, const u8* src, u64 length) {
-  if (length >= 32)
-    move_ends<32>(dst, src, length);
-  else if (length >= 16)
-    move_ends<16>(dst, src, length);
-  else if (length >= 8)
-    move_ends<8>(dst, src, length);
-  else if (length >= 4)
-    move_ends<4>(dst, src, length);
-  else {
-    const u8 first = src[0], middle = src[length / 2], last = src[length - 1];
-    dst[0] = first;
-    dst[length / 2] = middle;
-    dst[length - 1] = last;
-  }
 }
 
 // A forward element copy onto a destination `distance` bytes above its
@@ -135,67 +73,17 @@ void repeat_downward(u8* dst, u64 distance, u64 length) {
   }
 }
 
-// The value's low `width` bytes repeated over 8 bytes.
-inline u64 repeated_pattern(u32 value, unsigned width) {
-  return width == 1   ? (value & 0xFFu) * 0x0101010101010101ull
-         : width == 2 ? (value & 0xFFFFu) * 0x0001000100010001ull
-                      : value * 0x0000000100000001ull;
-}
-
-// Writes 1 to 64 bytes of the pattern (a whole number of elements) with at
-// most four plain stores of up to 16 bytes and no loop; stores that overlap
-// each start at a multiple of the element width from `dst`, so they lay the
-// pattern in step.
-[[gnu::always_inline]] inline void fill_small(u8* dst, u64 length, u64 pattern) {
-  if (length >= 16) {
-#if defined(__SSE2__)
-    // The 16 bytes built in a register: two 8-byte stores to memory read
-    // back as one 16-byte load would wait for both to reach the cache.
-    const __m128i twice = _mm_set1_epi64x(static_cast<long long>(pattern));
-    auto store = [&](u64 at) { _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at), twice); };
-#else
-    auto store = [&](u64 at) {
-      std::memcpy(dst + at, &pattern, 8);
-      std::memcpy(dst + at + 8, &pattern, 8);
-    };
-#endif
-    if (length > 32) {
-      store(0);
-      store(16);
-      store(length - 32);
-    } else {
-      store(0);
-    }
-    store(length - 16);
-  } else if (length >= 8) {
-    std::memcpy(dst, &pattern, 8);
-    std::memcpy(dst + length - 8, &pattern, 8);
-  } else if (length >= 4) {
-    std::memcpy(dst, &pattern, 4);
-    std::memcpy(dst + length - 4, &pattern, 4);
-  } else if (length >= 2) {
-    std::memcpy(dst, &pattern, 2);
-    std::memcpy(dst + length - 2, &pattern, 2);
-  } else {
-    *dst = static_cast<u8>(pattern);
-  }
-}
-
 inline bool is_byte_pattern(u64 pattern) { return pattern == (pattern & 0xFF) * 0x0101010101010101ull; }
 
 // Writes `length` bytes (a multiple of `width`, not 0) of the pattern: up
-// to 64 bytes with plain stores, a repeated byte with memset, other patterns
+// to 512 bytes with plain stores, a repeated byte with memset, other patterns
 // with wmemset. wmemset lays its 4-byte elements from a 4-byte boundary, so
 // it starts at the first one with the pattern turned to that boundary's
 // phase; the bytes before it and after its last element take one 16-byte
 // store each, and every element of 2 or 4 bytes starts a multiple of its
 // width from `dst`, which keeps both in step.
-//
-// The C library's fills and copies are the fastest the host has from 65
-// bytes on: 32-byte vector loops of this file's own measured a third to half
-// of their speed beside them in the same process.
 void fill_pattern(u8* dst, u64 length, u64 pattern) {
-  if (length <= 64) return fill_small(dst, length, pattern);
+  if (length <= small_string_limit) return fill_small(dst, length, pattern);
   if (is_byte_pattern(pattern)) {
     std::memset(dst, static_cast<int>(pattern & 0xFF), length);
     return;
@@ -206,25 +94,6 @@ void fill_pattern(u8* dst, u64 length, u64 pattern) {
   fill_small(dst, 16, pattern);
   std::wmemset(reinterpret_cast<wchar_t*>(dst + head), static_cast<wchar_t>(turned), (length - head) / 4);
   fill_small(dst + length - 16, 16, pattern);
-}
-
-void advance(u32& reg, bool down, u64 bytes) {
-  reg = down ? reg - static_cast<u32>(bytes) : reg + static_cast<u32>(bytes);
-}
-
-// ESI and EDI moved on by the bytes copied. Kept as two 32-bit updates: the
-// translated code writes the registers one by one just before, and a single
-// 64-bit load of both (as the compiler would otherwise make of it) would wait
-// for those stores to reach the cache.
-void advance_both(CpuState& c, bool down, u64 bytes) {
-  u32 esi = c.esi, edi = c.edi;
-#if defined(__GNUC__)
-  asm("" : "+r"(esi), "+r"(edi));
-#endif
-  advance(esi, down, bytes);
-  advance(edi, down, bytes);
-  c.esi = esi;
-  c.edi = edi;
 }
 
 bool bulk_move(CpuState& c, unsigned width) {
@@ -259,7 +128,7 @@ bool bulk_store(CpuState& c, unsigned width) {
   const auto to = direct_low(c, destination_address(c), length, width);
   if (!to) return false;
   fill_pattern(c.memory + *to, length, repeated_pattern(c.eax, width));
-  advance(c.edi, c.df, length);
+  c.edi = c.df ? c.edi - static_cast<u32>(length) : c.edi + static_cast<u32>(length);
   c.ecx = 0;
   return true;
 }
@@ -320,59 +189,20 @@ void repeat_while(CpuState& c, unsigned width, unsigned repeat) {
   }
 }
 
-// What the small forward moves and stores below leave to the general path:
-// out of line, so that the small ones stay cheap to call.
-[[gnu::noinline]] void move_elements(CpuState& c, unsigned width) {
-  if (bulk_move(c, width)) return;
+}  // namespace
+
+void move_string_elements(CpuState& c, unsigned width, unsigned repeat) {
+  width = element_width(width);
+  if (repeat == 0) return move_one(c, width);
+  if (c.ecx == 0 || bulk_move(c, width)) return;
   repeat_elements<move_one>(c, width);
 }
 
-[[gnu::noinline]] void store_elements(CpuState& c, unsigned width) {
-  if (bulk_store(c, width)) return;
-  repeat_elements<store_one>(c, width);
-}
-
-}  // namespace
-
-void move_string(CpuState& c, unsigned width, unsigned repeat) {
-  width = element_width(width);
-  if (repeat == 0) return move_one(c, width);
-  // The common case first, in as few host instructions as it takes, since
-  // the checks cost as much as the copy itself at these sizes: 1 to 512
-  // bytes forward in plain memory, within the 4 GiB, the destination not
-  // just above the source (where copying all at once gives what the element
-  // loop gives). ECX = 0 fails the first test through the wrap of length-1.
-  const u64 length = u64{c.ecx} * width;
-  const u64 src = source_address(c), dst = destination_address(c);
-  if (length - 1 < small_string_limit && !c.df && std::max(src, dst) + length <= guest_space_size &&
-      dst - src - 1 >= length - 1 && !c.machine->vga.planar_window_active) {
-    // The registers first: the copy is then the last thing done.
-    advance_both(c, false, length);
-    c.ecx = 0;
-    u8* to = c.memory + dst;
-    const u8* from = c.memory + src;
-    if (length <= 64) return move_small(to, from, length);
-    std::memmove(to, from, length);
-    return;
-  }
-  if (c.ecx == 0) return;
-  move_elements(c, width);
-}
-
-void store_string(CpuState& c, unsigned width, unsigned repeat) {
+void store_string_elements(CpuState& c, unsigned width, unsigned repeat) {
   width = element_width(width);
   if (repeat == 0) return store_one(c, width);
-  const u64 length = u64{c.ecx} * width;
-  const u64 dst = destination_address(c);
-  if (length - 1 < small_string_limit && !c.df && dst + length <= guest_space_size &&
-      !c.machine->vga.planar_window_active) {
-    const u64 pattern = repeated_pattern(c.eax, width);
-    c.edi += static_cast<u32>(length);
-    c.ecx = 0;
-    return fill_pattern(c.memory + dst, length, pattern);
-  }
-  if (c.ecx == 0) return;
-  store_elements(c, width);
+  if (c.ecx == 0 || bulk_store(c, width)) return;
+  repeat_elements<store_one>(c, width);
 }
 
 void load_string(CpuState& c, unsigned width, unsigned repeat) {
