@@ -3,6 +3,7 @@
 // a test must not leave behind in the test program.
 #pragma once
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +105,18 @@ inline ChildResult run_in_child(const std::filesystem::path& working_folder, con
     _exit(code);
   }
   return detail::wait_for_child(child, out, err);
+}
+
+// Whether the machine has an SDL3 of its own, which a child that is not
+// headless would load: tests that expect none skip or narrow their cases.
+inline bool system_has_sdl3() {
+  for (const char* name : {"libSDL3.so.0", "libSDL3.so"}) {
+    if (void* handle = dlopen(name, RTLD_NOW)) {
+      dlclose(handle);
+      return true;
+    }
+  }
+  return false;
 }
 
 // Environment changes for a program: a value to set, or none to unset.

@@ -77,9 +77,10 @@ class EndToEnd : public ::testing::Test {
     testing::write_file(work.path / relative, std::string(bytes.begin(), bytes.end()));
   }
 
-  ChildResult run(const std::vector<std::string>& arguments, EnvironmentChanges changes = {}) {
-    fs::create_directories(program_folder());
-    EnvironmentChanges environment = {
+  // A headless child's environment with this test's folders, none of the
+  // runtime's other settings, then `changes`.
+  EnvironmentChanges environment(EnvironmentChanges changes) const {
+    EnvironmentChanges all = {
         {"RECOMP_HEADLESS", "1"},
         {"HOME", home.path.string()},
         {"XDG_CONFIG_HOME", (home.path / "config").string()},
@@ -87,10 +88,15 @@ class EndToEnd : public ::testing::Test {
         {"APPIMAGE", (program_folder() / "kolv_test_program.AppImage").string()},
     };
     for (const char* name : {"RECOMP_TRACE", "RECOMP_IMPORTS", "RECOMP_DOS_ARGUMENTS", "RECOMP_SCALE",
-                             "RECOMP_FULLSCREEN", "RECOMP_GLIDE", "RECOMP_OUT"})
-      environment.emplace_back(name, std::nullopt);
-    environment.insert(environment.end(), changes.begin(), changes.end());
-    return testing::run_program(KOLV_TEST_PROGRAM, arguments, work.path, std::move(environment));
+                             "RECOMP_FULLSCREEN", "RECOMP_GLIDE", "RECOMP_OUT", "SDL_NO_SIGNAL_HANDLERS"})
+      all.emplace_back(name, std::nullopt);
+    all.insert(all.end(), changes.begin(), changes.end());
+    return all;
+  }
+
+  ChildResult run(const std::vector<std::string>& arguments, EnvironmentChanges changes = {}) {
+    fs::create_directories(program_folder());
+    return testing::run_program(KOLV_TEST_PROGRAM, arguments, work.path, environment(std::move(changes)));
   }
 };
 
@@ -295,20 +301,6 @@ TEST_F(EndToEnd, StopSignalsEndTheProgramWithTheirStatus) {
   put("game/data/Input.dat", {'x'});
   put("game/data/second.dat", {1, 2});
   fs::create_directories(program_folder());
-  const auto environment = [&](EnvironmentChanges changes) {
-    EnvironmentChanges all = {
-        {"RECOMP_HEADLESS", "1"},
-        {"HOME", home.path.string()},
-        {"XDG_CONFIG_HOME", (home.path / "config").string()},
-        {"XDG_DATA_HOME", (home.path / "data").string()},
-        {"APPIMAGE", (program_folder() / "kolv_test_program.AppImage").string()},
-    };
-    for (const char* name : {"RECOMP_TRACE", "RECOMP_IMPORTS", "RECOMP_DOS_ARGUMENTS", "RECOMP_SCALE",
-                             "RECOMP_FULLSCREEN", "RECOMP_GLIDE", "RECOMP_OUT", "SDL_NO_SIGNAL_HANDLERS"})
-      all.emplace_back(name, std::nullopt);
-    all.insert(all.end(), changes.begin(), changes.end());
-    return all;
-  };
 
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);

@@ -13,23 +13,13 @@ namespace {
 using testing::ChildResult;
 using testing::read_file;
 using testing::run_program;
+using testing::system_has_sdl3;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
 const fs::path probe_program = KOLV_CRASH_PROBE;
 const fs::path full_standin = KOLV_SDL3_STANDIN;
 const fs::path standin_without_box = KOLV_SDL3_STANDIN_WITHOUT_MESSAGE_BOX;
-
-// A real SDL3 on the machine would answer where these tests expect none.
-bool system_has_sdl3() {
-  for (const char* name : {"libSDL3.so.0", "libSDL3.so"}) {
-    if (void* handle = dlopen(name, RTLD_NOW)) {
-      dlclose(handle);
-      return true;
-    }
-  }
-  return false;
-}
 
 // The probe copied into a folder of its own ("program"), with a stand-in
 // beside it when one is given, and an empty working folder ("work").

@@ -4,7 +4,6 @@
 // exit status 1. The whole program (the test program of tests/e2e) for the
 // paths that reach the game, `settle_game_folder` itself for the messages of
 // a game whose digests are pinned.
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,6 +28,7 @@ using ::testing::Not;
 using testing::put_file;
 using testing::read_file;
 using ::testing::StartsWith;
+using testing::system_has_sdl3;
 using testing::TempFolder;
 using testing::write_disc;
 
@@ -247,16 +247,6 @@ TEST_F(StartUpFolder, AFileThatIsntTheGamesIsFromADifferentVersion) {
   const ChildResult result = run({"game"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr(ran));
-}
-
-bool system_has_sdl3() {
-  for (const char* name : {"libSDL3.so.0", "libSDL3.so"}) {
-    if (void* handle = dlopen(name, RTLD_NOW)) {
-      dlclose(handle);
-      return true;
-    }
-  }
-  return false;
 }
 
 // An attended run that can't show a window stops and says why, on standard

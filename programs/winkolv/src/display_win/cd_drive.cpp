@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "cpu/guest_strings.h"
 #include "display_win/directx.h"
 #include "program.h"
@@ -31,15 +32,6 @@ constexpr u32 frame_bytes = label_offset + label_bytes;
 
 enum Site : u32 { logical_drives = 1, drive_type, volume_information };
 
-char fold(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
-bool same_label(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 void find_cd_drive(CpuState& c) {
@@ -61,7 +53,7 @@ void find_cd_drive(CpuState& c) {
       GUEST_GO_ON_OR(recomp::call_import(c, L::import_GetVolumeInformationA, {root, label, label_bytes, 0, 0, 0, 0, 0},
                                          return_point(self, volume_information)),
                      false);
-      if (c.eax == 0 || !same_label(recomp::read_guest_string(c, label), wanted)) continue;
+      if (c.eax == 0 || !recomp::equals_ignore_ascii_case(recomp::read_guest_string(c, label), wanted)) continue;
       put(c, L::cd_drive_letter, static_cast<u8>(letter));
       break;
     }

@@ -27,6 +27,7 @@
 #include "host/kernel32/process.h"
 #include "host/machine_state.h"
 #include "host/pc/pc_devices.h"
+#include "host/pc/us_keyboard.h"
 #include "host/video/text_screen.h"
 
 namespace recomp {
@@ -165,39 +166,8 @@ void current_folder(CpuState& c) {
 
 // ---- Console input ----
 
-// The characters of the US keyboard's four character rows, unshifted and
-// shifted, each with the scan code of its first key.
-struct ConsoleKeyRow {
-  std::string_view plain, shifted;
-  u8 first_scan_code;
-};
-constexpr ConsoleKeyRow console_key_rows[] = {
-    {"1234567890-=", "!@#$%^&*()_+", 0x02},
-    {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
-    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
-    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
-};
 constexpr u8 left_shift_key = 0x2A, right_shift_key = 0x36, extended_key_prefix = 0xE0, key_released = 0x80;
 constexpr u32 bios_keyboard_flags = 0x417;
-
-// The character of a pressed key, when it has one.
-std::optional<u8> console_character(u8 key, bool shifted) {
-  switch (key) {
-    case 0x01: return 27;
-    case 0x0E: return 8;
-    case 0x0F: return 9;
-    case 0x1C: return 13;
-    case 0x39: return 32;
-    default: break;
-  }
-  for (const ConsoleKeyRow& row : console_key_rows) {
-    if (key >= row.first_scan_code && key < row.first_scan_code + row.plain.size()) {
-      const std::string_view characters = shifted ? row.shifted : row.plain;
-      return static_cast<u8>(characters[key - row.first_scan_code]);
-    }
-  }
-  return std::nullopt;
-}
 
 // Console input without echo: the character of the next key pressed, taken
 // from the keyboard controller's queue ahead of the program's own keyboard
@@ -227,7 +197,7 @@ u8 console_key(CpuState& c) {
       }
       if (released || was_extended) continue;
       const bool shifted = (rd8(c, bios_keyboard_flags) & 3) != 0;
-      if (const std::optional<u8> ch = console_character(key, shifted)) return *ch;
+      if (const std::optional<u8> ch = us_key_character(key, shifted)) return *ch;
     }
     const u8 mask = pc.pic_mask;
     pc.pic_mask |= 2;  // the keyboard's interrupt waits

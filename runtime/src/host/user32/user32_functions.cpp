@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "cpu/import_rule.h"
 #include "cpu/guest_strings.h"
 #include "host/machine_state.h"
+#include "host/pc/us_keyboard.h"
 #include "host/video/host_input.h"
 
 namespace recomp {
@@ -40,36 +42,12 @@ void write_record(CpuState& c, u32 address, std::initializer_list<u32> fields) {
   }
 }
 
-// The unshifted characters of the US keyboard's four character rows, each
-// with the scan code of its first key.
-struct KeyRow {
-  std::string_view characters;
-  u32 first_scan_code;
-};
-constexpr KeyRow key_rows[] = {
-    {"1234567890-=", 0x02},
-    {"qwertyuiop[]", 0x10},
-    {"asdfghjkl;'`", 0x1E},
-    {"\\zxcvbnm,./", 0x2B},
-};
-
 constexpr u32 shift_state = 0x10000;
 constexpr u32 no_scan_code = 0xFFFFFFFFu;
 
 u32 scan_code_of(u8 character) {
-  switch (character) {
-    case 8: return 0x0E;
-    case 9: return 0x0F;
-    case 13: return 0x1C;
-    case 27: return 0x01;
-    case 32: return 0x39;
-    default: break;
-  }
-  for (const KeyRow& row : key_rows) {
-    const std::size_t at = row.characters.find(static_cast<char>(character));
-    if (at != std::string_view::npos) return row.first_scan_code + static_cast<u32>(at);
-  }
-  return no_scan_code;
+  const std::optional<u8> key = us_key_of_character(character);
+  return key ? *key : no_scan_code;
 }
 
 }  // namespace
