@@ -1,0 +1,54 @@
+// The game's own bytes, run from guest memory one instruction at a time.
+//
+// A few short stretches of the game's code have no translation: the program
+// runs them from the player's own executable, which lies loaded at its own
+// addresses, on the same `CpuState` and under the same conventions as the
+// translated code (the flags as it keeps them, memory through the access
+// rule, the service point on backward branches, calls through the dispatcher
+// with the return check, the flat-DS check). Only places that a declaration
+// names as the game's own code run this way; every other address without
+// translated code still stops with "no recompiled code".
+#pragma once
+
+#include "cpu/cpu_state.h"
+
+namespace recomp {
+
+// How one instruction ended.
+enum class StepEnd : u8 {
+  next,      // execution goes on at `Step::next`
+  returned,  // a RET: the popped address is in `return_check`, the code left
+  unwound,   // a call came back elsewhere on the guest stack: return at once
+};
+
+struct Step {
+  u32 next;  // the address of the next instruction (a branch's target when taken)
+  StepEnd end;
+};
+
+// Runs the one instruction at `address`. An instruction it can't run stops
+// the game through `raise_guest_fault` with the address and the bytes in
+// hexadecimal.
+Step run_one_instruction(CpuState& c, u32 address);
+
+// A stretch of the game's code that the program runs from the player's
+// executable: from `start` until execution reaches `resume`, where the
+// translated code takes over.
+struct GameCodeStretch {
+  const char* name;
+  u32 start;
+  u32 resume;
+};
+
+// The most instructions a stretch may run; the game's stretches are a few
+// instructions long, so one that runs this many is not the game's.
+inline constexpr u32 max_stretch_instructions = 256;
+
+// Runs a stretch and then jumps to its `resume` address in the translated
+// code (nothing pushed). A call inside it that comes back elsewhere ends it
+// as it ends any translated routine. A stretch that leaves its bytes any
+// other way (a return, a jump outside it) or runs past
+// `max_stretch_instructions` stops the game with a message that names it.
+void run_game_code_stretch(CpuState& c, const GameCodeStretch& stretch);
+
+}  // namespace recomp
