@@ -58,14 +58,13 @@ std::string widen_exponent(std::string text) {
 }
 
 std::string host_format(const std::string& spec, auto value) {
-  char buffer[512];
-  const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+  // Measured first, then written into the string itself: one named result,
+  // whatever the length.
+  const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
   if (n < 0) return {};
-  if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
-  std::string big(static_cast<std::size_t>(n) + 1, '\0');
-  std::snprintf(big.data(), big.size(), spec.c_str(), value);
-  big.resize(static_cast<std::size_t>(n));
-  return big;
+  std::string text(static_cast<std::size_t>(n), '\0');
+  std::snprintf(text.data(), text.size() + 1, spec.c_str(), value);
+  return text;
 }
 
 }  // namespace
