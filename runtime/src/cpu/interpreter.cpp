@@ -51,6 +51,19 @@ struct Location {
   u32 address;
 };
 
+// Whether a one-byte opcode is followed by a ModRM byte.
+bool has_modrm(u8 opcode) {
+  if (opcode < 0x40) return (opcode & 7) < 4;
+  switch (opcode) {
+    case 0x62: case 0x63: case 0x69: case 0x6B:
+    case 0xC0: case 0xC1: case 0xC4: case 0xC5: case 0xC6: case 0xC7:
+    case 0xD0: case 0xD1: case 0xD2: case 0xD3:
+    case 0xF6: case 0xF7: case 0xFE: case 0xFF:
+      return true;
+  }
+  return (opcode >= 0x80 && opcode <= 0x8F) || (opcode >= 0xD8 && opcode <= 0xDF);
+}
+
 u32 fs_segment_base(const CpuState& c) {
   return c.machine && c.machine->dos_release_running ? c.segment_bases[seg_fs] : c.fs_base;
 }
@@ -98,7 +111,14 @@ struct Decoder {
     m.reg = (b >> 3) & 7;
     m.rm = b & 7;
     if (m.mod == 3) return m;
-    if (address16) fault();
+    if (address16) {
+      // Refused, with its 16-bit displacement in the message.
+      if (m.mod == 1)
+        fetch8();
+      else if (m.mod == 2 || m.rm == 6)
+        fetch16();
+      fault();
+    }
     if (m.rm == 4) {
       const u8 sib = fetch8();
       m.scale = sib >> 6;
@@ -325,8 +345,11 @@ Step run_one_instruction(CpuState& c, u32 address) {
     }
     break;
   }
-  // 16-bit addressing is not the game's: refused with the opcode shown.
-  if (d.address16) d.fault();
+  // 16-bit addressing is not the game's: refused, shown with its operand.
+  if (d.address16) {
+    if (has_modrm(opcode)) d.fetch_modrm();
+    d.fault();
+  }
 
   const unsigned ow = d.operand_width();
 
@@ -654,6 +677,10 @@ Step run_one_instruction(CpuState& c, u32 address) {
     case 0xD8: case 0xD9: case 0xDA: case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF:
       d.fetch_modrm();
       d.fault();
+    // And those with immediates: AAM, AAD, RETF n, the far CALL and JMP.
+    case 0xD4: case 0xD5: d.fetch8(); d.fault();
+    case 0xCA: d.fetch16(); d.fault();
+    case 0x9A: case 0xEA: d.fetch32(); d.fetch16(); d.fault();
     default: d.fault();
   }
 }
