@@ -20,8 +20,8 @@
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
 #include "cpu/instructions.h"
-#include "cpu/string_instructions.h"
 #include "cpu/interpreter_operations.h"
+#include "cpu/string_instructions.h"
 
 namespace recomp {
 
