@@ -11,8 +11,9 @@ if [ "${SKIP_INSTALL:-}" != "1" ]; then scripts/install-deps.sh; fi
 
 jobs=$(nproc)
 
-# Every option this command relies on is named, since scripts/run.sh shares
-# the folder and turns the tests and the benchmarks off in its cache.
+# Every option this command relies on is named, since scripts/run.sh and
+# scripts/tours.sh share the folder and turn the tests or the benchmarks off in
+# its cache.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
   -DKOLV_TESTS=ON -DKOLV_BENCH=ON -DKOLV_FUZZ=OFF -DKOLV_SANITIZE=OFF

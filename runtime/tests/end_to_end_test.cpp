@@ -430,6 +430,22 @@ TEST_F(EndToEnd, InXdgModeTheLogGoesToTheDataFolder) {
   EXPECT_FALSE(fs::exists(run_log_path()));
 }
 
+// XDG folders that can't be made: the files stay beside the program, and the
+// player reads why and where they went.
+TEST_F(EndToEnd, XdgFoldersThatCantBeMadeSayWhereTheFilesWent) {
+  put("game/Kolv/WINKOLV.EXE", windows_executable(return_normally));
+  testing::write_file(home.path / "config", "a file where the folder should be");
+  const ChildResult result = run({"--xdg", "game"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::string warning = "warning: the XDG folder " + (home.path / "config" / "kolv-nimbel").string() +
+                              " can't be made (Not a directory), so the settings are kept in " +
+                              (program_folder() / "kolv_test_program.settings.ini").string() + " and the log is in " +
+                              run_log_path().string();
+  EXPECT_EQ(result.err, warning + "\n");
+  EXPECT_THAT(read_file(run_log_path()), StartsWith(log_header + warning + "\n"));
+  EXPECT_FALSE(fs::exists(home.path / "data" / "kolv-nimbel"));
+}
+
 // The game draws into a DirectDraw back buffer and flips; a headless
 // scripted run saves the screen, which shows the primary through the game's
 // palette.

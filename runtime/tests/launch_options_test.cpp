@@ -72,13 +72,14 @@ class LaunchOptionsTest : public ::testing::Test {
     env.set("HOME", (temp.path / "home").string());
     env.unset("XDG_CONFIG_HOME");
     env.unset("XDG_DATA_HOME");
-    set_xdg_mode("Kolv", false, {});
+    set_xdg_mode("Kolv", false);
     fs::create_directory(program);
     env.set("APPIMAGE", (program / "kolv.AppImage").string());
   }
 
-  LaunchOptions read(std::vector<std::string> arguments, const ProgramDescription& description) {
-    return read_launch_options(description, arguments, {});
+  LaunchOptions read(std::vector<std::string> arguments, const ProgramDescription& description,
+                     const FileFinder& finder = {}) {
+    return read_launch_options(description, read_launch_arguments(description, arguments), finder);
   }
 
   ScopedEnvironment env;
@@ -176,8 +177,9 @@ TEST_F(LaunchOptionsTest, FolderSearchAsksEveryCandidateForEveryBuildInOrder) {
     if (folder == "." && relative == "DRAV.EXE") return folder / relative;
     return std::nullopt;
   };
-  const LaunchOptions options = read_launch_options(plain_description(), std::vector<std::string>{"--play"}, finder);
+  const LaunchOptions options = read({"--play"}, plain_description(), finder);
   EXPECT_EQ(options.folder, ".");
+  EXPECT_TRUE(options.folder_found);
 
   // "game", "game" beside the executable, "game" in the program folder, ".".
   ASSERT_EQ(asked.size(), 8u);
@@ -190,8 +192,17 @@ TEST_F(LaunchOptionsTest, FolderSearchAsksEveryCandidateForEveryBuildInOrder) {
 
 TEST_F(LaunchOptionsTest, FolderSearchFallsBackToGame) {
   const FileFinder nothing = [](const fs::path&, std::string_view) { return std::optional<fs::path>(); };
-  EXPECT_EQ(read_launch_options(plain_description(), std::vector<std::string>{}, nothing).folder, "game");
-  EXPECT_EQ(read_launch_options(plain_description(), std::vector<std::string>{}, {}).folder, "game");
+  for (const LaunchOptions& options : {read({}, plain_description(), nothing), read({}, plain_description())}) {
+    EXPECT_EQ(options.folder, "game");
+    EXPECT_FALSE(options.folder_found);
+  }
+  // A folder argument is taken as given: nothing is searched.
+  const FileFinder everything = [](const fs::path& folder, std::string_view relative) {
+    return std::optional<fs::path>(folder / relative);
+  };
+  const LaunchOptions given = read({"elsewhere"}, plain_description(), everything);
+  EXPECT_EQ(given.folder, "elsewhere");
+  EXPECT_FALSE(given.folder_found);
 }
 
 TEST_F(LaunchOptionsTest, RenderersLanguagesSwitchesAndMods) {
@@ -231,20 +242,24 @@ TEST_F(LaunchOptionsTest, RenderersLanguagesSwitchesAndMods) {
   }
 }
 
+std::vector<std::string> warnings(const ProgramDescription& description, const std::vector<std::string>& arguments) {
+  return read_launch_arguments(description, arguments).warnings;
+}
+
 TEST(LaunchOptionWarnings, UnknownOptionsAndValuesGetALineEach) {
   const ProgramDescription lists = description_with_lists();
   // Every option this program knows, as the player may write it.
   const std::vector<std::string> known = {
       "game",          "-",           "--play",        "--PLAY",          "--Launcher",      "--xdg",
-      "--fullscreen",  "--window",    "--scale=2",     "--scale=9",       "--disc=/cd",      "--drawing=processor",
+      "--fullscreen",  "--window",    "--scale=2",     "--scale=+6",      "--disc=/cd",      "--drawing=processor",
       "--Drawing=Processor", "--drawing=card", "--renderer=software", "--renderer=-gl", "--language=Deutsch",
       "--mod-on=x",    "--mod-off=Y", "--NOSOUND",     "--cheat"};
-  EXPECT_EQ(launch_option_warnings(lists, known), std::vector<std::string>{});
+  EXPECT_EQ(warnings(lists, known), std::vector<std::string>{});
 
   const std::vector<std::string> wrong = {"--bogus",        "--drawing=gpu", "--SCALE=2",      "--Window",
                                           "--scale=big",    "--scale=",      "--renderer=vk",  "--mod-on=z",
                                           "--fullscreen=1", "--",            "--play", "--Disc=/cd"};
-  EXPECT_EQ(launch_option_warnings(lists, wrong),
+  EXPECT_EQ(warnings(lists, wrong),
             (std::vector<std::string>{"unknown option --bogus, ignored",
                                       "--drawing=gpu: --drawing= takes processor or card",
                                       "unknown option --SCALE=2, ignored",
@@ -256,21 +271,89 @@ TEST(LaunchOptionWarnings, UnknownOptionsAndValuesGetALineEach) {
                                       "unknown option --fullscreen=1, ignored",
                                       "unknown option --, ignored",
                                       "unknown option --Disc=/cd, ignored"}));
-  EXPECT_EQ(launch_option_warnings(plain_description(),
-                                   std::vector<std::string>{"--language=English", "--mod-off=x", "--cheat"}),
+  EXPECT_EQ(warnings(plain_description(), {"--language=English", "--mod-off=x", "--cheat"}),
             (std::vector<std::string>{"--language=English: this program lists no text languages",
                                       "--mod-off=x: this program has no replacements to switch",
                                       "unknown option --cheat, ignored"}));
 
   std::vector<std::string> logged;
   ::testing::internal::CaptureStderr();
-  warn_about_launch_options(lists, std::vector<std::string>{"--bogus", "--play", "--drawing=gpu"},
-                            [&](std::string_view line) { logged.emplace_back(line); });
+  for (const std::string& warning : warnings(lists, {"--bogus", "--play", "--drawing=gpu"}))
+    print_warning(warning, [&](std::string_view line) { logged.emplace_back(line); });
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "warning: unknown option --bogus, ignored\n"
             "warning: --drawing=gpu: --drawing= takes processor or card\n");
   EXPECT_EQ(logged, (std::vector<std::string>{"warning: unknown option --bogus, ignored",
                                               "warning: --drawing=gpu: --drawing= takes processor or card"}));
+}
+
+// A scale outside 1 to 6 is warned about like one that isn't a number; it is
+// still used, brought into the range.
+TEST(LaunchOptionWarnings, ScalesOutsideTheRangeAreWarnedAbout) {
+  struct Case {
+    const char* argument;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"--scale=1", false}, {"--scale=6", false},  {"--scale=+3", false},        {"--scale=0", true},
+      {"--scale=7", true},  {"--scale=+0", true},  {"--scale=4294967295", true}, {"--scale=4294967296", true},
+      {"--scale=-1", true}, {"--scale=2.5", true}, {"--scale=x", true},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> expected =
+        c.warned ? std::vector<std::string>{std::string(c.argument) + ": --scale= takes a whole number, 1 to 6"}
+                 : std::vector<std::string>{};
+    EXPECT_EQ(warnings(plain_description(), {c.argument}), expected) << c.argument;
+  }
+}
+
+// What the steps after the reading ask of the command line: the settings
+// file which choices it may not override, the launch decision "--launcher",
+// "--play" and "--window", the settings location "--xdg".
+TEST(LaunchArgumentsRecord, CarriesWhatTheLaterStepsAsk) {
+  const ProgramDescription lists = description_with_lists();
+  const LaunchArguments none = read_launch_arguments(lists, std::vector<std::string>{});
+  EXPECT_FALSE(none.folder || none.disc || none.scale || none.renderer || none.language);
+  EXPECT_FALSE(none.fullscreen || none.window || none.processor_drawing || none.drawing_named ||
+               none.renderer_named || none.language_named || none.play || none.launcher || none.xdg);
+  EXPECT_EQ(none.switches, (std::vector<bool>{false, false}));
+  EXPECT_EQ(none.mods, (std::vector<std::optional<bool>>{std::nullopt, std::nullopt}));
+
+  const LaunchArguments given = read_launch_arguments(
+      lists, std::vector<std::string>{"--Play", "first", "--scale=x", "--scale=9", "--scale=2", "--disc=/d/a.iso",
+                                      "second", "--disc=/d/b.iso", "--window", "--LAUNCHER", "--Xdg", "--drawing=gpu",
+                                      "--renderer=vk", "--renderer=-soft", "--renderer=OpenGL", "--language=x",
+                                      "--NOSOUND", "--mod-off=x", "--mod-on=X", "--mod-on=y"});
+  EXPECT_EQ(given.folder, fs::path("first"));
+  EXPECT_EQ(given.disc, fs::path("/d/a.iso"));
+  EXPECT_EQ(given.scale, 9u);  // as written; the options bring it into the range
+  EXPECT_TRUE(given.window && given.play && given.launcher && given.xdg);
+  EXPECT_FALSE(given.fullscreen || given.processor_drawing);
+  EXPECT_TRUE(given.drawing_named && given.renderer_named && given.language_named);
+  EXPECT_EQ(given.renderer, 1u);
+  EXPECT_EQ(given.language, std::nullopt);
+  EXPECT_EQ(given.switches, (std::vector<bool>{true, false}));
+  EXPECT_EQ(given.mods, (std::vector<std::optional<bool>>{false, true}));
+  EXPECT_EQ(given.warnings.size(), 5u);  // --scale=x, --scale=9, --drawing=gpu, --renderer=vk, --language=x
+
+  // "--window" only exactly; "--drawing=processor" in any case, but only its
+  // small-letter prefix names the drawing for the settings file.
+  const LaunchArguments cased =
+      read_launch_arguments(lists, std::vector<std::string>{"--Window", "--DRAWING=PROCESSOR", "--fullSCREEN"});
+  EXPECT_FALSE(cased.window);
+  EXPECT_TRUE(cased.processor_drawing && cased.fullscreen);
+  EXPECT_FALSE(cased.drawing_named);
+  EXPECT_TRUE(read_launch_arguments(lists, std::vector<std::string>{"--drawing=processor"}).drawing_named);
+
+  // The options carry the record on for the settings file and the launch decision.
+  const FileFinder nothing = [](const fs::path&, std::string_view) { return std::optional<fs::path>(); };
+  const LaunchOptions options = read_launch_options(lists, given, nothing);
+  EXPECT_EQ(options.given.folder, given.folder);
+  EXPECT_TRUE(options.given.launcher);
+  EXPECT_EQ(options.given.mods, given.mods);
+  EXPECT_EQ(options.scale, 6u);
+  EXPECT_EQ(options.disc, "/d/a.iso");
+  EXPECT_EQ(options.mods, (std::vector<u8>{0, 1}));
 }
 
 TEST_F(LaunchOptionsTest, LauncherWantedAgainstArgumentsAndEnvironment) {
@@ -296,33 +379,40 @@ TEST_F(LaunchOptionsTest, LauncherWantedAgainstArgumentsAndEnvironment) {
   for (const Case& c : cases) {
     env.put("RECOMP_SCRIPT", c.script);
     env.put("RECOMP_HEADLESS", c.headless);
-    EXPECT_EQ(launcher_wanted(c.arguments), c.wanted)
+    EXPECT_EQ(launcher_wanted(read_launch_arguments(plain_description(), c.arguments)), c.wanted)
         << ::testing::PrintToString(c.arguments) << " script " << (c.script ? c.script : "unset") << " headless "
         << (c.headless ? c.headless : "unset");
   }
 }
 
-TEST_F(LaunchOptionsTest, LauncherPathStartsFullScreenWithoutTheSearchedFolder) {
+// The launcher starts with the folder argument, else with the folder the
+// search found, and with an empty one only when the search found nothing.
+TEST_F(LaunchOptionsTest, LauncherPathStartsFullScreenWithTheFoundFolder) {
+  const FileFinder in_game = [&](const fs::path& folder, std::string_view relative) -> std::optional<fs::path> {
+    if (folder == program / "game" && relative == "Kolv/WINKOLV.EXE") return folder / relative;
+    return std::nullopt;
+  };
+  const FileFinder nothing = [](const fs::path&, std::string_view) { return std::optional<fs::path>(); };
   struct Case {
     std::vector<std::string> arguments;
-    const char* folder;
+    bool game_found;
+    fs::path folder;
     bool fullscreen;
   };
   const Case cases[] = {
-      {{}, "", true},
-      {{"--window"}, "", false},
-      {{"--Window"}, "", true},  // only exactly as written
-      {{"--fullscreen", "--window"}, "", false},
-      {{"/games/kolv", "--window"}, "/games/kolv", false},
+      {{}, false, "", true},
+      {{}, true, program / "game", true},
+      {{"--window"}, false, "", false},
+      {{"--window"}, true, program / "game", false},
+      {{"--Window"}, false, "", true},  // only exactly as written
+      {{"--fullscreen", "--window"}, false, "", false},
+      {{"/games/kolv", "--window"}, false, "/games/kolv", false},
+      {{"/games/kolv"}, true, "/games/kolv", true},
   };
   for (const Case& c : cases) {
-    LaunchOptions options;
-    options.folder = "game";
-    for (const auto& argument : c.arguments) {
-      if (is_positional_argument(argument)) options.folder = argument;
-    }
-    prepare_launcher_options(c.arguments, options);
-    EXPECT_EQ(options.folder, c.folder) << ::testing::PrintToString(c.arguments);
+    LaunchOptions options = read(c.arguments, plain_description(), c.game_found ? in_game : nothing);
+    prepare_launcher_options(options);
+    EXPECT_EQ(options.folder, c.folder) << ::testing::PrintToString(c.arguments) << " found " << c.game_found;
     EXPECT_EQ(options.fullscreen, c.fullscreen) << ::testing::PrintToString(c.arguments);
   }
 }
@@ -335,13 +425,14 @@ class LaunchSkip : public LaunchOptionsTest {
   }
 
   bool decide(std::vector<std::string> arguments, LaunchOptions& options) {
+    options.given = read_launch_arguments(plain_description(), arguments);
     LaunchSkipServices services;
     services.check_folder = [this](const fs::path& folder) {
       checked.push_back(folder);
       return check;
     };
     services.log = [this](std::string_view line) { log.emplace_back(line); };
-    return decide_launcher_skip(plain_description(), arguments, options, services);
+    return decide_launcher_skip(plain_description(), options, services);
   }
 
   FolderCheck check{.found = true, .verdict = "Windows 95 release", .needs_preparation = false};
@@ -390,6 +481,26 @@ TEST_F(LaunchSkip, AFolderArgumentWinsOverTheSavedFolder) {
   options.folder = "/given";
   EXPECT_TRUE(decide({"/given"}, options));
   EXPECT_EQ(checked, std::vector<fs::path>{"/given"});
+}
+
+// The folder the search found is the launcher's unless the settings name one.
+TEST_F(LaunchSkip, TheSavedFolderWinsOverTheFoundOne) {
+  const FileFinder in_game = [](const fs::path& folder, std::string_view relative) -> std::optional<fs::path> {
+    if (folder == "game" && relative == "DRAV.EXE") return folder / relative;
+    return std::nullopt;
+  };
+  struct Case {
+    const char* settings;
+    const char* folder;
+  };
+  const Case cases[] = {{"folder=/saved/kolv\n", "/saved/kolv"}, {"folder=\n", "game"}, {"scale=2\n", "game"}};
+  for (const Case& c : cases) {
+    write_settings(c.settings);
+    LaunchOptions options = read({}, plain_description(), in_game);
+    prepare_launcher_options(options);
+    EXPECT_FALSE(decide({}, options));
+    EXPECT_EQ(options.folder, c.folder) << c.settings;
+  }
 }
 
 TEST_F(LaunchSkip, AFolderThatNoLongerChecksOutShowsTheLauncher) {

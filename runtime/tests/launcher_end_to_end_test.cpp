@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,12 @@ class LauncherEndToEnd : public ::testing::Test {
     fs::copy_file(KOLV_SDL3_STANDIN, program_folder() / "libSDL3.so.0");
   }
 
-  void put_game(Scenario scenario = return_normally) {
+  // The game in "game" of the working folder unless another folder is given.
+  void put_game(Scenario scenario = return_normally, const std::optional<fs::path>& folder = std::nullopt) {
+    const fs::path game = folder.value_or(work.path / "game");
     const std::vector<u8> executable = windows_executable(scenario);
-    fs::create_directories(work.path / "game/Kolv");
-    testing::write_file(work.path / "game/Kolv/WINKOLV.EXE", std::string(executable.begin(), executable.end()));
+    fs::create_directories(game / "Kolv");
+    testing::write_file(game / "Kolv/WINKOLV.EXE", std::string(executable.begin(), executable.end()));
   }
 
   // Runs the program with the events, one a line in the stand-in's words.
@@ -72,10 +75,36 @@ class LauncherEndToEnd : public ::testing::Test {
   bool window_opened() const { return read_file(calls_file()).find("SDL_CreateWindow") != std::string::npos; }
 };
 
+// Nothing given and nothing saved: the launcher opens with the folder the
+// search finds, here "game" beside the program, where the start-up's own
+// message tells the player to put the game, and Start starts it.
+TEST_F(LauncherEndToEnd, TheLauncherOpensWithTheGameBesideTheProgram) {
+  const fs::path beside = program_folder() / "game";
+  put_game(print_display_variables, beside);
+  const ChildResult result = run({}, "frame\nkey 13\n");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  const std::string log = run_log();
+  EXPECT_THAT(log, HasSubstr("launcher: game \"" + beside.string() + "\", renderer the game's only one"));
+  EXPECT_THAT(log, HasSubstr("launcher: Found: Windows 95 release\nlauncher: pressed Start, step 0\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Missing")));
+  EXPECT_THAT(log, HasSubstr("game folder: " + fs::canonical(beside).string() + "\n"));
+  EXPECT_THAT(read_file(settings_file()), HasSubstr("\nfolder=" + fs::canonical(beside).string() + "\n"));
+
+  // A saved folder wins over the one found.
+  const fs::path saved = home.path / "saved";
+  put_game(print_display_variables, saved);
+  testing::write_file(settings_file(), std::string(settings_header) + "folder=" + saved.string() + "\n");
+  EXPECT_EQ(run({}, "frame\nkey 13\n").exit_code, 0);
+  EXPECT_THAT(run_log(), HasSubstr("launcher: game \"" + saved.string() + "\", renderer"));
+  EXPECT_THAT(run_log(), HasSubstr("game folder: " + fs::canonical(saved).string() + "\n"));
+}
+
 TEST_F(LauncherEndToEnd, ThePlayerStartsTheGameFromTheLauncher) {
-  put_game(print_display_variables);
-  // "game" is found, but the launcher starts without a folder: it is chosen.
-  const ChildResult result = run({}, "drop " + (work.path / "game/Kolv/WINKOLV.EXE").string() + "\nframe\nkey 13\n");
+  // The search finds no game: the launcher starts without a folder, and it is chosen.
+  const fs::path elsewhere = home.path / "elsewhere";
+  put_game(print_display_variables, elsewhere);
+  const ChildResult result = run({}, "drop " + (elsewhere / "Kolv/WINKOLV.EXE").string() + "\nframe\nkey 13\n");
   EXPECT_EQ(result.exit_code, 0) << result.err;
   // Full screen unless "--window" is given.
   EXPECT_THAT(result.out, HasSubstr("RECOMP_SCALE 3\nRECOMP_FULLSCREEN 1\nRECOMP_GLIDE (unset)\n" + ran));
@@ -84,8 +113,8 @@ TEST_F(LauncherEndToEnd, ThePlayerStartsTheGameFromTheLauncher) {
   EXPECT_THAT(log, HasSubstr("launcher: Missing: Kolv/WINKOLV.EXE\n"));
   EXPECT_THAT(log, HasSubstr("launcher: Found: Windows 95 release\nlauncher: pressed Start, step 0\n"
                              "launcher: closing to start the game\n"));
-  EXPECT_THAT(log, HasSubstr("game folder: " + fs::canonical(work.path / "game").string() + "\n"));
-  EXPECT_THAT(read_file(settings_file()), HasSubstr("\nfolder=" + fs::canonical(work.path / "game").string() +
+  EXPECT_THAT(log, HasSubstr("game folder: " + fs::canonical(elsewhere).string() + "\n"));
+  EXPECT_THAT(read_file(settings_file()), HasSubstr("\nfolder=" + fs::canonical(elsewhere).string() +
                                                     "\nscale=3\nfullscreen=1\n"));
 }
 

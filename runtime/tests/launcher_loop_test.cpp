@@ -213,10 +213,9 @@ struct LauncherLoop : testing::LauncherOnStandin, LauncherFiles {
   LauncherEnvironment environment_with_standin() {
     return {.sdl = sdl.library, .sdl_pref_folder = std::nullopt, .log = log_writer()};
   }
-  LaunchResult run(const std::vector<sdl3::Event>& events, LaunchOptions options,
-                   const std::vector<std::string>& arguments = {}) {
+  LaunchResult run(const std::vector<sdl3::Event>& events, LaunchOptions options) {
     for (const sdl3::Event& e : events) sdl.push(e);
-    return run_launcher_in(environment_with_standin(), game.description, arguments, std::move(options));
+    return run_launcher_in(environment_with_standin(), game.description, std::move(options));
   }
   LaunchOptions with_folder(const std::string& relative) const {
     LaunchOptions options;
@@ -516,7 +515,7 @@ TEST_F(LauncherLoop, WithoutAWindowTheGameStartsWithTheSettingsApplied) {
   log.clear();
   const LaunchResult without =
       run_launcher_in({.sdl = std::nullopt, .sdl_pref_folder = std::nullopt, .log = log_writer()}, game.description,
-                      {}, with_folder("win"));
+                      with_folder("win"));
   EXPECT_EQ(without.outcome, LaunchOutcome::no_window);
   EXPECT_TRUE(logged("launcher: no window: SDL3 couldn't be loaded"));
 }

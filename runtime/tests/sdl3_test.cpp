@@ -44,11 +44,16 @@ struct ProbeRun {
   std::string recorded_calls() const { return fs::exists(calls) ? read_file(calls) : "(no SDL3 call)"; }
 };
 
-// The stand-in's record of a message box: line feeds and "\" escaped.
+// The stand-in's record of the video's start, asked before every box.
+const std::string recorded_video_start = "SDL_Init 0x20\n";
+
+// The stand-in's record of a message box after the video's start: line feeds
+// and "\" escaped.
 std::string recorded_box(const std::string& title, const std::string& text) {
   std::string escaped;
   for (char c : text) escaped += c == '\n' ? "\\n" : c == '\\' ? "\\\\" : std::string(1, c);
-  return "SDL_ShowSimpleMessageBox flags=0x10 window=none title=" + title + " message=" + escaped + "\n";
+  return recorded_video_start + "SDL_ShowSimpleMessageBox flags=0x10 window=none title=" + title +
+         " message=" + escaped + "\n";
 }
 
 TEST(Sdl3, AMissingFunctionStopsWithItsName) {
@@ -72,6 +77,16 @@ TEST(ErrorBox, ShowsAnErrorBoxAfterStandardError) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "The game files are missing.\nPick another folder.\n");
   EXPECT_EQ(probe.recorded_calls(), recorded_box("Kolv", "The game files are missing.\nPick another folder."));
+}
+
+// Without a display SDL3's video doesn't start, and no box is tried: SDL3
+// would only run helper programs that fail with warnings of their own.
+TEST(ErrorBox, WithoutADisplayNoBoxIsTried) {
+  ProbeRun probe(full_standin);
+  const auto result = probe.run({"error-box", "Kolv", "The disc can't be read."}, {{"SDL_STANDIN_FAIL", "SDL_Init"}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "The disc can't be read.\n");
+  EXPECT_EQ(probe.recorded_calls(), recorded_video_start);
 }
 
 TEST(ErrorBox, TheBoxsLinesAreWrapped) {
@@ -182,13 +197,16 @@ TEST(PanicHookWithSdl3, ReportsOnEveryPath) {
     testing::EnvironmentChanges environment;
     bool box_expected;
     const char* extra_error_line;
+    bool video_started = false;  // without a box
   };
   const Case cases[] = {
       {"a box", full_standin, {}, true, ""},
       {"a box when the script is only spaces", full_standin, {{"RECOMP_SCRIPT", "   "}}, true, ""},
       {"no box when headless", full_standin, {{"RECOMP_HEADLESS", ""}}, false, ""},
       {"no box when scripted", full_standin, {{"RECOMP_SCRIPT", "shot title"}}, false, ""},
-      {"an SDL3 without the box", standin_without_box, {}, false, "this SDL3 has no SDL_ShowSimpleMessageBox\n"},
+      {"no box without a display", full_standin, {{"SDL_STANDIN_FAIL", "SDL_Init"}}, false, "", true},
+      {"an SDL3 without the box", standin_without_box, {}, false, "this SDL3 has no SDL_ShowSimpleMessageBox\n",
+       true},
       {"no SDL3 at all", {}, {}, false, ""},
   };
   for (const Case& c : cases) {
@@ -206,7 +224,9 @@ TEST(PanicHookWithSdl3, ReportsOnEveryPath) {
     const fs::path log = probe.work / "crash_probe.log";
     const std::string box_text = text + "\n\nPlease send this file with your report:\n" + log.string();
     EXPECT_EQ(result.err, box_text + "\n" + c.extra_error_line);
-    EXPECT_EQ(probe.recorded_calls(), c.box_expected ? recorded_box("Kolv", box_text) : "(no SDL3 call)");
+    EXPECT_EQ(probe.recorded_calls(), c.box_expected    ? recorded_box("Kolv", box_text)
+                                      : c.video_started ? recorded_video_start
+                                                        : "(no SDL3 call)");
     const std::string logged = read_file(log);
     EXPECT_NE(logged.find("started\n\n" + text + "\n\nbacktrace:\n0: "), std::string::npos) << logged;
     EXPECT_NE(logged.find(": recomp::panic("), std::string::npos) << "a named, demangled frame\n" << logged;

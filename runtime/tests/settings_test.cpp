@@ -84,12 +84,12 @@ class Settings : public ::testing::Test {
     env.unset("XDG_CONFIG_HOME");
     env.unset("XDG_DATA_HOME");
     env.set("APPIMAGE", (program / "kolv.AppImage").string());
-    set_xdg_mode("Kolv", false, {});
+    set_xdg_mode("Kolv", false);
     store_hotkeys({});
   }
 
   void TearDown() override {
-    set_xdg_mode("Kolv", false, {});
+    set_xdg_mode("Kolv", false);
     store_hotkeys({});
     std::error_code ignored;
     fs::remove_all(root, ignored);
@@ -111,7 +111,8 @@ class Settings : public ::testing::Test {
       if (argument.starts_with("--disc=")) options.disc = argument.substr(7);
       if (is_positional_argument(argument)) options.folder = argument;
     }
-    apply_settings_file(description, arguments, options, pref);
+    options.given = read_launch_arguments(description, arguments);
+    apply_settings_file(description, options, pref);
     return options;
   }
 
@@ -176,14 +177,15 @@ TEST_F(Settings, XdgModeAtStart) {
       {{}, "launcher.ini", header, false},
   };
   for (const Case& c : cases) {
-    set_xdg_mode("Kolv", false, {});
+    set_xdg_mode("Kolv", false);
     std::error_code ignored;
     fs::remove_all(home, ignored);
     if (c.file) {
       fs::create_directories(config());
       write_file(config() / c.file, c.text);
     }
-    load_settings_location(plain_description(), c.arguments, writer);
+    EXPECT_EQ(load_settings_location(plain_description(), read_launch_arguments(plain_description(), c.arguments).xdg),
+              std::nullopt);
     const auto location = settings_location();
     const std::string shown = ::testing::PrintToString(c.arguments) + " " + (c.file ? c.file : "no file");
     ASSERT_EQ(location.has_value(), c.xdg) << shown;
@@ -194,49 +196,60 @@ TEST_F(Settings, XdgModeAtStart) {
       EXPECT_TRUE(carries_settings_header(file_text(config() / stem_file).value_or(""))) << shown;
     }
   }
-  EXPECT_TRUE(log.empty());
 }
 
-TEST_F(Settings, XdgModeStaysOffWithoutHome) {
+// XDG mode asked for but not to be had: the files stay beside the program, and
+// start-up is told why.
+TEST_F(Settings, XdgModeThatCantBeHadSaysWhy) {
   env.unset("HOME");
-  load_settings_location(plain_description(), std::vector<std::string>{"--xdg"}, writer);
+  EXPECT_EQ(load_settings_location(plain_description(), true),
+            "HOME isn't an absolute path, so the XDG folders aren't known");
   EXPECT_FALSE(settings_location());
-}
+  EXPECT_EQ(load_settings_location(plain_description(), false), std::nullopt);  // not asked: nothing to say
 
-TEST_F(Settings, XdgFoldersThatCantBeMadeKeepFilesBesideTheProgram) {
+  env.set("HOME", home.string());
   write_file(home / ".config", "a file where the folder should be");
-  set_xdg_mode("Kolv", true, writer);
+  EXPECT_EQ(load_settings_location(plain_description(), true),
+            "the XDG folder " + config().string() + " can't be made (Not a directory)");
   EXPECT_FALSE(settings_location());
-  EXPECT_EQ(log, std::vector<std::string>{"launcher: couldn't make " + config().string() + " and " + data().string() +
-                                          ": files stay beside the program"});
+
+  // The launcher's switch logs it.
+  LaunchOptions options;
+  options.xdg = true;
+  save_settings(plain_description(), options, pref, writer);
+  EXPECT_FALSE(settings_location());
+  EXPECT_EQ(log, (std::vector<std::string>{"launcher: files kept in the XDG folders",
+                                           "launcher: the XDG folder " + config().string() +
+                                               " can't be made (Not a directory): files stay beside the program"}));
+  EXPECT_TRUE(fs::exists(settings_file()));
 }
 
 TEST_F(Settings, TurningXdgOffRemovesOnlyOurFilesAndKeepsTheLogs) {
-  set_xdg_mode("Kolv", true, writer);
+  ASSERT_EQ(set_xdg_mode("Kolv", true), std::nullopt);
   ASSERT_TRUE(settings_location());
   write_file(config() / "settings.ini", std::string(settings_header) + "scale=2\n");
   write_file(data() / "kolv.log", "Kolv 0.62-beta, on linux x86_64\n");
-  set_xdg_mode("Kolv", false, writer);
+  set_xdg_mode("Kolv", false);
   EXPECT_FALSE(settings_location());
   EXPECT_FALSE(fs::exists(config()));
   EXPECT_TRUE(fs::exists(data() / "kolv.log"));
 
-  set_xdg_mode("Kolv", true, writer);
+  ASSERT_EQ(set_xdg_mode("Kolv", true), std::nullopt);
   write_file(config() / "notes.txt", "mine");
   write_file(config() / "settings.ini", "not written by the program\n");
-  set_xdg_mode("Kolv", false, writer);
+  set_xdg_mode("Kolv", false);
   EXPECT_EQ(folder_entries(config()), (std::vector<std::string>{"notes.txt", "settings.ini"}));
   EXPECT_TRUE(log.empty());
 }
 
 TEST_F(Settings, FolderSearchLooksInTheXdgDataFolder) {
-  load_settings_location(plain_description(), std::vector<std::string>{"--xdg"}, writer);
+  ASSERT_EQ(load_settings_location(plain_description(), true), std::nullopt);
   std::vector<fs::path> asked;
   const FileFinder finder = [&](const fs::path& folder, std::string_view) -> std::optional<fs::path> {
     asked.push_back(folder);
     return std::nullopt;
   };
-  const LaunchOptions options = read_launch_options(plain_description(), std::vector<std::string>{}, finder);
+  const LaunchOptions options = read_launch_options(plain_description(), {}, finder);
   EXPECT_TRUE(options.xdg);
   EXPECT_NE(std::find(asked.begin(), asked.end(), data() / "game"), asked.end());
   EXPECT_EQ(std::find(asked.begin(), asked.end(), program / "game"), asked.end());
@@ -355,7 +368,7 @@ TEST_F(Settings, HotkeyLinesOfTheSettingsFileApply) {
 TEST_F(Settings, LegacyLauncherIniWhenThereIsNoSettingsFile) {
   write_file(pref / "launcher.ini", "scale=2\nskip_launcher=1\nhotkey.stats=none\n");  // needs no header
   LaunchOptions options;
-  apply_settings_file(plain_description(), std::vector<std::string>{}, options, pref);
+  apply_settings_file(plain_description(), options, pref);
   EXPECT_EQ(options.scale, 2u);
   EXPECT_TRUE(options.skip_launcher);
   EXPECT_EQ(get_hotkeys()[hotkey_stats], 0u);
@@ -372,7 +385,7 @@ TEST_F(Settings, LegacyLauncherIniWhenThereIsNoSettingsFile) {
   // Our own settings file comes first.
   write_file(settings_file(), std::string(settings_header) + "scale=5\n");
   LaunchOptions again;
-  apply_settings_file(plain_description(), std::vector<std::string>{}, again, pref);
+  apply_settings_file(plain_description(), again, pref);
   EXPECT_EQ(again.scale, 5u);
   EXPECT_FALSE(again.skip_launcher);
 }
@@ -438,7 +451,7 @@ TEST_F(Settings, SavedSettingsReadBackTheSame) {
   LaunchOptions loaded;
   loaded.switches = {false, false};
   loaded.mods = {0, 1};
-  apply_settings_file(description_with_lists(), std::vector<std::string>{}, loaded, pref);
+  apply_settings_file(description_with_lists(), loaded, pref);
   EXPECT_EQ(loaded.folder, saved.folder);
   EXPECT_EQ(loaded.disc, saved.disc);
   EXPECT_EQ(loaded.scale, saved.scale);

@@ -250,8 +250,8 @@ TEST_F(StartUpFolder, AFileThatIsntTheGamesIsFromADifferentVersion) {
 }
 
 // An attended run that can't show a window stops and says why, on standard
-// error, in the run log and in a box where SDL3 can show one; a headless run
-// goes on without one.
+// error and in the run log, and tries no box, which would need the video that
+// didn't start; a headless run goes on without a window.
 TEST_F(StartUpFolder, AnAttendedRunWithoutAWindowStops) {
   put_file(work.path / "game/Kolv/WINKOLV.EXE", windows_executable());
   fs::create_directories(base());
@@ -280,8 +280,9 @@ TEST_F(StartUpFolder, AnAttendedRunWithoutAWindowStops) {
   const std::string reason =
       "Kolv can't open its window: SDL3's video doesn't start (the stand-in was told to fail SDL_Init).";
   EXPECT_THAT(result.err, StartsWith(reason));
-  EXPECT_THAT(read_file(calls), HasSubstr("SDL_ShowSimpleMessageBox flags=0x10 window=none title=Kolv message=" +
-                                          reason.substr(0, 60)));
+  EXPECT_THAT(run_log(), HasSubstr("\n" + reason));
+  EXPECT_THAT(read_file(calls), HasSubstr("SDL_Init 0x20\n"));
+  EXPECT_THAT(read_file(calls), Not(HasSubstr("SDL_ShowSimpleMessageBox")));
 
   result = run({"game"});  // headless: no window asked for
   EXPECT_EQ(result.exit_code, 0) << result.err;

@@ -61,5 +61,21 @@ TEST(StartUp, ArgumentsAfterTheProgramsNameMustBeUtf8) {
     EXPECT_EQ(collect({"kolv", "--play", bad}), std::nullopt) << bad;
 }
 
+// Where the settings and the log went when XDG mode couldn't be had.
+TEST(StartUp, TheXdgWarningSaysWhereTheFilesWent) {
+  const std::string why = "the XDG folder /ro/kolv-nimbel can't be made (Read-only file system)";
+  struct Case {
+    std::optional<std::filesystem::path> settings, log;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/opt/kolv/kolv.settings.ini", "/opt/kolv/kolv.log",
+       why + ", so the settings are kept in /opt/kolv/kolv.settings.ini and the log is in /opt/kolv/kolv.log"},
+      {std::nullopt, "/p/kolv.log", why + ", so the settings aren't kept and the log is in /p/kolv.log"},
+      {"/p/launcher.ini", std::nullopt, why + ", so the settings are kept in /p/launcher.ini and there is no log"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(xdg_fallback_warning(why, c.settings, c.log), c.expected);
+}
+
 }  // namespace
 }  // namespace recomp

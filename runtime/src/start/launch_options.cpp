@@ -1,9 +1,9 @@
 #include "start/launch_options.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "base/program_paths.h"
 #include "host/launcher/settings.h"
@@ -11,13 +11,6 @@
 
 namespace recomp {
 namespace {
-
-bool any_argument_equals_ignore_case(std::span<const std::string> arguments, std::string_view option) {
-  for (const std::string& argument : arguments) {
-    if (equals_ignore_ascii_case(argument, option)) return true;
-  }
-  return false;
-}
 
 std::optional<std::string> environment_text(const char* name) {
   const char* value = std::getenv(name);
@@ -41,8 +34,10 @@ std::vector<std::string_view> build_first_files(std::span<const BuildDescriptor>
   return files;
 }
 
-std::filesystem::path search_game_folder(const ProgramDescription& description, const FileFinder& find_file) {
-  if (!find_file) return "game";
+// The first candidate folder that holds a build's first file; none when no candidate does.
+std::optional<std::filesystem::path> search_game_folder(const ProgramDescription& description,
+                                                        const FileFinder& find_file) {
+  if (!find_file) return std::nullopt;
   const auto executable = executable_folder();
   std::optional<std::filesystem::path> base;
   if (auto location = settings_location()) base = location->data_folder;
@@ -60,51 +55,17 @@ std::filesystem::path search_game_folder(const ProgramDescription& description, 
       if (find_file(candidate, file)) return candidate;
     }
   }
-  return "game";
-}
-
-std::optional<u32> scale_from_arguments(std::span<const std::string> arguments) {
-  constexpr std::string_view prefix = "--scale=";
-  for (const std::string& argument : arguments) {
-    if (!argument.starts_with(prefix)) continue;
-    if (auto scale = parse_whole_number(std::string_view(argument).substr(prefix.size()))) return scale;
-  }
   return std::nullopt;
 }
 
-// The first argument "<prefix><name>" whose name matches a choice's label or
-// argument gives that choice's index; 0 when none does.
-std::size_t choice_from_arguments(std::span<const std::string> arguments, std::string_view prefix,
-                                  std::span<const CommandChoice> choices) {
-  for (const std::string& argument : arguments) {
-    if (!argument.starts_with(prefix)) continue;
-    const std::string_view name = std::string_view(argument).substr(prefix.size());
-    for (std::size_t i = 0; i < choices.size(); ++i) {
-      if (equals_ignore_ascii_case(name, choices[i].label) || equals_ignore_ascii_case(name, choices[i].argument)) {
-        return i;
-      }
-    }
-  }
-  return 0;
-}
-
-bool mod_named_in(std::span<const std::string> arguments, std::string_view prefix, std::string_view name) {
-  for (const std::string& argument : arguments) {
-    const std::string_view text = argument;
-    if (text.starts_with(prefix) && equals_ignore_ascii_case(text.substr(prefix.size()), name)) return true;
-  }
-  return false;
+std::optional<std::size_t> find_choice(std::span<const CommandChoice> choices, std::string_view name) {
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    if (equals_ignore_ascii_case(name, choices[i].label) || equals_ignore_ascii_case(name, choices[i].argument))
+      return i;
+  return std::nullopt;
 }
 
 const char* flag_text(bool flag) { return flag ? "true" : "false"; }
-
-bool is_flag_option(const ProgramDescription& description, std::string_view argument) {
-  for (std::string_view flag : {"--play", "--launcher", "--xdg", "--fullscreen", "--drawing=processor"})
-    if (equals_ignore_ascii_case(argument, flag)) return true;
-  for (const GuestSwitch& guest_switch : description.switches)
-    if (equals_ignore_ascii_case(argument, guest_switch.argument)) return true;
-  return argument == "--window";
-}
 
 // "a", "a or b", "a, b or c".
 std::string one_of(const std::vector<std::string>& names) {
@@ -114,40 +75,84 @@ std::string one_of(const std::vector<std::string>& names) {
   return text;
 }
 
-// Why the option doesn't take the value, or none when it does (or isn't an
-// option with a value).
-std::optional<std::string> value_not_taken(const ProgramDescription& description, std::string_view option,
-                                           std::string_view value) {
+// Takes an option without a value; false when the argument isn't one.
+bool read_flag(const ProgramDescription& description, std::string_view argument, LaunchArguments& given) {
+  if (argument == "--window") {
+    given.window = true;
+    return true;
+  }
+  for (std::size_t i = 0; i < description.switches.size(); ++i) {
+    if (equals_ignore_ascii_case(argument, description.switches[i].argument)) {
+      given.switches[i] = true;
+      return true;
+    }
+  }
+  const std::pair<std::string_view, bool LaunchArguments::*> flags[] = {
+      {"--play", &LaunchArguments::play},
+      {"--launcher", &LaunchArguments::launcher},
+      {"--xdg", &LaunchArguments::xdg},
+      {"--fullscreen", &LaunchArguments::fullscreen},
+      {"--drawing=processor", &LaunchArguments::processor_drawing},
+  };
+  for (const auto& [name, field] : flags) {
+    if (!equals_ignore_ascii_case(argument, name)) continue;
+    given.*field = true;
+    if (argument.starts_with("--drawing=")) given.drawing_named = true;
+    return true;
+  }
+  return false;
+}
+
+// Takes "<option><value>" for an option with a value; why the option doesn't
+// take the value, "" for an option this program doesn't have, none when it is
+// taken.
+std::optional<std::string> read_option_value(const ProgramDescription& description, std::string_view option,
+                                             std::string_view value, LaunchArguments& given) {
   const std::string takes = std::string(option) + " takes ";
   if (option == "--scale=") {
-    if (parse_whole_number(value)) return std::nullopt;
+    const std::optional<u32> scale = parse_whole_number(value);
+    if (scale && !given.scale) given.scale = scale;
+    if (scale && clamp_scale(*scale) == *scale) return std::nullopt;
     return takes + "a whole number, 1 to 6";
   }
+  if (option == "--disc=") {
+    if (!given.disc) given.disc = std::filesystem::path(value);
+    return std::nullopt;
+  }
   if (option == "--drawing=") {
+    given.drawing_named = true;
     if (value == "card") return std::nullopt;  // as the settings file writes it; "processor" is a flag
     return takes + "processor or card";
   }
   if (option == "--renderer=" || option == "--language=") {
     const bool renderer = option == "--renderer=";
-    std::vector<std::string> labels;
-    for (const CommandChoice& choice : renderer ? description.renderers : description.languages) {
-      if (equals_ignore_ascii_case(value, choice.label) || equals_ignore_ascii_case(value, choice.argument))
-        return std::nullopt;
-      labels.emplace_back(choice.label);
+    (renderer ? given.renderer_named : given.language_named) = true;
+    const std::span<const CommandChoice> choices = renderer ? description.renderers : description.languages;
+    if (const auto index = find_choice(choices, value)) {
+      std::optional<std::size_t>& chosen = renderer ? given.renderer : given.language;
+      if (!chosen) chosen = index;
+      return std::nullopt;
     }
-    if (labels.empty()) return std::string("this program lists no ") + (renderer ? "renderers" : "text languages");
+    if (choices.empty()) return std::string("this program lists no ") + (renderer ? "renderers" : "text languages");
+    std::vector<std::string> labels;
+    for (const CommandChoice& choice : choices) labels.emplace_back(choice.label);
     return takes + one_of(labels);
   }
   if (option == "--mod-on=" || option == "--mod-off=") {
+    const bool on = option == "--mod-on=";
     std::vector<std::string> names;
-    for (const ModDescriptor& mod : description.mods) {
-      if (equals_ignore_ascii_case(value, mod.name)) return std::nullopt;
-      names.emplace_back(mod.name);
+    for (std::size_t i = 0; i < description.mods.size(); ++i) {
+      if (equals_ignore_ascii_case(value, description.mods[i].name)) {
+        std::optional<bool>& named = given.mods[i];
+        if (!on || !named) named = on;  // "--mod-off=" wins in any order
+        return std::nullopt;
+      }
+      names.emplace_back(description.mods[i].name);
     }
     if (names.empty()) return std::string("this program has no replacements to switch");
     return takes + one_of(names);
   }
-  return std::nullopt;
+  return "";
 }
 
 void set_environment(const char* name, const std::string& value) {
@@ -163,106 +168,82 @@ u32 clamp_scale(u32 scale) { return scale == 0 ? 1 : scale > 6 ? 6 : scale; }
 
 bool is_positional_argument(std::string_view argument) { return argument.size() < 2 || !argument.starts_with("--"); }
 
-bool has_positional_argument(std::span<const std::string> arguments) {
+LaunchArguments read_launch_arguments(const ProgramDescription& description, std::span<const std::string> arguments) {
+  LaunchArguments given;
+  given.switches.assign(description.switches.size(), false);
+  given.mods.assign(description.mods.size(), std::nullopt);
   for (const std::string& argument : arguments) {
-    if (is_positional_argument(argument)) return true;
+    const std::string_view text = argument;
+    if (is_positional_argument(text)) {
+      if (!given.folder) given.folder = argument;
+      continue;
+    }
+    if (read_flag(description, text, given)) continue;
+    const std::size_t equals = text.find('=');
+    const std::string_view option = text.substr(0, equals == std::string_view::npos ? text.size() : equals + 1);
+    const auto why = read_option_value(description, option, text.substr(option.size()), given);
+    if (!why) continue;
+    given.warnings.push_back(why->empty() ? "unknown option " + argument + ", ignored" : argument + ": " + *why);
   }
-  return false;
+  return given;
 }
 
-LaunchOptions read_launch_options(const ProgramDescription& description, std::span<const std::string> arguments,
+LaunchOptions read_launch_options(const ProgramDescription& description, const LaunchArguments& given,
                                   const FileFinder& find_file) {
   LaunchOptions options;
-
-  std::optional<u32> scale = scale_from_arguments(arguments);
+  std::optional<u32> scale = given.scale;
   if (!scale) {
     if (auto text = environment_text("RECOMP_SCALE")) scale = parse_whole_number(*text);
   }
   options.scale = clamp_scale(scale.value_or(3));
 
-  bool folder_given = false;
-  for (const std::string& argument : arguments) {
-    if (is_positional_argument(argument)) {
-      options.folder = argument;
-      folder_given = true;
-      break;
-    }
+  if (given.folder) {
+    options.folder = *given.folder;
+  } else if (auto found = search_game_folder(description, find_file)) {
+    options.folder = *found;
+    options.folder_found = true;
+  } else {
+    options.folder = "game";
   }
-  if (!folder_given) options.folder = search_game_folder(description, find_file);
-
-  constexpr std::string_view disc_prefix = "--disc=";
-  for (const std::string& argument : arguments) {
-    if (argument.starts_with(disc_prefix)) {
-      options.disc = argument.substr(disc_prefix.size());
-      break;
-    }
-  }
-  options.fullscreen = any_argument_equals_ignore_case(arguments, "--fullscreen");
-  options.drawing = any_argument_equals_ignore_case(arguments, "--drawing=processor");
+  options.disc = given.disc.value_or(std::filesystem::path());
+  options.fullscreen = given.fullscreen;
+  options.drawing = given.processor_drawing;
   options.xdg = settings_location().has_value();
-  for (const GuestSwitch& guest_switch : description.switches) {
-    options.switches.push_back(any_argument_equals_ignore_case(arguments, guest_switch.argument));
+  options.switches = given.switches;
+  options.switches.resize(description.switches.size(), false);
+  options.renderer = given.renderer.value_or(0);
+  options.language = given.language.value_or(0);
+  for (std::size_t i = 0; i < description.mods.size(); ++i) {
+    const std::optional<bool> named = i < given.mods.size() ? given.mods[i] : std::nullopt;
+    options.mods.push_back(named.value_or(description.mods[i].default_on) ? 1 : 0);
   }
-
-  options.renderer = choice_from_arguments(arguments, "--renderer=", description.renderers);
-  options.language = choice_from_arguments(arguments, "--language=", description.languages);
-
-  for (const ModDescriptor& mod : description.mods) {
-    bool on = mod.default_on;
-    if (mod_named_in(arguments, "--mod-off=", mod.name)) on = false;
-    else if (mod_named_in(arguments, "--mod-on=", mod.name)) on = true;
-    options.mods.push_back(on ? 1 : 0);
-  }
+  options.given = given;
   return options;
 }
 
-std::vector<std::string> launch_option_warnings(const ProgramDescription& description,
-                                                std::span<const std::string> arguments) {
-  constexpr std::string_view options_with_values[] = {"--scale=",  "--disc=",   "--drawing=", "--renderer=",
-                                                      "--language=", "--mod-on=", "--mod-off="};
-  std::vector<std::string> warnings;
-  for (const std::string& argument : arguments) {
-    if (is_positional_argument(argument) || is_flag_option(description, argument)) continue;
-    const std::string_view text = argument;
-    const std::size_t equals = text.find('=');
-    const std::string_view option = text.substr(0, equals == std::string_view::npos ? text.size() : equals + 1);
-    if (std::find(std::begin(options_with_values), std::end(options_with_values), option) ==
-        std::end(options_with_values)) {
-      warnings.push_back("unknown option " + argument + ", ignored");
-    } else if (auto why = value_not_taken(description, option, text.substr(option.size()))) {
-      warnings.push_back(argument + ": " + *why);
-    }
-  }
-  return warnings;
-}
-
-void warn_about_launch_options(const ProgramDescription& description, std::span<const std::string> arguments,
-                               const RunLogWriter& log) {
-  for (const std::string& warning : launch_option_warnings(description, arguments)) {
-    std::fprintf(stderr, "warning: %s\n", warning.c_str());
-    if (log) log("warning: " + warning);
-  }
+void print_warning(std::string_view text, const RunLogWriter& log) {
+  const std::string line = "warning: " + std::string(text);
+  std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
+  if (log) log(line);
 }
 
-bool launcher_wanted(std::span<const std::string> arguments) {
+bool launcher_wanted(const LaunchArguments& given) {
   if (auto script = environment_text("RECOMP_SCRIPT"); script && !trim_white_space(*script).empty()) return false;
-  if (any_argument_equals_ignore_case(arguments, "--play")) return false;
+  if (given.play) return false;
   if (std::getenv("RECOMP_HEADLESS")) return false;
   return true;
 }
 
-void prepare_launcher_options(std::span<const std::string> arguments, LaunchOptions& options) {
-  if (!has_positional_argument(arguments)) options.folder.clear();
-  bool window = false;
-  for (const std::string& argument : arguments) window = window || argument == "--window";
-  options.fullscreen = !window;
+void prepare_launcher_options(LaunchOptions& options) {
+  if (!options.given.folder && !options.folder_found) options.folder.clear();
+  options.fullscreen = !options.given.window;
 }
 
-bool decide_launcher_skip(const ProgramDescription& description, std::span<const std::string> arguments,
-                          LaunchOptions& options, const LaunchSkipServices& services) {
-  if (any_argument_equals_ignore_case(arguments, "--launcher")) return false;
-  apply_settings_file(description, arguments, options, services.sdl_pref_folder);
+bool decide_launcher_skip(const ProgramDescription& description, LaunchOptions& options,
+                          const LaunchSkipServices& services) {
+  if (options.given.launcher) return false;
+  apply_settings_file(description, options, services.sdl_pref_folder);
   if (!options.skip_launcher) return false;
 
   const auto log = [&](std::string_view text) {

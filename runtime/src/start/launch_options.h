@@ -2,11 +2,13 @@
 // drive, scale, full screen, 3D on the processor, and whether the launcher
 // window is shown at all.
 //
-// Start-up fills `LaunchOptions` from the command line and the environment,
-// asks `launcher_wanted`, and on the launcher path lets `decide_launcher_skip`
-// apply the settings file and decide whether the launcher may be left out. The
-// launcher edits the same record; start-up then hands the display choices to
-// the game thread through the environment (`export_launch_options`).
+// Start-up reads the command line once into `LaunchArguments`; every later
+// step asks that record, never the arguments. It fills `LaunchOptions` from
+// the record and the environment, asks `launcher_wanted`, and on the launcher
+// path lets `decide_launcher_skip` apply the settings file and decide whether
+// the launcher may be left out. The launcher edits the same record; start-up
+// then hands the display choices to the game thread through the environment
+// (`export_launch_options`).
 #pragma once
 
 #include <filesystem>
@@ -23,6 +25,33 @@
 
 namespace recomp {
 
+// The command line as start-up reads it, once. An argument shorter than two
+// characters or not beginning with "--" names the folder; the options without
+// a value are known in any letter case except "--window", the names of those
+// with a value ("--scale=", ...) only in small letters.
+struct LaunchArguments {
+  std::optional<std::filesystem::path> folder;  // the first folder argument
+  std::optional<std::filesystem::path> disc;    // after the first "--disc="
+  std::optional<u32> scale;                     // the first "--scale=" with a whole number, as written
+  bool fullscreen = false;                      // "--fullscreen"
+  bool window = false;                          // "--window", exactly so
+  bool processor_drawing = false;               // "--drawing=processor"
+  bool drawing_named = false;                   // an argument begins with "--drawing="
+  bool renderer_named = false;                  // an argument begins with "--renderer="
+  bool language_named = false;                  // an argument begins with "--language="
+  std::optional<std::size_t> renderer;          // the first "--renderer=" naming one of the description's
+  std::optional<std::size_t> language;          // the same for "--language="
+  std::vector<bool> switches;                   // one per GuestSwitch: its argument given
+  std::vector<std::optional<bool>> mods;        // one per ModDescriptor: "--mod-off=" (wins), "--mod-on=", or neither
+  bool play = false;                            // "--play"
+  bool launcher = false;                        // "--launcher"
+  bool xdg = false;                             // "--xdg"
+  // One line for each argument beginning with "--" that names no option
+  // ("unknown option --bogus, ignored") or gives an option a value it doesn't
+  // take ("--drawing=gpu: --drawing= takes processor or card").
+  std::vector<std::string> warnings;
+};
+
 struct LaunchOptions {
   std::filesystem::path folder;  // game folder, disc image or CD device; empty lets the launcher decide
   std::filesystem::path disc;    // the disc of a DOS copy installed to a hard disk; empty for none
@@ -35,6 +64,8 @@ struct LaunchOptions {
   bool drawing = false;  // 3D drawn by the processor instead of OpenGL
   bool xdg = false;                // settings and logs kept in the XDG folders
   bool skip_launcher = false;      // skip the launcher at the next start
+  bool folder_found = false;       // no folder argument, and the folder search found the game in `folder`
+  LaunchArguments given;           // the command line, for the steps that let it win over the settings
 };
 
 // Appends one line to the run log; start-up passes write_run_log_line.
@@ -65,43 +96,39 @@ struct LaunchSkipServices {
 // 0 becomes 1, values above 6 become 6.
 u32 clamp_scale(u32 scale);
 
-// An argument shorter than two characters or not beginning with "--" names the folder.
 bool is_positional_argument(std::string_view argument);
-bool has_positional_argument(std::span<const std::string> arguments);
+
+// Reads the arguments (after the program's name) in one pass.
+LaunchArguments read_launch_arguments(const ProgramDescription& description, std::span<const std::string> arguments);
 
 // The options as the command line and the environment give them (`RECOMP_SCALE`,
 // the settings location). Without a folder argument the folder is searched for:
 // "game" in the working folder, "game" beside the executable, "game" in the
 // XDG data folder or else the program folder, ".", the executable's folder; the
-// first that holds any build's first file wins, "game" when none does.
-LaunchOptions read_launch_options(const ProgramDescription& description, std::span<const std::string> arguments,
+// first that holds any build's first file wins (`folder_found`), "game" when
+// none does.
+LaunchOptions read_launch_options(const ProgramDescription& description, const LaunchArguments& given,
                                   const FileFinder& find_file);
 
-// One line for each argument beginning with "--" that names no option
-// ("unknown option --bogus, ignored") or gives an option a value it doesn't
-// take ("--drawing=gpu: --drawing= takes processor or card");
-// the options that take no value are known in any letter case except
-// "--window", the names of those with a value only in small letters.
-std::vector<std::string> launch_option_warnings(const ProgramDescription& description,
-                                                std::span<const std::string> arguments);
-// Each warning on standard error after "warning: ", and in the run log.
-void warn_about_launch_options(const ProgramDescription& description, std::span<const std::string> arguments,
-                               const RunLogWriter& log);
+// "warning: <text>" on standard error, and the same line in the run log.
+void print_warning(std::string_view text, const RunLogWriter& log);
 
-// False for "--play" (any letter case), a `RECOMP_SCRIPT` with more than white
-// space, or any `RECOMP_HEADLESS`.
-bool launcher_wanted(std::span<const std::string> arguments);
+// False for "--play", a `RECOMP_SCRIPT` with more than white space, or any
+// `RECOMP_HEADLESS`.
+bool launcher_wanted(const LaunchArguments& given);
 
-// The launcher path's starting point: without a folder argument the folder is
-// left for the settings file or the player; full screen unless "--window" is
-// given exactly so.
-void prepare_launcher_options(std::span<const std::string> arguments, LaunchOptions& options);
+// The launcher path's starting point: without a folder argument the launcher
+// starts with the folder the search found, and with an empty one when the
+// search found nothing; the settings file's folder, applied next, wins over
+// either. Full screen unless "--window" is given exactly so.
+void prepare_launcher_options(LaunchOptions& options);
 
 // True when the game starts without the launcher. Applies the settings file to
 // the options unless "--launcher" is given; skips only when the saved choice is
-// on, Shift isn't held and the folder checks out and needs no preparation.
-bool decide_launcher_skip(const ProgramDescription& description, std::span<const std::string> arguments,
-                          LaunchOptions& options, const LaunchSkipServices& services);
+// on and the folder checks out and needs no preparation. No key held at start
+// is looked at: SDL3 knows the modifiers only from a focused window of its own.
+bool decide_launcher_skip(const ProgramDescription& description, LaunchOptions& options,
+                          const LaunchSkipServices& services);
 
 // The run-log lines that sum up the choices ("launcher: game ...", "launcher: disc ...").
 void log_launcher_summary(std::span<const CommandChoice> renderers, const LaunchOptions& options,

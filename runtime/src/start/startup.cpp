@@ -183,6 +183,14 @@ std::string build_command_line(const ProgramDescription& description, const Laun
   return line;
 }
 
+std::string xdg_fallback_warning(std::string_view why, const std::optional<std::filesystem::path>& settings_file,
+                                 const std::optional<std::filesystem::path>& log_file) {
+  const std::string settings =
+      settings_file ? "the settings are kept in " + path_text(*settings_file) : std::string("the settings aren't kept");
+  const std::string log = log_file ? "the log is in " + path_text(*log_file) : std::string("there is no log");
+  return std::string(why) + ", so " + settings + " and " + log;
+}
+
 int run_program(const ProgramDescription& description, std::span<const std::string> arguments) {
   const std::string title(description.title);
   // Every step can fail through the panic path, even before the hook is
@@ -190,7 +198,8 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
   // thread then ends with its own status instead of terminating.
   try {
     end_on_stop_signals();
-    load_settings_location(description, arguments, write_run_log_line);
+    const LaunchArguments given = read_launch_arguments(description, arguments);
+    const std::optional<std::string> xdg_refused = load_settings_location(description, given.xdg);
     std::optional<std::filesystem::path> log_base;
     if (auto location = settings_location())
       log_base = location->data_folder;
@@ -198,12 +207,18 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
       log_base = program_folder();
     open_run_log(description.title, description.version, log_base, [&] { return sdl_pref_folder(title); });
     install_panic_hook(title);
-    warn_about_launch_options(description, arguments, write_run_log_line);
+    for (const std::string& warning : given.warnings) print_warning(warning, write_run_log_line);
+    if (xdg_refused) {
+      std::optional<std::filesystem::path> settings_file = settings_file_path();
+      if (!settings_file) settings_file = legacy_launcher_ini_path(sdl_pref_folder(title));
+      print_warning(xdg_fallback_warning(*xdg_refused, settings_file, run_log_path()), write_run_log_line);
+    }
     // An attended run without a window would run the game unseen and unheard.
     if (!std::getenv("RECOMP_HEADLESS")) {
       if (auto problem = check_sdl3_video(title)) {
         write_run_log_line(*problem);
-        show_error_box(title, *problem, !is_headless_or_scripted());
+        // The text alone: a box needs the video that just failed to start.
+        show_error_box(title, *problem, false);
         return 1;
       }
     }
@@ -211,20 +226,20 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
     const FileFinder find = [](const std::filesystem::path& folder, std::string_view relative) {
       return find_file_case_insensitive(folder, relative);
     };
-    LaunchOptions options = read_launch_options(description, arguments, find);
+    LaunchOptions options = read_launch_options(description, given, find);
     const std::filesystem::path found_folder = options.folder;  // the argument's, or the search's
     render_launcher_picture(description, options);
     const std::optional<std::filesystem::path> pref_folder = sdl_pref_folder(title);
     load_hotkeys_from_settings(pref_folder);
-    if (launcher_wanted(arguments)) {
-      prepare_launcher_options(arguments, options);
+    if (launcher_wanted(given)) {
+      prepare_launcher_options(options);
       const LaunchSkipServices skip_services{.sdl_pref_folder = pref_folder,
                                              .check_folder = [&](const std::filesystem::path& folder) {
                                                return check_folder_for_skipping(description, folder);
                                              },
                                              .log = write_run_log_line};
-      if (!decide_launcher_skip(description, arguments, options, skip_services)) {
-        LaunchResult launched = run_launcher(description, arguments, std::move(options));
+      if (!decide_launcher_skip(description, options, skip_services)) {
+        LaunchResult launched = run_launcher(description, std::move(options));
         if (launched.outcome == LaunchOutcome::quit) return 0;
         options = std::move(launched.options);
         // Without the launcher's window, nobody chose: the saved choice, else the search.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "start/launch_options.h"
@@ -31,6 +32,11 @@ std::string build_command_line(const ProgramDescription& description, const Laun
 // player has seen why in the error box and the result is the exit status, 1.
 std::optional<int> settle_game_folder(const ProgramDescription& description, LaunchOptions& options,
                                       std::optional<std::filesystem::path>& disc_folder);
+
+// The warning when XDG mode was wanted at start but couldn't be had: why, then
+// where the settings file and the run log are kept instead (none: not at all).
+std::string xdg_fallback_warning(std::string_view why, const std::optional<std::filesystem::path>& settings_file,
+                                 const std::optional<std::filesystem::path>& log_file);
 
 // Collects argv[1..] as texts; none when one isn't valid UTF-8.
 std::optional<std::vector<std::string>> collect_arguments(int argc, char** argv);

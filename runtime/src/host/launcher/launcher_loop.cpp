@@ -291,18 +291,17 @@ std::optional<StartFailure> run_start_sequence(const ProgramDescription& descrip
   return std::nullopt;
 }
 
-LaunchResult run_launcher(const ProgramDescription& description, std::span<const std::string> arguments,
-                          LaunchOptions options) {
+LaunchResult run_launcher(const ProgramDescription& description, LaunchOptions options) {
   const LauncherEnvironment environment{.sdl = open_sdl3_library(),
                                         .sdl_pref_folder = sdl_pref_folder(std::string(description.title)),
                                         .log = write_run_log_line};
-  return run_launcher_in(environment, description, arguments, std::move(options));
+  return run_launcher_in(environment, description, std::move(options));
 }
 
 LaunchResult run_launcher_in(const LauncherEnvironment& environment, const ProgramDescription& description,
-                             std::span<const std::string> arguments, LaunchOptions options) {
+                             LaunchOptions options) {
   const auto log = [&](std::string_view text) { write_launcher_log(environment.log, text); };
-  apply_settings_file(description, arguments, options, environment.sdl_pref_folder);
+  apply_settings_file(description, options, environment.sdl_pref_folder);
   set_launcher_style(parse_launcher_style(description.launcher_style));
   log_launcher_summary(description.renderers, options, environment.log);
 

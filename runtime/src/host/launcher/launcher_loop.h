@@ -39,10 +39,9 @@ struct LauncherEnvironment {
 };
 
 // The launcher with SDL3 as the system gives it and the run log.
-LaunchResult run_launcher(const ProgramDescription& description, std::span<const std::string> arguments,
-                          LaunchOptions options);
+LaunchResult run_launcher(const ProgramDescription& description, LaunchOptions options);
 LaunchResult run_launcher_in(const LauncherEnvironment& environment, const ProgramDescription& description,
-                             std::span<const std::string> arguments, LaunchOptions options);
+                             LaunchOptions options);
 
 // The game folder a picked or dropped path stands for: a file named as a disc
 // image, whether it opens or not; else the path's folder (the path itself, or a file's folder), turned

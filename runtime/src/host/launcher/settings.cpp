@@ -97,25 +97,6 @@ std::optional<std::string> settings_or_legacy_text(const std::optional<fs::path>
   return std::nullopt;
 }
 
-bool any_argument_starts_with(std::span<const std::string> arguments, std::string_view prefix) {
-  for (const std::string& argument : arguments) {
-    if (argument.starts_with(prefix)) return true;
-  }
-  return false;
-}
-
-bool mod_named_on_command_line(std::span<const std::string> arguments, std::string_view name) {
-  for (std::string_view prefix : {std::string_view("--mod-off="), std::string_view("--mod-on=")}) {
-    for (const std::string& argument : arguments) {
-      if (argument.starts_with(prefix) &&
-          equals_ignore_ascii_case(std::string_view(argument).substr(prefix.size()), name)) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 std::optional<std::size_t> find_choice(std::span<const CommandChoice> choices, std::string_view name) {
   for (std::size_t i = 0; i < choices.size(); ++i) {
     if (equals_ignore_ascii_case(name, choices[i].label) || equals_ignore_ascii_case(name, choices[i].argument)) {
@@ -164,36 +145,34 @@ std::optional<SettingsLocation> xdg_folders(std::string_view title) {
   return SettingsLocation{*config / name, *data / name};
 }
 
-void load_settings_location(const ProgramDescription& description, std::span<const std::string> arguments,
-                            const RunLogWriter& log) {
+std::optional<std::string> load_settings_location(const ProgramDescription& description, bool xdg_given) {
   const auto folders = xdg_folders(description.title);
-  if (!folders) return;
-  bool wanted = false;
-  for (const std::string& argument : arguments) wanted = wanted || equals_ignore_ascii_case(argument, "--xdg");
-  wanted = wanted || file_carries_header(folders->config_folder / settings_file_name()) ||
-           file_carries_header(folders->config_folder / "settings.ini");
-  if (wanted) set_xdg_mode(description.title, true, log);
+  const bool wanted = xdg_given || (folders && (file_carries_header(folders->config_folder / settings_file_name()) ||
+                                                file_carries_header(folders->config_folder / "settings.ini")));
+  if (!wanted) return std::nullopt;
+  return set_xdg_mode(description.title, true);
 }
 
-void set_xdg_mode(std::string_view title, bool on, const RunLogWriter& log) {
+std::optional<std::string> set_xdg_mode(std::string_view title, bool on) {
   const auto folders = xdg_folders(title);
-  if (!folders) return;
+  if (!folders) {
+    if (!on) return std::nullopt;
+    return std::string("HOME isn't an absolute path, so the XDG folders aren't known");
+  }
   const fs::path settings_file = folders->config_folder / settings_file_name();
 
   if (on) {
+    for (const fs::path& folder : {folders->config_folder, folders->data_folder}) {
+      std::error_code error;
+      fs::create_directories(folder, error);
+      if (error) return "the XDG folder " + utf8_lossy(folder.native()) + " can't be made (" + error.message() + ")";
+    }
     std::error_code error;
-    bool made = (fs::create_directories(folders->config_folder, error), !error) &&
-                (fs::create_directories(folders->data_folder, error), !error);
-    if (made && fs::status(settings_file, error).type() == fs::file_type::not_found) {
-      made = write_settings_file(settings_file, settings_header);
-    }
-    if (made) {
-      store_location(*folders);
-    } else if (log) {
-      log("launcher: couldn't make " + folders->config_folder.string() + " and " + folders->data_folder.string() +
-          ": files stay beside the program");
-    }
-    return;
+    if (fs::status(settings_file, error).type() == fs::file_type::not_found &&
+        !write_settings_file(settings_file, settings_header))
+      return "the settings file " + utf8_lossy(settings_file.native()) + " can't be written";
+    store_location(*folders);
+    return std::nullopt;
   }
 
   store_location(std::nullopt);
@@ -202,6 +181,7 @@ void set_xdg_mode(std::string_view title, bool on, const RunLogWriter& log) {
     if (file_carries_header(file)) fs::remove(file, ignored);
   }
   fs::remove(folders->config_folder, ignored);  // only when nothing else is in it
+  return std::nullopt;
 }
 
 std::string settings_file_name() { return log_name_stem() + ".settings.ini"; }
@@ -240,12 +220,9 @@ std::optional<fs::path> legacy_launcher_ini_path(const std::optional<fs::path>& 
   return *sdl_pref_folder / "launcher.ini";
 }
 
-void apply_settings_file(const ProgramDescription& description, std::span<const std::string> arguments,
-                         LaunchOptions& options, const std::optional<fs::path>& sdl_pref_folder) {
-  const bool renderer_given = any_argument_starts_with(arguments, "--renderer=");
-  const bool language_given = any_argument_starts_with(arguments, "--language=");
-  const bool drawing_given = any_argument_starts_with(arguments, "--drawing=");
-  const bool folder_given = has_positional_argument(arguments);
+void apply_settings_file(const ProgramDescription& description, LaunchOptions& options,
+                         const std::optional<fs::path>& sdl_pref_folder) {
+  const LaunchArguments& given = options.given;
   const auto text = settings_or_legacy_text(sdl_pref_folder);
   if (!text) return;
 
@@ -259,7 +236,7 @@ void apply_settings_file(const ProgramDescription& description, std::span<const 
       if (auto scale = parse_whole_number(trimmed)) options.scale = clamp_scale(*scale);
       return;
     }
-    if (key == "folder" && !folder_given && !trimmed.empty()) {
+    if (key == "folder" && !given.folder && !trimmed.empty()) {
       options.folder = std::string(trimmed);
       return;
     }
@@ -273,12 +250,12 @@ void apply_settings_file(const ProgramDescription& description, std::span<const 
     }
     if (parse_hotkey_setting(key, value)) return;
     if (key == "drawing") {
-      if (!drawing_given) options.drawing = trimmed == "processor";
+      if (!given.drawing_named) options.drawing = trimmed == "processor";
       return;
     }
     if (key == "renderer" || key == "language") {
       const bool is_renderer = key == "renderer";
-      if (is_renderer ? renderer_given : language_given) return;
+      if (is_renderer ? given.renderer_named : given.language_named) return;
       const auto index = find_choice(is_renderer ? description.renderers : description.languages, trimmed);
       if (index) (is_renderer ? options.renderer : options.language) = *index;
       return;
@@ -291,10 +268,10 @@ void apply_settings_file(const ProgramDescription& description, std::span<const 
     }
     if (key.starts_with("mod.")) {
       const std::string_view name = key.substr(4);
-      if (mod_named_on_command_line(arguments, name)) return;
       for (std::size_t i = 0; i < description.mods.size(); ++i) {
         if (description.mods[i].name == name) {
-          if (i < options.mods.size()) options.mods[i] = trimmed == "1" ? 1 : 0;
+          const bool named = i < given.mods.size() && given.mods[i].has_value();
+          if (!named && i < options.mods.size()) options.mods[i] = trimmed == "1" ? 1 : 0;
           return;
         }
       }
@@ -362,7 +339,8 @@ void save_settings(const ProgramDescription& description, const LaunchOptions& o
                    const std::optional<fs::path>& sdl_pref_folder, const RunLogWriter& log) {
   if (options.xdg != settings_location().has_value()) {
     if (log) log(std::string("launcher: files kept ") + (options.xdg ? "in the XDG folders" : "beside the program"));
-    set_xdg_mode(description.title, options.xdg, log);
+    if (auto why = set_xdg_mode(description.title, options.xdg); why && log)
+      log("launcher: " + *why + ": files stay beside the program");
   }
   const std::string text = settings_text(description, options);
   if (const auto path = settings_file_path(); path && write_settings_file(*path, text)) return;

@@ -16,7 +16,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,16 +45,18 @@ std::string xdg_program_name(std::string_view title);
 // Both XDG folders of the program, or none when either base is missing.
 std::optional<SettingsLocation> xdg_folders(std::string_view title);
 
-// At start, before the run log opens: XDG mode when an argument is "--xdg" (any
-// letter case) or the XDG configuration folder holds a settings file with the header.
-void load_settings_location(const ProgramDescription& description, std::span<const std::string> arguments,
-                            const RunLogWriter& log);
+// At start, before the run log opens: XDG mode when "--xdg" is given or the
+// XDG configuration folder holds a settings file with the header. None when
+// that went as asked; else why XDG mode was wanted but couldn't be had, and
+// the files stay beside the program.
+std::optional<std::string> load_settings_location(const ProgramDescription& description, bool xdg_given);
 
 // On: creates both XDG folders and a settings file holding the header alone,
-// then keeps files there; on failure logs why and leaves the location. Off:
+// then keeps files there; when that fails the location stays and the result
+// says why ("the XDG folder /x can't be made (Permission denied)"). Off:
 // files go beside the program again; this program's settings files and the
 // configuration folder (when then empty) are removed, the logs stay.
-void set_xdg_mode(std::string_view title, bool on, const RunLogWriter& log);
+std::optional<std::string> set_xdg_mode(std::string_view title, bool on);
 
 // "<stem>.settings.ini".
 std::string settings_file_name();
@@ -74,12 +75,12 @@ std::optional<std::filesystem::path> legacy_launcher_ini_path(
     const std::optional<std::filesystem::path>& sdl_pref_folder);
 
 // Applies the settings (or the legacy "launcher.ini") to the options. Choices
-// made on the command line win: a folder argument, "--disc=", "--drawing=",
-// "--renderer=", "--language=", "--mod-on=" and "--mod-off="; the file's scale
-// and full-screen lines do override the command line. "hotkey." lines go to
-// the hotkey table.
-void apply_settings_file(const ProgramDescription& description, std::span<const std::string> arguments,
-                         LaunchOptions& options, const std::optional<std::filesystem::path>& sdl_pref_folder);
+// made on the command line (`options.given`) win: a folder argument, "--disc=",
+// "--drawing=", "--renderer=", "--language=", "--mod-on=" and "--mod-off=";
+// the file's scale and full-screen lines do override the command line.
+// "hotkey." lines go to the hotkey table.
+void apply_settings_file(const ProgramDescription& description, LaunchOptions& options,
+                         const std::optional<std::filesystem::path>& sdl_pref_folder);
 
 // The path made absolute and canonical, as text with invalid UTF-8 replaced;
 // the given path as text when that fails.

@@ -1,6 +1,7 @@
 #include "host/video/error_box.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "base/panic.h"
@@ -17,12 +18,17 @@ void print_error_line(const std::string& text) {
   std::fflush(stderr);
 }
 
-// Shows the box when SDL3 loads; false when the loaded SDL3 lacks the
-// function. A box that SDL3 can't show (no display) needs nothing more: the
-// text is already on standard error.
+constexpr std::uint32_t sdl_init_video = 0x20u;  // SDL_INIT_VIDEO
+
+// Shows the box when SDL3 loads and its video starts; false when the loaded
+// SDL3 lacks the function. Without SDL3 or without a display the text on
+// standard error is all: SDL3 would otherwise try helper programs that can't
+// show a box either and print warnings of their own.
 bool show_message_box(const std::string& title, const std::string& text) {
   const auto library = open_sdl3_library();
   if (!library) return true;
+  if (void* init = find_sdl3_function(*library, "SDL_Init"))
+    if (!reinterpret_cast<sdl3::InitFn>(init)(sdl_init_video)) return true;
   return show_message_box_on(*library, title, text);
 }
 

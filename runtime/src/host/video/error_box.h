@@ -1,5 +1,6 @@
 // Failures the player must see: the text on standard error and, when SDL3 is
-// there and someone is there to close it, in a modal error message box.
+// there, its video starts and someone is there to close it, in a modal error
+// message box.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,9 @@ namespace recomp {
 // Writes "<text>\n" to standard error, then, when `attended` (false for a
 // headless or scripted run, which must never wait for a click), shows SDL3's
 // error message box (no parent window) with the title and the text wrapped
-// by wrap_box_text, and returns when the player closes it. Without SDL3 it
-// returns after the standard-error line; an SDL3 without
+// by wrap_box_text, and returns when the player closes it. Without SDL3, or
+// when SDL_Init can't start its video (no display), it returns after the
+// standard-error line; an SDL3 without
 // SDL_ShowSimpleMessageBox stops with
 // "this SDL3 has no SDL_ShowSimpleMessageBox".
 void show_error_box(const std::string& title, const std::string& text, bool attended = true);
