@@ -34,6 +34,15 @@ std::optional<Position> last_written() {
   return written_position;
 }
 
+// A bound of the box. The driver's range functions take 16-bit words, which
+// the emulation stores zero-extended: a stored 32768 to 65535 is a negative
+// word that the game gave (the text screen's vertical range starts at -8),
+// and is taken as that negative value.
+i32 box_bound(recomp::CpuState& c, u32 field) {
+  const i32 stored = mouse_state_value(c, field);
+  return stored >= 0x8000 && stored <= 0xFFFF ? stored - 0x10000 : stored;
+}
+
 }  // namespace
 
 void update_mouse_from_host(recomp::CpuState& c) {
@@ -51,11 +60,11 @@ void update_mouse_from_host(recomp::CpuState& c) {
   update_mouse(c);
   if (c.return_check != return_address || c.eax == 0) return;
 
-  // The game's code only ever sets ordered boxes: one whose minimum lies
-  // above its maximum on either axis is a fault of that code, and nothing
-  // is written.
-  const i32 x_min = mouse_state_value(c, field::x_min), x_max = mouse_state_value(c, field::x_max);
-  const i32 y_min = mouse_state_value(c, field::y_min), y_max = mouse_state_value(c, field::y_max);
+  // With its negative words taken as such, the game's code only ever sets
+  // ordered boxes: one whose minimum lies above its maximum on either axis
+  // is a fault of that code, and nothing is written.
+  const i32 x_min = box_bound(c, field::x_min), x_max = box_bound(c, field::x_max);
+  const i32 y_min = box_bound(c, field::y_min), y_max = box_bound(c, field::y_max);
   if (x_min > x_max || y_min > y_max)
     recomp::panic("the game's mouse box is disordered: x from " + std::to_string(x_min) + " to " +
                   std::to_string(x_max) + ", y from " + std::to_string(y_min) + " to " + std::to_string(y_max));

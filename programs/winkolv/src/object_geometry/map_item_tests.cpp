@@ -117,9 +117,12 @@ void find_map_item_touching_tile_square(CpuState& c) {
   recomp::guest_return(c);
 }
 
+// The point comes in AX, BX and stays in EAX, EBX, zero-extended.
 template <class L>
 void find_map_item_at_point_filtered(CpuState& c) {
   recomp::function_entry(c, L::find_map_item_at_point_filtered);
+  c.eax &= 0xFFFF;
+  c.ebx &= 0xFFFF;
   const u16 x = recomp::ax(c), y = recomp::bx(c);
   bool hit = false;
   u32 i = 0;
@@ -145,15 +148,17 @@ void find_map_item_at_point_again(CpuState& c) {
   recomp::enter_guest_function(c, L::find_map_item_at_point_filtered.address);
 }
 
+// The point test on the one item DH, with the point in EAX, EBX
+// zero-extended as the scan leaves it.
 template <class L>
 void is_point_on_map_item(CpuState& c) {
   recomp::function_entry(c, L::is_point_on_map_item);
-  const u32 eax = c.eax;
   const u32 r = L::map_item_records + recomp::dh(c) * MAP_ITEM_RECORD_SIZE;
   c.esi = r;
+  c.eax &= 0xFFFF;
+  c.ebx &= 0xFFFF;
   c.cf = point_on_item<L>(c, r, recomp::ax(c), recomp::bx(c));
   put(c, L::map_item_use_box_width, 0);
-  c.eax = eax;
   recomp::guest_return(c);
 }
 

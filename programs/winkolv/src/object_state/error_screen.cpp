@@ -11,9 +11,7 @@
 namespace kolv {
 
 using recomp::rd32;
-using recomp::rd8;
 using recomp::return_point;
-using recomp::wr8;
 
 namespace {
 
@@ -30,8 +28,8 @@ inline constexpr u32 address_field = 7;
 inline constexpr u32 relative_address_field = 21;
 inline constexpr u8 last_report_row = 27;
 
-inline constexpr u32 bios_video_mode = 0x449;
 inline constexpr u8 colour_text_mode = 3;
+inline constexpr u32 bios_data_area = 0x400;
 
 constexpr u16 at(u8 row, u8 column) { return static_cast<u16>(row << 8 | column); }
 
@@ -144,11 +142,18 @@ void init_mouse_for_text_screen(CpuState& c) {
   if (!mouse_function<L>(c, self, 1, 2)) return;
   if (get(c, L::text_pointer_ready) != 1) {
     if constexpr (L::is_dos) {
+      // The reset, in the text mode and with every register 0; its answer
+      // is not looked at. The saved mode comes back in ECX, and ESI is left
+      // at the BIOS data area.
       if (get(c, L::mouse_present) == 0) {
-        const u8 mode = rd8(c, bios_video_mode);
-        wr8(c, bios_video_mode, colour_text_mode);
-        if (!mouse_function<L>(c, self, 2, 0)) return;
-        wr8(c, bios_video_mode, mode);
+        recomp::set_al(c, get(c, L::bios_video_mode));
+        recomp::push32(c, c.eax);
+        put(c, L::bios_video_mode, colour_text_mode);
+        c.eax = c.ebx = c.ecx = c.edx = c.esi = c.edi = c.ebp = 0;
+        if (!call_text_mouse_driver<L>(c, return_point(self, 2))) return;
+        c.ecx = recomp::pop32(c);
+        c.esi = bios_data_area;
+        put(c, L::bios_video_mode, recomp::cl(c));
         put(c, L::pointer_handler_installed, 0);
       }
     }

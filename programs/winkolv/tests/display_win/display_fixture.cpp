@@ -1,6 +1,7 @@
 #include "display_fixture.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "display_win/directx.h"
 #include "function_tables.h"
@@ -89,6 +90,18 @@ void DisplayTest::fill_query_mouse_table() {
   const u32 labels[] = {Win::query_mouse_x_label,     Win::query_mouse_y_label,  Win::query_mouse_buttons_label,
                         Win::query_mouse_shown_label, Win::query_mouse_dx_label, Win::query_mouse_dy_label};
   for (u32 i = 0; i < 6; ++i) wr32(c, Win::query_mouse_jump_table + 4 * i, labels[i]);
+}
+
+void DisplayTest::fill_mouse_driver_tables() {
+  const u32 blocks[] = {Win::mouse_driver_empty_block,    Win::mouse_driver_hide_block,
+                        Win::mouse_driver_query_block,    Win::mouse_driver_position_block,
+                        Win::mouse_driver_x_range_block,  Win::mouse_driver_y_range_block,
+                        Win::mouse_driver_show_block,     Win::mouse_driver_disable_block,
+                        Win::mouse_driver_enable_block};
+  for (u32 i = 0; i < 9; ++i) wr32(c, Win::mouse_driver_jump_table + 4 * i, blocks[i]);
+  const std::pair<u32, u8> cases[] = {{2, 1}, {3, 2}, {4, 3}, {7, 4}, {8, 5}, {10, 6}, {31, 7}, {32, 8}};
+  for (u32 f = 2; f <= 32; ++f) wr8(c, Win::mouse_driver_case_table + f - 2, 0);
+  for (const auto& [function, index] : cases) wr8(c, Win::mouse_driver_case_table + function - 2, index);
 }
 
 void DisplayTest::answer(const GuestComInterface& interface, u32 offset, u32 result) {

@@ -59,6 +59,10 @@ class DisplayTest : public ::testing::Test {
 
   // query_mouse's jump table in the game's image, as the game has it.
   void fill_query_mouse_table();
+  // The mouse-driver emulation's tables as a game might have them:
+  // functions 2, 3, 4, 7, 8, 31 and 32 to their blocks, function 10 to the
+  // show block, the rest to the empty block.
+  void fill_mouse_driver_tables();
 
   // Makes every later call of the method of `interface` return `result`.
   void answer(const GuestComInterface& interface, u32 offset, u32 result);

@@ -147,17 +147,68 @@ TEST_F(MouseBridge, ARecordedPositionStaysWhileTheDeviceCannotBeRead) {
   EXPECT_EQ(position(), (std::vector<i32>{400, 400}));
 }
 
+TEST_F(MouseBridge, ABoundGivenAsANegativeWordIsThatNegativeValue) {
+  struct Case {
+    const char* what;
+    i32 y_min, y_max;
+    u32 host_y;
+    i32 y;
+  };
+  // The driver's range functions store their words zero-extended: 65528 is
+  // the word -8, 65520 the word -16.
+  const Case cases[] = {
+      {"-8 to 392, the top", 65528, 392, 0, 0},
+      {"-8 to 392, the bottom", 65528, 392, 479, 392},
+      {"-16 to -8", 65520, 65528, 240, -8},
+      {"0 to 32767", 0, 32767, 479, 1916},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Fresh<MouseBridge> f;
+    f.box(0, 2552, k.y_min, k.y_max);
+    f.host(100, k.host_y);
+    EXPECT_EQ(recomp::testing::panic_message([&] { EXPECT_EQ(f.update(), 1u); }), "");
+    EXPECT_EQ(f.position(), (std::vector<i32>{400, k.y}));
+  }
+}
+
+// The Windows error screen's pointer set-up, through the mouse-driver
+// emulation: its vertical range -8 to 392 reaches MouseState as 65528 to
+// 392, and the pointer then moves over the whole text screen.
+TEST_F(MouseBridge, TheErrorScreensPointerMovesOverTheWholeTextScreen) {
+  fill_mouse_driver_tables();
+  t.stub(L::open_mouse.address, {});  // the device is open already
+  put(c, L::text_pointer_ready, 0);
+  call(L::init_mouse_for_text_screen);
+  EXPECT_EQ(state(c, field::y_min), 65528);
+  EXPECT_EQ(state(c, field::y_max), 392);
+  EXPECT_EQ(state(c, field::x_max), 632);
+  struct Case {
+    u32 host_x, host_y;
+    i32 x, y;
+  };
+  const Case cases[] = {{0, 0, 0, 0}, {639, 479, 632, 392}, {100, 50, 400, 200}, {158, 98, 632, 392}, {0, 479, 0, 392}};
+  for (const Case& k : cases) {
+    host(k.host_x, k.host_y);
+    EXPECT_EQ(recomp::testing::panic_message([&] { EXPECT_EQ(update(), 1u); }), "") << k.host_x << ", " << k.host_y;
+    EXPECT_EQ(position(), (std::vector<i32>{k.x, k.y})) << k.host_x << ", " << k.host_y;
+    EXPECT_EQ(host_pointer(), (std::vector<u32>{k.host_x, k.host_y})) << "the player's pointer stays";
+  }
+}
+
 TEST_F(MouseBridge, ADisorderedBoxStopsTheGameBeforeAnythingIsWritten) {
   struct Case {
     const char* what;
     i32 x_min, x_max, y_min, y_max;
+    i32 x, y;  // as the game's own update clamped the position
+    const char* shown;
   };
   const Case cases[] = {
-      {"x", 2552, 0, 0, 1592},
-      // The range -8 to 392 that the driver's function 8 stores as 16-bit
-      // values.
-      {"y", 0, 2552, 65528, 392},
-      {"both", 10, 9, 10, 9},
+      {"x", 2552, 0, 0, 1592, 0, 960, "x from 2552 to 0"},
+      // 65528 is the word -8, 65520 the word -16: disordered even so.
+      {"y up to -8", 0, 2552, 0, 65528, 1280, 960, "y from 0 to -8"},
+      {"y from -8 to -16", 0, 2552, 65528, 65520, 1280, 65520, "y from -8 to -16"},
+      {"both", 10, 9, 10, 9, 9, 9, "x from 10 to 9"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -169,9 +220,8 @@ TEST_F(MouseBridge, ADisorderedBoxStopsTheGameBeforeAnythingIsWritten) {
     // writes nothing over it.
     const std::string message = recomp::testing::panic_message([&] { f.update(); });
     EXPECT_NE(message.find("mouse box"), std::string::npos) << message;
-    const i32 x = k.x_min > k.x_max ? k.x_max : 1280;
-    const i32 y = k.y_min > k.y_max ? k.y_max : 960;
-    EXPECT_EQ(f.position(), (std::vector<i32>{x, y}));
+    EXPECT_NE(message.find(k.shown), std::string::npos) << message;
+    EXPECT_EQ(f.position(), (std::vector<i32>{k.x, k.y}));
     EXPECT_EQ(f.motion(), (std::vector<i32>{0, 0}));
     // The recorded position is still the first update's: a game position
     // of (400, 200) then reaches the host pointer.

@@ -18,18 +18,6 @@ namespace field = mouse_field;
 constexpr u32 e_fail = 0x80004005;
 constexpr u32 game_window = 0x10024;
 
-// The emulation's tables as a game might have them: functions 2, 3, 4, 7, 8,
-// 31 and 32 to their blocks, 1 + 9 (function 10) to show, the rest empty.
-void fill_driver_tables(CpuState& c) {
-  const u32 blocks[] = {L::mouse_driver_empty_block,    L::mouse_driver_hide_block,    L::mouse_driver_query_block,
-                        L::mouse_driver_position_block, L::mouse_driver_x_range_block, L::mouse_driver_y_range_block,
-                        L::mouse_driver_show_block,     L::mouse_driver_disable_block, L::mouse_driver_enable_block};
-  for (u32 i = 0; i < 9; ++i) wr32(c, L::mouse_driver_jump_table + 4 * i, blocks[i]);
-  const std::pair<u32, u8> cases[] = {{2, 1}, {3, 2}, {4, 3}, {7, 4}, {8, 5}, {10, 6}, {31, 7}, {32, 8}};
-  for (u32 f = 2; f <= 32; ++f) wr8(c, L::mouse_driver_case_table + f - 2, 0);
-  for (const auto& [function, index] : cases) wr8(c, L::mouse_driver_case_table + function - 2, index);
-}
-
 i32 state(CpuState& c, u32 offset) { return mouse_state_value(c, offset); }
 void set_state(CpuState& c, u32 offset, i32 value) { set_mouse_state_value(c, offset, static_cast<u32>(value)); }
 
@@ -37,7 +25,7 @@ class Mouse : public DisplayTest {
  public:
   Mouse() {
     fill_query_mouse_table();
-    fill_driver_tables(c);
+    fill_mouse_driver_tables();
     put(c, L::main_window, game_window);
     direct_input.object(0x32C00000);
     put(c, L::direct_input, 0x32C00000);

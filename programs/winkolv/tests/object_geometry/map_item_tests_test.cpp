@@ -38,9 +38,13 @@ class MapItemTests : public GeometryHarness<L> {
     this->put(L::test_rectangle_width, w);
     this->put(L::test_rectangle_height, h);
   }
+  // A point scan from registers whose upper halves are markers: the point
+  // comes back in EAX and EBX zero-extended, hit or miss.
   bool point_test(recomp::Routine r, u16 x, u16 y) {
     this->ask(r, x, y);
     EXPECT_EQ(this->get(L::map_item_use_box_width), 0);
+    EXPECT_EQ(this->t.c.eax, x);
+    EXPECT_EQ(this->t.c.ebx, y);
     return this->t.c.cf;
   }
 };
@@ -118,10 +122,11 @@ TYPED_TEST(MapItemTests, ThePointTestsBoxBySizeCode) {
     this->put(L::map_item_use_box_width, k.use_width);
     this->t.c.edx = 7 << 8;
     this->t.c.eax = 0x55550000u | k.x;
-    this->t.c.ebx = k.y;
+    this->t.c.ebx = 0x66660000u | k.y;
     this->run(L::is_point_on_map_item);
     EXPECT_EQ(this->t.c.cf, k.hit) << k.name << " (one item)";
-    EXPECT_EQ(this->t.c.eax, 0x55550000u | k.x) << k.name;
+    EXPECT_EQ(this->t.c.eax, k.x) << k.name << ": zero-extended";
+    EXPECT_EQ(this->t.c.ebx, k.y) << k.name << ": zero-extended";
     EXPECT_EQ(this->t.c.esi, F::item(7)) << k.name;
     EXPECT_EQ(this->get(L::map_item_use_box_width), 0) << k.name;
   }

@@ -65,7 +65,7 @@ TYPED_TEST(ErrorScreen, TheReport) {
     for (u32 k = 0; k < 8; ++k) h.set_dword(L::saved_registers + 4 * k, 0x11111111u * (k + 1));
     put(h.t.c, L::data_base_pointer, 0x00ABCDEFu);
     bool shown_at_wait = false;
-    h.stub(L::wait_for_acknowledge, {.body = [&h, code, &shown_at_wait](CpuState& c) {
+    h.stub(L::wait_for_acknowledge, {.body = [&h, code, &shown_at_wait](CpuState&) {
                                        shown_at_wait = h.get(L::error_code) == code;
                                      },
                                      .kept = none});
@@ -309,6 +309,61 @@ TYPED_TEST(ErrorScreen, TheTextPointerIsSetUpOnce) {
       EXPECT_EQ(h.get(L::text_pointer_mode), 1);
       EXPECT_EQ(h.get(L::text_pointer_ready), 1);
     }
+  }
+}
+
+// The DOS set-up resets a driver that no reset found with every register 0
+// and the text mode in the BIOS byte; the dword it saved (the mode in its
+// low byte) comes back in ECX, and ESI is left at the BIOS data area for the
+// calls after the reset.
+TEST(TextPointerSetUp, TheDosResetSeesEveryRegisterZero) {
+  ErrorScreen<Dos> h;
+  u8 mode_at_reset = 0;
+  h.stub(Dos::call_mouse_driver, {.body =
+                                      [&mode_at_reset](CpuState& c) {
+                                        if (recomp::ax(c) == 2) c.eax = 0xABCD0002u;  // what a driver leaves
+                                        if (recomp::ax(c) == 0) mode_at_reset = get(c, Dos::bios_video_mode);
+                                      },
+                                  .kept = all});
+  put(h.t.c, Dos::bios_video_mode, 0x13);
+  put(h.t.c, Dos::text_pointer_ready, 0);
+  put(h.t.c, Dos::mouse_present, 0);
+  h.t.poison_registers();
+  h.run(Dos::init_mouse_for_text_screen);
+
+  const auto calls = h.mouse_calls();
+  ASSERT_GE(calls.size(), 3u);
+  const testing::StubCall& reset = calls[1];
+  const testing::StubCall& next = calls[2];
+  ASSERT_EQ(reset.eax, 0u);
+  for (const u32 value : {reset.ebx, reset.ecx, reset.edx, reset.esi, reset.edi, reset.ebp}) EXPECT_EQ(value, 0u);
+  EXPECT_EQ(mode_at_reset, 3);
+  EXPECT_EQ(reset.arguments[0], 0xABCD0013u) << "EAX with the mode in AL, on the stack";
+  EXPECT_EQ(next.eax, 10u);
+  EXPECT_EQ(next.esi, 0x400u);
+  EXPECT_EQ(next.ecx, 0xABCDFFFFu) << "CX over the saved dword";
+  EXPECT_EQ(h.get(Dos::bios_video_mode), 0x13);
+}
+
+// The DOS set-up through the runtime's mouse driver: the ranges 0 to 632
+// and 0 to 392 put the pointer over the whole text screen, corner to
+// corner, as the game reads it back (function 3).
+TEST(TextPointerSetUp, TheDosPointerMovesOverTheWholeTextScreen) {
+  testing::Machine<Dos> h;
+  put(h.t.c, Dos::text_pointer_ready, 0);
+  put(h.t.c, Dos::mouse_present, 0);
+  h.run(Dos::init_mouse_for_text_screen);
+  struct Case {
+    u32 host_x, host_y;
+    u16 x, y;
+  };
+  for (const Case k : {Case{0, 0, 0, 0}, Case{639, 479, 632, 392}, Case{320, 240, 316, 196}, Case{0, 479, 0, 392}}) {
+    h.t.machine.window.pointer_x = k.host_x;
+    h.t.machine.window.pointer_y = k.host_y;
+    h.t.c.eax = 3;
+    h.run(Dos::call_mouse_driver);
+    EXPECT_EQ(recomp::cx(h.t.c), k.x) << k.host_x << ", " << k.host_y;
+    EXPECT_EQ(recomp::dx(h.t.c), k.y) << k.host_x << ", " << k.host_y;
   }
 }
 
