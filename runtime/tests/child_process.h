@@ -87,6 +87,32 @@ inline void prepare_child(const std::filesystem::path& out, const std::filesyste
   alarm(seconds);
 }
 
+// Sends the signal to the child once its standard output holds `ready` (or
+// after the time limit's half, when it never does), then waits for it.
+inline ChildResult signal_when_ready(pid_t child, const std::filesystem::path& out, const std::filesystem::path& err,
+                                     const std::string& ready, int signal, unsigned seconds) {
+  for (unsigned waited = 0; waited < seconds * 50; ++waited) {
+    if (std::filesystem::exists(out) && read_file(out).find(ready) != std::string::npos) break;
+    usleep(10'000);
+  }
+  kill(child, signal);
+  return wait_for_child(child, out, err);
+}
+
+// Forks a child that runs `body` as run_in_child describes; the child's id.
+inline pid_t start_child(const std::filesystem::path& working_folder, const std::function<int()>& body,
+                         unsigned seconds, const std::filesystem::path& out, const std::filesystem::path& err) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    prepare_child(out, err, working_folder, seconds);
+    const int code = body();
+    std::fflush(nullptr);
+    _exit(code);
+  }
+  return child;
+}
+
 }  // namespace detail
 
 // Runs `body` in a forked child whose working folder is `working_folder`;
@@ -96,15 +122,18 @@ inline ChildResult run_in_child(const std::filesystem::path& working_folder, con
                                 unsigned seconds = 20) {
   TempFolder streams;
   const auto out = streams.path / "out", err = streams.path / "err";
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    detail::prepare_child(out, err, working_folder, seconds);
-    const int code = body();
-    std::fflush(nullptr);
-    _exit(code);
-  }
-  return detail::wait_for_child(child, out, err);
+  return detail::wait_for_child(detail::start_child(working_folder, body, seconds, out, err), out, err);
+}
+
+// The same, sending the signal once the child's standard output holds
+// `ready` (or after the time limit's half, when it never does).
+inline ChildResult run_in_child_and_signal(const std::filesystem::path& working_folder,
+                                           const std::function<int()>& body, const std::string& ready, int signal,
+                                           unsigned seconds = 20) {
+  TempFolder streams;
+  const auto out = streams.path / "out", err = streams.path / "err";
+  const pid_t child = detail::start_child(working_folder, body, seconds, out, err);
+  return detail::signal_when_ready(child, out, err, ready, signal, seconds);
 }
 
 // Whether the machine has an SDL3 of its own, which a child that is not
@@ -187,12 +216,7 @@ inline ChildResult run_program_and_signal(const std::filesystem::path& program,
   const auto out = streams.path / "out", err = streams.path / "err";
   const pid_t child =
       detail::start_program(program, arguments, working_folder, std::move(changes), seconds, out, err);
-  for (unsigned waited = 0; waited < seconds * 50; ++waited) {
-    if (std::filesystem::exists(out) && read_file(out).find(ready) != std::string::npos) break;
-    usleep(10'000);
-  }
-  kill(child, signal);
-  return detail::wait_for_child(child, out, err);
+  return detail::signal_when_ready(child, out, err, ready, signal, seconds);
 }
 
 }  // namespace recomp::testing

@@ -11,17 +11,21 @@
 #include <utility>
 #include <vector>
 
+#include "base/stop_request.h"
 #include "game_files_fixture.h"
 #include "host/kolvpac/kolvpac.h"
 #include "kolvpac_writer.h"
+#include "start/stop_signals.h"
 
 namespace recomp {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using testing::IsoSectorLayout;
+using ::testing::Optional;
 using ::testing::Pair;
 using testing::put_file;
 using testing::read_file;
@@ -216,6 +220,104 @@ TEST(Unpack, ACancelledRunLeavesNothingBehind) {
   EXPECT_EQ(unpack_disc_image(temp.path / "disc.iso", temp.path / "game", {.cancelled = [] { return false; }}, {}),
             std::nullopt);
   EXPECT_EQ(files_under(temp.path / "game"), sample_files);
+}
+
+// One file of three chunks and a bit, as a disc image in two sector layouts
+// and as a folder: each way of making the game folder from it.
+constexpr u64 big_file_bytes = 3 * unpack_chunk_bytes + 1000;
+
+struct LargeFileSource {
+  const char* name;
+  fs::path staging;  // relative to the temporary folder
+  std::function<std::optional<std::string>(const fs::path& temp, const UnpackProgress&)> make;
+};
+
+std::vector<LargeFileSource> large_file_sources(const std::string& contents) {
+  const auto unpacking = [contents](IsoSectorLayout layout) {
+    return [contents, layout](const fs::path& temp, const UnpackProgress& progress) {
+      testing::IsoImageSpec spec;
+      spec.root = {testing::iso_file("BIG.DAT;1", contents)};
+      write_disc(temp / "disc.img", spec, layout);
+      return unpack_disc_image(temp / "disc.img", temp / "game", progress, {});
+    };
+  };
+  return {{"plain image", "game.unpacking", unpacking(IsoSectorLayout::plain_2048)},
+          {"raw image", "game.unpacking", unpacking(IsoSectorLayout::raw_mode1_2352)},
+          {"folder", "game.copying", [contents](const fs::path& temp, const UnpackProgress& progress) {
+             put_file(temp / "cd/BIG.DAT", contents);
+             return copy_game_folder(temp / "cd", temp / "game", progress, {});
+           }}};
+}
+
+// Progress comes after each chunk, once its bytes are written, and a cancel
+// asked for after the first chunk stops before the next one.
+TEST(Unpack, ALargeFileReportsEachChunkAndIsCancelledBetweenThem) {
+  const std::string contents = big_text(big_file_bytes);
+  for (const LargeFileSource& source : large_file_sources(contents)) {
+    SCOPED_TRACE(source.name);
+    TempFolder temp;
+    Calls calls;
+    std::vector<u64> written;
+    const UnpackProgress watching{.report = [&](u64 done, u64 total) {
+      calls.emplace_back(done, total);
+      written.push_back(fs::file_size(temp.path / source.staging / "BIG.DAT"));
+    }};
+    EXPECT_EQ(source.make(temp.path, watching), std::nullopt);
+    constexpr u64 chunk = unpack_chunk_bytes;
+    EXPECT_THAT(calls, ElementsAre(Pair(chunk, big_file_bytes), Pair(2 * chunk, big_file_bytes),
+                                   Pair(3 * chunk, big_file_bytes), Pair(big_file_bytes, big_file_bytes)));
+    EXPECT_THAT(written, ElementsAre(chunk, 2 * chunk, 3 * chunk, big_file_bytes));
+    EXPECT_TRUE(read_file(temp.path / "game/BIG.DAT") == contents);
+
+    fs::remove_all(temp.path / "game");
+    calls.clear();
+    int asked_after_a_report = 0;
+    const UnpackProgress cancelling{.report = recorder(calls).report, .cancelled = [&] {
+                                      if (calls.empty()) return false;
+                                      ++asked_after_a_report;
+                                      return true;
+                                    }};
+    EXPECT_THAT(source.make(temp.path, cancelling), Optional(EndsWith("cancelled")));
+    EXPECT_THAT(calls, ElementsAre(Pair(chunk, big_file_bytes)));
+    EXPECT_EQ(asked_after_a_report, 1);
+    EXPECT_FALSE(fs::exists(temp.path / "game"));
+    EXPECT_FALSE(fs::exists(temp.path / source.staging));
+  }
+}
+
+// SIGTERM or SIGINT while the game folder is being made: the work stops
+// after its chunk, removes the staging folder, and the program ends as the
+// stop by that signal means. The child pauses after the first chunk until
+// the stop has been passed on to it, so that it is always mid-file then.
+TEST(Unpack, AStopBySignalMidFileRemovesTheHalfMadeFolderAndEndsTheProgram) {
+  const std::string contents = big_text(big_file_bytes);
+  for (const LargeFileSource& source : large_file_sources(contents)) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(std::string(source.name) + (signal == SIGTERM ? ", SIGTERM" : ", SIGINT"));
+      TempFolder temp;
+      const testing::ChildResult result = testing::run_in_child_and_signal(
+          temp.path,
+          [&] {
+            end_on_stop_signals();
+            const UnpackProgress pausing{.report = [](u64 done, u64) {
+              if (done != unpack_chunk_bytes) return;
+              std::printf("first chunk written\n");
+              std::fflush(stdout);
+              for (int waited = 0; requested_stop_signal() == 0 && waited < 1000; ++waited) usleep(10'000);
+            }};
+            const auto failure = source.make(temp.path, pausing);
+            std::printf("returned: %s\n", failure.value_or("done").c_str());
+            return 0;
+          },
+          "first chunk written", signal);
+      EXPECT_EQ(result.signal, 0);
+      EXPECT_EQ(result.exit_code, 128 + signal) << result.out << result.err;
+      EXPECT_EQ(result.out, "first chunk written\n");
+      std::vector<std::string> left;
+      for (const auto& entry : fs::directory_iterator(temp.path)) left.push_back(entry.path().filename().string());
+      EXPECT_THAT(left, ::testing::IsSubsetOf({"disc.img", "cd"}));
+    }
+  }
 }
 
 TEST(Unpack, ALeftoverStagingFolderIsRemovedFirstAndItsLinksNeverFollowed) {

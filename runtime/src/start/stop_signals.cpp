@@ -8,8 +8,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "base/run_log.h"
@@ -20,6 +18,8 @@ namespace {
 
 constexpr int watched_signals[] = {SIGINT, SIGTERM};
 constexpr int game_thread_grace_milliseconds = 2000;
+// An unpack stops within a chunk of its copying, then removes what it made.
+constexpr int stop_hold_grace_milliseconds = 10000;
 
 int signal_pipe[2] = {-1, -1};
 std::atomic<int> signals_seen{0};  // lock-free, so the handler may touch it
@@ -44,12 +44,10 @@ void sleep_milliseconds(long milliseconds) {
   }
 }
 
-// Standard output as far as nobody is writing it: a thread stuck inside a
-// write must not keep the program from ending.
-void flush_standard_output() {
-  if (ftrylockfile(stdout) != 0) return;
-  std::fflush(stdout);
-  funlockfile(stdout);
+// Waits while `busy` holds, at most `limit` milliseconds.
+template <typename Busy>
+void wait_while(const Busy& busy, int limit) {
+  for (int waited = 0; busy() && waited < limit; waited += 10) sleep_milliseconds(10);
 }
 
 void* watch_stop_signals(void*) {
@@ -63,10 +61,11 @@ void* watch_stop_signals(void*) {
   const int signal = number;
   write_run_log_line(std::string("stopped by ") + signal_name(signal));
   request_stop(signal);
-  for (int waited = 0; game_thread_running.load() && waited < game_thread_grace_milliseconds; waited += 10)
-    sleep_milliseconds(10);
-  flush_standard_output();
-  std::_Exit(128 + signal);
+  // Whatever holds the stop off ends the program itself once it is tidy;
+  // this ends it when that doesn't come in time.
+  wait_while([] { return stop_held(); }, stop_hold_grace_milliseconds);
+  wait_while([] { return game_thread_running.load(); }, game_thread_grace_milliseconds);
+  end_for_stop(signal);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // How the program ends on SIGINT (Ctrl+C) and SIGTERM: as a console program
 // does, with the status 128 + the signal's number. Before the game thread
-// runs, it ends at once; while it runs, the game thread ends it at its next
-// hand-off to the host after closing the game's files, as a normal quit does,
-// and a game thread that doesn't get there within two seconds is not waited
-// for. A second signal ends the program at once.
+// runs, it ends at once, unless the game is being unpacked or copied: that
+// work stops after the chunk it is writing, removes its half-made folder and
+// ends the program (it is waited for ten seconds at most). While the game
+// thread runs, it ends the program at its next hand-off to the host after
+// closing the game's files, as a normal quit does, and a game thread that
+// doesn't get there within two seconds is not waited for. A second signal
+// ends the program at once.
 #pragma once
 
 namespace recomp {

@@ -1,8 +1,9 @@
 // The progress screen shown while the launcher unpacks a disc or copies the
 // game, and the player's way to cancel that work.
 //
-// The unpacking and copying call back after each file; the screen is redrawn
-// only when the whole percentage changes. Input that comes meanwhile is
+// The unpacking and copying call back after each chunk of a file (a
+// megabyte at most); the screen is redrawn only when the whole percentage
+// changes. Input that comes meanwhile is
 // taken and dropped, except Escape, the game pad's B button and a
 // window-close request, which ask for the work to be cancelled (a close
 // also asks the launcher to quit once the work has stopped).

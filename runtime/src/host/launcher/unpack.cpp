@@ -13,6 +13,7 @@
 #include "disc_file_access.h"
 #include "disc_image.h"
 #include "disc_listing.h"
+#include "base/stop_request.h"
 #include "base/text.h"
 
 namespace recomp {
@@ -22,8 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr int max_listing_depth = 16;
 constexpr u64 disc_sector_bytes = 2048;  // a logical sector's user bytes
-constexpr std::size_t copy_buffer_bytes = std::size_t{1} << 20;
-constexpr std::size_t unpack_buffer_bytes = std::size_t{16} << 20;  // whole sectors
+static_assert(unpack_chunk_bytes % disc_sector_bytes == 0, "a chunk of the image is whole sectors");
 
 std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
 
@@ -83,74 +83,92 @@ int create_file(const fs::path& path, mode_t mode) {
   return fd;
 }
 
+// Why a file's copying ended early: its reading, its writing, or a cancel.
+enum class Fault { reading, writing, cancelled };
+
+// Asked between two chunks of a file, with the file's bytes written so far:
+// reports them and tells whether the work is to stop.
+using BetweenChunks = std::function<bool(u64 file_done)>;
+
 // Why a file couldn't be unpacked: the image's reading (its text) or the
 // file's writing (the system's).
 struct UnpackFailure {
-  bool reading = false;
+  Fault fault = Fault::reading;
   std::string text;
 };
 
-// Writes one file of the image through `buffer` (unpack_buffer_bytes), a
-// chunk at a time: a file that fits is read with one call. The file is made
-// only once its whole range is known to lie in the image; one left half
-// written by a failure is removed.
+// Writes one file of the image through `buffer` (unpack_chunk_bytes), a
+// chunk at a time. The file is made only once its whole range is known to
+// lie in the image; one left half written by a failure or a cancel is
+// removed.
 std::optional<UnpackFailure> unpack_file(const DiscImage& image, const DiscFileEntry& entry, const fs::path& path,
-                                         u8* buffer) {
+                                         u8* buffer, const BetweenChunks& between_chunks) {
   if (std::string error = disc_range_error(image, entry.extent, entry.size); !error.empty())
-    return UnpackFailure{true, std::move(error)};
+    return UnpackFailure{Fault::reading, std::move(error)};
   const int fd = create_file(path, 0666);
-  if (fd < 0) return UnpackFailure{false, last_error().message()};
+  if (fd < 0) return UnpackFailure{Fault::writing, last_error().message()};
   std::optional<UnpackFailure> failure;
   for (u64 done = 0; done < entry.size && !failure;) {
-    const u64 chunk = std::min<u64>(unpack_buffer_bytes, entry.size - done);
+    if (done > 0 && between_chunks(done)) {
+      failure = UnpackFailure{Fault::cancelled, {}};
+      break;
+    }
+    const u64 chunk = std::min<u64>(unpack_chunk_bytes, entry.size - done);
     if (std::string error = read_disc_bytes_into(image, entry.extent + done / disc_sector_bytes, chunk, buffer);
         !error.empty())
-      failure = UnpackFailure{true, std::move(error)};
+      failure = UnpackFailure{Fault::reading, std::move(error)};
     else if (std::error_code error = write_all(fd, buffer, chunk))
-      failure = UnpackFailure{false, error.message()};
+      failure = UnpackFailure{Fault::writing, error.message()};
     done += chunk;
   }
-  if (::close(fd) != 0 && !failure) failure = UnpackFailure{false, last_error().message()};
+  if (::close(fd) != 0 && !failure) failure = UnpackFailure{Fault::writing, last_error().message()};
   if (failure) ::unlink(path.c_str());
   return failure;
 }
 
 // Copies one file's bytes and permission bits, adding write permission for
 // everyone. Reading failures name the source; writing failures give the
-// system's error for the caller to word.
+// system's error for the caller to word. `size` is the listed one: chunks
+// short of it are followed by `between_chunks`.
 struct FileCopyFailure {
-  bool reading = false;
+  Fault fault = Fault::reading;
   std::error_code error;
 };
 
-std::optional<FileCopyFailure> copy_file_contents(const fs::path& from, const fs::path& to, std::vector<u8>& buffer) {
+std::optional<FileCopyFailure> copy_file_contents(const fs::path& from, const fs::path& to, u64 size,
+                                                  std::vector<u8>& buffer, const BetweenChunks& between_chunks) {
   DiscFileHandle source = open_disc_file(from, false);
   if (!source.is_open()) {
     const int error = source.wrong_type ? EINVAL : source.error;
-    return FileCopyFailure{true, {error, std::system_category()}};
+    return FileCopyFailure{Fault::reading, {error, std::system_category()}};
   }
   struct stat info {};
-  if (::fstat(source.fd, &info) != 0) return FileCopyFailure{true, last_error()};
+  if (::fstat(source.fd, &info) != 0) return FileCopyFailure{Fault::reading, last_error()};
   const int target = create_file(to, 0666);
-  if (target < 0) return FileCopyFailure{false, last_error()};
+  if (target < 0) return FileCopyFailure{Fault::writing, last_error()};
   std::optional<FileCopyFailure> failure;
-  for (;;) {
+  for (u64 done = 0;;) {
+    if (done > 0 && done < size && between_chunks(done)) {
+      failure = FileCopyFailure{Fault::cancelled, {}};
+      break;
+    }
     const ssize_t got = ::read(source.fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      failure = FileCopyFailure{true, last_error()};
+      failure = FileCopyFailure{Fault::reading, last_error()};
       break;
     }
     if (got == 0) break;
     if (std::error_code error = write_all(target, buffer.data(), static_cast<std::size_t>(got))) {
-      failure = FileCopyFailure{false, error};
+      failure = FileCopyFailure{Fault::writing, error};
       break;
     }
+    done += static_cast<u64>(got);
   }
   // The game overwrites some of its files, and a CD's are read-only. Special
   // bits (set-user-ID and the like) are not carried over.
   (void)::fchmod(target, (info.st_mode & 0777) | 0222);
-  if (::close(target) != 0 && !failure) failure = FileCopyFailure{false, last_error()};
+  if (::close(target) != 0 && !failure) failure = FileCopyFailure{Fault::writing, last_error()};
   return failure;
 }
 
@@ -226,7 +244,31 @@ void report(const UnpackProgress& progress, u64 done, u64 total) {
   if (progress.report) progress.report(done, total);
 }
 
-bool cancelled(const UnpackProgress& progress) { return progress.cancelled && progress.cancelled(); }
+// A stop by signal cancels the work as the player's cancel does.
+bool cancelled(const UnpackProgress& progress) {
+  return requested_stop_signal() != 0 || (progress.cancelled && progress.cancelled());
+}
+
+struct StopHold {
+  StopHold() { begin_stop_hold(); }
+  ~StopHold() { end_stop_hold(); }
+  StopHold(const StopHold&) = delete;
+  StopHold& operator=(const StopHold&) = delete;
+};
+
+// Runs the work with a stop by signal held off: a stop asked for meanwhile
+// cancels it, and once the work has removed its staging folder the program
+// ends as that stop means.
+template <typename Work>
+std::optional<std::string> holding_stop_off(const Work& work) {
+  std::optional<std::string> result;
+  {
+    const StopHold hold;
+    if (requested_stop_signal() == 0) result = work();
+  }
+  if (const int signal = requested_stop_signal()) end_for_stop(signal);
+  return result;
+}
 
 // Removes the staging folder when the work ends without reaching its target.
 struct StagingCleanup {
@@ -258,6 +300,98 @@ std::optional<std::string> finish_and_move(const fs::path& staging, const fs::pa
   return std::nullopt;
 }
 
+std::optional<std::string> unpack_into_staging(const fs::path& image_path, const fs::path& target,
+                                               const UnpackProgress& progress, const FinishingStep& finish) {
+  DiscImageOpening opening = open_disc_image(image_path);
+  if (!opening.image) return opening.error;
+  const DiscImage& image = *opening.image;
+  const std::vector<DiscFileEntry> listing = list_disc_files(image);
+  u64 total = 0;
+  for (const DiscFileEntry& entry : listing) total += entry.size;
+
+  const std::string failed = "The disc couldn't be unpacked into " + path_text(target) + ": ";
+  if (shared_bytes(listing) > image.length) return failed + "its files share more bytes than the image holds";
+  const fs::path staging = staging_folder_path(target, "unpacking");
+  StagingCleanup cleanup{staging};
+  if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
+  if (total > free_space_at(staging)) return failed + std::make_error_code(std::errc::no_space_on_device).message();
+
+  // One buffer for every file, never cleared: each chunk is read whole over it.
+  const std::unique_ptr<u8[]> buffer(new u8[unpack_chunk_bytes]);
+  u64 done = 0;
+  const BetweenChunks between_chunks = [&](u64 file_done) {
+    report(progress, done + file_done, total);
+    return cancelled(progress);
+  };
+  for (const DiscFileEntry& entry : listing) {
+    if (cancelled(progress)) return std::string(unpacking_cancelled_text);
+    if (!is_safe_relative_path(entry.path))
+      return failed + "the disc names a file \"" + utf8_lossy(entry.path) + "\" that can't be written safely";
+    const fs::path destination = staging / entry.path;
+    std::error_code error;
+    fs::create_directories(destination.parent_path(), error);
+    if (error) return failed + error.message();
+    if (auto failure = unpack_file(image, entry, destination, buffer.get(), between_chunks)) {
+      if (failure->fault == Fault::cancelled) return std::string(unpacking_cancelled_text);
+      if (failure->fault == Fault::reading)
+        return "The image ends early or can't be read at " + entry.path + ": " + failure->text;
+      return failed + failure->text;
+    }
+    done += entry.size;
+    report(progress, done, total);
+  }
+
+  if (cancelled(progress)) return std::string(unpacking_cancelled_text);
+  auto failure = finish_and_move(staging, target, finish, failed);
+  cleanup.keep = !failure;
+  return failure;
+}
+
+std::optional<std::string> copy_into_staging(const fs::path& source, const fs::path& target,
+                                             const UnpackProgress& progress, const FinishingStep& finish) {
+  std::vector<FolderFile> files;
+  if (auto failure = list_folder_files(source, 0, files))
+    return path_text(failure->path) + " can't be read: " + failure->error.message();
+  u64 total = 0;
+  for (const FolderFile& file : files) total += file.size;
+
+  const std::string failed = "The game couldn't be copied into " + path_text(target) + ": ";
+  const fs::path staging = staging_folder_path(target, "copying");
+  StagingCleanup cleanup{staging};
+  if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
+  if (total > free_space_at(staging)) return failed + std::make_error_code(std::errc::no_space_on_device).message();
+
+  std::vector<u8> buffer(unpack_chunk_bytes);
+  u64 done = 0;
+  const BetweenChunks between_chunks = [&](u64 file_done) {
+    report(progress, done + file_done, total);
+    return cancelled(progress);
+  };
+  for (const FolderFile& file : files) {
+    if (cancelled(progress)) return std::string(copying_cancelled_text);
+    // Only what lies below the source is joined onto the staging folder: an
+    // absolute path would replace it.
+    const std::optional<fs::path> relative = path_below(source, file.path);
+    if (!relative) return failed + path_text(file.path) + " isn't inside " + path_text(source);
+    const fs::path destination = staging / *relative;
+    std::error_code error;
+    fs::create_directories(destination.parent_path(), error);
+    if (error) return failed + error.message();
+    if (auto failure = copy_file_contents(file.path, destination, file.size, buffer, between_chunks)) {
+      if (failure->fault == Fault::cancelled) return std::string(copying_cancelled_text);
+      if (failure->fault == Fault::reading) return path_text(file.path) + " can't be read: " + failure->error.message();
+      return failed + failure->error.message();
+    }
+    done += file.size;
+    report(progress, done, total);
+  }
+
+  if (cancelled(progress)) return std::string(copying_cancelled_text);
+  auto failure = finish_and_move(staging, target, finish, failed);
+  cleanup.keep = !failure;
+  return failure;
+}
+
 }  // namespace
 
 fs::path staging_folder_path(const fs::path& target, std::string_view word) {
@@ -281,85 +415,14 @@ bool is_safe_relative_path(std::string_view path) {
   }
 }
 
-std::optional<std::string> unpack_disc_image(const fs::path& image_path, const fs::path& target,
+std::optional<std::string> unpack_disc_image(const fs::path& image, const fs::path& target,
                                              const UnpackProgress& progress, const FinishingStep& finish) {
-  DiscImageOpening opening = open_disc_image(image_path);
-  if (!opening.image) return opening.error;
-  const DiscImage& image = *opening.image;
-  const std::vector<DiscFileEntry> listing = list_disc_files(image);
-  u64 total = 0;
-  for (const DiscFileEntry& entry : listing) total += entry.size;
-
-  const std::string failed = "The disc couldn't be unpacked into " + path_text(target) + ": ";
-  if (shared_bytes(listing) > image.length) return failed + "its files share more bytes than the image holds";
-  const fs::path staging = staging_folder_path(target, "unpacking");
-  StagingCleanup cleanup{staging};
-  if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
-  if (total > free_space_at(staging)) return failed + std::make_error_code(std::errc::no_space_on_device).message();
-
-  // One buffer for every file, never cleared: each chunk is read whole over it.
-  const std::unique_ptr<u8[]> buffer(new u8[unpack_buffer_bytes]);
-  u64 done = 0;
-  for (const DiscFileEntry& entry : listing) {
-    if (cancelled(progress)) return std::string(unpacking_cancelled_text);
-    if (!is_safe_relative_path(entry.path))
-      return failed + "the disc names a file \"" + utf8_lossy(entry.path) + "\" that can't be written safely";
-    const fs::path destination = staging / entry.path;
-    std::error_code error;
-    fs::create_directories(destination.parent_path(), error);
-    if (error) return failed + error.message();
-    if (auto failure = unpack_file(image, entry, destination, buffer.get())) {
-      if (failure->reading) return "The image ends early or can't be read at " + entry.path + ": " + failure->text;
-      return failed + failure->text;
-    }
-    done += entry.size;
-    report(progress, done, total);
-  }
-
-  if (cancelled(progress)) return std::string(unpacking_cancelled_text);
-  auto failure = finish_and_move(staging, target, finish, failed);
-  cleanup.keep = !failure;
-  return failure;
+  return holding_stop_off([&] { return unpack_into_staging(image, target, progress, finish); });
 }
 
 std::optional<std::string> copy_game_folder(const fs::path& source, const fs::path& target,
                                             const UnpackProgress& progress, const FinishingStep& finish) {
-  std::vector<FolderFile> files;
-  if (auto failure = list_folder_files(source, 0, files))
-    return path_text(failure->path) + " can't be read: " + failure->error.message();
-  u64 total = 0;
-  for (const FolderFile& file : files) total += file.size;
-
-  const std::string failed = "The game couldn't be copied into " + path_text(target) + ": ";
-  const fs::path staging = staging_folder_path(target, "copying");
-  StagingCleanup cleanup{staging};
-  if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
-  if (total > free_space_at(staging)) return failed + std::make_error_code(std::errc::no_space_on_device).message();
-
-  std::vector<u8> buffer(copy_buffer_bytes);
-  u64 done = 0;
-  for (const FolderFile& file : files) {
-    if (cancelled(progress)) return std::string(copying_cancelled_text);
-    // Only what lies below the source is joined onto the staging folder: an
-    // absolute path would replace it.
-    const std::optional<fs::path> relative = path_below(source, file.path);
-    if (!relative) return failed + path_text(file.path) + " isn't inside " + path_text(source);
-    const fs::path destination = staging / *relative;
-    std::error_code error;
-    fs::create_directories(destination.parent_path(), error);
-    if (error) return failed + error.message();
-    if (auto failure = copy_file_contents(file.path, destination, buffer)) {
-      if (failure->reading) return path_text(file.path) + " can't be read: " + failure->error.message();
-      return failed + failure->error.message();
-    }
-    done += file.size;
-    report(progress, done, total);
-  }
-
-  if (cancelled(progress)) return std::string(copying_cancelled_text);
-  auto failure = finish_and_move(staging, target, finish, failed);
-  cleanup.keep = !failure;
-  return failure;
+  return holding_stop_off([&] { return copy_into_staging(source, target, progress, finish); });
 }
 
 std::optional<FolderListingError> list_folder_files(const fs::path& folder, int depth, std::vector<FolderFile>& list) {

@@ -1,13 +1,18 @@
 // Turning a CD image or a read-only folder into an ordinary writable game
 // folder: the image is unpacked file by file from its ISO 9660 file system,
 // the folder copied. Both build the new folder under a staging name beside the
-// target ("<target>.unpacking", "<target>.copying"), report progress by bytes
-// after each file, run a finishing step on the complete staging folder, and
-// only then rename it to the target, so a half-made folder never carries the
-// target's name. A run that fails or is cancelled removes its staging
-// folder, so nothing half made is left behind.
+// target ("<target>.unpacking", "<target>.copying"), a chunk of a file at a
+// time, reporting progress by bytes as they go; they run a finishing step on
+// the complete staging folder, and only then rename it to the target, so a
+// half-made folder never carries the target's name. A run that fails or is
+// cancelled removes its staging folder, so nothing half made is left behind.
+//
+// A stop by SIGINT or SIGTERM (base/stop_request.h) cancels the work as the
+// player's cancel does; once the staging folder is removed, the work ends the
+// program as that stop means, instead of returning.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -20,8 +25,14 @@
 
 namespace recomp {
 
-// What the work reports to and asks, both optional: `report` after each file
-// with (bytes done, bytes in all); `cancelled` before each file and before
+// The most bytes of a file read and written at once (whole sectors of a disc):
+// small enough that the progress moves and a cancel takes hold within a large
+// file, large enough that the calls cost nothing next to the copying.
+inline constexpr std::size_t unpack_chunk_bytes = std::size_t{1} << 20;
+
+// What the work reports to and asks, both optional: `report` after each
+// chunk written (once for an empty file) with (bytes done, bytes in all);
+// `cancelled` before each file, before each later chunk of a file and before
 // the finishing step, a true answer ending the work with
 // `unpacking_cancelled_text` or `copying_cancelled_text`.
 struct UnpackProgress {
