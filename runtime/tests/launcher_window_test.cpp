@@ -373,6 +373,19 @@ TEST(LauncherPickers, CompletionHandlersFillTheirSlotsUnlessCancelled) {
   EXPECT_EQ(take_picked_path(PickerSlot::disc), "/games/\xEF\xBF\xBDkolv");
 }
 
+// SDL's reasons are for the run log; the player reads what to do.
+TEST(LauncherPickers, AFailedPickerIsToldInThePlayersWords) {
+  const std::string no_chooser =
+      "No file chooser on this system: install zenity or xdg-desktop-portal, or drop the folder here";
+  EXPECT_EQ(picker_failure_text("File dialog driver unsupported (supported values for SDL_HINT_FILE_DIALOG_DRIVER "
+                                "are 'zenity' and 'portal')"),
+            no_chooser);
+  EXPECT_EQ(picker_failure_text("That operation is not supported"), no_chooser);
+  EXPECT_EQ(picker_failure_text("Could not run zenity: exit code 2 (may be zenity or execv+128)"),
+            "The file chooser failed (the run log says why): drop the folder here");
+  EXPECT_EQ(picker_failure_text(""), "The file chooser failed (the run log says why): drop the folder here");
+}
+
 TEST_F(LauncherWindowTest, PickersOpenWithoutFiltersAndAnswerIntoTheirSlots) {
   TempFolder temp;
   const fs::path folder = fs::canonical(temp.path);

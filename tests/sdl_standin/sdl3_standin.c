@@ -1093,8 +1093,8 @@ EXPORTED const char* SDL_GetKeyName(uint32_t key) {
  * Events from the file SDL_STANDIN_EVENTS, one a line: "key <keycode>",
  * "quit", "frame" (the end of one draining), "pad <button>", "padadded <id>", "motion <x> <y>" and "click <x>
  * <y>" (window pixels; the left button), "drop <path>"; and settings that
- * are no events: "answer <path>" (what dialogs answer), "fail dialogs"
- * (they fail as without a file chooser), "shift" (Shift is held).
+ * are no events: "answer <path>" (what dialogs answer), "shift" (Shift is
+ * held).
  * SDL_STANDIN_USABLE_BOUNDS gives the display's usable area as "<w>x<h>";
  * SDL_STANDIN_CHOOSER the chooser program dialogs run. */
 static void load_event_file(void) {
@@ -1150,8 +1150,6 @@ static void load_event_file(void) {
       memcpy(event + 40, &name, sizeof name);
     } else if (strncmp(line, "answer ", 7) == 0) {
       standin_answer_dialogs(ANSWER_PATH, line + 7);
-    } else if (strcmp(line, "fail dialogs") == 0) {
-      standin_answer_dialogs(ANSWER_ERROR, NULL);
     } else if (strcmp(line, "shift") == 0) {
       mod_state = 1;
     }

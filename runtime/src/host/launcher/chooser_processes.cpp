@@ -304,11 +304,9 @@ bool is_chooser_command_line(std::span<const std::string> arguments) {
     const std::size_t slash = argument.rfind('/');
     return std::string_view(argument).substr(slash == std::string::npos ? 0 : slash + 1);
   };
-  std::size_t program = 0;
-  if (!arguments.empty() && name(arguments[0]) == "env") program = 1;
-  if (program >= arguments.size() || name(arguments[program]) != "zenity") return false;
-  return std::find(arguments.begin() + static_cast<long>(program) + 1, arguments.end(), "--file-selection") !=
-         arguments.end();
+  const std::size_t program = !arguments.empty() && name(arguments[0]) == "env" ? 1 : 0;
+  return program + 1 < arguments.size() && name(arguments[program]) == "zenity" &&
+         arguments[program + 1] == "--file-selection";
 }
 
 std::optional<pid_t> parent_in_stat(std::string_view stat) {

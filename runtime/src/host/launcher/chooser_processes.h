@@ -44,7 +44,8 @@ std::vector<pid_t> watch_chooser_processes();
 bool end_chooser_processes();
 
 // Whether a command line, as /proc gives it, is that of a file chooser:
-// zenity, run directly or through env, asked for "--file-selection".
+// zenity, run directly or through env, its first argument
+// "--file-selection" (as SDL runs it; its message boxes are other words).
 bool is_chooser_command_line(std::span<const std::string> arguments);
 
 // The parent's process id in the text of /proc/<pid>/stat.
