@@ -76,7 +76,9 @@ std::vector<std::string> command_line_of(pid_t pid) {
   return arguments;
 }
 
-std::optional<pid_t> parent_of(pid_t pid) { return parent_in_stat(read_whole("/proc/" + std::to_string(pid) + "/stat")); }
+std::optional<pid_t> parent_of(pid_t pid) {
+  return parent_in_stat(read_whole("/proc/" + std::to_string(pid) + "/stat"));
+}
 
 bool is_own_chooser(pid_t pid) { return parent_of(pid) == getpid() && is_chooser_command_line(command_line_of(pid)); }
 
