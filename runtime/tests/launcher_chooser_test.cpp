@@ -116,7 +116,12 @@ struct LauncherChooser : testing::LauncherOnStandin {
 // launcher, and its answer (it failed, being ended) is no failure to show.
 TEST_F(LauncherChooser, TheChooserStillOpenEndsWithTheLauncher) {
   run_chooser(KOLV_FAKE_ZENITY);
-  const LaunchResult result = run({key_press(key_return), testing::frame_break(), key_press(key_escape)});
+  // A few passes of the loop (with the chooser open, the stand-in waits a
+  // real 16 ms in each) before the player quits.
+  std::vector<sdl3::Event> events{key_press(key_return)};
+  for (int i = 0; i < 8; ++i) events.push_back(testing::frame_break());
+  events.push_back(key_press(key_escape));
+  const LaunchResult result = run(events);
   EXPECT_EQ(result.outcome, LaunchOutcome::quit);
   const pid_t chooser = chooser_pid();
   ASSERT_GT(chooser, 0);

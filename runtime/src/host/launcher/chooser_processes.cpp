@@ -38,7 +38,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto appearing_time = std::chrono::milliseconds(250);
+constexpr auto appearing_time = std::chrono::seconds(1);
 constexpr auto looking_interval = std::chrono::milliseconds(50);
 constexpr int warden_grace_milliseconds = 1000;
 constexpr int warden_capacity = 64;

@@ -38,9 +38,10 @@ void note_chooser_answered();
 // are for the run log.
 std::vector<pid_t> watch_chooser_processes();
 
-// The launcher ends: the chooser of a picker shown a moment ago is given up
-// to a quarter of a second to appear, then every chooser handed over is
-// ended, waiting for the warden. Whether one of them was still open.
+// The launcher ends: the chooser of a picker shown a moment ago and not
+// answered yet is given up to a second from its showing to appear, then every
+// chooser handed over is ended, waiting for the warden. Whether one of them
+// was still open.
 bool end_chooser_processes();
 
 // Whether a command line, as /proc gives it, is that of a file chooser:
