@@ -5,9 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -56,6 +60,10 @@ class LauncherEndToEnd : public ::testing::Test {
   // Runs the program with the events, one a line in the stand-in's words.
   ChildResult run(const std::vector<std::string>& arguments, const std::string& events,
                   EnvironmentChanges changes = {}) {
+    return testing::run_program(KOLV_TEST_PROGRAM, arguments, work.path, environment(events, std::move(changes)));
+  }
+  // The program's environment, with the events.
+  EnvironmentChanges environment(const std::string& events, EnvironmentChanges changes = {}) {
     testing::write_file(home.path / "events.txt", events);
     EnvironmentChanges environment = {
         {"HOME", home.path.string()},
@@ -70,7 +78,7 @@ class LauncherEndToEnd : public ::testing::Test {
                              "RECOMP_FULLSCREEN", "RECOMP_GLIDE", "RECOMP_OUT", "SDL_STANDIN_FAIL"})
       environment.emplace_back(name, std::nullopt);
     environment.insert(environment.end(), changes.begin(), changes.end());
-    return testing::run_program(KOLV_TEST_PROGRAM, arguments, work.path, std::move(environment));
+    return environment;
   }
   bool window_opened() const { return read_file(calls_file()).find("SDL_CreateWindow") != std::string::npos; }
 };
@@ -161,6 +169,42 @@ TEST_F(LauncherEndToEnd, WithoutAWindowTheGameStartsAnyway) {
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr(ran));
   EXPECT_THAT(run_log(), HasSubstr("launcher: no window: the stand-in was told to fail SDL_CreateWindow\n"));
+}
+
+// The file chooser a picker started (one that ignores SIGTERM, as the tester
+// saw) is still open when the program is stopped by SIGTERM: it ends too.
+TEST_F(LauncherEndToEnd, TheFileChooserEndsWhenTheProgramIsStopped) {
+  const fs::path pid_file = home.path / "chooser.pid";
+  TempFolder streams;
+  // No game folder: the folder row is selected, and Enter opens its picker.
+  const pid_t program = testing::detail::start_program(
+      KOLV_TEST_PROGRAM, {}, work.path,
+      environment("key 13\n", {{"SDL_STANDIN_CHOOSER", KOLV_FAKE_ZENITY},
+                               {"FAKE_ZENITY_PID_FILE", pid_file.string()},
+                               {"FAKE_ZENITY_IGNORES_TERM", "1"}}),
+      20, streams.path / "out", streams.path / "err");
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (run_log().find("launcher: the file chooser runs as process") == std::string::npos &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string pid_text = read_file(pid_file);
+  ASSERT_FALSE(pid_text.empty()) << run_log();
+  const pid_t chooser = std::stoi(pid_text);
+  EXPECT_THAT(run_log(), HasSubstr("launcher: the file chooser runs as process " + std::to_string(chooser) + "\n"));
+  kill(program, SIGTERM);
+  const ChildResult result = testing::detail::wait_for_child(program, streams.path / "out", streams.path / "err");
+  EXPECT_EQ(result.exit_code, 128 + SIGTERM) << result.err;
+  EXPECT_THAT(run_log(), HasSubstr("\nstopped by SIGTERM\n"));
+  // Gone, or a zombie that nobody reaps: SIGTERM, then SIGKILL a second later.
+  const auto ended = [&] {
+    const std::string stat = read_file("/proc/" + std::to_string(chooser) + "/stat");
+    return stat.empty() || stat.substr(stat.rfind(')') + 2, 1) == "Z";
+  };
+  const auto wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!ended() && std::chrono::steady_clock::now() < wait_until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ended());
+  if (!ended()) kill(chooser, SIGKILL);
 }
 
 // The main screen of the test program (iron look, default colours) for the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/program_paths.h"
+#include "base/run_log.h"
 #include "game_files_fixture.h"
 #include "host/hotkeys/hotkeys.h"
 #include "host/launcher/game_folder.h"
@@ -208,6 +209,40 @@ TEST_F(StartSequence, ACancelledUnpackLeavesNoHalfMadeFolder) {
   EXPECT_EQ(options.folder, base / "game");
 }
 
+// A folder that nothing can be made in, as a read-only program folder: its
+// name is that of a file. The status says so first, and where the run log
+// went, since it isn't in that folder either; SDL's words for each failure
+// stay in the run log.
+TEST_F(StartSequence, WhereNothingCanBeMadeTheStatusSaysSoAndWhereTheLogIs) {
+  const fs::path program = at("Spiele Ordner \xC3\xB6/Kolv Nimbel");
+  put_file(program, "not a folder");
+  environment.set("APPIMAGE", (program / "kolv.AppImage").string());
+  write_disc(at("kolv.iso"), game.windows_disc());
+  game.put_windows(at("cd"));
+  testing::make_write_test_fail(at("cd"));
+  const auto log_file = run_log_path();
+  const std::string about_log =
+      log_file ? "; the run log is at " + log_file->string() : "; no run log could be written either";
+  struct Case {
+    fs::path folder;
+    std::string fails, details;
+  };
+  const Case cases[] = {
+      {at("kolv.iso"), "unpack the disc", "The disc couldn't be unpacked into "},
+      {at("cd"), "copy the game", "The game couldn't be copied into "},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    LaunchOptions options;
+    options.folder = c.folder;
+    const auto failure = start(options);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "Can't write to " + program.string() + " to " + c.fails + about_log);
+    EXPECT_THAT(log, Contains(StartsWith("launcher: " + c.details + (program / "game").string() + ": ")));
+    EXPECT_EQ(options.folder, c.folder);
+  }
+}
+
 // The whole launcher on the stand-in, with the game's files on disk.
 struct LauncherLoop : testing::LauncherOnStandin, LauncherFiles {
   LauncherEnvironment environment_with_standin() {
@@ -346,9 +381,15 @@ TEST_F(LauncherLoop, WithoutAFileChooserTheStatusLineSaysWhyAndWhatToDo) {
        testing::frame_break(), key_press(key_escape)},
       with_folder("empty"));
   EXPECT_THAT(pressed(), ElementsAre("Folder, step 0", "File, step 0"));
-  EXPECT_EQ(std::count(log.begin(), log.end(), "launcher: the file chooser didn't open: the stand-in has no file chooser"),
+  // SDL's words go to the run log, the player's to the status line, whole.
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "launcher: the file chooser didn't open: File dialog driver unsupported (supported values for "
+                       "SDL_HINT_FILE_DIALOG_DRIVER are 'zenity' and 'portal')"),
             2);
-  EXPECT_THAT(calls_starting("SDL_RenderDebugText"), Contains(HasSubstr(" No file chooser: the stand-in has")));
+  const std::vector<std::string> drawn = calls_starting("SDL_RenderDebugText");
+  EXPECT_THAT(drawn, Not(Contains(HasSubstr("SDL_HINT"))));
+  EXPECT_THAT(drawn, Contains(HasSubstr(" No file chooser on this system: install zenity")));
+  EXPECT_THAT(drawn, Contains(HasSubstr(" or xdg-desktop-portal, or drop the folder here")));
   EXPECT_THAT(calls_starting("SDL_RenderDebugText"), Contains(HasSubstr(" Drop the folder or disc image here,")));
   EXPECT_THAT(calls_starting("SDL_RenderDebugText"), Contains(HasSubstr(" or give it as the program's argument")));
 
@@ -361,6 +402,43 @@ TEST_F(LauncherLoop, WithoutAFileChooserTheStatusLineSaysWhyAndWhatToDo) {
       with_folder("empty"));
   EXPECT_THAT(log, Contains("launcher: Found: Windows 95 release"));
   EXPECT_THAT(calls_starting("SDL_RenderDebugText"), Contains(HasSubstr(" Found: Windows 95 release")));
+}
+
+// The status texts of a failed unpack, as unpack and the start sequence give
+// them, drawn at the launcher's width: whole lines of the small font that
+// end with the reason.
+TEST_F(LauncherLoop, AFailedStartKeepsItsReasonOnTheStatusLine) {
+  // A program folder so deep that the unpacked files' names grow too long for
+  // the system; another that is a file.
+  fs::path deep = at("Spiele Ordner \xC3\xB6");
+  while (deep.string().size() < 4070 - 113) deep /= "Kolv Nimbel " + std::string(100, 'k');
+  deep /= std::string(4070 - deep.string().size() - 1, 'n');
+  fs::create_directories(deep);
+  const fs::path file = at("Kolv Nimbel");
+  put_file(file, "not a folder");
+  write_disc(at("kolv.iso"), game.windows_disc());
+  for (const fs::path& program : {deep, file}) {
+    environment.set("APPIMAGE", (program / "kolv.AppImage").string());
+    log.clear();
+    sdl.clear_calls();
+    run({key_press(key_return), testing::frame_break(), key_press(key_escape)}, with_folder("kolv.iso"));
+    ASSERT_THAT(log, Contains("launcher: pressed Start, step 0"));
+    const std::string message = log[std::find(log.begin(), log.end(), "launcher: closing, the player quit") -
+                                    log.begin() - 1].substr(10);
+    const std::string reason = message.substr(message.size() - 8);  // where the reason ends
+    // The status line's two small lines, below the folder's path.
+    std::vector<std::string> lines;
+    for (const std::string y : {"86.6667 ", "96 "}) {
+      std::string last;
+      for (const std::string& call : calls_starting("SDL_RenderDebugText 21.3333 " + y))
+        last = call.substr(std::string("SDL_RenderDebugText 21.3333 ").size() + y.size());
+      lines.push_back(last);
+    }
+    EXPECT_TRUE(lines[0].starts_with(message.substr(0, 14))) << lines[0] << "\n" << message;
+    EXPECT_TRUE(lines[1].ends_with(reason)) << lines[1] << "\n" << message;
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 48u) << line;
+  }
+  EXPECT_THAT(log, Contains(StartsWith("launcher: Can't write to " + file.string() + " to unpack the disc")));
 }
 
 TEST_F(LauncherLoop, ThePointerSelectsAndClicksStepOrActivate) {

@@ -8,6 +8,8 @@
 
 #include "child_process.h"
 #include "host/launcher/launcher_picture.h"
+#include "host/launcher/launcher_rows.h"
+#include "host/launcher/launcher_screen.h"
 #include "launcher_test_support.h"
 #include "png_test_decoder.h"
 #include "scoped_environment.h"
@@ -95,6 +97,38 @@ TEST_F(LauncherPicture, WithoutAnOutputFolderItGoesToTheWorkingFolder) {
   });
   EXPECT_EQ(result.out, "launcher saved as here.png\n");
   EXPECT_TRUE(fs::exists(work.path / "here.png"));
+}
+
+// Letters beyond ASCII in the launcher, compared with
+// tests/pictures/launcher-letters.png (KOLV_UPDATE_PICTURES=1 writes it
+// anew): the folder's path with umlauts, and a status line with letters of
+// Latin Extended-A and an arrow, which has no glyph and is drawn as the box.
+TEST_F(LauncherPicture, LettersBeyondAsciiAreDrawn) {
+  sdl.set_usable_bounds(800, 560);  // scale 2
+  LauncherWindow window = open();
+  options.folder = "/Spiele Ordner \xC3\xB6/k\xC3\xB6lv disc.iso";
+  const auto rows = build_launcher_rows(description, options.folder, false);
+  const LauncherNotice notice{.text = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x86\x92 Stra\xC3\x9F" "e, \xC5\x92uvre"};
+  draw_launcher_screen(window, description, options, rows, {"", false}, std::nullopt, 0, false, notice);
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> shown = sdl.shown(w, h);
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  std::vector<u8> rgb;
+  for (const std::uint32_t p : shown) rgb.insert(rgb.end(), {u8(p >> 16), u8(p >> 8), u8(p)});
+  close_launcher_window(window);
+
+  const fs::path expected_file = fs::path(KOLV_TEST_PICTURES) / "launcher-letters.png";
+  if (std::getenv("KOLV_UPDATE_PICTURES")) {
+    const std::vector<u8> bytes = test_png::encode_compressed_png(640, 480, rgb);
+    testing::write_file(expected_file, std::string(bytes.begin(), bytes.end()));
+  }
+  const std::string expected_bytes = testing::read_file(expected_file);
+  const test_png::DecodedPng expected =
+      test_png::decode_png(std::vector<u8>(expected_bytes.begin(), expected_bytes.end()));
+  ASSERT_EQ(expected.error, "") << expected_file;
+  ASSERT_EQ(expected.width, 640u);
+  EXPECT_TRUE(rgb == expected.pixels) << "the picture differs from " << expected_file;
 }
 
 }  // namespace

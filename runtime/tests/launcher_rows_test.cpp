@@ -288,6 +288,71 @@ TEST(LauncherText, LongTextsAreCutByCharacters) {
   EXPECT_EQ(cut_disc_name(std::string(25, 'd') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"), std::string(25, 'd') + "...");
 }
 
+// The status line shows a text joined from its lines.
+std::string shown_status(std::string_view text) {
+  std::string shown;
+  for (const std::string& line : status_lines(text)) shown += (shown.empty() ? "" : " ") + line;
+  return shown;
+}
+
+// Too long for the status line, a text gives up the middle of its paths,
+// then of what comes before its reason, and never its end.
+TEST(LauncherText, LongStatusTextsKeepTheirReason) {
+  std::string deep = "/home/spieler";
+  while (deep.size() < 300) deep += "/Spiele Ordner \xC3\xB6/Kolv Nimbel";
+  const std::string paths[] = {
+      "/home/spieler/Spiele Ordner/Kolv Nimbel",
+      "/media/spieler/K\xC3\xB6lv Nimbel Spiele-Sammlung/Strategie/Kolv Nimbel (Deutsche Fassung)",
+      "/mnt/" + std::string(200, 'x'),
+      deep,
+  };
+  const std::string reasons[] = {"No space left on device", "Read-only file system", "Permission denied",
+                                 "Input/output error"};
+  const auto messages = [](const std::string& path, const std::string& reason) {
+    return std::vector<std::string>{
+        "The disc couldn't be unpacked into " + path + "/game: " + reason,
+        "The game couldn't be copied into " + path + "/game: " + reason,
+        path + "/Kolv/WINKOLV.EXE can't be read: " + reason,
+    };
+  };
+  for (const std::string& path : paths) {
+    for (const std::string& reason : reasons) {
+      for (const std::string& message : messages(path, reason)) {
+        const std::string fitted = fit_status_text(message, std::vector<std::string>{path});
+        EXPECT_TRUE(status_text_fits(fitted)) << fitted;
+        EXPECT_EQ(status_text_fits(message), fitted == message) << message;
+        const std::string shown = shown_status(fitted);
+        EXPECT_TRUE(shown.ends_with(": " + reason)) << shown;
+        EXPECT_EQ(shown.substr(0, 5), message.substr(0, 5)) << shown;
+        // The path keeps its beginning and its last characters.
+        EXPECT_NE(fitted.find(path.substr(0, 4)), std::string::npos) << fitted;
+        EXPECT_NE(fitted.find(path.substr(path.size() - 6) + "/"), std::string::npos) << fitted;
+        // Without the path known, the text before the reason gives way.
+        const std::string blind = fit_status_text(message, {});
+        EXPECT_TRUE(status_text_fits(blind)) << blind;
+        EXPECT_TRUE(shown_status(blind).ends_with(": " + reason)) << blind;
+      }
+    }
+  }
+  // The longest reason unpacking gives, with the longest path: the path is
+  // not enough, the words before it give way too.
+  const std::string shared = "The disc couldn't be unpacked into " + deep + "/game: its files share more bytes than "
+                             "the image holds";
+  const std::string shown_shared = shown_status(fit_status_text(shared, std::vector<std::string>{deep}));
+  EXPECT_TRUE(shown_shared.starts_with("The disc")) << shown_shared;
+  EXPECT_TRUE(shown_shared.ends_with("/game: its files share more bytes than the image holds")) << shown_shared;
+  // A reason given first keeps it when the path after it is cut.
+  const std::string disc = "Not Kolv's DOS disc: " + deep + "/kolv.iso";
+  const std::string fitted = fit_status_text(disc, std::vector<std::string>{deep + "/kolv.iso"});
+  EXPECT_TRUE(status_text_fits(fitted));
+  EXPECT_TRUE(fitted.starts_with("Not Kolv's DOS disc: /hom")) << fitted;
+  EXPECT_TRUE(fitted.ends_with("/kolv.iso")) << fitted;
+  // A text that fits stays as it is, however its paths are named.
+  EXPECT_EQ(fit_status_text("Game files not found", std::vector<std::string>{"files"}), "Game files not found");
+  EXPECT_TRUE(status_text_fits(std::string(200, 'w')) == false);
+  EXPECT_TRUE(status_text_fits(fit_status_text(std::string(200, 'w'), {})));
+}
+
 // The verdict with an installed DOS copy, its disc and a complete game.
 class FolderVerdict : public ::testing::Test {
  protected:

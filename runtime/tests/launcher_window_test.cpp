@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "host/launcher/launcher_box.h"
+#include "host/launcher/launcher_font.h"
 #include "host/launcher/launcher_keys.h"
 #include "host/launcher/launcher_pickers.h"
 #include "host/launcher/launcher_progress.h"
@@ -81,10 +82,9 @@ TEST(LauncherWindowScale, FollowsTheUsableArea) {
     EXPECT_EQ(launcher_window_scale(c.bounds), c.scale) << (c.bounds ? c.bounds->w : -1);
 }
 
-TEST(LauncherText, OnlyPrintableAsciiIsDrawn) {
-  EXPECT_EQ(printable_ascii("Kolv ~"), "Kolv ~");
-  EXPECT_EQ(printable_ascii("caf\xC3\xA9\t\x7F!\xF0\x9F\x98\x80."), "caf??" "?!?.");
+TEST(LauncherText, EachCharacterTakesOneCell) {
   EXPECT_EQ(character_count("caf\xC3\xA9/\xF0\x9F\x98\x80"), 6u);
+  EXPECT_EQ(character_count("\xC3\xA9\xA9\xC3"), 3u);  // a stray continuation byte and a cut sequence: one each
   EXPECT_EQ(upper_case("Kolv \xC3\xA9 2"), "KOLV \xC3\xA9 2");
 }
 
@@ -184,12 +184,20 @@ TEST_F(LauncherWindowTest, TextAndTheHeaderInThePlainLook) {
   const LauncherStyle style;
   draw_launcher_background(window);
   draw_launcher_header(window, "KOLV", "0.62-test");
-  draw_launcher_text(window, "d\xC3\xA9j\xC3\xA0", style.text, 3, 4);
+  draw_launcher_text(window, "d\xC3\xA9j\xC3\xA0\xE2\x82\xAC\xFF.", style.text, 3, 4);  // "déjà€", a bad byte
   window.f.render_present(window.renderer);
   // "KOLV - Nimbel - 0.62-test" is 25 characters: it starts at 60.
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 60 12 KOLV"));
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 92 12  - Nimbel - 0.62-test"));
-  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 3 4 d?j?"));
+  // SDL draws the ASCII letters; the others are the launcher's, each in its
+  // own cell: "é", "à", and the box for "€" and for the bad byte.
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 3 4 d j   ."));
+  const std::pair<int, u32> own[] = {{1, 0xE9}, {3, 0xE0}, {4, 0x20AC}, {5, 0xFFFD}};
+  for (const auto& [cell, code] : own)
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(pixel(3 + 8 * cell + x, 4 + y) == style.text, (launcher_glyph(code)[y] >> (7 - x) & 1) != 0)
+            << std::hex << code << " at " << x << "," << y;
   EXPECT_EQ(pixel(0, 0), style.background);
   EXPECT_EQ(pixel(319, 239), style.background);
   EXPECT_EQ(calls_starting("SDL_RenderRect"), std::vector<std::string>{});  // plain: no plates
@@ -365,6 +373,19 @@ TEST(LauncherPickers, CompletionHandlersFillTheirSlotsUnlessCancelled) {
   EXPECT_EQ(take_picked_path(PickerSlot::disc), "/games/\xEF\xBF\xBDkolv");
 }
 
+// SDL's reasons are for the run log; the player reads what to do.
+TEST(LauncherPickers, AFailedPickerIsToldInThePlayersWords) {
+  const std::string no_chooser =
+      "No file chooser on this system: install zenity or xdg-desktop-portal, or drop the folder here";
+  EXPECT_EQ(picker_failure_text("File dialog driver unsupported (supported values for SDL_HINT_FILE_DIALOG_DRIVER "
+                                "are 'zenity' and 'portal')"),
+            no_chooser);
+  EXPECT_EQ(picker_failure_text("That operation is not supported"), no_chooser);
+  EXPECT_EQ(picker_failure_text("Could not run zenity: exit code 2 (may be zenity or execv+128)"),
+            "The file chooser failed (the run log says why): drop the folder here");
+  EXPECT_EQ(picker_failure_text(""), "The file chooser failed (the run log says why): drop the folder here");
+}
+
 TEST_F(LauncherWindowTest, PickersOpenWithoutFiltersAndAnswerIntoTheirSlots) {
   TempFolder temp;
   const fs::path folder = fs::canonical(temp.path);
@@ -383,7 +404,9 @@ TEST_F(LauncherWindowTest, PickersOpenWithoutFiltersAndAnswerIntoTheirSlots) {
   sdl.answer_dialogs(2, nullptr);
   show_folder_picker(window, folder);
   EXPECT_EQ(take_picked_path(PickerSlot::folder), std::nullopt);
-  EXPECT_EQ(take_picker_failure(), "the stand-in has no file chooser");
+  EXPECT_EQ(take_picker_failure(),
+            "File dialog driver unsupported (supported values for SDL_HINT_FILE_DIALOG_DRIVER are 'zenity' and "
+            "'portal')");
   EXPECT_THAT(calls_starting("SDL_ShowOpen"),
               ElementsAre("SDL_ShowOpenFolderDialog window=some location=" + folder.string() + "/ many=0",
                           "SDL_ShowOpenFileDialog window=some filters=0 location=" + folder.string() + "/ many=0",

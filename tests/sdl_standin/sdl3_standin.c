@@ -13,7 +13,11 @@
  * each character's code decides. Events come from a queue that tests fill,
  * or, in a program run by a test, from the file SDL_STANDIN_EVENTS names
  * (read at SDL_Init, one event a line). File and folder dialogs answer at
- * once, from a thread of their own, with the answer tests set. OpenGL
+ * once, from a thread of their own, with the answer tests set; or, when told
+ * to run a chooser program (standin_run_chooser, SDL_STANDIN_CHOOSER), they
+ * run it as the real SDL3 runs zenity: a child process with the arguments
+ * "zenity --file-selection ...", read from a thread of its own that answers
+ * when the child ends, while the dialog call has returned at once. OpenGL
  * contexts are real ones from EGL's surfaceless platform with a pbuffer of
  * the window's size, when the stand-in is built with EGL.
  *
@@ -28,6 +32,7 @@
  *
  * Built without SDL_ShowSimpleMessageBox when STANDIN_WITHOUT_MESSAGE_BOX is
  * defined, and without the file dialogs when STANDIN_WITHOUT_DIALOGS is. */
+#include <errno.h>
 #include <math.h>
 #include <pthread.h>
 #include <signal.h>
@@ -38,6 +43,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifdef STANDIN_WITH_EGL
@@ -218,7 +225,7 @@ static const char* escaped(const char* text, char* buffer, size_t size) {
 static char failing_names[MAX_FAILING][64];
 static int failing_count;
 
-static char error_text[128] = "";
+static char error_text[256] = "";
 
 /* Whether the named function is to fail; a failure is SDL_GetError's text. */
 static bool failing(const char* name) {
@@ -253,6 +260,13 @@ enum { ANSWER_PATH = 0, ANSWER_CANCEL = 1, ANSWER_ERROR = 2 };
 static int dialog_answer = ANSWER_CANCEL;
 static char dialog_path[4096];
 
+/* The chooser program the dialogs run, when set; the last one's process and
+ * how many run now. */
+static char chooser_program[4096];
+static volatile pid_t chooser_pid;
+static int choosers_running;
+static pthread_mutex_t chooser_mutex = PTHREAD_MUTEX_INITIALIZER;
+
 EXPORTED void standin_reset(void) {
   calls_length = 0;
   if (calls != NULL) calls[0] = '\0';
@@ -267,6 +281,8 @@ EXPORTED void standin_reset(void) {
   delay_count = idle_delays = 0;
   dialog_answer = ANSWER_CANCEL;
   dialog_path[0] = '\0';
+  chooser_program[0] = '\0';
+  chooser_pid = 0;
 }
 
 EXPORTED const char* standin_calls(void) { return calls != NULL ? calls : ""; }
@@ -307,6 +323,22 @@ EXPORTED unsigned standin_delay_count(void) { return delay_count; }
 EXPORTED void standin_answer_dialogs(int kind, const char* path) {
   dialog_answer = kind;
   snprintf(dialog_path, sizeof dialog_path, "%s", path != NULL ? path : "");
+}
+
+/* From now on dialogs run this program as their chooser; NULL or "" goes
+ * back to answering at once. */
+EXPORTED void standin_run_chooser(const char* program) {
+  snprintf(chooser_program, sizeof chooser_program, "%s", program != NULL ? program : "");
+}
+
+/* The process of the chooser started last (0: none), and how many run. */
+EXPORTED int standin_chooser_pid(void) { return chooser_pid; }
+
+EXPORTED int standin_choosers_running(void) {
+  pthread_mutex_lock(&chooser_mutex);
+  const int running = choosers_running;
+  pthread_mutex_unlock(&chooser_mutex);
+  return running;
 }
 
 /* The picture the last window showed: 0xAARRGGBB pixels, rows top first. */
@@ -1026,10 +1058,16 @@ EXPORTED uint16_t SDL_GetModState(void) {
   return mod_state;
 }
 
-/* Never sleeps: the calls are counted. */
+/* Never sleeps, the calls are counted; but while a chooser runs, the delay
+ * is a real one and no quit is queued for being idle: the program waits for
+ * the player, as with a real dialog open. */
 EXPORTED void SDL_Delay(uint32_t ms) {
-  (void)ms;
   ++delay_count;
+  if (standin_choosers_running() > 0) {
+    const struct timespec wait = {0, (long)(ms > 100 ? 100 : ms) * 1000000L};
+    nanosleep(&wait, NULL);
+    return;
+  }
   if (event_count == 0 && ++idle_delays == IDLE_QUIT_DELAYS) {
     record("idle: quit queued");
     uint8_t quit[128] = {0};
@@ -1056,8 +1094,9 @@ EXPORTED const char* SDL_GetKeyName(uint32_t key) {
  * "quit", "frame" (the end of one draining), "pad <button>", "padadded <id>", "motion <x> <y>" and "click <x>
  * <y>" (window pixels; the left button), "drop <path>"; and settings that
  * are no events: "answer <path>" (what dialogs answer), "shift" (Shift is
- * held). SDL_STANDIN_USABLE_BOUNDS gives the display's usable area as
- * "<w>x<h>". */
+ * held).
+ * SDL_STANDIN_USABLE_BOUNDS gives the display's usable area as "<w>x<h>";
+ * SDL_STANDIN_CHOOSER the chooser program dialogs run. */
 static void load_event_file(void) {
   static bool loaded;
   if (loaded) return;
@@ -1066,6 +1105,8 @@ static void load_event_file(void) {
   if (bounds != NULL) sscanf(bounds, "%dx%d", &usable_w, &usable_h);
   const char* fail = getenv("SDL_STANDIN_FAIL");
   if (fail != NULL) standin_fail(fail);
+  const char* chooser = getenv("SDL_STANDIN_CHOOSER");
+  if (chooser != NULL) standin_run_chooser(chooser);
   const char* path = getenv("SDL_STANDIN_EVENTS");
   FILE* file = path != NULL ? fopen(path, "r") : NULL;
   if (file == NULL) return;
@@ -1140,10 +1181,94 @@ static void* answer_dialog(void* argument) {
     call->callback(call->userdata, none, -1);
   } else {
     /* As SDL3 on a desktop with no file chooser: the reason, then no list. */
-    snprintf(error_text, sizeof error_text, "the stand-in has no file chooser");
+    snprintf(error_text, sizeof error_text,
+             "File dialog driver unsupported (supported values for SDL_HINT_FILE_DIALOG_DRIVER are 'zenity' and "
+             "'portal')");
     call->callback(call->userdata, NULL, -1);
   }
   return NULL;
+}
+
+/* A dialog that runs the chooser program. */
+typedef struct ChooserRun {
+  SDL_DialogFileCallback callback;
+  void* userdata;
+  int output;  /* the read end of the child's standard output */
+  pid_t pid;
+} ChooserRun;
+
+/* As the real SDL3 waits for zenity: its output to the end, then its
+ * status; exit 0 chose the lines printed, 1 cancelled, anything else
+ * (a signal among them) failed. */
+static void* wait_for_chooser(void* argument) {
+  ChooserRun* run = argument;
+  char text[4096];
+  size_t length = 0;
+  for (;;) {
+    const ssize_t got = read(run->output, text + length, sizeof text - 1 - length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    length += (size_t)got;
+    if (length == sizeof text - 1) break;
+  }
+  text[length] = '\0';
+  close(run->output);
+  int status = 0;
+  while (waitpid(run->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (length > 0 && text[length - 1] == '\n') text[length - 1] = '\0';
+  const char* chosen[2] = {text, NULL};
+  const char* none[1] = {NULL};
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    run->callback(run->userdata, chosen, -1);
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 1) {
+    run->callback(run->userdata, none, -1);
+  } else {
+    snprintf(error_text, sizeof error_text, "Could not run zenity: exit code %d", status);
+    run->callback(run->userdata, NULL, -1);
+  }
+  pthread_mutex_lock(&chooser_mutex);
+  --choosers_running;
+  pthread_mutex_unlock(&chooser_mutex);
+  free(run);
+  return NULL;
+}
+
+static bool run_chooser(SDL_DialogFileCallback callback, void* userdata, bool folder, const char* location) {
+  if (chooser_program[0] == '\0') return false;
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return false;
+  const char* arguments[8] = {"zenity", "--file-selection", "--separator=\n"};
+  int count = 3;
+  if (folder) arguments[count++] = "--directory";
+  if (location != NULL) {
+    arguments[count++] = "--filename";
+    arguments[count++] = location;
+  }
+  arguments[count] = NULL;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    execv(chooser_program, (char* const*)arguments);
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  ChooserRun* run = malloc(sizeof *run);
+  run->callback = callback;
+  run->userdata = userdata;
+  run->output = pipe_ends[0];
+  run->pid = pid;
+  chooser_pid = pid;
+  record("chooser started");
+  pthread_mutex_lock(&chooser_mutex);
+  ++choosers_running;
+  pthread_mutex_unlock(&chooser_mutex);
+  pthread_t thread;
+  pthread_create(&thread, NULL, wait_for_chooser, run);
+  pthread_detach(thread);
+  return true;
 }
 
 /* Answers from a thread of its own, as SDL may, and returns once it has. */
@@ -1168,6 +1293,7 @@ EXPORTED void SDL_ShowOpenFileDialog(SDL_DialogFileCallback callback, void* user
   char buffer[1024];
   record("SDL_ShowOpenFileDialog window=%s filters=%d location=%s many=%d", window == NULL ? "none" : "some",
          filters == NULL ? 0 : nfilters, escaped(default_location, buffer, sizeof buffer), allow_many);
+  if (dialog_answer != ANSWER_ERROR && run_chooser(callback, userdata, false, default_location)) return;
   answer_from_thread(callback, userdata);
 }
 
@@ -1176,6 +1302,7 @@ EXPORTED void SDL_ShowOpenFolderDialog(SDL_DialogFileCallback callback, void* us
   char buffer[1024];
   record("SDL_ShowOpenFolderDialog window=%s location=%s many=%d", window == NULL ? "none" : "some",
          escaped(default_location, buffer, sizeof buffer), allow_many);
+  if (dialog_answer != ANSWER_ERROR && run_chooser(callback, userdata, true, default_location)) return;
   answer_from_thread(callback, userdata);
 }
 #endif

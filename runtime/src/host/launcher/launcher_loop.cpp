@@ -10,6 +10,7 @@
 #include "disc_image.h"
 #include "disc_mounts.h"
 #include "host/hotkeys/hotkeys.h"
+#include "host/launcher/chooser_processes.h"
 #include "host/launcher/folder_verdict.h"
 #include "host/launcher/game_files.h"
 #include "host/launcher/game_folder.h"
@@ -199,7 +200,7 @@ void handle_event(Launcher& l, const sdl3::Event& e) {
 void take_picks(Launcher& l) {
   if (auto reason = take_picker_failure()) {
     l.log("the file chooser didn't open: " + *reason);
-    l.notice = LauncherNotice{.text = "No file chooser: " + *reason,
+    l.notice = LauncherNotice{.text = picker_failure_text(*reason),
                               .help = {"Drop the folder or disc image here,", "or give it as the program's argument"}};
   }
   if (auto picked = take_picked_path(PickerSlot::folder)) {
@@ -233,6 +234,27 @@ void start_if_ready(Launcher& l) {
   select_kind_or_first(l, failure->row);
 }
 
+std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
+
+// Why making a game folder failed when the folder it is made in can't be
+// written to: that, and where the run log went, since it isn't there either.
+std::string unwritable_base_text(const fs::path& base, std::string_view to_do) {
+  const std::string text = "Can't write to " + path_text(base) + " to " + std::string(to_do);
+  if (const auto log = run_log_path()) return text + "; the run log is at " + path_text(*log);
+  return text + "; no run log could be written either";
+}
+
+// A failure of making a game folder; when the base folder can't be written
+// to, that is what the player is told, and the details go to the run log.
+StartFailure making_failure(const std::string& message, RowKind row, std::string_view to_do,
+                            const std::function<void(std::string_view)>& write_log) {
+  const fs::path base = game_base_folder();
+  if (message == unpacking_cancelled_text || message == copying_cancelled_text || passes_write_test(base))
+    return {message, row};
+  write_log(message);
+  return {unwritable_base_text(base, to_do), row};
+}
+
 std::string window_error(const LauncherEnvironment& environment) {
   if (!environment.sdl) return "SDL3 couldn't be loaded";
   const char* text = require_sdl3_function<sdl3::GetErrorFn>(*environment.sdl, "SDL_GetError")();
@@ -259,7 +281,7 @@ fs::path resolve_picked_folder(const ProgramDescription& description, const fs::
 std::optional<StartFailure> run_start_sequence(const ProgramDescription& description, LaunchOptions& options,
                                                const std::function<UnpackProgress(std::string_view label)>& progress,
                                                const RunLogWriter& log) {
-  const auto write_log = [&](std::string_view text) { write_launcher_log(log, text); };
+  const std::function<void(std::string_view)> write_log = [&](std::string_view text) { write_launcher_log(log, text); };
   const auto progress_of = [&](std::string_view label) { return progress ? progress(label) : UnpackProgress{}; };
 
   if (installed_copy_cached(description, options.folder)) {
@@ -267,7 +289,7 @@ std::optional<StartFailure> run_start_sequence(const ProgramDescription& descrip
     if (!disc.ok()) return StartFailure{disc.error, RowKind::Disc};
     if (is_disc_image_path(disc.path)) write_log("unpacking the installed copy's disc");
     const FolderChoice prepared = prepare_disc_folder(description, disc.path, progress_of("Unpacking the disc"));
-    if (!prepared.ok()) return StartFailure{prepared.error, RowKind::Disc};
+    if (!prepared.ok()) return making_failure(prepared.error, RowKind::Disc, "unpack the disc", write_log);
     options.disc = prepared.path;
   }
 
@@ -277,7 +299,7 @@ std::optional<StartFailure> run_start_sequence(const ProgramDescription& descrip
     if (const DiscCheck check = check_disc_image(description.builds, options.folder); !check.matched())
       return StartFailure{check.error, RowKind::Folder};
     const FolderChoice prepared = prepare_disc_folder(description, options.folder, progress_of("Unpacking the disc"));
-    if (!prepared.ok()) return StartFailure{prepared.error, RowKind::Folder};
+    if (!prepared.ok()) return making_failure(prepared.error, RowKind::Folder, "unpack the disc", write_log);
     options.folder = prepared.path;
   }
 
@@ -285,7 +307,7 @@ std::optional<StartFailure> run_start_sequence(const ProgramDescription& descrip
     write_log("copying the read-only game folder");
     const FolderChoice copy =
         copy_read_only_game_folder(description, options.folder, progress_of("Copying the game from the disc"));
-    if (!copy.ok()) return StartFailure{copy.error, RowKind::Folder};
+    if (!copy.ok()) return making_failure(copy.error, RowKind::Folder, "copy the game", write_log);
     options.folder = copy.path;
   }
   return std::nullopt;
@@ -328,6 +350,8 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
       handle_event(l, event);
     }
     take_picks(l);
+    for (const pid_t chooser : watch_chooser_processes())
+      l.log("the file chooser runs as process " + std::to_string(chooser));
     if (l.state == RunState::start) start_if_ready(l);
     if (l.state != RunState::running) break;
     draw_launcher_screen(*window, description, options, l.rows, l.verdict, l.warnings, l.selected, l.advanced,
@@ -337,6 +361,8 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
 
   const bool start = l.state == RunState::start;
   log(start ? "closing to start the game" : "closing, the player quit");
+  drop_open_pickers();
+  if (end_chooser_processes()) log("the file chooser still open was ended");
   log_launcher_summary(description.renderers, options, environment.log);
   close_launcher_window(*window);
   if (!start) {

@@ -1,11 +1,13 @@
 #include "host/launcher/launcher_pickers.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <system_error>
 
 #include "base/program_paths.h"
 #include "base/text.h"
+#include "host/launcher/chooser_processes.h"
 #include "host/launcher/settings.h"
 
 namespace recomp {
@@ -32,7 +34,18 @@ Slot& failure_slot() {
 // SDL of the last picker shown; SDL keeps the reason for a failed picker there.
 std::atomic<sdl3::GetErrorFn> picker_error_text{nullptr};
 
-void picker_done(PickerSlot slot, const char* const* filelist) {
+// Each picker shown gets the next number, handed to SDL as the completion
+// handler's user data; answers of pickers up to `dropped_through` are
+// dropped (0: a handler called without a number, always taken).
+std::atomic<std::uintptr_t> pickers_shown{0};
+std::atomic<std::uintptr_t> dropped_through{0};
+
+void* next_picker_number() { return reinterpret_cast<void*>(pickers_shown.fetch_add(1) + 1); }
+
+void picker_done(PickerSlot slot, void* userdata, const char* const* filelist) {
+  const auto number = reinterpret_cast<std::uintptr_t>(userdata);
+  if (number != 0 && number <= dropped_through.load()) return;
+  note_chooser_answered();
   if (filelist == nullptr) {
     const sdl3::GetErrorFn get_error = picker_error_text.load();
     const char* reason = get_error != nullptr ? get_error() : nullptr;
@@ -43,8 +56,10 @@ void picker_done(PickerSlot slot, const char* const* filelist) {
   put_picked_path(slot, utf8_lossy(filelist[0]));
 }
 
-void remember_error_source(const LauncherWindow& window) {
+// Before a picker is shown.
+void prepare_picker(const LauncherWindow& window) {
   picker_error_text.store(require_sdl3_function<sdl3::GetErrorFn>(window.sdl, "SDL_GetError"));
+  note_chooser_shown();
 }
 
 // The location as SDL wants it, zero-terminated; nullptr lets SDL choose.
@@ -97,28 +112,44 @@ std::optional<std::string> picker_start_location(const fs::path& current) {
   return text;
 }
 
-void folder_picker_done(void*, const char* const* filelist, int) { picker_done(PickerSlot::folder, filelist); }
+std::string picker_failure_text(std::string_view sdl_reason) {
+  std::string lower(sdl_reason);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower.find("unsupported") != std::string::npos || lower.find("not supported") != std::string::npos)
+    return "No file chooser on this system: install zenity or xdg-desktop-portal, or drop the folder here";
+  return "The file chooser failed (the run log says why): drop the folder here";
+}
 
-void disc_picker_done(void*, const char* const* filelist, int) { picker_done(PickerSlot::disc, filelist); }
+void folder_picker_done(void* userdata, const char* const* filelist, int) {
+  picker_done(PickerSlot::folder, userdata, filelist);
+}
+
+void disc_picker_done(void* userdata, const char* const* filelist, int) {
+  picker_done(PickerSlot::disc, userdata, filelist);
+}
 
 void show_folder_picker(const LauncherWindow& window, const fs::path& current) {
-  remember_error_source(window);
+  prepare_picker(window);
   const auto location = picker_start_location(current);
-  window.f.show_open_folder_dialog(&folder_picker_done, nullptr, window.window, location_or_null(location), false);
+  window.f.show_open_folder_dialog(&folder_picker_done, next_picker_number(), window.window,
+                                   location_or_null(location), false);
 }
 
 void show_game_file_picker(const LauncherWindow& window, const fs::path& current) {
-  remember_error_source(window);
+  prepare_picker(window);
   const auto location = picker_start_location(current);
-  window.f.show_open_file_dialog(&folder_picker_done, nullptr, window.window, nullptr, 0, location_or_null(location),
-                                 false);
+  window.f.show_open_file_dialog(&folder_picker_done, next_picker_number(), window.window, nullptr, 0,
+                                 location_or_null(location), false);
 }
 
 void show_disc_picker(const LauncherWindow& window, const fs::path& current) {
-  remember_error_source(window);
+  prepare_picker(window);
   const auto location = picker_start_location(current);
-  window.f.show_open_file_dialog(&disc_picker_done, nullptr, window.window, nullptr, 0, location_or_null(location),
-                                 false);
+  window.f.show_open_file_dialog(&disc_picker_done, next_picker_number(), window.window, nullptr, 0,
+                                 location_or_null(location), false);
 }
+
+void drop_open_pickers() { dropped_through.store(pickers_shown.load()); }
 
 }  // namespace recomp

@@ -28,6 +28,11 @@ void put_picker_failure(std::string reason);
 // Why the last picker failed, leaving the slot empty; none when none did.
 std::optional<std::string> take_picker_failure();
 
+// What the status line says when a picker failed, in the player's words;
+// SDL's reason is for the run log. SDL finding no file chooser on the
+// desktop (no zenity, no desktop portal) is told apart from other failures.
+std::string picker_failure_text(std::string_view sdl_reason);
+
 // Where a picker opens: the folder itself, a file's folder, else the
 // program's folder; absolute, ending with "/" ("/" when there is nothing).
 // None when the result would hold a zero byte.
@@ -36,14 +41,21 @@ std::optional<std::string> picker_start_location(const std::filesystem::path& cu
 // Completion handlers with SDL's dialog-callback signature: a cancelled
 // picker leaves the slot as it was; a failed one (no list) puts SDL's error
 // text into the failure slot; otherwise the first path, as UTF-8 with
-// invalid sequences replaced, goes into the folder or disc slot.
+// invalid sequences replaced, goes into the folder or disc slot. The user
+// data is the number a picker was shown with (none: 0); the answer of a
+// picker dropped by `drop_open_pickers` is ignored.
 void folder_picker_done(void* userdata, const char* const* filelist, int filter);
 void disc_picker_done(void* userdata, const char* const* filelist, int filter);
 
 // The pickers, without filters and for one path each, opening at
-// `picker_start_location` of `current`.
+// `picker_start_location` of `current`; the chooser process a picker starts
+// is watched for (host/launcher/chooser_processes.h).
 void show_folder_picker(const LauncherWindow& window, const std::filesystem::path& current);
 void show_game_file_picker(const LauncherWindow& window, const std::filesystem::path& current);
 void show_disc_picker(const LauncherWindow& window, const std::filesystem::path& current);
+
+// The launcher ends: the answers of the pickers shown so far, which come when
+// their choosers are ended, are ignored.
+void drop_open_pickers();
 
 }  // namespace recomp

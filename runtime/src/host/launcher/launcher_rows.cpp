@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/text.h"
+#include "host/launcher/launcher_font.h"
 #include "host/launcher/launcher_window.h"
 
 namespace recomp {
@@ -36,18 +37,8 @@ Answer answer_once(Remembered<Answer>& remembered, const fs::path& question, Ask
   return remembered.answer;
 }
 
-// The text split into its UTF-8 characters.
-std::vector<std::string_view> characters(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  for (std::size_t i = 1; i <= text.size(); ++i) {
-    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      out.push_back(text.substr(start, i - start));
-      start = i;
-    }
-  }
-  return out;
-}
+// The text split into its characters, as they are drawn.
+std::vector<std::string_view> characters(std::string_view text) { return launcher_characters(text); }
 
 std::string joined(std::span<const std::string_view> pieces) {
   std::string text;
@@ -256,37 +247,108 @@ std::vector<std::string> folder_path_lines(std::string_view path) {
   return {joined(all.first(first_length)), joined(all.subspan(first_length))};
 }
 
-std::vector<std::string> status_lines(std::string_view text) {
-  constexpr std::size_t small_line = 48;
-  const std::vector<std::string_view> chars = characters(text);
-  if (chars.size() <= status_line_full_size) return {std::string(text)};
-  const std::span<const std::string_view> all(chars);
+namespace {
+
+constexpr std::size_t status_small_line = 48;
+
+// The small font's lines of a long status text, and whether they hold all of it.
+struct StatusWrap {
   std::vector<std::string> lines;
+  bool whole = true;
+};
+
+StatusWrap wrap_status_text(std::span<const std::string_view> chars) {
+  StatusWrap wrap;
   std::size_t at = 0;
-  while (lines.size() < 2) {
+  while (wrap.lines.size() < 2) {
     while (at < chars.size() && chars[at] == " ") ++at;
     if (at == chars.size()) break;
     const std::size_t rest = chars.size() - at;
-    if (rest <= small_line) {
-      lines.push_back(joined(all.subspan(at)));
+    if (rest <= status_small_line) {
+      wrap.lines.push_back(joined(chars.subspan(at)));
+      at = chars.size();
       break;
     }
-    if (lines.size() == 1) {
-      lines.push_back(joined(all.subspan(at, small_line - 3)) + "...");
+    if (wrap.lines.size() == 1) {
+      wrap.lines.push_back(joined(chars.subspan(at, status_small_line - 3)) + "...");
+      wrap.whole = false;
       break;
     }
-    std::size_t end = at + small_line;  // a word too long for a line is broken
-    for (std::size_t p = at + small_line; p > at; --p) {
+    std::size_t end = at + status_small_line;  // a word too long for a line is broken
+    for (std::size_t p = at + status_small_line; p > at; --p) {
       if (chars[p] == " ") {
         end = p;
         break;
       }
     }
-    lines.push_back(joined(all.subspan(at, end - at)));
+    wrap.lines.push_back(joined(chars.subspan(at, end - at)));
     at = end;
   }
-  if (lines.empty()) lines.emplace_back();
-  return lines;
+  if (wrap.lines.empty()) wrap.lines.emplace_back();
+  return wrap;
+}
+
+// The characters with all but `keep` of them cut from the middle: a third of
+// those kept from the start (at least one), the rest from the end, "..."
+// between them.
+std::string cut_middle(std::span<const std::string_view> chars, std::size_t keep) {
+  if (keep >= chars.size()) return joined(chars);
+  const std::size_t head = keep == 0 ? 0 : std::max<std::size_t>(keep / 3, 1);
+  return joined(chars.first(head)) + "..." + joined(chars.last(keep - head));
+}
+
+// The text with the piece [from, from + length) replaced by the largest cut of
+// it, keeping at least `least` characters, with which the text fits; the
+// smallest allowed cut when none does. Nothing changes when the piece is too
+// short to cut.
+std::string fit_by_cutting(const std::string& text, std::size_t from, std::size_t length, std::size_t least) {
+  const std::vector<std::string_view> piece = characters(std::string_view(text).substr(from, length));
+  if (piece.size() <= least + 3) return text;
+  const auto with_keep = [&](std::size_t keep) {
+    return text.substr(0, from) + cut_middle(piece, keep) + text.substr(from + length);
+  };
+  std::size_t low = least, high = piece.size() - 4;  // keeping `high` or fewer makes the text shorter
+  if (!status_text_fits(with_keep(low))) return with_keep(low);
+  while (low < high) {
+    const std::size_t middle = (low + high + 1) / 2;
+    if (status_text_fits(with_keep(middle))) low = middle;
+    else high = middle - 1;
+  }
+  return with_keep(low);
+}
+
+}  // namespace
+
+std::vector<std::string> status_lines(std::string_view text) {
+  const std::vector<std::string_view> chars = characters(text);
+  if (chars.size() <= status_line_full_size) return {std::string(text)};
+  return wrap_status_text(chars).lines;
+}
+
+bool status_text_fits(std::string_view text) {
+  const std::vector<std::string_view> chars = characters(text);
+  return chars.size() <= status_line_full_size || wrap_status_text(chars).whole;
+}
+
+std::string fit_status_text(std::string_view text, std::span<const std::string> paths) {
+  std::string fitted(text);
+  if (status_text_fits(fitted)) return fitted;
+  std::vector<std::string> longest_first(paths.begin(), paths.end());
+  std::sort(longest_first.begin(), longest_first.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  constexpr std::size_t least_of_a_path = 16;
+  for (const std::string& path : longest_first) {
+    const std::size_t at = path.empty() ? std::string::npos : fitted.find(path);
+    if (at == std::string::npos) continue;
+    fitted = fit_by_cutting(fitted, at, path.size(), least_of_a_path);
+    if (status_text_fits(fitted)) return fitted;
+  }
+  // What comes before the reason: the text up to its last ": ", or all of it.
+  const std::size_t reason = fitted.rfind(": ");
+  const std::size_t before = reason == std::string::npos ? fitted.size() : reason;
+  fitted = fit_by_cutting(fitted, 0, before, 24);
+  if (status_text_fits(fitted)) return fitted;
+  return fit_by_cutting(fitted, 0, fitted.size(), 0);
 }
 
 std::string cut_disc_name(std::string_view text) {

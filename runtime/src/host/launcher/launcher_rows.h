@@ -108,6 +108,14 @@ std::vector<std::string> folder_path_lines(std::string_view path);
 // with "..." when the text goes on.
 std::vector<std::string> status_lines(std::string_view text);
 inline constexpr std::size_t status_line_full_size = 36;
+// Whether `status_lines` shows the text whole, without cutting its end.
+bool status_text_fits(std::string_view text);
+// The text made short enough for the status line to show it whole, so that
+// its end (where a message gives its reason) stays: the paths named (those
+// in the text, longest first) lose characters from their middle to "...",
+// each keeping at least 16; when that isn't enough, so does the text before
+// its last ": " (or all of it, when there is none), keeping at least 24.
+std::string fit_status_text(std::string_view text, std::span<const std::string> paths);
 // 28 characters or fewer unchanged, else the first 25 and "...".
 std::string cut_disc_name(std::string_view text);
 

@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "base/run_log.h"
 #include "base/text.h"
+#include "host/launcher/game_folder.h"
 #include "host/launcher/launcher_box.h"
 #include "host/launcher/settings.h"
 
@@ -27,11 +29,22 @@ std::string value_row_label(const ProgramDescription& description, const Launche
   }
 }
 
-// The status line: the verdict, or the notice in its place.
-void draw_status_line(const LauncherWindow& window, std::string_view text, Rgb colour, float y) {
+// The paths that the launcher's status texts name: the chosen folder and
+// disc, the folder where games are unpacked or copied to, the run log.
+std::vector<std::string> status_text_paths(const LaunchOptions& options) {
+  std::vector<std::string> paths{utf8_lossy(options.folder.string()), absolute_display_path(options.folder),
+                                 utf8_lossy(options.disc.string()), utf8_lossy(game_base_folder().string())};
+  if (const auto log = run_log_path()) paths.push_back(utf8_lossy(log->string()));
+  return paths;
+}
+
+// The status line: the verdict, or the notice in its place, shortened to fit.
+void draw_status_line(const LauncherWindow& window, const LaunchOptions& options, std::string_view text, Rgb colour,
+                      float y) {
   if (character_count(text) <= status_line_full_size) return draw_launcher_text(window, text, colour, 16, y + 34);
+  const std::string shown = status_text_fits(text) ? std::string(text) : fit_status_text(text, status_text_paths(options));
   constexpr float small = 0.75f;
-  const std::vector<std::string> lines = status_lines(text);
+  const std::vector<std::string> lines = status_lines(shown);
   window.f.set_render_scale(window.renderer, small, small);
   for (std::size_t i = 0; i < lines.size(); ++i)
     draw_launcher_text(window, lines[i], colour, 16 / small, (y + 31 + 7 * static_cast<float>(i)) / small);
@@ -49,8 +62,8 @@ void draw_folder_row(const LauncherWindow& window, const LauncherStyle& style, c
     draw_launcher_text(window, lines[i], style.value, 16 / small, (y + 15 + 8 * static_cast<float>(i)) / small);
     window.f.set_render_scale(window.renderer, 1, 1);
   }
-  if (notice) draw_status_line(window, notice->text, style.bad, y);
-  else draw_status_line(window, verdict.text, verdict.found ? style.good : style.bad, y);
+  if (notice) draw_status_line(window, options, notice->text, style.bad, y);
+  else draw_status_line(window, options, verdict.text, verdict.found ? style.good : style.bad, y);
 }
 
 void draw_disc_row(const LauncherWindow& window, const LauncherStyle& style, const ProgramDescription& description,

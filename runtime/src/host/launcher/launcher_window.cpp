@@ -7,6 +7,7 @@
 
 #include "base/panic.h"
 #include "base/text.h"
+#include "host/launcher/launcher_font.h"
 
 namespace recomp {
 namespace {
@@ -105,6 +106,24 @@ void draw_header_rivet(const LauncherWindow& window, const LauncherStyle& style,
     fill_launcher_rect(window, {cx - half, y, 2 * half + 1, 1}, row);
     if (d > -4 && d <= 0) fill_launcher_rect(window, {cx - half, y, 1, 1}, light);
     if (d >= 0 && d < 4) fill_launcher_rect(window, {cx + half, y, 1, 1}, shade);
+  }
+}
+
+// A glyph of the launcher's own in the current colour, each row's runs of set
+// pixels as one rectangle.
+void draw_glyph(const LauncherWindow& window, const LauncherGlyph& glyph, float x, float y) {
+  for (std::size_t row = 0; row < glyph.size(); ++row) {
+    for (int column = 0; column < 8;) {
+      if ((glyph[row] & (0x80u >> column)) == 0) {
+        ++column;
+        continue;
+      }
+      const int start = column;
+      while (column < 8 && (glyph[row] & (0x80u >> column)) != 0) ++column;
+      const sdl3::FRect run{x + static_cast<float>(start), y + static_cast<float>(row), static_cast<float>(column - start),
+                            1};
+      window.f.render_fill_rect(window.renderer, &run);
+    }
   }
 }
 
@@ -237,26 +256,7 @@ void close_launcher_window(LauncherWindow& window) {
   window.window = nullptr;
 }
 
-std::string printable_ascii(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    if (byte >= 0xF0) length = 4;
-    else if (byte >= 0xE0) length = 3;
-    else if (byte >= 0xC0) length = 2;
-    out += byte >= 32 && byte <= 126 ? static_cast<char>(byte) : '?';
-    i += std::min(length, text.size() - i);
-  }
-  return out;
-}
-
-std::size_t character_count(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
+std::size_t character_count(std::string_view text) { return launcher_code_points(text).size(); }
 
 std::string upper_case(std::string_view text) {
   std::string out(text);
@@ -286,8 +286,14 @@ void draw_launcher_line(const LauncherWindow& window, float x1, float y1, float 
 
 void draw_launcher_text(const LauncherWindow& window, std::string_view text, Rgb colour, float x, float y) {
   set_colour(window, colour);
-  const std::string printable = printable_ascii(text);
-  window.f.render_debug_text(window.renderer, x, y, printable.c_str());
+  const std::vector<u32> codes = launcher_code_points(text);
+  // SDL draws the ASCII characters in one call, the others' cells left blank.
+  std::string ascii(codes.size(), ' ');
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    if (debug_font_draws(codes[i])) ascii[i] = static_cast<char>(codes[i]);
+  window.f.render_debug_text(window.renderer, x, y, ascii.c_str());
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    if (!debug_font_draws(codes[i])) draw_glyph(window, launcher_glyph(codes[i]), x + 8.0f * static_cast<float>(i), y);
 }
 
 std::array<LauncherStar, 220> launcher_star_field() {

@@ -1,5 +1,6 @@
 // The launcher's own small window and what every launcher screen draws with:
-// the colour style, text in SDL's 8 x 8 debug font, the background, the
+// the colour style, text in 8 x 8 cells (SDL's debug font for printable
+// ASCII, the launcher's own glyphs for everything else), the background, the
 // plates boxes are made of and the header that names the game.
 //
 // All drawing happens in a logical picture of 320 x 240 that SDL letterboxes
@@ -102,10 +103,8 @@ std::optional<LauncherWindow> open_launcher_window_on(Sdl3Library sdl, const Pro
 // Destroys the renderer, then the window.
 void close_launcher_window(LauncherWindow& window);
 
-// The text with every character outside 32..126 as "?".
-std::string printable_ascii(std::string_view text);
-
-// The number of characters (not bytes) of UTF-8 text.
+// The number of characters (not bytes) of UTF-8 text, each an 8 x 8 cell; an
+// ill-formed byte counts as one, as it is drawn as one.
 std::size_t character_count(std::string_view text);
 
 // ASCII letters in capitals.
@@ -119,6 +118,7 @@ void fill_launcher_rect(const LauncherWindow& window, const sdl3::FRect& rect, R
 void outline_launcher_rect(const LauncherWindow& window, const sdl3::FRect& rect, Rgb colour);
 // A filled rectangle one pixel thick from (x1, y1) to (x2, y2).
 void draw_launcher_line(const LauncherWindow& window, float x1, float y1, float x2, float y2, Rgb colour);
+// UTF-8 text with its first cell's top left at (x, y), eight units a cell.
 void draw_launcher_text(const LauncherWindow& window, std::string_view text, Rgb colour, float x, float y);
 
 void draw_launcher_background(const LauncherWindow& window);
