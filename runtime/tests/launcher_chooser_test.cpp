@@ -100,7 +100,7 @@ struct LauncherChooser : testing::LauncherOnStandin {
     const LauncherEnvironment launcher_environment{.sdl = sdl.library,
                                                    .sdl_pref_folder = std::nullopt,
                                                    .log = [this](std::string_view line) { log.emplace_back(line); }};
-    return run_launcher_in(launcher_environment, game.description, {}, std::move(options));
+    return run_launcher_in(launcher_environment, game.description, std::move(options));
   }
   // Waits for the stand-in's dialog to have answered.
   bool answered() {
