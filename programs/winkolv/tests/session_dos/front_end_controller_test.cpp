@@ -144,13 +144,13 @@ class DosBodyFrontEndGameCode : public DosBodyFrontEndController {
  public:
   static constexpr u32 exit_return = 0x7EAD0001u;
   // A routine that the high resolution's bytes call.
-  static constexpr u32 called_by_the_bytes = 0x7C0000u;
+  static constexpr recomp::Routine called_by_the_bytes{0x7C0000u};
 
   DosBodyFrontEndGameCode() {
     put(FL::front_end_countdown_action, 2);
     set_dword(front_end_startup_stack, exit_return);
     stub(FL::draw_front_end_buttons, {.body = [](CpuState& c) { recomp::put(c, FL::front_end_countdown, 1); }});
-    t.stub(called_by_the_bytes);
+    stub(called_by_the_bytes);
   }
   void game_bytes(u32 at, std::initializer_list<u8> bytes) {
     for (const u8 b : bytes) set_byte(at++, b);
@@ -207,7 +207,7 @@ TEST_F(DosBodyFrontEndGameCode, TheHighResolutionRunsTheGamesBytesAndTheRestartG
   // Fourteen bytes: 640 x 480 chosen, a call, MOV AH, AL.
   u32 at = FL::front_end_high_resolution_path.start;
   store_byte(at, FL::high_resolution_chosen.address, 1);
-  call(at, called_by_the_bytes);
+  call(at, called_by_the_bytes.address);
   game_bytes(at, {0x88, 0xC4});
   ASSERT_EQ(at + 2, FL::front_end_resolution_chosen.address);
   EXPECT_EQ(run_body_from(FL::front_end_restart.address), "");
@@ -215,7 +215,7 @@ TEST_F(DosBodyFrontEndGameCode, TheHighResolutionRunsTheGamesBytesAndTheRestartG
   EXPECT_EQ(get(FL::low_resolution_chosen), 1) << "the restart's own store came first";
   EXPECT_EQ(get(FL::keep_resolution_choice), 0);
   EXPECT_EQ(calls_from(FL::reset_level_work_table.address, 3),
-            (std::vector<u32>{FL::reset_level_work_table.address, called_by_the_bytes,
+            (std::vector<u32>{FL::reset_level_work_table.address, called_by_the_bytes.address,
                               FL::shut_down_sound_dos.address}));
   ASSERT_EQ(calls_of(called_by_the_bytes).size(), 1u);
   EXPECT_EQ(calls_of(called_by_the_bytes)[0].return_address, FL::front_end_high_resolution_path.start + 12);

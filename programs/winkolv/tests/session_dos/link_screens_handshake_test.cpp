@@ -396,10 +396,10 @@ TEST_F(DosBodyLinkScreensPauseTest, AbortKeysSendTheAbortOrStopWhenOneIsUnderWay
 // which go on into the wait's answer to a quit request: the answer, code 16,
 // the restart's second entry, with the stack as the wait was called.
 TEST_F(DosBodyLinkScreensPauseTest, AbortKeysWithAnAbortUnderWayRunTheGamesBytesIntoTheQuitAnswer) {
-  constexpr u32 called_by_the_bytes = 0x3000100;
-  t.stub(called_by_the_bytes);
+  constexpr recomp::Routine called_by_the_bytes{0x3000100};
+  stub(called_by_the_bytes);
   const u32 at = D::pause_wait_abort_under_way.start;
-  const u32 d = called_by_the_bytes - (at + 5);
+  const u32 d = called_by_the_bytes.address - (at + 5);
   struct Case {
     const char* what;
     std::vector<u8> bytes;
@@ -420,9 +420,13 @@ TEST_F(DosBodyLinkScreensPauseTest, AbortKeysWithAnAbortUnderWayRunTheGamesBytes
     EXPECT_TRUE(t.run(D::link_pause_wait.address));
     ASSERT_EQ(count(D::answer_peer_quit), 1u);
     const StubCall answer = calls_of(D::answer_peer_quit)[0];
-    if (!k.calls) EXPECT_EQ(answer.eax, 0x10c6889u);
-    EXPECT_EQ(count(called_by_the_bytes), k.calls ? 1u : 0u);
-    if (k.calls) EXPECT_EQ(calls_of(called_by_the_bytes)[0].return_address, at + 5);
+    if (k.calls) {
+      ASSERT_EQ(count(called_by_the_bytes), 1u);
+      EXPECT_EQ(calls_of(called_by_the_bytes)[0].return_address, at + 5);
+    } else {
+      EXPECT_EQ(count(called_by_the_bytes), 0u);
+      EXPECT_EQ(answer.eax, 0x10c6889u);
+    }
     // The answer finds the wait's own return address above its own.
     EXPECT_EQ(answer.arguments[0], recomp::testing::sentinel_return_address);
     EXPECT_EQ(count(D::send_link_abort), 0u);
