@@ -20,8 +20,8 @@
 #include "cpu/calls.h"
 #include "cpu/guest_memory.h"
 #include "cpu/instructions.h"
-#include "cpu/string_instructions.h"
 #include "cpu/interpreter_operations.h"
+#include "cpu/string_instructions.h"
 
 namespace recomp {
 
@@ -195,14 +195,6 @@ struct Decoder {
   }
 };
 
-// The instruction's operation on a ModRM pair: the register operand and the
-// r/m operand, at one width.
-struct Pair {
-  Location rm;
-  unsigned reg;
-  unsigned width;
-};
-
 Step run_two_byte(Decoder& d);
 
 Step call_to(Decoder& d, u32 target) {
@@ -253,7 +245,8 @@ Step run_string(Decoder& d, u8 opcode) {
   return d.go_on();
 }
 
-// 80-83 (immediate), the eight arithmetic operations of 00-3D.
+// One of the eight operations of 00-3D and 80-83 on its target; CMP writes
+// nothing back.
 void arithmetic_to(Decoder& d, unsigned operation, const Location& target, unsigned width, u32 source) {
   const u32 result = arithmetic(d.c, operation, d.get(target, width), source, width);
   if (operation != alu_cmp) d.put(target, width, result);

@@ -28,7 +28,19 @@ struct Step {
 
 // Runs the one instruction at `address`. An instruction it can't run stops
 // the game through `raise_guest_fault` with the address and the bytes in
-// hexadecimal.
+// hexadecimal ("the instruction d9 c0 at 0x… isn't translated yet"): the x87,
+// the port string instructions, BOUND, ARPL, the system and BCD
+// instructions, far transfers, 16-bit addressing, and near branches, PUSHA
+// and ENTER with a 16-bit operand size.
+//
+// A data access adds the DS base (also with a DS override); one based on ESP
+// or EBP, and ES, CS and SS overrides, add nothing; an FS override adds
+// `fs_base` (the Windows release's thread block) unless the DOS release runs,
+// which loads FS like the other segment registers (`segment_bases`); GS adds
+// its base. A CALL checks the flat DS and goes through `call_guest_indirect`
+// (`unwound` when the guest stack comes back elsewhere); a RET checks it and
+// pops into `return_check` (`returned`); a jump only gives its target; a
+// taken branch to a lower address visits the service point first.
 Step run_one_instruction(CpuState& c, u32 address);
 
 // A stretch of the game's code that the program runs from the player's
