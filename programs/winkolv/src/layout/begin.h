@@ -41,5 +41,7 @@
                 #name ": Windows addresses lie below 0x1000000");                                            \
   static_assert(((dos) == 0) == ((dos_resume) == 0) && ((windows) == 0) == ((windows_resume) == 0),           \
                 #name ": a stretch of the game's code has a resume address, and only then");                  \
+  static_assert(((dos) == 0 || (dos) < (dos_resume)) && ((windows) == 0 || (windows) < (windows_resume)),    \
+                #name ": a stretch's bytes run from its address up to its resume address");                   \
   static constexpr ::recomp::GameCodeStretch name{#name, KOLV_COLUMN(dos, windows),                           \
                                                   KOLV_COLUMN(dos_resume, windows_resume)};
