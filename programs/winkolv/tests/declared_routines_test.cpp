@@ -2,7 +2,8 @@
 // has code in that release's function table, so a caller that declares a
 // callee nobody builds fails here and not in a player's game. The few
 // declared addresses that are no callee are listed below, each with its
-// reason.
+// reason. Every stretch of the game's own code has an entry at its start
+// that runs it, and code where it resumes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +33,6 @@ struct Exception {
 
 constexpr const char* dos_body_label = "a label of the DOS session body: its pieces go there, no call enters it";
 constexpr const char* inside_host_function = "a place inside another routine's host function, which nothing enters";
-constexpr const char* documented_stop = "a documented stop: the DOS session code has nothing at this place";
 
 constexpr Exception exceptions[] = {
     {true, "enter_play", dos_body_label},
@@ -51,10 +51,6 @@ constexpr Exception exceptions[] = {
     {true, "give_way_inside_cell_test", inside_host_function},
     {false, "give_way_inside_side_test", inside_host_function},
     {false, "give_way_inside_group_load", inside_host_function},
-    {true, "front_end_high_resolution_path", documented_stop},
-    {true, "front_end_slot_path", documented_stop},
-    {true, "quit_in_low_resolution", documented_stop},
-    {true, "pause_wait_abort_under_way", documented_stop},
 };
 
 // "DOS name 0x1234567" for every declared routine of a release that its
@@ -108,6 +104,36 @@ std::vector<std::string> stale_exceptions(std::span<const Declaration> declared,
   return stale;
 }
 
+// "DOS name starts at 0x1234567 without an entry" or "... resumes at
+// 0x1234567 without code" for every stretch of the game's code of a release
+// whose start or resume address its table lacks.
+std::vector<std::string> game_code_without_entries(std::span<const layout::GameCodePlace> places,
+                                                   std::span<const recomp::FunctionEntry> dos_table,
+                                                   std::span<const recomp::FunctionEntry> windows_table) {
+  std::vector<std::string> missing;
+  for (const bool dos : {true, false}) {
+    std::set<recomp::u64> registered;
+    for (const recomp::FunctionEntry& e : dos ? dos_table : windows_table) registered.insert(e.address);
+    for (const layout::GameCodePlace& p : places) {
+      const u32 start = dos ? p.dos : p.windows;
+      const u32 resume = dos ? p.dos_resume : p.windows_resume;
+      if (start == 0) continue;
+      char line[160];
+      if (!registered.contains(start)) {
+        std::snprintf(line, sizeof line, "%s %s starts at 0x%x without an entry", dos ? "DOS" : "Windows", p.name,
+                      start);
+        missing.push_back(line);
+      }
+      if (!registered.contains(resume)) {
+        std::snprintf(line, sizeof line, "%s %s resumes at 0x%x without code", dos ? "DOS" : "Windows", p.name,
+                      resume);
+        missing.push_back(line);
+      }
+    }
+  }
+  return missing;
+}
+
 TEST(DeclaredRoutines, OnesWithoutCodeAreNamedPerRelease) {
   const Declaration sample[] = {
       {Kind::routine, "built_in_both", 0x1000000, 0x401000},
@@ -130,6 +156,30 @@ TEST(DeclaredRoutines, OnesWithoutCodeAreNamedPerRelease) {
                              {false, "never_declared", "a name no declaration has"}};
   EXPECT_EQ(stale_exceptions(sample, dos_table, windows_table, stale),
             (std::vector<std::string>{"Windows built_in_both", "DOS windows_only_missing", "Windows never_declared"}));
+}
+
+TEST(DeclaredRoutines, StretchesOfTheGamesCodeWithoutTheirEntriesAreNamedPerRelease) {
+  const layout::GameCodePlace sample[] = {
+      {"complete", 0x1000100, 0x1000107, 0, 0},
+      {"no_start", 0x1000200, 0x1000205, 0, 0},
+      {"no_resume", 0x1000300, 0x1000305, 0x401300, 0x401305},
+      {"windows_only", 0, 0, 0x401400, 0x401404},
+  };
+  auto nothing = [](CpuState&) {};
+  const recomp::FunctionEntry dos_table[] = {
+      {0x1000100, nothing}, {0x1000107, nothing}, {0x1000205, nothing}, {0x1000300, nothing}};
+  const recomp::FunctionEntry windows_table[] = {{0x401300, nothing}, {0x401305, nothing}, {0x401400, nothing}};
+  EXPECT_EQ(game_code_without_entries(sample, dos_table, windows_table),
+            (std::vector<std::string>{"DOS no_start starts at 0x1000200 without an entry",
+                                      "DOS no_resume resumes at 0x1000305 without code",
+                                      "Windows windows_only resumes at 0x401404 without code"}));
+}
+
+TEST(DeclaredRoutines, EveryStretchOfTheGamesCodeHasItsEntryAndCodeWhereItResumes) {
+  EXPECT_GE(std::size(layout::game_code_places), 4u);
+  const std::vector<std::string> missing =
+      game_code_without_entries(layout::game_code_places, dos_function_table(), windows_function_table());
+  EXPECT_TRUE(missing.empty()) << "stretches of the game's code without their entries:\n" << lines(missing);
 }
 
 TEST(DeclaredRoutines, EveryDeclaredRoutineHasCodeInItsRelease) {

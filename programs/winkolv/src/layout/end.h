@@ -5,4 +5,5 @@
 #undef VALUE
 #undef ALIAS
 #undef IMPORT
+#undef GAME_CODE
 #undef KOLV_COLUMN

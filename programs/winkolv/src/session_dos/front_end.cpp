@@ -101,13 +101,24 @@ u32 front_end_restart_piece(CpuState& c) {
   CALL(4, select_save_slot_handler);
   put(c, L::start_button_guard, 255);
 
+  // A slot byte in use: the game's own bytes, which join the restart at its
+  // screen switch.
   for (u32 i = 0; i < slot_bytes; ++i) {
     if (rd8(c, L::slot_format_bytes + i) != free_slot_byte) {
       c.eax = i;
-      return body_jump_out(c, at(5), L::front_end_slot_path.address);
+      return body_jump_out(c, at(5), L::front_end_slot_path.start);
     }
   }
+  return L::front_end_screen_switch.address;
+#undef CALL
+}
 
+// The restart from its screen switch on. The restart's pieces number their
+// calls as one routine.
+u32 front_end_screen_switch_piece(CpuState& c) {
+  static constexpr recomp::Routine self = L::front_end_restart;
+  auto at = [](u32 n) { return recomp::return_point(self, n); };
+#define CALL(n, routine) DOS_BODY_CALL(c, L::routine, at(n))
   if (!screen_switch(c, self, 6)) return body_leave;
   if (get(c, L::front_end_sound_started) == 0) CALL(8, apply_title_byte_list);
 
@@ -133,12 +144,23 @@ u32 front_end_restart_piece(CpuState& c) {
   if (get(c, L::demo_run_flag) != 0) return L::front_end_menu_loop.address;
   if (get(c, L::front_end_start_byte) != 0) return L::start_game_from_front_end.address;
 
+  // 640 x 480 available and on: the game's own bytes, which join the
+  // restart where the choice is kept no longer.
   if (get(c, L::keep_resolution_choice) == 0) {
     put(c, L::high_resolution_chosen, 0);
     put(c, L::low_resolution_chosen, 1);
     if (get(c, L::high_resolution_available) != 0 && get(c, L::high_resolution_flag) != 0)
-      return body_jump_out(c, at(10), L::front_end_high_resolution_path.address);
+      return body_jump_out(c, at(10), L::front_end_high_resolution_path.start);
   }
+  return L::front_end_resolution_chosen.address;
+#undef CALL
+}
+
+// The restart from the end of the resolution choice on.
+u32 front_end_resolution_chosen_piece(CpuState& c) {
+  static constexpr recomp::Routine self = L::front_end_restart;
+  auto at = [](u32 n) { return recomp::return_point(self, n); };
+#define CALL(n, routine) DOS_BODY_CALL(c, L::routine, at(n))
   put(c, L::keep_resolution_choice, 0);
 
   if (get(c, L::front_end_sound_started) == 0) {

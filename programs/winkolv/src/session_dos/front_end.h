@@ -16,6 +16,11 @@ using L = FrontEndLayout;
 // The front end: its restart, the title loop (one pass per turn of the
 // body's loop) and the road from it into a game.
 u32 front_end_restart_piece(CpuState& c);
+// The restart from its screen switch on, and from the end of its resolution
+// choice on: the restart runs on into them, and the game's own bytes of the
+// slot path and of the high resolution's path join it there.
+u32 front_end_screen_switch_piece(CpuState& c);
+u32 front_end_resolution_chosen_piece(CpuState& c);
 u32 front_end_menu_loop_piece(CpuState& c);
 u32 start_game_from_front_end_piece(CpuState& c);
 
@@ -61,8 +66,10 @@ inline bool in_nested_activation(const CpuState& c) {
 }  // namespace front_end
 
 // The labels of this topic and their pieces.
-inline constexpr std::array<recomp::BodyLabel, 10> front_end_labels{{
+inline constexpr std::array<recomp::BodyLabel, 12> front_end_labels{{
     {FrontEndLayout::front_end_restart.address, &front_end::front_end_restart_piece},
+    {FrontEndLayout::front_end_screen_switch.address, &front_end::front_end_screen_switch_piece},
+    {FrontEndLayout::front_end_resolution_chosen.address, &front_end::front_end_resolution_chosen_piece},
     {FrontEndLayout::front_end_menu_loop.address, &front_end::front_end_menu_loop_piece},
     {FrontEndLayout::start_game_from_front_end.address, &front_end::start_game_from_front_end_piece},
     {FrontEndLayout::link_game_start.address, &front_end::link_game_start_piece},

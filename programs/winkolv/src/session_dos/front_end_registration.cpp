@@ -14,6 +14,12 @@ static constexpr recomp::FunctionEntry dos_functions[] = {
     called_label<FL::exchange_link_setting.address>(),
     called_label<FL::load_level_for_session.address>(),
     jumped_label<FL::front_end_restart.address>(),
+    // The restart's two paths through the game's own bytes, and the labels
+    // where they join it again.
+    game_code_entry<FL::front_end_slot_path>(),
+    jumped_label<FL::front_end_screen_switch.address>(),
+    game_code_entry<FL::front_end_high_resolution_path>(),
+    jumped_label<FL::front_end_resolution_chosen.address>(),
     jumped_label<FL::front_end_menu_loop.address>(),
     jumped_label<FL::start_game_from_front_end.address>(),
     jumped_label<FL::link_game_start.address>(),

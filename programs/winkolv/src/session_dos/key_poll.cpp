@@ -60,13 +60,20 @@ void quit_request(CpuState& c) {
   constexpr recomp::Routine self = D::quit_request;
   recomp::function_entry(c, self);
   if (get(c, D::quit_request_counter) == quit_request_done) {
-    // The low resolution's path has no translated code.
+    // The low resolution's path runs the game's own bytes and joins the end
+    // of the count after them.
     if (get(c, D::high_resolution_chosen) == 0)
-      return recomp::enter_guest_function(c, D::quit_in_low_resolution.address);
+      return recomp::enter_guest_function(c, D::quit_in_low_resolution.start);
     put(c, D::high_resolution_flag, 1);
     return leave_program(c, self, 1);
   }
   start_quit_count(c, self, true);
+}
+
+void quit_request_end(CpuState& c) {
+  constexpr recomp::Routine self = D::quit_request_end;
+  recomp::function_entry(c, self);
+  leave_program(c, self, 1);
 }
 
 void quit_request_alt(CpuState& c) {

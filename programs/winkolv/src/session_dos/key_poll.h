@@ -12,5 +12,8 @@ void poll_key(CpuState& c);
 // press inside the count does nothing, the count's end leaves the program.
 void quit_request(CpuState& c);
 void quit_request_alt(CpuState& c);
+// The end of the count where the low resolution's path joins it: the game's
+// sequence is left, then the program.
+void quit_request_end(CpuState& c);
 
 }  // namespace kolv

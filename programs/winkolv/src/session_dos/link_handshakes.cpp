@@ -81,6 +81,13 @@ u32 message_length(CpuState& c) {
   return true;
 }
 
+// The pause wait's answer to a quit request: the answer, and when it comes
+// back (link play went off meanwhile), the session is left all the same.
+void answer_quit_in_pause(CpuState& c, recomp::Routine self, u32 at) {
+  if (!body_call(c, L::answer_peer_quit, at)) return;
+  leave_session(c, self, link_screen_exit_pause_quit, L::session_restart_second);
+}
+
 }  // namespace
 
 void send_link_message_and_wait(CpuState& c) {
@@ -175,7 +182,9 @@ void link_pause_wait(CpuState& c) {
     if (c.cf) {
       recomp::check_flat_ds(c, self.address);
       if (get(c, L::peer_quit_seen) == 0) return recomp::enter_guest_function(c, L::send_link_abort.address);
-      return recomp::enter_guest_function(c, L::pause_wait_abort_under_way.address);
+      // An abort under way: the game's own bytes, which run on into the
+      // answer to a quit request.
+      return recomp::enter_guest_function(c, L::pause_wait_abort_under_way.start);
     }
     recomp::push_all_registers(c);
     const u16 step = (get(c, L::shared_step_word) + 1) & 7;
@@ -188,10 +197,7 @@ void link_pause_wait(CpuState& c) {
     recomp::pop_all_registers(c);
 
     if (!call_with(c, L::reset_link_message_buffers, L::peer_left_text, at(8))) return;
-    if (matched(c)) {
-      if (!body_call(c, L::answer_peer_quit, at(9))) return;
-      return leave_session(c, self, link_screen_exit_pause_quit, L::session_restart_second);
-    }
+    if (matched(c)) return answer_quit_in_pause(c, self, at(9));
     if (!call_with(c, L::reset_link_message_buffers, L::peer_stop_text, at(10))) return;
     if (matched(c)) {
       if (!body_call(c, L::answer_peer_abort, at(11))) return;
@@ -231,6 +237,12 @@ void link_pause_wait(CpuState& c) {
   put(c, L::link_flush_flag, 0);
   recomp::wr16(c, L::keyboard_last_key + get(c, L::interrupt_object_displacement), 0);
   guest_return(c, self);
+}
+
+void pause_wait_quit_answer(CpuState& c) {
+  static constexpr recomp::Routine self = L::pause_wait_quit_answer;
+  recomp::function_entry(c, self);
+  answer_quit_in_pause(c, self, return_point(self, 1));
 }
 
 void check_peer_quit(CpuState& c) {

@@ -25,6 +25,9 @@ using L = LinkScreensLayout;
 void send_link_message_and_wait(CpuState& c);
 // The waiting screen while the other player is in a menu.
 void link_pause_wait(CpuState& c);
+// Its answer to a quit request, where the game's own bytes of the abort keys
+// run on to: `answer_peer_quit`, then code 16 and the restart's second entry.
+void pause_wait_quit_answer(CpuState& c);
 // AL = 255 when neither a quit nor an abort request came.
 void check_peer_quit(CpuState& c);
 // The abort keys, the serial line and the other player's requests.

@@ -1,6 +1,7 @@
 // The translated routines of the DOS session core.
 #include "front_end_screens/link_rows.h"
 #include "function_tables.h"
+#include "session_dos/body.h"
 #include "session_dos/data_check.h"
 #include "session_dos/frame_flip.h"
 #include "session_dos/key_poll.h"
@@ -11,12 +12,15 @@
 
 namespace kolv {
 
-// The key poll, the title screen's quit requests, the link set-up screen's
-// escape step and the pending direction of an object.
+// The key poll, the title screen's quit requests (with the low resolution's
+// stretch of the game's own code and the end of the count after it), the
+// link set-up screen's escape step and the pending direction of an object.
 static constexpr recomp::FunctionEntry dos_session_key_routines[] = {
     {Dos::poll_key.address, &poll_key},
     {Dos::quit_request.address, &quit_request},
     {Dos::quit_request_alt.address, &quit_request_alt},
+    dos_session::game_code_entry<Dos::quit_in_low_resolution>(),
+    {Dos::quit_request_end.address, &quit_request_end},
     {Dos::link_setup_escape.address, &press_reply_button<Dos>},
     {Dos::set_object_state_3.address, &apply_pending_direction_for<Dos>},
 };

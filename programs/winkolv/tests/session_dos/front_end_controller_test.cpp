@@ -26,7 +26,7 @@ TEST_F(DosBodyFrontEndController, TheFirstRestartStartsTheSoundShowsTheTitleAndE
   set_word(keyboard(FL::keyboard_last_key), 0x1c0d);
   t.c.esp = 0x6FFFE000;
 
-  EXPECT_EQ(front_end_restart_piece(t.c), FL::front_end_menu_loop.address);
+  EXPECT_EQ(restart(), FL::front_end_menu_loop.address);
 
   EXPECT_EQ(t.c.esp, front_end_startup_stack) << "the restart drops the stack it came with";
   const std::vector<u32> expected{FL::check_data_file.address,
@@ -91,7 +91,7 @@ TEST_F(DosBodyFrontEndController, TheFirstRestartStartsTheSoundShowsTheTitleAndE
 TEST_F(DosBodyFrontEndController, LaterRestartsKeepTheSoundAndResetTheResolutionChoice) {
   put(FL::front_end_sound_started, 1);
   put(FL::high_resolution_chosen, 1);
-  EXPECT_EQ(front_end_restart_piece(t.c), FL::front_end_menu_loop.address);
+  EXPECT_EQ(restart(), FL::front_end_menu_loop.address);
   EXPECT_EQ(count(FL::apply_title_byte_list), 0u);
   EXPECT_EQ(count(FL::start_up_sound_dos), 0u);
   EXPECT_EQ(count(FL::shut_down_sound_dos), 0u);
@@ -126,7 +126,7 @@ TEST_F(DosBodyFrontEndController, TheRestartGoesStraightOnWhereTheSessionAskedFo
     h.put(FL::message_line_active, 1);
     const u8 after = k.link_after_screen;
     h.stub(FL::run_link_setup_screen, {.body = [after](CpuState& c) { recomp::put(c, FL::link_play_flag, after); }});
-    EXPECT_EQ(front_end_restart_piece(h.t.c), k.label);
+    EXPECT_EQ(h.restart(), k.label);
     EXPECT_EQ(h.count(FL::show_title_screen), k.title_shown ? 1u : 0u);
     EXPECT_EQ(h.count(FL::run_link_setup_screen), k.link ? 1u : 0u);
     if (k.link) {
@@ -137,30 +137,103 @@ TEST_F(DosBodyFrontEndController, TheRestartGoesStraightOnWhereTheSessionAskedFo
   }
 }
 
-TEST_F(DosBodyFrontEndController, ThePathsWithoutTranslatedCodeStopWithTheirAddress) {
-  {
-    DosBodyFrontEndWorld h;
-    h.set_byte(FL::slot_format_bytes + 5, 0x00);
-    h.set_byte(FL::slot_format_bytes + 7, 0x00);
-    const std::string message = h.run_body_from(FL::front_end_restart.address);
-    EXPECT_NE(message.find("no recompiled code at 0x01041359"), std::string::npos) << message;
-    EXPECT_EQ(h.t.c.eax, 5u) << "the first slot byte in use";
-    EXPECT_EQ(h.count(FL::wait_display_frames), 0u);
+// The restart's two paths through the game's own bytes, run through the
+// body: the bytes lie in the guest image at their places, and the title's
+// first pass ends the run through the idle action's exit to DOS.
+class DosBodyFrontEndGameCode : public DosBodyFrontEndController {
+ public:
+  static constexpr u32 exit_return = 0x7EAD0001u;
+  // A routine that the high resolution's bytes call.
+  static constexpr recomp::Routine called_by_the_bytes{0x7C0000u};
+
+  DosBodyFrontEndGameCode() {
+    put(FL::front_end_countdown_action, 2);
+    set_dword(front_end_startup_stack, exit_return);
+    stub(FL::draw_front_end_buttons, {.body = [](CpuState& c) { recomp::put(c, FL::front_end_countdown, 1); }});
+    stub(called_by_the_bytes);
   }
-  {
-    DosBodyFrontEndWorld h;
-    h.put(FL::high_resolution_available, 1);
-    h.put(FL::high_resolution_flag, 1);
-    const std::string message = h.run_body_from(FL::front_end_restart.address);
-    EXPECT_NE(message.find("no recompiled code at 0x0104147a"), std::string::npos) << message;
-    EXPECT_EQ(h.get(FL::low_resolution_chosen), 1);
+  void game_bytes(u32 at, std::initializer_list<u8> bytes) {
+    for (const u8 b : bytes) set_byte(at++, b);
   }
-  {
-    // Available but off: the restart goes on.
-    DosBodyFrontEndWorld h;
-    h.put(FL::high_resolution_available, 1);
-    EXPECT_EQ(front_end_restart_piece(h.t.c), FL::front_end_menu_loop.address);
+  void store_byte(u32& at, u32 address, u8 value) {  // MOV byte [address], value
+    game_bytes(at, {0xC6, 0x05, u8(address), u8(address >> 8), u8(address >> 16), u8(address >> 24), value});
+    at += 7;
   }
+  void call(u32& at, u32 target) {  // CALL rel32
+    const u32 d = target - (at + 5);
+    game_bytes(at, {0xE8, u8(d), u8(d >> 8), u8(d >> 16), u8(d >> 24)});
+    at += 5;
+  }
+  // The calls from `first` on, `n` of them.
+  std::vector<u32> calls_from(u32 first, std::size_t n) const {
+    const std::vector<u32> all = calls();
+    auto at = std::find(all.begin(), all.end(), first);
+    std::vector<u32> out(at, all.end());
+    out.resize(std::min(out.size(), n));
+    return out;
+  }
+  void expect_one_restart_to_the_title() {
+    EXPECT_EQ(count(FL::check_data_file), 1u);
+    EXPECT_EQ(count(FL::show_title_screen), 1u);
+    EXPECT_EQ(count(FL::exit_to_dos), 1u);
+    EXPECT_EQ(t.c.return_check, exit_return) << "the run ended at the exit, not at a stop";
+    EXPECT_EQ(t.c.body_activations, nullptr);
+  }
+};
+
+TEST_F(DosBodyFrontEndGameCode, ASlotInUseRunsTheGamesBytesAndTheRestartGoesOnAtItsScreenSwitch) {
+  set_byte(FL::slot_format_bytes + 5, 0x00);
+  set_byte(FL::slot_format_bytes + 7, 0x00);
+  // MOV [slot byte], AL; MOV BH, AL: seven bytes up to the screen switch.
+  const u32 slot_byte = FL::start_button_guard.address;
+  game_bytes(FL::front_end_slot_path.start,
+             {0xA2, u8(slot_byte), u8(slot_byte >> 8), u8(slot_byte >> 16), u8(slot_byte >> 24), 0x88, 0xC7});
+  ASSERT_EQ(FL::front_end_slot_path.start + 7, FL::front_end_screen_switch.address);
+  EXPECT_EQ(run_body_from(FL::front_end_restart.address), "");
+  EXPECT_EQ(get(FL::start_button_guard), 5) << "the bytes stored the index of the first slot in use";
+  EXPECT_EQ(calls_from(FL::select_save_slot_handler.address, 3),
+            (std::vector<u32>{FL::select_save_slot_handler.address, FL::wait_display_frames.address,
+                              driver_slot_code(20)}));
+  EXPECT_EQ(calls_of(FL::wait_display_frames)[0].eax, 5u);
+  EXPECT_EQ(calls_of(FL::wait_display_frames)[0].ebx >> 8 & 0xFF, 5u);
+  expect_one_restart_to_the_title();
+}
+
+TEST_F(DosBodyFrontEndGameCode, TheHighResolutionRunsTheGamesBytesAndTheRestartGoesOnWhereTheChoiceEnds) {
+  put(FL::high_resolution_available, 1);
+  put(FL::high_resolution_flag, 1);
+  put(FL::keep_resolution_choice, 0);
+  put(FL::high_resolution_chosen, 0);
+  // Fourteen bytes: 640 x 480 chosen, a call, MOV AH, AL.
+  u32 at = FL::front_end_high_resolution_path.start;
+  store_byte(at, FL::high_resolution_chosen.address, 1);
+  call(at, called_by_the_bytes.address);
+  game_bytes(at, {0x88, 0xC4});
+  ASSERT_EQ(at + 2, FL::front_end_resolution_chosen.address);
+  EXPECT_EQ(run_body_from(FL::front_end_restart.address), "");
+  EXPECT_EQ(get(FL::high_resolution_chosen), 1);
+  EXPECT_EQ(get(FL::low_resolution_chosen), 1) << "the restart's own store came first";
+  EXPECT_EQ(get(FL::keep_resolution_choice), 0);
+  EXPECT_EQ(calls_from(FL::reset_level_work_table.address, 3),
+            (std::vector<u32>{FL::reset_level_work_table.address, called_by_the_bytes.address,
+                              FL::shut_down_sound_dos.address}));
+  ASSERT_EQ(calls_of(called_by_the_bytes).size(), 1u);
+  EXPECT_EQ(calls_of(called_by_the_bytes)[0].return_address, FL::front_end_high_resolution_path.start + 12);
+  expect_one_restart_to_the_title();
+}
+
+TEST_F(DosBodyFrontEndController, TheRestartRunsOnThroughThePlacesWhereTheGamesBytesJoinIt) {
+  EXPECT_EQ(front_end_restart_piece(t.c), FL::front_end_screen_switch.address);
+  EXPECT_EQ(calls().back(), FL::select_save_slot_handler.address);
+  // 640 x 480 available but off, or a kept choice: no bytes of the game run.
+  put(FL::high_resolution_available, 1);
+  EXPECT_EQ(front_end_screen_switch_piece(t.c), FL::front_end_resolution_chosen.address);
+  EXPECT_EQ(calls().back(), FL::reset_level_work_table.address);
+  put(FL::high_resolution_flag, 1);
+  put(FL::keep_resolution_choice, 1);
+  EXPECT_EQ(front_end_screen_switch_piece(t.c), FL::front_end_resolution_chosen.address);
+  EXPECT_EQ(front_end_resolution_chosen_piece(t.c), FL::front_end_menu_loop.address);
+  EXPECT_EQ(get(FL::keep_resolution_choice), 0);
 }
 
 TEST_F(DosBodyFrontEndController, TheRestartAndTheLevelEntryRunOnlyInTheOutermostActivation) {

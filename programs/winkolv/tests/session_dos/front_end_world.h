@@ -70,6 +70,16 @@ class DosBodyFrontEndWorld : public ReleaseHarness<Dos> {
   u32 count(recomp::Routine r) const { return count(r.address); }
   u32 keyboard(u32 table) const { return table + front_end_keyboard_offset; }
 
+  // The restart's pieces, run on from one into the next as the body runs
+  // them; the label where the restart goes on after them.
+  u32 restart() {
+    u32 label = dos_session::front_end::front_end_restart_piece(t.c);
+    if (label == FL::front_end_screen_switch.address) label = dos_session::front_end::front_end_screen_switch_piece(t.c);
+    if (label == FL::front_end_resolution_chosen.address)
+      label = dos_session::front_end::front_end_resolution_chosen_piece(t.c);
+    return label;
+  }
+
   // Runs the body from `label` until it is left; the stop message, "" when
   // it was left by a return.
   std::string run_body_from(u32 label) {

@@ -24,7 +24,6 @@ class DosKeyPollWorld : public ReleaseHarness<D> {
   DosKeyPollWorld() {
     this->put(D::keyboard_block_offset, keyboard_offset);
     stub(D::session_restart_point);
-    stub(D::quit_in_low_resolution);
     stub(D::leave_game_sequence, {.body = {}, .kept = kept_registers::none});
     stub(D::exit_to_dos);
     stub(D::clear_front_end_buttons, {.body = {}, .kept = kept_registers::none});
@@ -35,6 +34,14 @@ class DosKeyPollWorld : public ReleaseHarness<D> {
     this->put(D::menu_sounds_on, 1);
   }
   u32 key_word() const { return D::keyboard_last_key + keyboard_offset; }
+  // The low resolution's seven bytes in the game's image: MOV byte
+  // [high_resolution_flag], 0.
+  void low_resolution_bytes() { store_flag_bytes(this->t.c); }
+  static void store_flag_bytes(CpuState& c) {
+    const u32 flag = D::high_resolution_flag.address;
+    const u8 bytes[] = {0xC6, 0x05, u8(flag), u8(flag >> 8), u8(flag >> 16), u8(flag >> 24), 0x00};
+    for (u32 i = 0; i < sizeof bytes; ++i) wr8(c, D::quit_in_low_resolution.start + i, bytes[i]);
+  }
   std::vector<u32> effects() const {
     std::vector<u32> out;
     for (const StubCall& call : t.calls())
@@ -142,18 +149,20 @@ TEST(DosQuitRequests, TheEndOfTheCountLeavesTheProgram) {
     std::vector<u32> called;
     u8 flag_after;
   };
+  const std::vector<u32> leave{D::leave_game_sequence.address, D::exit_to_dos.address};
   const Case cases[] = {
-      {false, 1, {D::leave_game_sequence.address, D::exit_to_dos.address}, 1},
-      // The low resolution's path continues in code the session lacks.
-      {false, 0, {D::quit_in_low_resolution.address}, 0},
-      {true, 0, {D::leave_game_sequence.address, D::exit_to_dos.address}, 0},
-      {true, 1, {D::leave_game_sequence.address, D::exit_to_dos.address}, 0},
+      {false, 1, leave, 1},
+      // The low resolution's path runs the game's bytes, which clear the flag.
+      {false, 0, leave, 0},
+      {true, 0, leave, 7},
+      {true, 1, leave, 7},
   };
   for (const Case& k : cases) {
     DosKeyPollWorld h;
+    h.low_resolution_bytes();
     put(h.t.c, D::quit_request_counter, 20);
     put(h.t.c, D::high_resolution_chosen, k.high_resolution);
-    put(h.t.c, D::high_resolution_flag, 0);
+    put(h.t.c, D::high_resolution_flag, 7);
     h.run(k.alt ? D::quit_request_alt : D::quit_request);
     SCOPED_TRACE(::testing::Message() << (k.alt ? "alt" : "plain") << " high " << int(k.high_resolution));
     EXPECT_EQ(h.t.called_addresses(), k.called);
@@ -163,14 +172,38 @@ TEST(DosQuitRequests, TheEndOfTheCountLeavesTheProgram) {
   }
 }
 
-TEST(DosQuitRequests, TheLowResolutionPathStopsWithoutTranslatedCode) {
+// The low resolution's quit through the whole table, the real exit to DOS
+// with it: back on the start-up's stack, its registers restored, to the
+// start-up's caller.
+TEST(DosQuitRequests, TheLowResolutionsQuitRunsTheGamesBytesAndEndsAtTheExitToDos) {
   GuestHarness t;
   for (const recomp::FunctionEntry& e : dos_function_table()) t.install(static_cast<u32>(e.address), e.function);
+  for (const recomp::Routine r : {D::leave_game_sequence, D::save_name_buffer, D::write_settings_file,
+                                  D::restore_name_buffer, D::shut_down_dos_layer})
+    t.stub(r.address);
+  DosKeyPollWorld::store_flag_bytes(t.c);
+  // The start-up's register save, then its caller's return.
+  const u32 startup_stack = t.c.esp - 0x400;
+  const u32 saved[] = {0xD1, 0xD2, 0xD3, 0, 0xD5, 0xD6, 0xD7, 0xD8};  // EDI ESI EBP (ESP) EBX EDX ECX EAX
+  for (u32 i = 0; i < 8; ++i) recomp::wr32(t.c, startup_stack + 4 * i, saved[i]);
+  recomp::wr32(t.c, startup_stack + 32, recomp::testing::sentinel_return_address);
+  put(t.c, D::startup_stack_pointer, startup_stack);
   put(t.c, D::quit_request_counter, 20);
   put(t.c, D::high_resolution_chosen, 0);
-  const std::string message = recomp::testing::panic_message([&t] { t.run(D::quit_request.address); });
-  EXPECT_NE(message.find("no recompiled code at"), std::string::npos) << message;
-  EXPECT_NE(message.find("1044587"), std::string::npos) << message;
+  put(t.c, D::high_resolution_flag, 1);
+  bool came_back = false;
+  const std::string message = recomp::testing::panic_message([&] { came_back = t.run(D::quit_request.address); });
+  EXPECT_EQ(message, "");
+  EXPECT_TRUE(came_back) << "the exit returns to the start-up's caller";
+  EXPECT_EQ(get(t.c, D::high_resolution_flag), 0) << "the game's bytes ran";
+  EXPECT_EQ(t.called_addresses(),
+            (std::vector<u32>{D::leave_game_sequence.address, D::save_name_buffer.address,
+                              D::write_settings_file.address, D::restore_name_buffer.address,
+                              D::shut_down_dos_layer.address}));
+  EXPECT_EQ(t.calls().front().return_address, recomp::return_point(D::quit_request_end, 1));
+  EXPECT_EQ(t.c.esp, startup_stack + 36);
+  EXPECT_EQ(t.c.eax, 0xD8u);
+  EXPECT_EQ(t.c.edi, 0xD1u);
 }
 
 // The pending direction of an object and the link set-up screen's escape,

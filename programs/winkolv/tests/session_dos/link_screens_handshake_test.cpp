@@ -390,10 +390,48 @@ TEST_F(DosBodyLinkScreensPauseTest, AbortKeysSendTheAbortOrStopWhenOneIsUnderWay
   // A jump: the abort returns to the wait's caller.
   EXPECT_EQ(calls_of(D::send_link_abort)[0].return_address, recomp::testing::sentinel_return_address);
 
-  abort_keys = {true};
-  put(D::peer_quit_seen, 1);
-  const std::string message = recomp::testing::panic_message([this] { t.run(D::link_pause_wait.address); });
-  EXPECT_NE(message.find("no recompiled code at 0x01038cd9"), std::string::npos) << message;
+}
+
+// With an abort under way the abort keys run the game's five bytes there,
+// which go on into the wait's answer to a quit request: the answer, code 16,
+// the restart's second entry, with the stack as the wait was called.
+TEST_F(DosBodyLinkScreensPauseTest, AbortKeysWithAnAbortUnderWayRunTheGamesBytesIntoTheQuitAnswer) {
+  constexpr recomp::Routine called_by_the_bytes{0x3000100};
+  stub(called_by_the_bytes);
+  const u32 at = D::pause_wait_abort_under_way.start;
+  const u32 d = called_by_the_bytes.address - (at + 5);
+  struct Case {
+    const char* what;
+    std::vector<u8> bytes;
+    bool calls;
+  };
+  const Case cases[] = {
+      {"MOV EAX, imm32", {0xB8, 0x89, 0x68, 0x0C, 0x01}, false},
+      {"CALL rel32", {0xE8, u8(d), u8(d >> 8), u8(d >> 16), u8(d >> 24)}, true},
+  };
+  ASSERT_EQ(at + 5, D::pause_wait_quit_answer.address);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    t.forget_calls();
+    for (u32 i = 0; i < k.bytes.size(); ++i) set_byte(at + i, k.bytes[i]);
+    abort_keys = {true};
+    put(D::peer_quit_seen, 1);
+    put(D::session_exit_code, 0);
+    EXPECT_TRUE(t.run(D::link_pause_wait.address));
+    ASSERT_EQ(count(D::answer_peer_quit), 1u);
+    const StubCall answer = calls_of(D::answer_peer_quit)[0];
+    if (k.calls) {
+      ASSERT_EQ(count(called_by_the_bytes), 1u);
+      EXPECT_EQ(calls_of(called_by_the_bytes)[0].return_address, at + 5);
+    } else {
+      EXPECT_EQ(count(called_by_the_bytes), 0u);
+      EXPECT_EQ(answer.eax, 0x10c6889u);
+    }
+    // The answer finds the wait's own return address above its own.
+    EXPECT_EQ(answer.arguments[0], recomp::testing::sentinel_return_address);
+    EXPECT_EQ(count(D::send_link_abort), 0u);
+    expect_left(link_screen_exit_pause_quit, D::session_restart_second);
+  }
 }
 
 // --- check_peer_quit and check_link_alive

@@ -208,7 +208,10 @@ TEST(DosBodyLinkScreensSetupTest, SetUpScreenIsACalledLabelOfTheBody) {
   EXPECT_FALSE(in_table(D::picture_info_screen.address));
   EXPECT_FALSE(in_table(D::slot_list_screen_a.address));
   EXPECT_FALSE(in_table(D::slot_list_screen_b.address));
-  EXPECT_FALSE(in_table(D::pause_wait_abort_under_way.address));
+  // The pause wait's stretch of the game's own code has its entry, and so
+  // has the quit answer after it.
+  EXPECT_TRUE(in_table(D::pause_wait_abort_under_way.start));
+  EXPECT_TRUE(in_table(D::pause_wait_quit_answer.address));
   const auto labelled = [](u32 address) {
     return std::any_of(link_screen_labels.begin(), link_screen_labels.end(),
                        [address](const recomp::BodyLabel& l) { return l.address == address; });
