@@ -113,7 +113,7 @@ TEST(GameCodeStretch, LeavingItsBytesAnyOtherWayStopsTheGameNamingIt) {
       {"returns", {0x90, 0xC3}, 0,
        stretch + " returned at 0x01044588 to 0x01002000 instead of running on to 0x01044589" + other_copy},
       {"meets what it can't run", {0x90, 0xD9, 0xE8}, 0,
-       "the instruction d9 e8 at 0x01044588 isn't translated yet"},
+       stretch + " has the instruction d9 e8 at 0x01044588, which this program can't run" + other_copy},
   };
   for (const Case& k : cases) {
     GuestHarness t;

@@ -64,6 +64,13 @@ bool has_modrm(u8 opcode) {
   return (opcode >= 0x80 && opcode <= 0x8F) || (opcode >= 0xD8 && opcode <= 0xDF);
 }
 
+// The stretch that `run_game_code_stretch` is running on this thread, if
+// any: an instruction it can't run is then the game's own code, and the stop
+// names the stretch.
+thread_local const GameCodeStretch* running_stretch = nullptr;
+
+[[noreturn]] void stop_unrunnable_in_stretch(const GameCodeStretch& s, u32 at, const std::string& instruction);
+
 u32 fs_segment_base(const CpuState& c) {
   return c.machine && c.machine->dos_release_running ? c.segment_bases[seg_fs] : c.fs_base;
 }
@@ -85,6 +92,7 @@ struct Decoder {
       std::snprintf(hex, sizeof hex, " %02x", rd8(c, a));
       text += hex;
     }
+    if (running_stretch) stop_unrunnable_in_stretch(*running_stretch, address, text);
     raise_guest_fault(c, address, text);
   }
 
@@ -823,6 +831,13 @@ constexpr const char* other_copy = ": this copy of the game differs from the one
   panic(describe_stretch(s) + text + other_copy);
 }
 
+[[noreturn, gnu::noinline]] void stop_unrunnable_in_stretch(const GameCodeStretch& s, u32 at,
+                                                            const std::string& instruction) {
+  char text[64];
+  std::snprintf(text, sizeof text, " at 0x%08x, which this program can't run", at);
+  panic(describe_stretch(s) + " has " + instruction + text + other_copy);
+}
+
 [[noreturn, gnu::noinline]] void stop_returned(const GameCodeStretch& s, u32 at, u32 to) {
   char text[160];
   std::snprintf(text, sizeof text, " returned at 0x%08x to 0x%08x instead of running on to 0x%08x", at, to,
@@ -833,6 +848,15 @@ constexpr const char* other_copy = ": this copy of the game differs from the one
 }  // namespace
 
 void run_game_code_stretch(CpuState& c, const GameCodeStretch& stretch) {
+  // Kept for the stop of an instruction that can't run; a call out of the
+  // stretch may run another one, so the outer one comes back after it.
+  struct Running {
+    const GameCodeStretch* outer;
+    explicit Running(const GameCodeStretch& s) : outer(running_stretch) { running_stretch = &s; }
+    ~Running() { running_stretch = outer; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+  } running(stretch);
   u32 at = stretch.start;
   for (u32 count = 0; at != stretch.resume; ++count) {
     if (at < stretch.start || at >= stretch.resume) stop_left_stretch(stretch, at);

@@ -59,8 +59,9 @@ inline constexpr u32 max_stretch_instructions = 256;
 // Runs a stretch and then jumps to its `resume` address in the translated
 // code (nothing pushed). A call inside it that comes back elsewhere ends it
 // as it ends any translated routine. A stretch that leaves its bytes any
-// other way (a return, a jump outside it) or runs past
-// `max_stretch_instructions` stops the game with a message that names it.
+// other way (a return, a jump outside it), runs past
+// `max_stretch_instructions` or meets an instruction that can't run stops the
+// game with a message that names it.
 void run_game_code_stretch(CpuState& c, const GameCodeStretch& stretch);
 
 }  // namespace recomp

@@ -28,16 +28,15 @@ TEST(DosGameCodePlaces, BytesThatAreNotTheGamesStopWithAMessageNamingWhatTheyDid
   struct Case {
     const char* what;
     std::vector<u8> bytes;
-    const char* message;   // a part of the stop's message
-    bool names_the_place;  // the message names the stretch
+    const char* message;  // a part of the stop's message, which names the place too
   };
   const Case cases[] = {
-      {"an x87 instruction", {0xD9, 0xC0}, "the instruction d9 c0 at 0x", false},
-      {"a jump to itself", {0xEB, 0xFE}, "ran 256 instructions without reaching its end", true},
+      {"an x87 instruction", {0xD9, 0xC0}, "has the instruction d9 c0 at 0x"},
+      {"a jump to itself", {0xEB, 0xFE}, "ran 256 instructions without reaching its end"},
       // DEC ECX; JNZ back, with ECX = 1000: it ends, but far too late.
-      {"a long count", {0x49, 0x75, 0xFD}, "ran 256 instructions without reaching its end", true},
-      {"a jump far away", {0xE9, 0x00, 0x00, 0x10, 0x00}, "outside its bytes", true},
-      {"a return", {0xC3}, "returned at 0x", true},
+      {"a long count", {0x49, 0x75, 0xFD}, "ran 256 instructions without reaching its end"},
+      {"a jump far away", {0xE9, 0x00, 0x00, 0x10, 0x00}, "outside its bytes"},
+      {"a return", {0xC3}, "returned at 0x"},
   };
   for (const recomp::GameCodeStretch* place : places) {
     for (const Case& k : cases) {
@@ -48,9 +47,7 @@ TEST(DosGameCodePlaces, BytesThatAreNotTheGamesStopWithAMessageNamingWhatTheyDid
       t.c.ecx = 1000;
       const std::string message = recomp::testing::panic_message([&] { t.run(place->start); });
       EXPECT_NE(message.find(k.message), std::string::npos) << message;
-      if (k.names_the_place) {
-        EXPECT_NE(message.find(place->name), std::string::npos) << message;
-      }
+      EXPECT_NE(message.find(place->name), std::string::npos) << message;
       char start[16];
       std::snprintf(start, sizeof start, "0x%08x", place->start);
       EXPECT_NE(message.find(start), std::string::npos) << message;
