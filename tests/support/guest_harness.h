@@ -36,9 +36,9 @@ enum : unsigned {
 }
 
 struct StubOptions {
-  std::function<void(CpuState&)> body;  // runs after the clobbering, before the return: sets results
+  std::function<void(CpuState&)> body = nullptr;  // runs after the clobbering, before the return: sets results
   unsigned kept = kept_registers::all;
-  u32 popped_bytes = 0;                 // RET n
+  u32 popped_bytes = 0;                           // RET n
 };
 
 // One call a stub saw: the registers at its entry, its return address and

@@ -37,7 +37,6 @@ constexpr u32 overlay_threshold = 10;
 constexpr u16 overlay_list_end = 0xFFFF;
 constexpr u16 shown_while_unpowered = 0xFFFE;
 constexpr u32 impact_credited_object = 32;  // byte of the impact's source record
-constexpr u32 HIT_LEVELS = 11;
 
 // The first sprite sits at the corner 30 pixels down, the other two at
 // random points below it.

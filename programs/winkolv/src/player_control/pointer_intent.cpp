@@ -51,10 +51,6 @@ enum class Step {
   outcome_k, unwound
 };
 
-constexpr Step outcome_step(Outcome o) {
-  return static_cast<Step>(static_cast<u32>(Step::outcome_a) + static_cast<u32>(o));
-}
-
 // The call sites, in source order.
 enum Site : u32 {
   view_position = 1, world_position, minimap_position, panel_hotspot, pointer_overlay, first_shift, first_structure,

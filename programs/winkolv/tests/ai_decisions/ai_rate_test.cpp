@@ -107,7 +107,6 @@ TYPED_TEST(AiRate, ShareOfFortyBoostsFortyOneDoesNot) {
 }
 
 TYPED_TEST(AiRate, TheRealShareDrivesTheRate) {
-  using L = TypeParam;
   this->setting(1, 10);
   this->territories(3, 2);  // 40 percent
   EXPECT_EQ(this->rate(100), 127);

@@ -78,7 +78,7 @@ struct GroupPasses : ReleaseHarness<L> {
   void order_pass(bool esi_kept = true) {
     this->t.c.esi = ai(group);
     this->run(L::computer_player_order_pass);
-    if (esi_kept) EXPECT_EQ(this->t.c.esi, ai(group));
+    if (esi_kept) { EXPECT_EQ(this->t.c.esi, ai(group)); }
   }
   // Runs the routing decision; true when the unit was routed.
   bool try_route(bool expected_carry) {

@@ -223,7 +223,6 @@ TYPED_TEST(IntruderAttackTest, UnitsAtTheirAttackStepKeepAValidOtherTarget) {
 }
 
 TYPED_TEST(IntruderAttackTest, ModeOneUnitsKeepAReferenceToTheIntruder) {
-  using L = TypeParam;
   const u32 queued = 0x00320000;
   const u32 lead_group = 9;
   struct Case {

@@ -169,7 +169,7 @@ class Recruit : public Staffing<Dos> {
   bool run_recruit() {
     t.c.esi = target;
     run(Dos::recruit_unit_for_region);
-    if (t.c.cf) EXPECT_EQ(t.c.esi, target);  // after sending, as the dispatch leaves it
+    if (t.c.cf) { EXPECT_EQ(t.c.esi, target); }  // after sending, as the dispatch leaves it
     return t.c.cf;
   }
   bool found = true;

@@ -463,7 +463,9 @@ TEST(ArchiveReadFile, LengthsThatCantBeTheEntrysAreDamaged) {
     EXPECT_EQ(r.read(image, 0, 0), expected) << length;
     recomp::fill_guest(r.t.c, destination, 0xEE, 16);
     EXPECT_EQ(r.read(image, 0, destination), expected == archive_damaged ? archive_damaged : 9u) << length;
-    if (expected == archive_damaged) EXPECT_EQ(guest_bytes(r.t.c, destination, 16), std::vector<u8>(16, 0xEE));
+    if (expected == archive_damaged) {
+      EXPECT_EQ(guest_bytes(r.t.c, destination, 16), std::vector<u8>(16, 0xEE));
+    }
   }
   // A destination that the entry's length would run past the end of the
   // address space.

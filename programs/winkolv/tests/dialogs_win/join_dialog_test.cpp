@@ -13,8 +13,7 @@ constexpr u32 wm_notify_message = 0x4E, wm_paint_message = 15;
 constexpr u32 lvm_set_image_list = 0x1003, lvm_set_item = 0x1006, lvm_insert_item = 0x1007,
               lvm_delete_item = 0x1008, lvm_insert_column = 0x101B, lvm_get_item_text = 0x102D,
               lvm_set_item_text = 0x102E;
-constexpr u32 cancel_button = 1022, back_button = 1081, join_button = 1083, name_control = 1026,
-              session_list = 1085;
+constexpr u32 cancel_button = 1022, back_button = 1081, join_button = 1083, name_control = 1026;
 constexpr u32 thread_handle = 0x5150, first_image_list = 0x700;
 constexpr u32 notice = 0x00730000;
 constexpr u32 no_connection = 0x887700AA;

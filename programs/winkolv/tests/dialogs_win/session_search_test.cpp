@@ -136,7 +136,7 @@ TEST_F(SessionSearchTest, PlayersAreAppendedToTheRowTextWithinItsBuffer) {
   wr32(t.c, player_name_record + 8, player_name_text);
   text(player_name_text, "Zachariah");
   call_stdcall(L::on_session_player, {10, 0, player_name_record, 0, 0});
-  EXPECT_EQ(text(L::session_row_text), std::string(505, 'r') + ", Zach");
+  EXPECT_EQ(text(L::session_row_text), std::string(505, 'r').append(", Zach"));
   EXPECT_EQ(rd8(t.c, L::session_row_text + 512), 0x5A);
 }
 

@@ -263,10 +263,10 @@ TEST_F(DosLinkConnectionTest, TheConnectLineStopsAfterFiftyFourCharactersAcrossT
   stub_frame_wait();
   dial("5551234");
   finds = [](u32 reply, u32) { return reply == L::modem_connect_reply; };
-  receive_after_connect(std::string(60, 'x') + "\r", 1020);
+  receive_after_connect(std::string(60, 'x').append("\r"), 1020);
   run(L::connect_modem);
   EXPECT_EQ(t.c.cf, 0);
-  EXPECT_EQ(read_text(L::connect_status_line), std::string(54, 'x') + "     ");
+  EXPECT_EQ(read_text(L::connect_status_line), std::string(54, 'x').append(5, ' '));
   EXPECT_EQ(sent_bytes().back(), "ATDT5551234\r");
 }
 

@@ -226,7 +226,7 @@ TEST_F(MapTileViewSvga, RowRoutinesKeepTheirRegisterContracts) {
       EXPECT_EQ(banks_selected, std::vector<u32>{4});
     } else {
       EXPECT_EQ(t.c.edi, start + 640 * lines);
-      if (k.role != 'f') EXPECT_EQ(t.c.eax, 640 * lines);
+      if (k.role != 'f') { EXPECT_EQ(t.c.eax, 640 * lines); }
       EXPECT_TRUE(banks_selected.empty());
     }
     EXPECT_EQ(get(L::tile_row_source), tile_graphics + 16 * first_line);

@@ -185,7 +185,7 @@ TEST_F(DosLibraryStreams, LineReads) {
   EXPECT_EQ(line(s), "\n");
   EXPECT_EQ(line(s), std::string(127, 'L'));
   EXPECT_EQ(line(s), std::string(127, 'L'));
-  EXPECT_EQ(line(s), std::string(46, 'L') + "\n");
+  EXPECT_EQ(line(s), std::string(46, 'L').append("\n"));
   EXPECT_EQ(line(s), "last");
   recomp::write_guest_string(t.c, buffers, "kept");
   EXPECT_EQ(line(s), "<none>");

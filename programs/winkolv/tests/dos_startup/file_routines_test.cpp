@@ -85,7 +85,7 @@ TEST_F(DosMouseEvents, KeepsTheLastEventAndHandsItOn) {
 }
 
 TEST_F(DosMouseEvents, FirstEventKeepsOnlyTheLowWords) {
-  t.stub(Dos::apply_mouse_event.address, {.body = [this](CpuState& c) {
+  t.stub(Dos::apply_mouse_event.address, {.body = [](CpuState& c) {
                                             EXPECT_EQ(get(c, Dos::mouse_event_mask), 1);
                                             EXPECT_EQ(get(c, Dos::mouse_event_buttons), 2);
                                             EXPECT_EQ(get(c, Dos::mouse_event_x), 0x140);

@@ -278,7 +278,7 @@ TEST(LinkSetupDrawing, TheStatusLineCutsEachTextAtItsLimit) {
       {"short texts", "Waiting for", "Anna", ".", "Waiting for Anna."},
       {"empty texts", "", "", "", " "},
       {"long texts", std::string(100, 'a'), std::string(100, 'b'), std::string(100, 'c'),
-       std::string(80, 'a') + " " + std::string(64, 'b') + std::string(80, 'c')},
+       std::string(80, 'a').append(" ").append(64, 'b').append(80, 'c')},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

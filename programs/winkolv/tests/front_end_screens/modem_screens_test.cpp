@@ -63,7 +63,7 @@ class ModemScreens : public ReleaseHarness<Dos> {
     stub(L::select_next_com_port,
          {.body = [this](CpuState&) { put(L::com_port_irq, next_irq); }, .kept = kept_registers::none});
     for (recomp::Routine r : {L::edit_text_field_key, L::edit_telephone_number_key})
-      stub(r, {.body = [this, r](CpuState&) { edited_keys.push_back(get(L::screen_key_char)); if (on_edit) on_edit(); },
+      stub(r, {.body = [this](CpuState&) { edited_keys.push_back(get(L::screen_key_char)); if (on_edit) on_edit(); },
                .kept = kept_registers::none});
     // The layout turns x into q; everything else stays.
     stub(L::translate_key_dos, {.body =

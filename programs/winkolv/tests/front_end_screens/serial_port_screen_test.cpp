@@ -17,7 +17,6 @@ namespace kolv::testing {
 namespace {
 
 constexpr u32 slot_base = 0x00F00000;
-constexpr u32 draw_image_slot = slot_base + slot::draw_image;
 
 struct Drawn {
   u32 image, x, y;

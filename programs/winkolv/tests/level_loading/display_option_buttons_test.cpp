@@ -27,7 +27,7 @@ TYPED_TEST(DisplayOptionButtons, EachButtonFlipsItsOptionAndStartsItsPress) {
     EXPECT_EQ(this->option(n), 1) << n;
     EXPECT_EQ(this->press(n), 1) << n;
     for (u32 m = 0; m < 3; ++m)
-      if (m > n) EXPECT_EQ(this->option(m), 0) << n << m;
+      if (m > n) { EXPECT_EQ(this->option(m), 0) << n << m; }
     this->set_byte(L::option_press_bytes + n, 3);
     this->run(buttons[n]);
     EXPECT_EQ(this->option(n), 0) << n;

@@ -347,7 +347,7 @@ TEST_F(LinkSession, FailedSyncCheckLeavesTheLinkDownAndASecondCallStartsClean) {
   set_byte(link_up_byte(), 1);
   put(L::link_play_active, 1);
   stub(L::open_serial_port, {.body =
-                                 [this](CpuState& c) {
+                                 [](CpuState& c) {
                                    EXPECT_EQ(recomp::get(c, L::reliable_mode), 0u);
                                    EXPECT_EQ(recomp::rd8(c, link_up_byte()), 0u);
                                    EXPECT_EQ(recomp::get(c, L::link_play_active), 0u);

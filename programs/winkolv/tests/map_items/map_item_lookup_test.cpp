@@ -202,7 +202,7 @@ TEST_F(MapItemTableDosPointer, TheItemUpTwelveToFourPixelsFromThePointerIsPicked
     place(0, k.x, k.y, 8);
     run(Dos::find_map_item_near_pointer);
     EXPECT_EQ(!t.c.cf, k.found) << k.x << "," << k.y;
-    if (k.found) EXPECT_EQ(t.c.esi, item(0));
+    if (k.found) { EXPECT_EQ(t.c.esi, item(0)); }
   }
   // The first match in table order.
   place(0, 1088, 548, 8);

@@ -204,7 +204,7 @@ TYPED_TEST(ProductDelivery, StackedProducts) {
     EXPECT_EQ(this->byte(L::ai_product_type), 44);
     EXPECT_EQ(this->dword(L::ai_placement_word), 0x1234u);
     EXPECT_EQ(this->get(L::product_handover_flag), k.handed_over ? 1 : 0);
-    if (!k.handed_over) EXPECT_EQ(this->t.c.ecx, 0xFFFFFFFFu);
+    if (!k.handed_over) { EXPECT_EQ(this->t.c.ecx, 0xFFFFFFFFu); }
     EXPECT_EQ(this->history(0), k.pushed ? this->stacked_product : 255);
   }
 }
@@ -248,7 +248,7 @@ TYPED_TEST(ProductDelivery, AnnouncementOfALocalStackedProduct) {
     }
     const auto cues = this->calls_of(L::start_player_sound_cue);
     ASSERT_EQ(cues.size(), k.cue ? 1u : 0u);
-    if (k.cue) EXPECT_EQ(cues[0].eax & 0xFF, 3u);
+    if (k.cue) { EXPECT_EQ(cues[0].eax & 0xFF, 3u); }
     EXPECT_EQ(this->history(0), this->stacked_product) << "pushed either way";
   }
 }

@@ -245,7 +245,6 @@ TYPED_TEST(ProductionCapacity, CapacitiesZeroAndSeventeen) {
 }
 
 TYPED_TEST(ProductionHandler, CycleCounterByRate) {
-  using L = TypeParam;
   struct Case {
     u32 rate;
     std::vector<i16> counts;
@@ -367,7 +366,7 @@ TYPED_TEST(ProductionHandler, FirstProduct) {
     EXPECT_EQ(this->calls_of(L::choose_ai_production_type).size(), k.product_after == 9 ? 1u : 0u);
     EXPECT_EQ(this->get(L::product_handover_flag), k.product_after == 9 ? 0 : 1);
     EXPECT_EQ(this->calls_of(L::percent_of_capacity_alt).size(), k.works ? 1u : 0u);
-    if (k.works) EXPECT_EQ(this->field32(SR::work_left), this->next_work - this->rate);
+    if (k.works) { EXPECT_EQ(this->field32(SR::work_left), this->next_work - this->rate); }
   }
 }
 

@@ -149,7 +149,6 @@ TYPED_TEST(SideProduction, WorkingCall) {
 }
 
 TYPED_TEST(SideProduction, RateThirteenCyclesInTwentyEightCalls) {
-  using L = TypeParam;
   this->rate = 13;
   this->set_dword(this->record0 + SR::work_left, 100000);
   std::vector<i16> expected;

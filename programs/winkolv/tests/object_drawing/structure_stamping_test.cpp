@@ -99,7 +99,6 @@ TYPED_TEST(TerrainStamping, OneCellAndTheRowsOfTheLayer) {
 }
 
 TYPED_TEST(TerrainStamping, ExitRegisters) {
-  using L = TypeParam;
   this->clear_layer();
   this->fill_block(this->other_block, 3, 2, 0x11);
   this->set_byte(this->cell(5, 4), 0xC0);  // the last cell, flag set

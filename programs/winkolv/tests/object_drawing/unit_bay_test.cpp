@@ -135,7 +135,7 @@ TYPED_TEST(UnitBay, TheLoneReturnIsCalledOnWorkingFramesWithTheFlag) {
     this->put(L::alternate_frame_flag, k.flag);
     this->update();
     EXPECT_EQ(this->calls_of(L::structure_no_op).size(), k.called ? 1u : 0u);
-    if (k.called) EXPECT_EQ(this->t.calls()[1].address, L::structure_no_op.address);
+    if (k.called) { EXPECT_EQ(this->t.calls()[1].address, L::structure_no_op.address); }
   }
 }
 
@@ -286,7 +286,6 @@ TYPED_TEST(UnitBay, AUnitOfAnotherSideLeavesUnrestored) {
 }
 
 TYPED_TEST(UnitBay, ADeadUnitOrNoUnitFreesTheBay) {
-  using L = TypeParam;
   const u32 s = TestFixture::s;
   for (const bool nothing_held : {false, true}) {
     this->hold(1, 1000, 3, 80, false);

@@ -339,8 +339,9 @@ TEST_F(SlotChooser, LevelLettersAndTheHighlightOfEveryRow) {
     put(L::chooser_selected, 5);
     for (u32 i = 0; i < 4; ++i) set_byte(L::slot_level_bytes + i, 1);
     run(L::draw_slot_chooser_list);
-    EXPECT_EQ(character_text(), std::string("1.") + k.letter + "01:2." + k.letter + "01:3." + k.letter + "01:4." +
-                                    k.letter + "01:");
+    std::string rows;
+    for (const char row : {'1', '2', '3', '4'}) rows += {row, '.', k.letter, '0', '1', ':'};
+    EXPECT_EQ(character_text(), rows);
     const std::vector<u32> numbers = image_numbers();
     EXPECT_EQ(std::vector<u32>(numbers.begin() + 3, numbers.end()), (std::vector<u32>{998, 998, 998, 998}));
     EXPECT_EQ(text_fonts, (std::vector<char>{'A', 'A', 'A', 'A'}));

@@ -73,7 +73,7 @@ TYPED_TEST(UnitSeparation, NeighbourSearchBySideAndDistance) {
     EXPECT_EQ(c.ebx, 0x56780000u | k.y);
     EXPECT_EQ(c.ebp, k.ebp);
     EXPECT_EQ(c.cf != 0, k.found.has_value());
-    if (k.found) EXPECT_EQ(c.esi, this->marker(*k.found));
+    if (k.found) { EXPECT_EQ(c.esi, this->marker(*k.found)); }
   }
 }
 
@@ -233,7 +233,7 @@ TYPED_TEST(DirectionMarks, EntryByFacingAndPlacementByChance) {
     for (u32 n = 0; n < 2; ++n) {
       const Mark& m = *expected[n];
       EXPECT_EQ(this->word(this->mark(n)), m.x) << n;
-      if (m.x != none) EXPECT_EQ(this->word(this->mark(n) + 2), m.y) << n;
+      if (m.x != none) { EXPECT_EQ(this->word(this->mark(n) + 2), m.y) << n; }
       EXPECT_EQ(this->byte(this->mark(n) + 4), m.countdown) << n;
       EXPECT_EQ(this->byte(this->mark(n) + 5), m.code) << n;
     }

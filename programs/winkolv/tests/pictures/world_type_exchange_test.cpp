@@ -12,9 +12,6 @@ using L = Dos;
 
 class WorldTypeExchange : public ReleaseHarness<Dos> {
  public:
-  static constexpr u32 world_digit = L::world_type_link_record + 6;
-  static constexpr u32 side_digit = L::side_link_record + 6;
-
   // What happened in one step, in order: "send W3", "look W0", "look S2",
   // "select".
   std::vector<std::string> events;

@@ -265,7 +265,7 @@ TYPED_TEST(CycleLists, MarkedListsTakeTheirUnitsFromTheMarkedPoints) {
   using L = TypeParam;
   // The tile probe gives a cell whose layer-2 code is the point's x / 100.
   const u32 cells = L::tile_map + 0x100;
-  this->stub(L::tile_cell_address, {.body = [this, cells](CpuState& c) {
+  this->stub(L::tile_cell_address, {.body = [this](CpuState& c) {
                                        c.esi = cells + (this->t.calls().back().eax & 0xFFFF) / 100;
                                      },
                                      .kept = kept_registers::all & ~kept_registers::esi});

@@ -81,7 +81,7 @@ TYPED_TEST(FrameCounters, TheTriggerFiresOnlyAtItsDeadlineTick) {
   this->t.forget_calls();
   this->run(L::check_periodic_trigger);
   EXPECT_EQ(this->get(L::list_rebuild_deadline), 1340u);
-  if constexpr (!L::is_dos) EXPECT_TRUE(this->calls_of(L::set_mode_flag_bytes).empty());
+  if constexpr (!L::is_dos) { EXPECT_TRUE(this->calls_of(L::set_mode_flag_bytes).empty()); }
 }
 
 TYPED_TEST(FrameCounters, TheCycleCounterRunsFromZeroToFour) {

@@ -215,11 +215,11 @@ TYPED_TEST(SelectionKeys, EachKeyStepRestartsTheTriggerStepsItsCycleClosesThePan
     this->stub(entry.second, {.body = [](CpuState& c) { c.cf = 1; }, .kept = kept_registers::none});
   }
   this->stub(L::close_info_panel, {.kept = kept_registers::none});
-  this->stub(L::log_event_code126, {.body =
-                                        [this, &pending_at_log](CpuState&) {
-                                          if constexpr (!L::is_dos) pending_at_log.push_back(this->get(L::info_panel_pending));
-                                        },
-                                    .kept = kept_registers::none});
+  StubOptions log_stub{.kept = kept_registers::none};
+  if constexpr (!L::is_dos) {
+    log_stub.body = [this, &pending_at_log](CpuState&) { pending_at_log.push_back(this->get(L::info_panel_pending)); };
+  }
+  this->stub(L::log_event_code126, log_stub);
   this->put(L::game_tick, 5000);
   for (const auto& [step, cycle] : steps) {
     this->t.forget_calls();

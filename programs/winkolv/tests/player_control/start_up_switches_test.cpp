@@ -152,7 +152,7 @@ TEST_F(StartUpSwitches, TheSoundPathIsCopiedWithItsEndByteAndAtMost64Bytes) {
   const std::string long_path(70, 'P');
   command_line("/SND" + long_path);
   run(L::apply_sound_path_switch);
-  EXPECT_EQ(text(L::sound_path_text, 66), std::string(64, 'P') + "##");
+  EXPECT_EQ(text(L::sound_path_text, 66), std::string(64, 'P').append("##"));
 }
 
 TEST_F(StartUpSwitches, TheDetailSwitchGivesLevelsZeroToThree) {

@@ -245,10 +245,11 @@ TYPED_TEST(SlotFiles, HeadersReadBackOrFailWhereTheFileEnds) {
     EXPECT_EQ(this->call(L::read_save_slot_header, 3), k.fails);
     EXPECT_EQ(get(this->t.c, L::slot_header_format), k.format);
     EXPECT_EQ(get(this->t.c, L::slot_header_level), k.level);
-    if (k.description_read)
+    if (k.description_read) {
       EXPECT_EQ(this->description(), description);
-    else if (k.length <= 1)
+    } else if (k.length <= 1) {
       EXPECT_EQ(this->description().substr(0, 9), "untouched");
+    }
     // One open, one close, whatever the outcome; nothing stays open.
     EXPECT_EQ(this->calls_of(this->opener()).size(), 1u);
     ASSERT_EQ(this->calls_of(this->closer()).size(), 1u);

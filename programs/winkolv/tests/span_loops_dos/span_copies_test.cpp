@@ -332,7 +332,6 @@ TYPED_TEST(SpanCopies, EveryStepIsAnEntryThatRunsTheRowsOnFromIt) {
 
 TYPED_TEST(SpanCopies, OverlappingRowsAreCopiedFromTheirLastByteDown) {
   using L = TypeParam;
-  using F = TestFixture;
   const u32 row = 0x3500000;
   const u8 bytes[] = {1, 2, 3, 4, 5, 6, 7};
   for (const int shift : {1, -1}) {
