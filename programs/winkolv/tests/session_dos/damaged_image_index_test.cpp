@@ -69,8 +69,9 @@ class DamagedImageIndex : public ::testing::Test {
     for (const auto& call : t.calls()) {
       if (call.address == L::report_image_cache_full.address) break;
       if (call.address == L::release_cache_space.address) ++releases;
-      if (call.address == L::read_from_data_file.address)
+      if (call.address == L::read_from_data_file.address) {
         EXPECT_LE(call.ecx, 64u) << "only index entries are read before the report";
+      }
     }
     EXPECT_EQ(releases, 3u);
     std::size_t reports = 0;

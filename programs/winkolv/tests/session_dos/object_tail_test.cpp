@@ -258,8 +258,11 @@ TEST_F(DosObjectTail, AMapItemNearASavedPointOfKind38IsHandedOnInEdi) {
                                                            }});
   ASSERT_TRUE(act(L::engage_target_handler));
   EXPECT_EQ(count(L::clear_object_substate_unless_flag), 1u) << "the item's point is near: a scatter";
-  for (const auto& call : t.calls())
-    if (call.address == L::clear_object_substate_unless_flag.address) EXPECT_EQ(call.edi, 0x1234567u);
+  for (const auto& call : t.calls()) {
+    if (call.address == L::clear_object_substate_unless_flag.address) {
+      EXPECT_EQ(call.edi, 0x1234567u);
+    }
+  }
 }
 
 TEST_F(DosObjectTail, AnOccupiedSavedPointInMode0BecomesAFinishedMove) {
