@@ -10,7 +10,7 @@
 // translated code still stops with "no recompiled code".
 #pragma once
 
-#include "cpu/cpu_state.h"
+#include "cpu/translated.h"
 
 namespace recomp {
 
@@ -43,15 +43,6 @@ struct Step {
 // taken branch to a lower address visits the service point first.
 Step run_one_instruction(CpuState& c, u32 address);
 
-// A stretch of the game's code that the program runs from the player's
-// executable: from `start` until execution reaches `resume`, where the
-// translated code takes over.
-struct GameCodeStretch {
-  const char* name;
-  u32 start;
-  u32 resume;
-};
-
 // The most instructions a stretch may run; the game's stretches are a few
 // instructions long, so one that runs this many is not the game's.
 inline constexpr u32 max_stretch_instructions = 256;
@@ -63,5 +54,17 @@ inline constexpr u32 max_stretch_instructions = 256;
 // `max_stretch_instructions` or meets an instruction that can't run stops the
 // game with a message that names it.
 void run_game_code_stretch(CpuState& c, const GameCodeStretch& stretch);
+
+// The function-table entry of a stretch, registered at its start.
+template <const GameCodeStretch& stretch>
+void run_game_code(CpuState& c) {
+  function_entry(c, Routine{stretch.start});
+  run_game_code_stretch(c, stretch);
+}
+
+template <const GameCodeStretch& stretch>
+constexpr FunctionEntry game_code_entry() {
+  return {stretch.start, &run_game_code<stretch>};
+}
 
 }  // namespace recomp

@@ -17,6 +17,15 @@ struct Routine {
   constexpr bool exists() const { return address != 0; }
 };
 
+// A stretch of the game's code that the program runs from the player's
+// executable (cpu/interpreter.h): from `start` until execution reaches
+// `resume`, where the translated code takes over.
+struct GameCodeStretch {
+  const char* name;
+  u32 start;
+  u32 resume;
+};
+
 // A guest global of type T (u8, u16, u32 or their signed forms).
 template <class T>
 struct Global {

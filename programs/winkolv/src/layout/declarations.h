@@ -29,13 +29,7 @@ inline constexpr Declaration declarations[] = {
 #define IMPORT(name, entry, slot) {Kind::import, #name, 0, slot},
 #define GAME_CODE(name, dos, dos_resume, windows, windows_resume) {Kind::game_code, #name, dos, windows},
 #include "layout/all.def"
-#undef ROUTINE
-#undef GLOBAL
-#undef TABLE
-#undef VALUE
-#undef ALIAS
-#undef IMPORT
-#undef GAME_CODE
+#include "layout/end.h"
 };
 
 // A stretch of the game's own code: where it starts and where the translated
@@ -57,13 +51,7 @@ inline constexpr GameCodePlace game_code_places[] = {
 #define IMPORT(name, entry, slot)
 #define GAME_CODE(name, dos, dos_resume, windows, windows_resume) {#name, dos, dos_resume, windows, windows_resume},
 #include "layout/all.def"
-#undef ROUTINE
-#undef GLOBAL
-#undef TABLE
-#undef VALUE
-#undef ALIAS
-#undef IMPORT
-#undef GAME_CODE
+#include "layout/end.h"
 };
 
 }  // namespace kolv::layout

@@ -6,7 +6,6 @@
 // instantiated for `kolv::Dos` and `kolv::Win`.
 #pragma once
 
-#include "cpu/interpreter.h"
 #include "cpu/translated.h"
 
 namespace kolv {

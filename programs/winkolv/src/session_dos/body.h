@@ -46,20 +46,6 @@ constexpr recomp::FunctionEntry jumped_label() {
   return {label, &recomp::body_jump_entry<merged_session_body, label>};
 }
 
-// The function-table entry of a stretch of the game's own code: the player's
-// executable runs it from its start, and the translated code at its resume
-// address takes over.
-template <const recomp::GameCodeStretch& place>
-void run_game_code(CpuState& c) {
-  recomp::function_entry(c, recomp::Routine{place.start});
-  recomp::run_game_code_stretch(c, place);
-}
-
-template <const recomp::GameCodeStretch& place>
-constexpr recomp::FunctionEntry game_code_entry() {
-  return {place.start, &run_game_code<place>};
-}
-
 // A direct call from a piece, or from a helper of one, at the call's own
 // guest address (a direct call is five bytes before its return address): the
 // flat-DS check, then the call; whether the code goes on.

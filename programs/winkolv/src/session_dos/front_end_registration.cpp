@@ -1,4 +1,5 @@
 // The function-table entries of the DOS session body: the front-end controller and the level start.
+#include "cpu/interpreter.h"
 #include "function_tables.h"
 #include "session_dos/front_end.h"
 
@@ -16,9 +17,9 @@ static constexpr recomp::FunctionEntry dos_functions[] = {
     jumped_label<FL::front_end_restart.address>(),
     // The restart's two paths through the game's own bytes, and the labels
     // where they join it again.
-    game_code_entry<FL::front_end_slot_path>(),
+    recomp::game_code_entry<FL::front_end_slot_path>(),
     jumped_label<FL::front_end_screen_switch.address>(),
-    game_code_entry<FL::front_end_high_resolution_path>(),
+    recomp::game_code_entry<FL::front_end_high_resolution_path>(),
     jumped_label<FL::front_end_resolution_chosen.address>(),
     jumped_label<FL::front_end_menu_loop.address>(),
     jumped_label<FL::start_game_from_front_end.address>(),

@@ -1,4 +1,5 @@
 // The function-table entries of the DOS session body: the front end's picture, slot-list and link set-up screens and the link handshakes.
+#include "cpu/interpreter.h"
 #include "function_tables.h"
 #include "session_dos/link_screens.h"
 
@@ -14,7 +15,7 @@ using namespace dos_session::link_screens;
 static constexpr recomp::FunctionEntry link_screen_routines[] = {
     {L::send_link_message_and_wait.address, &send_link_message_and_wait},
     {L::link_pause_wait.address, &link_pause_wait},
-    dos_session::game_code_entry<L::pause_wait_abort_under_way>(),
+    recomp::game_code_entry<L::pause_wait_abort_under_way>(),
     {L::pause_wait_quit_answer.address, &pause_wait_quit_answer},
     {L::check_peer_quit.address, &check_peer_quit},
     {L::check_link_alive.address, &check_link_alive},

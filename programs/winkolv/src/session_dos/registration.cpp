@@ -1,7 +1,7 @@
 // The translated routines of the DOS session core.
+#include "cpu/interpreter.h"
 #include "front_end_screens/link_rows.h"
 #include "function_tables.h"
-#include "session_dos/body.h"
 #include "session_dos/data_check.h"
 #include "session_dos/frame_flip.h"
 #include "session_dos/key_poll.h"
@@ -19,7 +19,7 @@ static constexpr recomp::FunctionEntry dos_session_key_routines[] = {
     {Dos::poll_key.address, &poll_key},
     {Dos::quit_request.address, &quit_request},
     {Dos::quit_request_alt.address, &quit_request_alt},
-    dos_session::game_code_entry<Dos::quit_in_low_resolution>(),
+    recomp::game_code_entry<Dos::quit_in_low_resolution>(),
     {Dos::quit_request_end.address, &quit_request_end},
     {Dos::link_setup_escape.address, &press_reply_button<Dos>},
     {Dos::set_object_state_3.address, &apply_pending_direction_for<Dos>},
