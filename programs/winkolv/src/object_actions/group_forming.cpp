@@ -101,6 +101,7 @@ void add_object_to_group(CpuState& c) {
   const u32 object = object_record<L>(index);
   c.esi = c.edi = group;
   c.ebp = object;
+  recomp::set_cl(c, index);
   wr8(c, object + ObjectRecord::group_index, g);
   const u8 count = rd8(c, group + GroupRecord::member_count);
   if (count == 0) {
@@ -121,6 +122,7 @@ void add_object_to_group(CpuState& c) {
     wr32(c, group + GroupRecord::type_record, get(c, L::creation_type_record));
     c.esi = c.edi = group;
     c.ebp = object;
+    recomp::set_cl(c, index);
     c.cf = 0;
     return recomp::guest_return(c);
   }

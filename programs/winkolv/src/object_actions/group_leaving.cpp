@@ -109,7 +109,10 @@ template <class L>
   u32 value = 0;
   const i32 type = static_cast<i32>(rd32(c, group + GroupRecord::type_record));
   const i32 block = static_cast<i32>(get(c, L::type_data_block));
-  if (block <= type && type < block + static_cast<i32>(type_block_span)) {
+  // A type 25000 bytes above the block's start still counts in the DOS
+  // release; the Windows release stops one byte short of it.
+  const i32 end = static_cast<i32>(static_cast<u32>(block) + type_block_span);
+  if (block <= type && (L::is_dos ? type <= end : type < end)) {
     c.eax = static_cast<u32>(type);
     GUEST_CALL_OR(c, L::scan_record28_table, return_point(self, 13), false);
     value = c.eax;
@@ -223,12 +226,13 @@ void remove_object_from_group(CpuState& c) {
 template <class L>
 void release_group_target_refs(CpuState& c) {
   recomp::function_entry(c, L::release_group_target_refs);
+  // BL is left holding the record size, by which the index is divided.
+  recomp::set_bl(c, static_cast<u8>(OBJECT_RECORD_SIZE));
   const u8 index = object_index<L>(c, c.ebp);
   put(c, L::group_target_leader, no_leader);
   for (u32 g = 0; g < GROUP_COUNT; ++g) {
     const u32 group = group_record<L>(g);
     c.esi = group;
-    recomp::set_bl(c, static_cast<u8>(g));
     if (rd8(c, group + GroupRecord::target_object) != index) continue;
     wr8(c, group + GroupRecord::target_object, empty_member);
     const u8 leader = rd8(c, group + GroupRecord::first_member);
@@ -317,6 +321,8 @@ void transfer_leader_references(CpuState& c) {
     put(c, L::focus_object_record, object_record<L>(new_index));
   c.eax = eax;
   c.edx = edx;
+  // The DOS copy hands EAX back with AH cleared.
+  if constexpr (L::is_dos) recomp::set_ah(c, 0);
   recomp::guest_return(c);
 }
 

@@ -131,19 +131,23 @@ void log_accepted_point(CpuState& c) {
   c.esi = esi;
 }
 
-// The half range of the object's queued record shortened by 5 around the
-// distance test of CX, DX = (x, y); yes when the restoring addition carries
-// (the half range was below 5): the search branches on that, not on the
+// The distance test of CX, DX = (x, y), with the half range of the object's
+// queued record 5 shorter around it; yes when the search is to pass over the
+// point. The DOS release goes by the test: yes when the object is 32 tiles
+// or more from the point. The Windows release goes by the restoring
+// addition: yes when it carries (the half range was below 5), whatever the
 // distance.
 template <class L>
-Answer half_range_wraps(CpuState& c, u32 x, u32 y, u32 return_address) {
+Answer out_of_reach(CpuState& c, u32 x, u32 y, u32 return_address) {
   const u32 range = object_queued_record<L>(c, c.ebp) + half_range;
   wr8(c, range, rd8(c, range) - half_range_step);
   recomp::set_cx(c, static_cast<u16>(x));
   recomp::set_dx(c, static_cast<u16>(y));
   GUEST_CALL_OR(c, L::is_object_within_32_tiles, return_address, Answer::unwound);
+  const bool far = c.cf;
   const u8 lowered = rd8(c, range);
   wr8(c, range, lowered + half_range_step);
+  if constexpr (L::is_dos) return far ? Answer::yes : Answer::no;
   return lowered + u32{half_range_step} > 0xFFu ? Answer::yes : Answer::no;
 }
 
@@ -203,8 +207,12 @@ Answer search_near_marked_item(CpuState& c, recomp::Routine self) {
   if (!draw_entry<L>(c, MID_PROBE_OFFSETS, 31, return_point(self, 2), drawn)) return Answer::unwound;
   const u32 dx = rd32(c, L::probe_offsets_mid + drawn * PROBE_OFFSET_SIZE);
   const u32 dy = rd32(c, L::probe_offsets_mid + drawn * PROBE_OFFSET_SIZE + 4);
+  // The DOS release measures to the drawn candidate, the Windows release to
+  // the offset itself.
+  const u32 x = L::is_dos ? get(c, L::probe_start_x) + dx : dx;
+  const u32 y = L::is_dos ? get(c, L::probe_start_y) + dy : dy;
   Answer skip = Answer::no;
-  if (dx != 0 || dy != 0) skip = half_range_wraps<L>(c, dx, dy, return_point(self, 3));
+  if (dx != 0 || dy != 0) skip = out_of_reach<L>(c, x, y, return_point(self, 3));
   if (skip == Answer::unwound) return skip;
   if (skip == Answer::no) {
     load_candidate<L>(c, L::probe_offsets_mid, drawn);
@@ -217,8 +225,8 @@ Answer search_near_marked_item(CpuState& c, recomp::Routine self) {
   }
   for (u32 i = 0; i < MID_PROBE_OFFSETS; ++i) {
     if (!load_candidate<L>(c, L::probe_offsets_mid, i)) {
-      const Answer too_short = half_range_wraps<L>(c, c.eax, c.ebx, return_point(self, 5));
-      if (too_short != Answer::no) return too_short == Answer::yes ? Answer::no : too_short;
+      const Answer beyond = out_of_reach<L>(c, c.eax, c.ebx, return_point(self, 5));
+      if (beyond != Answer::no) return beyond == Answer::yes ? Answer::no : beyond;
       c.eax = get(c, L::probe_candidate_x);
       c.ebx = get(c, L::probe_candidate_y);
     }

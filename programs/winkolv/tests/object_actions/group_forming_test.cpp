@@ -82,6 +82,37 @@ TYPED_TEST(GroupForming, AFullGroupOrNoGroupRefuses) {
   EXPECT_EQ(this->group_of(31), no_group);
 }
 
+// Whatever the outcome for a real group, the routine leaves ESI = EDI = the
+// group's record and EBP = the object's, and in the DOS release CL = the
+// object's index, also past a callee that changes ECX.
+TYPED_TEST(GroupForming, TheGroupAndTheObjectComeBackInRegisters) {
+  using L = TypeParam;
+  this->stub(L::set_group_standard_sprite, keeping(kept::all & ~kept::ecx & ~kept::esi & ~kept::edi & ~kept::ebp));
+  struct Case {
+    const char* name;
+    u32 index;
+    bool refused;
+  };
+  // Object 10 founds group 9, 11 joins it; group 9 is then made full and 12
+  // finds no room.
+  const Case cases[] = {{"found", 10, false}, {"join", 11, false}, {"full", 12, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.refused) this->set_byte(this->group(9) + GroupRecord::member_count, GROUP_MEMBER_SLOTS);
+    auto& c = this->t.c;
+    this->t.poison_registers();
+    c.ecx = 0xCCCCCCCCu;
+    this->add(k.index, 9);
+    EXPECT_EQ(c.cf, k.refused);
+    EXPECT_EQ(c.esi, this->group(9));
+    EXPECT_EQ(c.edi, this->group(9));
+    EXPECT_EQ(c.ebp, this->obj(k.index));
+    if constexpr (L::is_dos) {
+      EXPECT_EQ(recomp::cl(c), k.index);
+    }
+  }
+}
+
 // Side 1 prefers its block of records 120-239 that have cooled down.
 TYPED_TEST(GroupForming, SideOneTakesCooledRecordsOfItsBlock) {
   using L = TypeParam;

@@ -171,14 +171,22 @@ TYPED_TEST(GroupLeaving, LostGroupsAreCountedBySide) {
     u16 local_count, other_count;
     u32 local_value, other_value;
   };
+  // A type exactly 25000 bytes above the block's start counts in the DOS
+  // release only.
+  const u32 last_value = L::is_dos ? 77 : 0;
   const Case cases[] = {
       {0, 1, block + 18000, 1, 0, 77, 0},
       {2, 1, block + 24999, 0, 1, 0, 77},
+      {2, 1, block + 25000, 0, 1, 0, last_value},
+      {0, 1, block + 25000, 1, 0, last_value, 0},
+      {2, 1, block + 25001, 0, 1, 0, 0},
+      {2, 1, block, 0, 1, 0, 77},
+      {2, 1, block - 1, 0, 1, 0, 0},
       {2, 1, L::group_type_copies, 0, 1, 0, 0},
       {2, 0, block + 18000, 0, 0, 0, 0},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(int(k.side) * 10 + k.counting);
+    SCOPED_TRACE(::testing::Message() << int(k.side) * 10 + k.counting << " type " << std::hex << k.type);
     GroupLeaving<L> f;
     f.stub(L::scan_record28_table, keeping(kept::all & ~kept::eax, [](CpuState& c) { c.eax = 77; }));
     f.put(L::type_data_block, block);
@@ -192,13 +200,52 @@ TYPED_TEST(GroupLeaving, LostGroupsAreCountedBySide) {
     EXPECT_EQ(f.get(L::groups_lost_other), k.other_count);
     EXPECT_EQ(f.get(L::group_loss_value_local), k.local_value);
     EXPECT_EQ(f.get(L::group_loss_value_other), k.other_value);
-    const bool scanned = k.counting && k.type != L::group_type_copies;
+    const bool scanned = k.local_value + k.other_value != 0;
     ASSERT_EQ(f.calls_of(L::scan_record28_table).size(), scanned ? 1u : 0u);
     if (scanned) {
       EXPECT_EQ(f.calls_of(L::scan_record28_table)[0].eax, k.type);
     }
     EXPECT_EQ(f.byte(L::mode_state_bytes + 4), k.side == 0 ? 1 : 0);
   }
+}
+
+// Dropping the target references changes EAX, ECX, ESI and BL only; the
+// DOS copy leaves BL at 184, the divisor of the object's index.
+TYPED_TEST(GroupLeaving, DroppingTheTargetReferencesChangesFewRegisters) {
+  using L = TypeParam;
+  this->make_group(4, {30});
+  this->set_byte(this->group(4) + GroupRecord::target_object, 11);
+  auto& c = this->t.c;
+  this->t.poison_registers();
+  c.ebp = this->obj(11);
+  const CpuState before = c;
+  this->run(L::release_group_target_refs);
+  this->expect_registers_kept(before, kept::eax | kept::ebx | kept::ecx | kept::esi);
+  EXPECT_EQ(c.ebx & 0xFFFFFF00u, before.ebx & 0xFFFFFF00u);
+  if constexpr (L::is_dos) {
+    EXPECT_EQ(recomp::bl(c), 184u);
+  }
+  EXPECT_EQ(this->byte(this->group(4) + GroupRecord::target_object), 255);
+  EXPECT_EQ(this->get(L::group_target_leader), this->obj(30));
+}
+
+// Handing the references to a new leader keeps every register, but for AH,
+// which the DOS copy leaves cleared.
+TYPED_TEST(GroupLeaving, HandingOnTheReferencesKeepsTheRegisters) {
+  using L = TypeParam;
+  this->put(L::current_object_id, u16{11});
+  auto& c = this->t.c;
+  for (const u32 ah : {0x00u, 0x7Fu, 0xFFu}) {
+    SCOPED_TRACE(ah);
+    this->t.poison_registers();
+    c.eax = 0xA5A50000u | ah << 8 | 12u;  // the new leader, index 12
+    c.edx = 0xD5D5D500u | 10u;           // the old one, index 10
+    const CpuState before = c;
+    this->run(L::transfer_leader_references);
+    this->expect_registers_kept(before, kept::eax);
+    EXPECT_EQ(c.eax, L::is_dos ? before.eax & 0xFFFF00FFu : before.eax);
+  }
+  EXPECT_EQ(this->get(L::current_object_id), 13);
 }
 
 // The current object leaving the last group of a set of groups: the nearest

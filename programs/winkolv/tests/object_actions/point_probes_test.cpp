@@ -66,6 +66,7 @@ class PointProbes : public ReleaseHarness<L> {
     this->stub(L::is_object_within_32_tiles, {.body = [this](CpuState& c) {
                                                 half_ranges_seen.push_back(this->byte(queued + half_range));
                                                 recomp::set_al(c, 9);
+                                                c.cf = far.count({c.ecx & 0xFFFF, c.edx & 0xFFFF}) != 0;
                                               },
                                               .kept = kept::all & ~kept::eax});
   }
@@ -101,6 +102,7 @@ class PointProbes : public ReleaseHarness<L> {
 
   std::set<u32> hits;
   std::set<Point> good;
+  std::set<Point> far;  // 32 tiles or more from the object
   u16 drawn = 2;
   std::vector<std::pair<u8, u8>> ranges_seen;  // half range, shot reach
   std::vector<u8> structure_flag_seen;
@@ -294,8 +296,9 @@ TYPED_TEST(PointProbes, TheDrawIsMaskedToTheRing) {
   }
 }
 
-TYPED_TEST(PointProbes, NearMarkedItemBranchesOnTheHalfRange) {
+TYPED_TEST(PointProbes, NearMarkedItemBranchesOnTheHalfRangeInWindows) {
   using L = TypeParam;
+  if constexpr (L::is_dos) GTEST_SKIP() << "the DOS release goes by the distance";
   const Point start{start_x, start_y};
   struct Case {
     const char* name;
@@ -306,6 +309,10 @@ TYPED_TEST(PointProbes, NearMarkedItemBranchesOnTheHalfRange) {
     std::vector<Point> tested;
     bool walked = false;
   };
+  // Every candidate is 32 tiles or more away: the Windows release tests
+  // them all the same.
+  for (u32 i = 0; i < MID_PROBE_OFFSETS; ++i) this->far.insert(candidate(i));
+  for (u32 i = 0; i < MID_PROBE_OFFSETS; ++i) this->far.insert(ring_offset(i));
   const std::vector<Case> cases = {
       {"item at start", 20, {start}, true, start, {start}},
       {"drawn", 5, {candidate(3)}, true, candidate(3), {start, candidate(3)}},
@@ -346,6 +353,68 @@ TYPED_TEST(PointProbes, NearMarkedItemBranchesOnTheHalfRange) {
       EXPECT_EQ(distance[1].edx & 0xFFFF, candidate(1).second);
       EXPECT_EQ(this->half_ranges_seen[0], 0u);
     }
+  }
+}
+
+TYPED_TEST(PointProbes, NearMarkedItemGoesByTheDistanceInDos) {
+  using L = TypeParam;
+  if constexpr (!L::is_dos) GTEST_SKIP() << "the Windows release goes by the half range";
+  const Point start{start_x, start_y};
+  std::set<Point> all_far;
+  for (u32 i = 0; i < MID_PROBE_OFFSETS; ++i) all_far.insert(candidate(i));
+  std::vector<Point> every_candidate{start, candidate(3)};
+  for (u32 i = 0; i < MID_PROBE_OFFSETS; ++i) every_candidate.push_back(candidate(i));
+  struct Case {
+    const char* name;
+    u8 half_range;
+    std::set<Point> far, good;
+    bool found;
+    Point point;
+    std::vector<Point> tested;
+    std::vector<Point> measured;
+  };
+  const std::vector<Case> cases = {
+      // A near draw is tested, whatever the half range.
+      {"drawn", 4, {}, {candidate(3)}, true, candidate(3), {start, candidate(3)}, {candidate(3)}},
+      // A far draw goes to the ring, which ends at its first far entry with
+      // that candidate in ECX, EDX.
+      {"far draw", 20, {candidate(3)}, {candidate(3)}, false, candidate(3),
+       {start, candidate(0), candidate(1), candidate(2)},
+       {candidate(3), candidate(1), candidate(2), candidate(3)}},
+      {"ring", 20, {candidate(3)}, {candidate(2)}, true, candidate(2), {start, candidate(0), candidate(1), candidate(2)},
+       {candidate(3), candidate(1), candidate(2)}},
+      // Everything far: the point itself and the ring's own (0, 0) entry are
+      // the only spots probed.
+      {"all far", 20, all_far, {}, false, candidate(1), {start, candidate(0)}, {candidate(3), candidate(1)}},
+      // Nothing far and nothing near: the draw and the whole ring.
+      {"none", 4, {}, {}, false, candidate(24), every_candidate, {}},
+  };
+  this->drawn = 3;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    this->set_byte(queued + half_range, k.half_range);
+    this->far = k.far;
+    this->good = k.good;
+    auto& c = this->t.c;
+    this->t.forget_calls();
+    this->half_ranges_seen.clear();
+    c.ebp = this->object;
+    c.eax = start_x;
+    c.ebx = start_y;
+    this->run(L::probe_point_near_marked_item);
+    EXPECT_EQ(c.cf, k.found);
+    EXPECT_EQ(this->result(), k.point);
+    EXPECT_EQ(this->byte(queued + half_range), k.half_range);
+    EXPECT_EQ(this->tested(L::test_no_marked_item_near_point), k.tested);
+    // The distance is asked of each candidate off the start point, with the
+    // half range 5 shorter meanwhile.
+    std::vector<Point> measured;
+    for (const auto& call : this->calls_of(L::is_object_within_32_tiles))
+      measured.push_back({call.ecx & 0xFFFF, call.edx & 0xFFFF});
+    if (!k.measured.empty()) {
+      EXPECT_EQ(measured, k.measured);
+    }
+    for (const u8 seen : this->half_ranges_seen) EXPECT_EQ(seen, static_cast<u8>(k.half_range - 5));
   }
 }
 
