@@ -299,7 +299,10 @@ void step_line(CpuState& c, recomp::Routine self) {
   c.esi = recomp::pop32(c);
   if (c.cf) return recomp::enter_guest_function(c, L::handle_refused_line_step.address);
   wr8(c, c.ebp + MoveField::refused_count, 0);
-  wr16(c, c.ebp + MoveField::line_steps_left, rd16(c, c.ebp + MoveField::line_steps_left) - recomp::si(c));
+  const u16 left = static_cast<u16>(rd16(c, c.ebp + MoveField::line_steps_left) - recomp::si(c));
+  wr16(c, c.ebp + MoveField::line_steps_left, left);
+  // The run that uses up the line ends the move at once.
+  if (left == 0) return recomp::enter_guest_function(c, L::end_object_move.address);
   recomp::guest_return(c);
 }
 

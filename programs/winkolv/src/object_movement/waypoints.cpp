@@ -121,8 +121,10 @@ void push_point_below_any_structure_when_above(CpuState& c) {
   recomp::function_entry(c, self);
   recomp::push_all_registers(c);
   if (rd8(c, c.ebp + ObjectRecord::kind) == climbing_kind) {
-    recomp::set_ax(c, rd16(c, c.eax + PathNode::x));
-    recomp::set_bx(c, rd16(c, c.eax + PathNode::y));
+    // Both words come from the node before AX takes the first of them.
+    const u32 node = c.eax;
+    recomp::set_ax(c, rd16(c, node + PathNode::x));
+    recomp::set_bx(c, rd16(c, node + PathNode::y));
     GUEST_CALL(c, L::find_any_structure_at_point, return_point(self, 1));
     if (c.cf && !push_point_when_above<L>(c, self)) return;
   }

@@ -201,8 +201,8 @@ void test_mode1_object_step(CpuState& c) {
     if (index < GROUP_COUNT) {
       const u32 group = group_record<L>(index);
       if (rd8(c, group + Group::point_set) == 1) {
-        recomp::set_ax(c, rd16(c, group + Group::point_x));
-        recomp::set_bx(c, rd16(c, group + Group::point_y));
+        c.eax = rd16(c, group + Group::point_x);
+        c.ebx = rd16(c, group + Group::point_y);
         GUEST_CALL(c, L::is_type_zero_structure_at_point, return_point(self, 2));
         if (c.cf) shared = 0;
       }

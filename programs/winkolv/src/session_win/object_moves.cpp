@@ -415,7 +415,8 @@ void continue_object_route(CpuState& c) {
       push32(c, saved);
       set_bits(c, group + 9, 1);
       GUEST_CALL(c, L::check_current_object_handlers, at(7));
-      wr8(c, current_group<L>(c) + 9, static_cast<u8>(pop32(c)));
+      c.edi = current_group<L>(c);
+      wr8(c, c.edi + 9, static_cast<u8>(pop32(c)));
       c.ebp = object;
       GUEST_CALL(c, L::start_move_to_point, at(8));
       return recomp::guest_return(c);

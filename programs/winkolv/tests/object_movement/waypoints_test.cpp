@@ -188,8 +188,46 @@ TYPED_TEST(Waypoints, PointsBelowStructuresGoInFrontOfTheNextWaypoint) {
     ASSERT_EQ(searches.size(), 1u);
     EXPECT_EQ(searches[0].eax & 0xFFFF, 698u);  // the node's stored point
     EXPECT_EQ(searches[0].ebx & 0xFFFF, 258u);
-    EXPECT_EQ(h.calls_of(L::find_any_structure_at_point).size(), k.kind == 36 ? 1u : 0u);
+    const auto any_searches = h.calls_of(L::find_any_structure_at_point);
+    ASSERT_EQ(any_searches.size(), k.kind == 36 ? 1u : 0u);
+    if (k.kind == 36) {
+      EXPECT_EQ(any_searches[0].eax & 0xFFFF, 698u);  // the new first node's point
+      EXPECT_EQ(any_searches[0].ebx & 0xFFFF, 258u);
+    }
     EXPECT_EQ(h.t.c.edx, 0x3333u);
+  }
+}
+
+// The search for any structure takes both words of the node that EAX names;
+// only the low halves of EAX and EBX change for it, and every register comes
+// back.
+TYPED_TEST(Waypoints, TheSearchForAnyStructureTakesThePointOfTheNodeInEax) {
+  using L = TypeParam;
+  struct Case {
+    u32 node;
+    u16 x, y;  // the point stored in the node
+  };
+  const Case cases[] = {{40, 310, 420}, {0, 0xFFF0, 2}, {PATH_NODE_COUNT - 1, 1, 0x8000}};
+  for (const Case& k : cases) {
+    Waypoints<L> h;
+    structure_hit(h, L::find_any_structure_at_point, 0x22000000, 700, 700);
+    h.stub(L::push_object_path_point, keeping(all));
+    h.set_field(ObjectRecord::kind, 36);
+    const u32 node = h.node(k.node);
+    h.set_word(node + PathNode::x, k.x);
+    h.set_word(node + PathNode::y, k.y);
+    h.t.poison_registers();
+    h.t.c.ebp = h.object();
+    h.t.c.eax = node;
+    const CpuState before = h.t.c;
+    h.run(L::push_point_below_any_structure_when_above);
+    const auto searches = h.calls_of(L::find_any_structure_at_point);
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].eax, (node & 0xFFFF0000u) | k.x);
+    EXPECT_EQ(searches[0].ebx, (before.ebx & 0xFFFF0000u) | k.y);
+    EXPECT_EQ(searches[0].ebp, h.object());
+    ASSERT_EQ(h.calls_of(L::push_object_path_point).size(), 1u);  // 764 - 300 > 64
+    h.expect_registers_kept(before);
   }
 }
 

@@ -275,8 +275,8 @@ TYPED_TEST(StepCollision, TheGroupsPointOnAStructureOpensTheSharedEntry) {
     const auto tests = h.calls_of(L::is_type_zero_structure_at_point);
     ASSERT_EQ(tests.size(), k.tested ? 1u : 0u);
     if (k.tested) {
-      EXPECT_EQ(tests[0].eax & 0xFFFF, 640u);
-      EXPECT_EQ(tests[0].ebx & 0xFFFF, 480u);
+      EXPECT_EQ(tests[0].eax, 640u);  // the upper halves 0
+      EXPECT_EQ(tests[0].ebx, 480u);
     }
     EXPECT_EQ(h.byte(other_table + 66), 0x44);
     EXPECT_EQ(h.byte(base_table + 66), 0x43);

@@ -391,6 +391,63 @@ TYPED_TEST(ArrivalTail, StatesElevenToFourteenLeaveAtOnce) {
   }
 }
 
+// A group member at the end of its path that is to move with its group:
+// while the group's bit 0 is clear the tail sets it around the handler check
+// and starts the move to the point the check left, with EDI naming the group
+// record that `current_group_record` holds after the check; otherwise the
+// member follows the path.
+TYPED_TEST(ArrivalTail, AMemberJoiningItsGroupStartsTheMoveWithTheGroupInEdi) {
+  using L = TypeParam;
+  constexpr u32 other_group = L::group_records + 72 * 9;
+  struct Case {
+    u8 flags98, group_flags;
+    bool check_moves_group;  // the handler check names another group record
+    bool starts;
+  };
+  const Case cases[] = {
+      {0x80, 0x04, false, true}, {0x81, 0x04, true, true}, {0x80, 0x05, false, false}, {0x01, 0x04, false, false}};
+  for (const Case& k : cases) {
+    ObjectMovesWorld<L> w;
+    GuestHarness& t = w.t;
+    const u32 object = w.object;
+    wr8(t.c, object + 53, 7);
+    wr8(t.c, object + 52, 255);
+    wr8(t.c, object + 92, 3);
+    wr8(t.c, object + 98, k.flags98);
+    wr8(t.c, w.group + 9, k.group_flags);
+    wr8(t.c, other_group + 9, 0x10);
+    t.stub(L::advance_path_waypoint.address, {.body = [](CpuState& c) { recomp::set_al(c, 0); }});
+    const bool moves = k.check_moves_group;
+    t.stub(L::check_current_object_handlers.address, {.body = [moves](CpuState& c) {
+                                                         EXPECT_EQ(rd8(c, ObjectMovesWorld<L>::group + 9) & 1, 1);
+                                                         c.eax = 0x1234012C;
+                                                         c.ebx = 0x567800C8;
+                                                         if (moves) put(c, L::current_group_record, other_group);
+                                                       }});
+    t.c.edi = 0x5EED5EED;
+    ASSERT_TRUE(w.run(L::object_arrival_tail));
+    EXPECT_EQ(rd8(t.c, object + 98), k.flags98 & 0x7F);
+    const auto starts = [&t] {
+      std::vector<recomp::testing::StubCall> out;
+      for (const auto& call : t.calls())
+        if (call.address == L::start_move_to_point.address) out.push_back(call);
+      return out;
+    }();
+    ASSERT_EQ(starts.size(), k.starts ? 1u : 0u);
+    EXPECT_EQ(w.count(L::follow_path_step), k.starts ? 0u : 1u);
+    EXPECT_EQ(w.count(L::check_current_object_handlers), k.starts ? 1u : 0u);
+    if (k.starts) {
+      EXPECT_EQ(starts[0].edi, moves ? other_group : w.group);
+      EXPECT_EQ(starts[0].ebp, object);
+      EXPECT_EQ(starts[0].eax, 0x1234012Cu);
+      EXPECT_EQ(starts[0].ebx, 0x567800C8u);
+      // The saved byte goes back into the record named after the check.
+      EXPECT_EQ(rd8(t.c, (moves ? other_group : w.group) + 9), k.group_flags);
+    }
+    EXPECT_EQ(t.c.esp, recomp::testing::initial_stack_pointer);
+  }
+}
+
 // Entering a map item of kind 5 (21, 22, 23) runs the group updates in
 // order; any other kind changes only the kind and the position.
 TYPED_TEST(ArrivalTail, EnteringAnItemByItsKind) {
