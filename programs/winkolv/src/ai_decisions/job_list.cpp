@@ -18,8 +18,8 @@ using recomp::wr32;
 
 constexpr u32 no_lead_unit_key = 0xFFFFFFFFu;
 
-// The entries the walks may look at: the count, bounded by the list (the
-// adds never let it past 240; a count from elsewhere stops at the end).
+// The entries the walks may look at: the count, bounded by the list (a
+// count past 240 stops at the list's end).
 template <class L>
 u32 valid_entries(CpuState& c) {
   const u32 count = recomp::get(c, L::ai_job_count);
@@ -34,16 +34,15 @@ u32 square(u16 difference) {
 
 }  // namespace
 
-// A full list refuses the entry (CF set) instead of writing past its end.
+// The entry goes to the slot of the count's low byte; a slot past the list's
+// 240 entries takes nothing, but the add is still counted (the walks stop at
+// the list's end).
 template <class L>
 void add_ai_job_entry(CpuState& c) {
   recomp::function_entry(c, L::add_ai_job_entry);
   const u32 count = recomp::get(c, L::ai_job_count);
-  if (count >= MAX_AI_JOBS) {
-    c.cf = 1;
-    return recomp::guest_return(c);
-  }
-  wr32(c, L::ai_job_list + AI_JOB_ENTRY_SIZE * (count & 0xFF), c.eax);
+  const u32 slot = count & 0xFF;
+  if (slot < MAX_AI_JOBS) wr32(c, L::ai_job_list + AI_JOB_ENTRY_SIZE * slot, c.eax);
   recomp::put(c, L::ai_job_count, count + 1u);
   c.cf = 0;
   recomp::guest_return(c);

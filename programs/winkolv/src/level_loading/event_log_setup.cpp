@@ -4,15 +4,15 @@
 // whose header's seed then seeds the generator. The identification text of
 // a loaded log is stepped through but not verified.
 //
-// The log file is read whole over the log's area. A file longer than the
-// read's expected size is cut there: the bytes behind it are kept aside
-// before the read and put back after it, and the cut is logged; a file that
-// runs far past the area stops the game with a message, since what it
-// overwrote can't be put back.
+// The log file is read whole over the log's area (the read names a size a
+// few bytes larger than the area). A file longer than the area is cut at its
+// end: the bytes behind it are kept aside before the read and put back after
+// it, and the cut is logged. Of a file that runs far past the area, the kept
+// bytes are put back and the rest stays as the file wrote it, as it would in
+// the game; the game goes on.
 #include <string>
 #include <vector>
 
-#include "base/panic.h"
 #include "base/run_log.h"
 #include "level_loading/level_data.h"
 
@@ -32,14 +32,15 @@ constexpr u8 log_playing = 2;
 constexpr u32 recording_word_on = 2084;
 constexpr u32 recording_word_off = 0xFFFFFFFF;
 constexpr u32 log_read_size = 51318;
+constexpr u32 log_area_size = 51313;
 constexpr u32 log_file_category = 3;
 constexpr u32 id_text_length = 22;
 constexpr u32 log_digit_positions[] = {4, 14};
 constexpr u32 overrun_window = 1u << 20;
 
-// What lies behind the log's read, kept aside for the cut.
+// What lies behind the log's area, kept aside for the cut.
 struct LogReadGuard {
-  u32 end = L::event_log_header + log_read_size;
+  u32 end = L::event_log_header + log_area_size;
   std::vector<u8> kept;
 
   explicit LogReadGuard(CpuState& c) {
@@ -49,14 +50,16 @@ struct LogReadGuard {
   }
 
   void cut(CpuState& c, u32 length) const {
-    if (length <= log_read_size) return;
-    const u64 overrun = length - log_read_size;
-    if (overrun > kept.size())
-      recomp::panic("the event log file has " + std::to_string(length) + " bytes: far more than the log's " +
-                    std::to_string(log_read_size) + " bytes hold");
-    recomp::copy_to_guest(c, end, kept.data(), overrun);
-    recomp::write_run_log_line("the event log file has " + std::to_string(length) + " bytes; only the first " +
-                               std::to_string(log_read_size) + " are kept");
+    if (length <= log_area_size) return;
+    const u64 overrun = length - log_area_size;
+    const u64 restored = overrun < kept.size() ? overrun : kept.size();
+    recomp::copy_to_guest(c, end, kept.data(), restored);
+    std::string line = "the event log file has " + std::to_string(length) + " bytes; only the first " +
+                       std::to_string(log_area_size) + " are kept";
+    if (restored < overrun)
+      line += ", but the " + std::to_string(overrun - restored) + " bytes past the first " +
+              std::to_string(restored) + " behind the log stay overwritten";
+    recomp::write_run_log_line(line);
   }
 };
 

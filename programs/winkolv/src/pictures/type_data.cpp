@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/panic.h"
 #include "base/run_log.h"
 #include "object_types/type_records.h"
 
@@ -38,8 +37,9 @@ constexpr u8 counted_grade = 2;
 // The data file is read whole, whatever its length. What lies behind the
 // block is kept aside first, as far as this window reaches, so that a file
 // longer than the block is cut at the block's end: the bytes behind it are
-// put back and the cut is logged. A file that runs past the window as well
-// stops the game, since what it overwrote can't be put back.
+// put back and the cut is logged. Of a file that runs past the window as
+// well, the window's bytes are put back and the rest stays as the file
+// wrote it, as it would in the game; the game goes on.
 constexpr u32 overrun_window = 1u << 20;
 
 struct BlockGuard {
@@ -55,12 +55,14 @@ struct BlockGuard {
   void cut(CpuState& c, u32 length) const {
     if (length <= OBJECT_TYPE_BLOCK_SIZE) return;
     const u64 overrun = length - OBJECT_TYPE_BLOCK_SIZE;
-    if (overrun > kept.size())
-      recomp::panic("the object-type data file has " + std::to_string(length) +
-                    " bytes: far more than its block of " + std::to_string(OBJECT_TYPE_BLOCK_SIZE) + " bytes holds");
-    recomp::copy_to_guest(c, end, kept.data(), overrun);
-    recomp::write_run_log_line("the object-type data file has " + std::to_string(length) + " bytes; only the first " +
-                               std::to_string(OBJECT_TYPE_BLOCK_SIZE) + " are kept");
+    const u64 restored = overrun < kept.size() ? overrun : kept.size();
+    recomp::copy_to_guest(c, end, kept.data(), restored);
+    std::string line = "the object-type data file has " + std::to_string(length) + " bytes; only the first " +
+                       std::to_string(OBJECT_TYPE_BLOCK_SIZE) + " are kept";
+    if (restored < overrun)
+      line += ", but the " + std::to_string(overrun - restored) + " bytes past the first " +
+              std::to_string(restored) + " behind the block stay overwritten";
+    recomp::write_run_log_line(line);
   }
 };
 

@@ -41,7 +41,6 @@ constexpr u8 code_without_glyph = 57;
 constexpr u8 frame_end = 253;
 constexpr u8 no_recipient_colour = 255;
 constexpr u8 no_player = 4;
-constexpr u8 last_character_map = 7;
 constexpr u32 recipient_entries = 3;
 constexpr u32 cleared_text_bytes = 61;
 
@@ -186,10 +185,9 @@ void show_received_chat_message(CpuState& c) {
   const u8 local_side = get(c, L::local_player_side);
   const u8 own_bit = rd8(c, L::player_bit_table + local_side);
   if ((rd8(c, message + arrived::mask) & own_bit) == 0) return recomp::guest_return(c);
-  // A peer's map number outside the eight maps is not taken.
+  // The sender's map number is taken as it comes; only the copy is held to
+  // what the text buffer holds.
   const u8 map_number = rd8(c, message + arrived::map);
-  if (map_number > last_character_map) return recomp::guest_return(c);
-  // At most what the text buffer holds.
   const u32 length = std::min<u32>(rd8(c, message + arrived::length), L::received_chat_room);
   const u32 map = character_map<L>(c, map_number);
   for (u32 i = 0; i < length; ++i) {

@@ -217,16 +217,20 @@ void remove_link_player(CpuState& c) {
   recomp::function_entry(c, self);
   const u8 player = static_cast<u8>(get(c, L::order_args_x));
   const u32 slot = get(c, L::order_args_y);
-  // The notice comes from a peer: players and slots outside the tables are
-  // refused.
-  if (player >= LINK_PLAYERS || slot >= LINK_SLOTS) return recomp::guest_return(c);
+  // The notice comes from a peer: a player or slot outside the tables
+  // writes nothing outside them, and the rest of the removal goes on. The
+  // Windows slot routine and the buffer reset keep to their own tables; the
+  // DOS slot routine stores wherever it is sent, so it gets only a slot of
+  // the table.
   c.eax = slot;
-  constexpr recomp::Routine release = L::is_dos ? L::release_link_slot : L::mark_slot_255;
-  GUEST_CALL(c, release, return_point(self, 1));
+  if (!L::is_dos || slot < LINK_SLOTS) {
+    constexpr recomp::Routine release = L::is_dos ? L::release_link_slot : L::mark_slot_255;
+    GUEST_CALL(c, release, return_point(self, 1));
+  }
   put(c, L::link_players_left, static_cast<u8>(get(c, L::link_players_left) - 1));
   c.eax = player;
   GUEST_CALL(c, L::reset_player_link_buffers, return_point(self, 2));
-  wr8(c, L::link_player_active + player, 0);
+  if (player < LINK_PLAYERS) wr8(c, L::link_player_active + player, 0);
   if (get(c, L::link_master_player) == player) {
     // The next player up that is still in the game, wrapping within the
     // four; with none left the master stays.

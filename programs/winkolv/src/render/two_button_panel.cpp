@@ -1,5 +1,7 @@
-// Loading the two-button panel's files. A failed read, or an entry larger
-// than its buffer, leaves through the session's data error path.
+// Loading the two-button panel's files. A failed read leaves through the
+// session's data error path. The archive reader isn't told the buffers'
+// sizes: an entry larger than its buffer has been stored whole by the time
+// its size is known, so it counts as read like any other.
 #include "render/two_button_panel.h"
 
 namespace kolv {
@@ -21,10 +23,8 @@ template <class L>
   return recomp::call_guest(c, L::archive_open, return_address);
 }
 
-// A negative status, or more bytes than the buffer holds.
-bool read_failed(const CpuState& c, u32 size) {
-  return static_cast<i32>(c.eax) < 0 || c.eax > size;
-}
+// A negative status.
+bool read_failed(const CpuState& c) { return static_cast<i32>(c.eax) < 0; }
 
 }  // namespace
 
@@ -33,12 +33,12 @@ void load_two_button_panel_files(CpuState& c) {
   recomp::function_entry(c, L::load_two_button_panel_files);
   if (!read_entry<L>(c, L::two_button_panel_entry_name, L::two_button_panel, L::two_button_panel_read_return))
     return;
-  if (read_failed(c, L::two_button_panel_size))
+  if (read_failed(c))
     return recomp::enter_guest_function(c, L::data_file_error_exit.address);
   if (!read_entry<L>(c, L::two_button_picture_entry_name, L::two_button_picture,
                      L::two_button_picture_read_return))
     return;
-  if (read_failed(c, L::two_button_picture_size))
+  if (read_failed(c))
     return recomp::enter_guest_function(c, L::data_file_error_exit.address);
   recomp::guest_return(c);
 }

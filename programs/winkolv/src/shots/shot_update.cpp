@@ -3,9 +3,6 @@
 // flight the impact and the freeing of its record.
 #include "shots/shot_update.h"
 
-#include <string>
-
-#include "base/panic.h"
 #include "map/map_area.h"
 #include "shots/shot_record.h"
 
@@ -20,7 +17,6 @@ using recomp::wr16;
 using recomp::wr32;
 using recomp::wr8;
 
-inline constexpr u8 last_step_class = ShotStepClass::y_major_left;
 inline constexpr u32 driver_draw_sprite = 7;  // the drawing table's slot
 inline constexpr u16 impact_offset_x = 12, impact_offset_y = 24;
 inline constexpr i8 scatter_threshold = 50;
@@ -156,10 +152,9 @@ void update_shot(CpuState& c) {
   put(c, L::shot_prev_x, x);
   put(c, L::shot_step_y, y);
   put(c, L::shot_prev_y, y);
+  // The step classes are even, and twice the class is the byte offset of its
+  // routine in the table; the class is taken as the record holds it.
   const u8 step_class = rd8(c, s + Shot::step_class);
-  if (step_class > last_step_class)
-    recomp::panic("a shot at " + std::to_string(s) + " has the step class " + std::to_string(step_class) +
-                  ", which no step routine serves");
   GUEST_CALL_INDIRECT(c, rd32(c, L::shot_step_routine_table + 2u * step_class), at<L>(stepper));
   if (c.zf) return end_flight<L>(c, s);
 

@@ -13,13 +13,14 @@ constexpr u32 snap(u32 v) { return (v + 7) & 0xFFF0u; }
 
 // ESI = the first layer's cell of the corner: true when one of the four
 // tiles refuses the square, tested in order with DL = each terrain code.
-// A square that reaches past the map is refused without a read outside it.
+// A cell that lies past the map is not read and refuses nothing; the cells
+// inside the map decide.
 template <class L>
 bool refused(CpuState& c) {
   const u32 offset = c.esi - L::tile_map;
-  if (offset + row + 1 >= second_layer) return true;
   c.edx = 0;
   for (u32 step : {0u, 1u, row, row + 1}) {
+    if (offset + step >= second_layer) continue;
     c.edx = recomp::rd8(c, c.esi + second_layer + step) & 0x7F;
     if (recomp::rd8(c, L::map_item_terrain_refusals + c.edx) != 0) return true;
   }

@@ -273,7 +273,7 @@ TYPED_TEST(Bordering, EveryOtherTerritoryCanBeANeighbour) {
 
 // ---- the job list ----
 
-TYPED_TEST(Holding, JobListTakesTwoHundredFortyEntriesAndRefusesTheNext) {
+TYPED_TEST(Holding, JobListStoresAtTheCountsLowByteWithinItsTwoHundredFortyEntriesAndCountsEveryAdd) {
   using L = TypeParam;
   Holding<L> h;
   h.put(L::ai_job_count, u32{0});
@@ -285,13 +285,28 @@ TYPED_TEST(Holding, JobListTakesTwoHundredFortyEntriesAndRefusesTheNext) {
   }
   EXPECT_EQ(h.get(L::ai_job_count), 240u);
   EXPECT_EQ(h.dword(L::ai_job_list + 8 * 239), h.group_record(239));
+  // Past the list's end nothing is stored, but the add is counted and
+  // answers CF clear like any other; a count of 256 stores at entry 0. (In
+  // the DOS copy the count itself follows five entries' room behind the
+  // list.)
   const u32 past = L::ai_job_list + 8 * MAX_AI_JOBS;
-  h.set_dword(past, 0x5EED);
-  h.t.c.eax = h.group_record(0);
-  h.run(L::add_ai_job_entry);
-  EXPECT_TRUE(h.t.c.cf);
-  EXPECT_EQ(h.get(L::ai_job_count), 240u);
-  EXPECT_EQ(h.dword(past), 0x5EEDu);
+  for (u32 k = 0; k < 5; ++k) h.set_dword(past + 8 * k, 0x5EED);
+  struct Case {
+    u32 count;
+    u32 entry0;
+  };
+  for (const Case k : {Case{240, h.group_record(0)}, Case{255, h.group_record(0)}, Case{256, h.group_record(5)}}) {
+    h.put(L::ai_job_count, k.count);
+    h.t.poison_registers();
+    h.t.c.eax = h.group_record(5);
+    const CpuState before = h.t.c;
+    h.run(L::add_ai_job_entry);
+    EXPECT_FALSE(h.t.c.cf) << k.count;
+    h.expect_registers_kept(before);
+    EXPECT_EQ(h.get(L::ai_job_count), k.count + 1) << k.count;
+    EXPECT_EQ(h.dword(L::ai_job_list), k.entry0) << k.count;
+    for (u32 e = 0; e < 5; ++e) EXPECT_EQ(h.dword(past + 8 * e), 0x5EEDu) << k.count << " " << e;
+  }
 }
 
 TYPED_TEST(Holding, AnEmptyJobListHasNoKeysAndNoEntryFound) {

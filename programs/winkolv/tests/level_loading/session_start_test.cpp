@@ -108,16 +108,33 @@ TEST_F(EventLogSetUp, PlaybackLoadsTheLogAndItsSeed) {
   EXPECT_EQ(get(L::event_log_recording_word), 0xFFFFFFFFu);
 }
 
-// A log file longer than the read's expected size is cut there: what lies
-// behind the 51318 bytes is put back.
-TEST_F(EventLogSetUp, AnOverlongLogFileIsCut) {
+// A log file longer than the log's area (51313 bytes, five fewer than the
+// read's expected size) is cut there: what lies behind the area is put back.
+TEST_F(EventLogSetUp, AnOverlongLogFileIsCutAtTheAreasEnd) {
   put(L::event_log_state, 2);
   log_file.assign(51318 + 300, 0xC3);
-  const u32 behind = L::event_log_header + 51318;
+  const u32 behind = L::event_log_header + 51313;
   for (u32 i = 0; i < 300; ++i) set_byte(behind + i, i & 0xFF);
   run(L::reset_event_log);
   EXPECT_EQ(byte(behind - 1), 0xC3);
   for (u32 i = 0; i < 300; ++i) ASSERT_EQ(byte(behind + i), i & 0xFF) << i;
+}
+
+// One that runs past the kept mebibyte as well: the kept bytes are put back,
+// the rest stays as the file wrote it, and playback goes on.
+TEST_F(EventLogSetUp, AFarLongerLogFileIsCutAsFarAsTheKeptBytesReach) {
+  put(L::event_log_state, 2);
+  constexpr u32 window = 1u << 20;
+  log_file.assign(51313 + (2u << 20), 0xC3);
+  const u32 behind = L::event_log_header + 51313;
+  set_byte(behind, 0x11);
+  set_byte(behind + window - 1, 0x22);
+  set_byte(behind + window, 0x33);
+  run(L::reset_event_log);
+  EXPECT_EQ(byte(behind), 0x11);
+  EXPECT_EQ(byte(behind + window - 1), 0x22);
+  EXPECT_EQ(byte(behind + window), 0xC3);
+  EXPECT_EQ(get(L::random_seed), 0xC3C3);  // the seed of the loaded header
 }
 
 // The session's start values, over both releases.

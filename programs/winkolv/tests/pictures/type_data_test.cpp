@@ -6,7 +6,6 @@
 
 #include "../core_services/release_harness.h"
 #include "object_types/type_records.h"
-#include "panic_message.h"
 #include "pictures/type_data.h"
 
 namespace kolv::testing {
@@ -306,11 +305,20 @@ TYPED_TEST(TypeDataLoading, ALongerFileIsCutAtTheBlocksEnd) {
   EXPECT_EQ(this->calls().size(), 3u);
 }
 
-TYPED_TEST(TypeDataLoading, AFileFarLongerThanTheBlockStopsTheGame) {
+TYPED_TEST(TypeDataLoading, AFileFarLongerThanTheBlockIsCutAsFarAsTheKeptBytesReachAndTheLoadGoesOn) {
   using L = TypeParam;
+  constexpr u32 window = 1u << 20;
+  const u32 end = block + OBJECT_TYPE_BLOCK_SIZE;
+  for (const u32 k : {0u, window - 1, window}) this->set_byte(end + k, 0x5C);
   this->serve_file(OBJECT_TYPE_BLOCK_SIZE + (2u << 20));
-  const std::string message = recomp::testing::panic_message([&] { this->t.run(L::load_object_type_data.address); });
-  EXPECT_NE(message.find("object-type data file"), std::string::npos) << message;
+  this->run(L::load_object_type_data);
+
+  EXPECT_EQ(this->calls().size(), 3u);
+  EXPECT_EQ(this->loaded_at_checksum, 1);
+  EXPECT_EQ(this->byte(end - 1), (OBJECT_TYPE_BLOCK_SIZE - 1) % 251 + 1);
+  EXPECT_EQ(this->byte(end), 0x5C);
+  EXPECT_EQ(this->byte(end + window - 1), 0x5C);
+  EXPECT_EQ(this->byte(end + window), (OBJECT_TYPE_BLOCK_SIZE + window) % 251 + 1);
 }
 
 TEST(TypeDataLoadingDos, TheEmptyRoutineOnlyReturns) {

@@ -243,14 +243,21 @@ TYPED_TEST(LinkChat, AnArrivedTextIsConvertedWithTheSendersMapAndShown) {
   }
 }
 
-TYPED_TEST(LinkChat, APeersFrameIsTakenOnlyWithinTheBufferAndTheMaps) {
+TYPED_TEST(LinkChat, APeersFrameIsTakenAsItComesButOnlyWithinTheBuffer) {
   using L = TypeParam;
   this->stub(L::add_screen_message);
   this->put(L::local_player_side, 0);
-  // A map number past the eight maps: not shown.
-  arrive<L>(*this, 0x01, 8, {'a', 0}, 2);
-  this->run(L::show_received_chat_message);
-  EXPECT_TRUE(this->t.calls().empty());
+  // A map number past the eight maps takes whatever address the table's
+  // memory holds there, and the text is shown.
+  for (const u8 number : {8, 255}) {
+    this->t.forget_calls();
+    this->set_dword(L::character_map_table + 4 * number, map_area + 256);
+    arrive<L>(*this, 0x01, number, {'a', 0}, 2);
+    this->run(L::show_received_chat_message);
+    EXPECT_EQ(this->t.calls().size(), 1u) << int(number);
+    EXPECT_EQ(this->text_at(L::received_chat_text), "b") << int(number);
+  }
+  this->t.forget_calls();
   // A length past the buffer's 61 bytes converts 61; the recipient bits
   // behind the buffer stay.
   arrive<L>(*this, 0x01, 1, std::vector<u8>(200, 'c'), 200);

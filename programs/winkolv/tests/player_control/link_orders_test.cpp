@@ -2,6 +2,9 @@
 // arrived state sums and leave notices, over both releases.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "../core_services/release_harness.h"
 
 namespace kolv {
@@ -288,15 +291,35 @@ TYPED_TEST(LinkOrders, ALeavingPlayerHandsTheMastersRoleUp) {
     EXPECT_EQ(this->get(L::link_players_left), 2);
     EXPECT_EQ(this->get(L::link_master_player), k.new_master);
   }
-  // A peer's notice naming a player or slot outside the tables is refused.
-  for (const auto& [player, slot] : {std::pair<u16, u16>{4, 0}, {0, 4}, {0xFF, 0xFFFF}}) {
+  // A peer's notice naming a player or slot outside the tables writes nothing
+  // outside them; the rest of the removal goes on. The Windows slot routine
+  // keeps to its own table; the DOS one isn't called for such a slot.
+  struct Outside {
+    u16 player, slot;
+  };
+  for (const Outside k : {Outside{4, 0}, Outside{0, 4}, Outside{0xFF, 0xFFFF}}) {
+    SCOPED_TRACE(std::to_string(k.player) + " " + std::to_string(k.slot));
     this->t.forget_calls();
-    this->put(L::order_args_x, player);
-    this->put(L::order_args_y, slot);
+    for (u32 p = 0; p < 8; ++p) this->set_byte(L::link_player_active + p, 1);
+    this->put(L::link_master_player, 1);
+    this->put(L::order_args_x, k.player);
+    this->put(L::order_args_y, k.slot);
     this->put(L::link_players_left, 3);
     this->run(L::remove_link_player);
-    EXPECT_TRUE(this->calls().empty());
-    EXPECT_EQ(this->get(L::link_players_left), 3);
+    const bool slot_call = !L::is_dos || k.slot < 4;
+    std::vector<u32> expected;
+    if (slot_call) expected.push_back(this->release_slot.address);
+    expected.push_back(L::reset_player_link_buffers.address);
+    expected.push_back(L::mark_link_player_gone.address);
+    ASSERT_EQ(this->calls(), expected);
+    if (slot_call) {
+      EXPECT_EQ(this->calls_of(this->release_slot)[0].eax, k.slot);
+    }
+    EXPECT_EQ(this->calls_of(L::reset_player_link_buffers)[0].eax, k.player & 0xFFu);
+    EXPECT_EQ(this->calls_of(L::mark_link_player_gone)[0].eax, k.player & 0xFFu);
+    EXPECT_EQ(this->get(L::link_players_left), 2);
+    for (u32 p = 0; p < 8; ++p) EXPECT_EQ(this->byte(L::link_player_active + p), k.player < 4 && p == k.player ? 0 : 1) << p;
+    EXPECT_EQ(this->get(L::link_master_player), 1);
   }
 }
 

@@ -62,17 +62,24 @@ TYPED_TEST(TwoButtonPanel, BothEntriesAreReadInTheGamesLanguage) {
   }
 }
 
-TYPED_TEST(TwoButtonPanel, AFailedOrOversizedReadTakesTheDataErrorPath) {
+TYPED_TEST(TwoButtonPanel, AnEntryLargerThanItsBufferStillCountsAsRead) {
+  using L = TypeParam;
+  this->put(L::language_number, 1);
+  this->results = {8849, 16385};
+  this->run(L::load_two_button_panel_files);
+  EXPECT_EQ(this->entries.size(), 2u);
+  EXPECT_TRUE(this->calls_of(L::data_file_error_exit).empty());
+  EXPECT_EQ(this->t.c.eax, 16385u);
+}
+
+TYPED_TEST(TwoButtonPanel, AFailedReadTakesTheDataErrorPath) {
   using L = TypeParam;
   struct Case {
     const char* name;
     std::vector<i32> results;
     std::size_t reads;
   };
-  const Case cases[] = {{"panel fails", {-1, 0}, 1},
-                        {"panel too large", {8849, 0}, 1},
-                        {"picture fails", {100, -4}, 2},
-                        {"picture too large", {100, 16385}, 2}};
+  const Case cases[] = {{"panel fails", {-1, 0}, 1}, {"picture fails", {100, -4}, 2}};
   this->put(L::language_number, 1);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "panic_message.h"
 #include "shot_fixture.h"
 
 namespace kolv::testing {
@@ -282,12 +281,16 @@ TYPED_TEST(ShotUpdate, TheEndOfFlightByKind) {
   }
 }
 
-TYPED_TEST(ShotUpdate, AStepClassNoStepperServesStopsTheGame) {
+TYPED_TEST(ShotUpdate, AStepClassPastTheFourSteppersCallsWhatTheTableHoldsAtItsOffset) {
   using L = TypeParam;
+  const u32 routine = TestFixture::side_routine(0) + 0x100;
+  this->set_dword(L::shot_step_routine_table + 2 * 8, routine);
+  this->t.stub(routine, {.body = [](CpuState& c) { c.zf = true; }, .kept = kept_registers::ebp});
   this->set8(0, Shot::step_class, 8);
-  this->t.c.ebp = this->shot(0);
-  EXPECT_NE(recomp::testing::panic_message([&] { this->t.run(L::update_shot.address); }).find("step class 8"),
-            std::string::npos);
+  this->step();
+  EXPECT_EQ(this->calls_at(routine).size(), 1u);
+  EXPECT_EQ(this->calls_at(routine)[0].ebp, this->shot(0));
+  EXPECT_TRUE(this->freed());  // ZF from the step: the target is reached
 }
 
 template <class L>

@@ -85,9 +85,11 @@ TYPED_TEST(Remains, TheSquareTestRoundsToTheNearestTile) {
   using L = TypeParam;
   struct Case {
     u32 v, rounded;
-    bool refused;  // a corner past the map
+    bool refused;
   };
-  const Case cases[] = {{8, 0, false}, {9, 16, false}, {24, 16, false}, {25, 32, false}, {0x12345678, 0x5670, true}};
+  // A corner far past the map reads none of its cells: nothing refuses.
+  this->set_byte(this->layer_2_cell(0x5670, 0x5670), 0x21);
+  const Case cases[] = {{8, 0, false}, {9, 16, false}, {24, 16, false}, {25, 32, false}, {0x12345678, 0x5670, false}};
   for (const Case& k : cases) {
     this->t.c.eax = k.v;
     this->t.c.ebx = k.v;
@@ -102,11 +104,19 @@ TYPED_TEST(Remains, TheSquareTestRoundsToTheNearestTile) {
   }
 }
 
-TYPED_TEST(Remains, ASquarePastTheMapIsRefused) {
+TYPED_TEST(Remains, ASquareAtTheMapsLastRowIsTestedOnlyByItsCellsInsideTheMap) {
   using L = TypeParam;
+  // The lower cells lie past the map: a refusing byte there is not read.
+  this->set_byte(this->layer_2_cell(96, 2032) + 128, 0x21);
+  this->set_byte(this->layer_2_cell(96, 2032) + 129, 0x21);
+  EXPECT_FALSE(this->create(100, 2040, 3));
+  EXPECT_TRUE(this->calls_of(L::spawn_effect_burst_at_point).empty());
+  EXPECT_EQ(this->word(this->item(0)), 96);
+  EXPECT_EQ(this->word(this->item(0) + 2), 2032);
+  // The upper cells are read as ever.
+  this->set_byte(this->layer_2_cell(112, 2032), 0x21);
   EXPECT_TRUE(this->create(100, 2040, 3));
   EXPECT_EQ(this->calls_of(L::spawn_effect_burst_at_point).size(), 1u);
-  EXPECT_EQ(this->word(this->item(0)), 0x8000);
 }
 
 TYPED_TEST(Remains, NoFreeItemLeavesESIBehindTheTable) {

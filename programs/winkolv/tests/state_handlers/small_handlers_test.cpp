@@ -87,11 +87,19 @@ TYPED_TEST(SmallHandlers, TheFourTilesOfASquare) {
   EXPECT_EQ(this->t.c.eax, 32u);
 }
 
-TYPED_TEST(SmallHandlers, ASquarePastTheMapIsRefusedWithoutReadingBeyondIt) {
+TYPED_TEST(SmallHandlers, ASquarePastTheMapIsTestedOnlyByItsCellsInsideTheMap) {
+  using L = TypeParam;
+  // Refusing bytes behind the map's second layer are never read.
+  for (u32 k = 0; k < 0x100; ++k) this->set_byte(L::tile_map + 0x8000 + k, 0x21);
   EXPECT_FALSE(this->square_blocked(2032, 100)) << "the right cells are the next row's first";
+  EXPECT_FALSE(this->square_blocked(100, 2032));
+  EXPECT_FALSE(this->square_blocked(100, 2041));
+  EXPECT_FALSE(this->square_blocked(2047, 2047));
+  // The cells of the last row still count.
+  this->set_byte(this->layer_2_cell(112, 2032), 0x21);
   EXPECT_TRUE(this->square_blocked(100, 2032));
-  EXPECT_TRUE(this->square_blocked(100, 2041));
-  EXPECT_TRUE(this->square_blocked(2047, 2047));
+  EXPECT_EQ(this->t.c.eax, 96u);
+  EXPECT_EQ(this->t.c.ebx, 2032u);
 }
 
 TYPED_TEST(SmallHandlers, TheGroupHeadingFollowsTheMove) {
