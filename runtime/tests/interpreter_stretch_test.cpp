@@ -130,6 +130,56 @@ TEST(GameCodeStretch, LeavingItsBytesAnyOtherWayStopsTheGameNamingIt) {
   }
 }
 
+// A routine that the stretch calls is one the program knows; an address
+// without code there stops the game naming the stretch and the call. Calls
+// further down, in translated code, and calls outside any stretch keep the
+// dispatcher's own stop.
+TEST(GameCodeStretch, ACallToAnAddressWithoutCodeStopsTheGameNamingIt) {
+  const std::string stretch = "the game's own code at 0x01044587 (quit_in_low_resolution)";
+  const std::string other_copy = ": this copy of the game differs from the one this program knows";
+  const std::string missing = "no recompiled code at 0x01070000: discovery missed it";
+  struct Case {
+    const char* name;
+    std::vector<u8> bytes;
+    std::string message;
+  };
+  std::vector<u8> after_a_nop = {0x90};
+  const std::vector<u8> direct = call_to(start + 1, 0x01070000);
+  after_a_nop.insert(after_a_nop.end(), direct.begin(), direct.end());
+  const std::vector<Case> cases = {
+      {"calls directly", after_a_nop,
+       stretch + " calls 0x01070000 at 0x01044588, where there is no recompiled code" + other_copy},
+      // mov eax, 0x01070000; call eax
+      {"calls through a register", {0xB8, 0x00, 0x00, 0x07, 0x01, 0xFF, 0xD0},
+       stretch + " calls 0x01070000 at 0x0104458c, where there is no recompiled code" + other_copy},
+  };
+  for (const Case& k : cases) {
+    GuestHarness t;
+    put_bytes(t, start, k.bytes);
+    const GameCodeStretch s = stretch_of(k.bytes);
+    t.stub(s.resume);
+    push32(t.c, caller_return);
+    EXPECT_EQ(panic_message([&] { run_game_code_stretch(t.c, s); }), k.message) << k.name;
+    EXPECT_TRUE(t.calls().empty()) << k.name;
+  }
+
+  // The stretch's callee is there and itself calls an address without code.
+  GuestHarness t;
+  const std::vector<u8> bytes = call_to(start, callee);
+  const GameCodeStretch s = stretch_of(bytes);
+  put_bytes(t, start, bytes);
+  t.stub(callee, {.body = [](CpuState& c) { call_guest_address(c, 0x01070000); }});
+  t.stub(s.resume);
+  push32(t.c, caller_return);
+  EXPECT_THAT(panic_message([&] { run_game_code_stretch(t.c, s); }), ::testing::StartsWith(missing));
+  EXPECT_EQ(t.called_addresses(), std::vector<u32>{callee});
+
+  // The same call run outside a stretch.
+  GuestHarness outside;
+  put_bytes(outside, start, call_to(start, 0x01070000));
+  EXPECT_THAT(panic_message([&] { run_one_instruction(outside.c, start); }), ::testing::StartsWith(missing));
+}
+
 TEST(GameCodeStretch, DsMustBeFlatWhereTheTranslatedCodeTakesOver) {
   GuestHarness t;
   const std::vector<u8> bytes = {0x90};

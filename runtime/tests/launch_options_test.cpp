@@ -242,6 +242,49 @@ TEST_F(LaunchOptionsTest, RenderersLanguagesSwitchesAndMods) {
   }
 }
 
+// A program's switch need not begin with "--": an argument equal to its name,
+// in any letter case, sets it, and the first argument without "--" stays the
+// folder argument whether it names a switch or not. The settings text the
+// launcher saves then holds the switch's line with 1.
+TEST_F(LaunchOptionsTest, SwitchesWithoutDashesAreSeenAndTheFolderStays) {
+  constexpr GuestSwitch switches[] = {{"-nocd", 0x500000, "No CD"}, {"--cheat", 0x500004, "Cheats"}};
+  ProgramDescription description = plain_description();
+  description.switches = switches;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<bool> switches;
+    const char* folder;  // nullptr: no folder argument
+  };
+  const Case cases[] = {
+      {{"-nocd"}, {true, false}, "-nocd"},
+      {{"-NoCD", "--CHEAT"}, {true, true}, "-NoCD"},
+      {{"/games/kolv", "-nocd"}, {true, false}, "/games/kolv"},
+      {{"--play", "-NOCD", "/games/kolv"}, {true, false}, "-NOCD"},
+      {{"-nocdx", "nocd", "-nocd "}, {false, false}, "-nocdx"},
+      {{"--nocd"}, {false, false}, nullptr},
+      {{"--cheat", "game2"}, {false, true}, "game2"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    const LaunchArguments given = read_launch_arguments(description, c.arguments);
+    EXPECT_EQ(given.switches, c.switches) << shown;
+    if (c.folder) {
+      EXPECT_EQ(given.folder, fs::path(c.folder)) << shown;
+    } else {
+      EXPECT_EQ(given.folder, std::nullopt) << shown;
+    }
+    const LaunchOptions options = read_launch_options(description, given, {});
+    EXPECT_EQ(options.switches, c.switches) << shown;
+    EXPECT_EQ(options.folder, c.folder ? fs::path(c.folder) : fs::path("game")) << shown;
+  }
+  EXPECT_EQ(read_launch_arguments(description, std::vector<std::string>{"-NOCD", "--Cheat"}).warnings,
+            std::vector<std::string>{});
+
+  const std::string text = settings_text(description, read({"/games/kolv", "-NoCD"}, description));
+  EXPECT_NE(text.find("\n-nocd=1\n--cheat=0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nfolder=/games/kolv\n"), std::string::npos) << text;
+}
+
 std::vector<std::string> warnings(const ProgramDescription& description, const std::vector<std::string>& arguments) {
   return read_launch_arguments(description, arguments).warnings;
 }

@@ -70,6 +70,7 @@ bool has_modrm(u8 opcode) {
 thread_local const GameCodeStretch* running_stretch = nullptr;
 
 [[noreturn]] void stop_unrunnable_in_stretch(const GameCodeStretch& s, u32 at, const std::string& instruction);
+[[noreturn]] void stop_call_without_code(const GameCodeStretch& s, u32 at, u32 target);
 
 u32 fs_segment_base(const CpuState& c) {
   return c.machine && c.machine->dos_release_running ? c.segment_bases[seg_fs] : c.fs_base;
@@ -208,6 +209,10 @@ Step run_two_byte(Decoder& d);
 Step call_to(Decoder& d, u32 target) {
   CpuState& c = d.c;
   check_flat_ds(c, d.address);
+  // The stretch's own callees are the game's routines, which the program
+  // knows; one that isn't there means other bytes than the expected ones.
+  if (running_stretch && target < import_thunk_base && !find_function(c.function_table, target)) [[unlikely]]
+    stop_call_without_code(*running_stretch, d.address, target);
   if (!call_guest_indirect(c, target, d.pos)) return {d.pos, StepEnd::unwound};
   return d.go_on();
 }
@@ -836,6 +841,12 @@ constexpr const char* other_copy = ": this copy of the game differs from the one
   char text[64];
   std::snprintf(text, sizeof text, " at 0x%08x, which this program can't run", at);
   panic(describe_stretch(s) + " has " + instruction + text + other_copy);
+}
+
+[[noreturn, gnu::noinline]] void stop_call_without_code(const GameCodeStretch& s, u32 at, u32 target) {
+  char text[96];
+  std::snprintf(text, sizeof text, " calls 0x%08x at 0x%08x, where there is no recompiled code", target, at);
+  panic(describe_stretch(s) + text + other_copy);
 }
 
 [[noreturn, gnu::noinline]] void stop_returned(const GameCodeStretch& s, u32 at, u32 to) {

@@ -51,8 +51,9 @@ inline constexpr u32 max_stretch_instructions = 256;
 // code (nothing pushed). A call inside it that comes back elsewhere ends it
 // as it ends any translated routine. A stretch that leaves its bytes any
 // other way (a return, a jump outside it), runs past
-// `max_stretch_instructions` or meets an instruction that can't run stops the
-// game with a message that names it.
+// `max_stretch_instructions`, meets an instruction that can't run or calls an
+// address without translated code stops the game with a message that names
+// it.
 void run_game_code_stretch(CpuState& c, const GameCodeStretch& stretch);
 
 // The function-table entry of a stretch, registered at its start.

@@ -75,17 +75,25 @@ std::string one_of(const std::vector<std::string>& names) {
   return text;
 }
 
-// Takes an option without a value; false when the argument isn't one.
+// Sets every switch of the description that the argument names, ignoring
+// ASCII case; false when it names none.
+bool read_switches(const ProgramDescription& description, std::string_view argument, LaunchArguments& given) {
+  bool named = false;
+  for (std::size_t i = 0; i < description.switches.size(); ++i) {
+    if (equals_ignore_ascii_case(argument, description.switches[i].argument)) {
+      given.switches[i] = true;
+      named = true;
+    }
+  }
+  return named;
+}
+
+// Takes an option without a value (a switch is taken before); false when the
+// argument isn't one.
 bool read_flag(const ProgramDescription& description, std::string_view argument, LaunchArguments& given) {
   if (argument == "--window") {
     given.window = true;
     return true;
-  }
-  for (std::size_t i = 0; i < description.switches.size(); ++i) {
-    if (equals_ignore_ascii_case(argument, description.switches[i].argument)) {
-      given.switches[i] = true;
-      return true;
-    }
   }
   const std::pair<std::string_view, bool LaunchArguments::*> flags[] = {
       {"--play", &LaunchArguments::play},
@@ -174,11 +182,15 @@ LaunchArguments read_launch_arguments(const ProgramDescription& description, std
   given.mods.assign(description.mods.size(), std::nullopt);
   for (const std::string& argument : arguments) {
     const std::string_view text = argument;
+    // A program's switch may be written without "--" ("-nocd"): it is set all
+    // the same, and such an argument still names the folder when it is the
+    // first one that doesn't begin with "--".
+    const bool switch_named = read_switches(description, text, given);
     if (is_positional_argument(text)) {
       if (!given.folder) given.folder = argument;
       continue;
     }
-    if (read_flag(description, text, given)) continue;
+    if (switch_named || read_flag(description, text, given)) continue;
     const std::size_t equals = text.find('=');
     const std::string_view option = text.substr(0, equals == std::string_view::npos ? text.size() : equals + 1);
     const auto why = read_option_value(description, option, text.substr(option.size()), given);

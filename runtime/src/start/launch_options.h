@@ -28,7 +28,10 @@ namespace recomp {
 // The command line as start-up reads it, once. An argument shorter than two
 // characters or not beginning with "--" names the folder; the options without
 // a value are known in any letter case except "--window", the names of those
-// with a value ("--scale=", ...) only in small letters.
+// with a value ("--scale=", ...) only in small letters. An argument equal to
+// the name of one of the program's switches, in any letter case, sets it
+// whether it begins with "--" or not; one without "--" still counts as a
+// folder argument.
 struct LaunchArguments {
   std::optional<std::filesystem::path> folder;  // the first folder argument
   std::optional<std::filesystem::path> disc;    // after the first "--disc="
@@ -41,7 +44,7 @@ struct LaunchArguments {
   bool language_named = false;                  // an argument begins with "--language="
   std::optional<std::size_t> renderer;          // the first "--renderer=" naming one of the description's
   std::optional<std::size_t> language;          // the same for "--language="
-  std::vector<bool> switches;                   // one per GuestSwitch: its argument given
+  std::vector<bool> switches;                   // one per GuestSwitch: an argument equals its name
   std::vector<std::optional<bool>> mods;        // one per ModDescriptor: "--mod-off=" (wins), "--mod-on=", or neither
   bool play = false;                            // "--play"
   bool launcher = false;                        // "--launcher"
