@@ -463,6 +463,11 @@ TEST_F(LaunchOptionsTest, LauncherPathStartsFullScreenWithTheFoundFolder) {
 // The launch decision with a settings file beside the program.
 class LaunchSkip : public LaunchOptionsTest {
  protected:
+  void SetUp() override {
+    LaunchOptionsTest::SetUp();
+    fs::create_directories(saved);
+  }
+
   void write_settings(std::string_view lines) {
     write_file(program / settings_file_name(), std::string(settings_header) + std::string(lines));
   }
@@ -481,6 +486,7 @@ class LaunchSkip : public LaunchOptionsTest {
   FolderCheck check{.found = true, .verdict = "Windows 95 release", .needs_preparation = false};
   std::vector<fs::path> checked;
   std::vector<std::string> log;
+  fs::path saved = temp.path / "saved kolv";  // the settings file's folder, made at start
 };
 
 TEST_F(LaunchSkip, LauncherOptionShowsItWithoutReadingTheSettings) {
@@ -495,31 +501,31 @@ TEST_F(LaunchSkip, LauncherOptionShowsItWithoutReadingTheSettings) {
 }
 
 TEST_F(LaunchSkip, SkippingOffStillAppliesTheSettings) {
-  write_settings("skip_launcher=0\nscale=5\nfolder=/saved/kolv\nfullscreen=0\n");
+  write_settings("skip_launcher=0\nscale=5\nfolder=" + saved.string() + "\nfullscreen=0\n");
   LaunchOptions options;
   options.fullscreen = true;
   EXPECT_FALSE(decide({}, options));
   EXPECT_EQ(options.scale, 5u);
-  EXPECT_EQ(options.folder, "/saved/kolv");
+  EXPECT_EQ(options.folder, saved);
   EXPECT_FALSE(options.fullscreen);  // the file's line beats the launcher path's default
   EXPECT_TRUE(checked.empty());
 }
 
 TEST_F(LaunchSkip, SkipsWhenChosenAndTheFolderChecksOut) {
-  write_settings("skip_launcher=1\nfolder=/saved/kolv\nscale=4\nfullscreen=1\ndisc=/discs/kolv.iso\n");
+  write_settings("skip_launcher=1\nfolder=" + saved.string() + "\nscale=4\nfullscreen=1\ndisc=/discs/kolv.iso\n");
   LaunchOptions options;
   EXPECT_TRUE(decide({}, options));
-  EXPECT_EQ(checked, std::vector<fs::path>{"/saved/kolv"});
+  EXPECT_EQ(checked, std::vector<fs::path>{saved});
   EXPECT_EQ(log, (std::vector<std::string>{
                      "launcher: skipped, as chosen; --launcher brings it back",
-                     "launcher: game \"/saved/kolv\", renderer the game's only one, scale 4, fullscreen true, "
-                     "3D on the processor false",
+                     "launcher: game \"" + saved.string() +
+                         "\", renderer the game's only one, scale 4, fullscreen true, 3D on the processor false",
                      "launcher: disc \"/discs/kolv.iso\"",
                  }));
 }
 
 TEST_F(LaunchSkip, AFolderArgumentWinsOverTheSavedFolder) {
-  write_settings("skip_launcher=1\nfolder=/saved/kolv\n");
+  write_settings("skip_launcher=1\nfolder=" + saved.string() + "\n");
   LaunchOptions options;
   options.folder = "/given";
   EXPECT_TRUE(decide({"/given"}, options));
@@ -533,16 +539,43 @@ TEST_F(LaunchSkip, TheSavedFolderWinsOverTheFoundOne) {
     return std::nullopt;
   };
   struct Case {
-    const char* settings;
-    const char* folder;
+    std::string settings;
+    fs::path folder;
   };
-  const Case cases[] = {{"folder=/saved/kolv\n", "/saved/kolv"}, {"folder=\n", "game"}, {"scale=2\n", "game"}};
+  const Case cases[] = {{"folder=" + saved.string() + "\n", saved}, {"folder=\n", "game"}, {"scale=2\n", "game"}};
   for (const Case& c : cases) {
     write_settings(c.settings);
     LaunchOptions options = read({}, plain_description(), in_game);
     prepare_launcher_options(options);
     EXPECT_FALSE(decide({}, options));
     EXPECT_EQ(options.folder, c.folder) << c.settings;
+    EXPECT_EQ(options.saved_folder_gone, std::nullopt) << c.settings;
+  }
+}
+
+// A saved folder moved or deleted since gives way to the one the search
+// found (or to none), and the launcher is shown to say so even when skipping
+// it was chosen.
+TEST_F(LaunchSkip, ASavedFolderThatIsGoneGivesWayAndShowsTheLauncher) {
+  const FileFinder in_game = [](const fs::path& folder, std::string_view relative) -> std::optional<fs::path> {
+    if (folder == "game" && relative == "DRAV.EXE") return folder / relative;
+    return std::nullopt;
+  };
+  const fs::path gone = temp.path / "moved away";
+  write_settings("skip_launcher=1\nfolder=" + gone.string() + "\n");
+  const std::string told = "launcher: launcher skipping is on, but the saved folder \"" + gone.string() +
+                           "\" is no longer there: showing it";
+  for (const bool found : {true, false}) {
+    log.clear();
+    checked.clear();
+    LaunchOptions options = read({}, plain_description(), found ? in_game : FileFinder{});
+    prepare_launcher_options(options);
+    EXPECT_FALSE(decide({}, options)) << found;
+    EXPECT_EQ(options.folder, found ? fs::path("game") : fs::path()) << found;
+    EXPECT_EQ(options.saved_folder_gone, gone) << found;
+    EXPECT_TRUE(options.skip_launcher);  // the choice itself stays
+    EXPECT_EQ(log, std::vector<std::string>{told});
+    EXPECT_TRUE(checked.empty());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +162,50 @@ TEST_F(LauncherEndToEnd, SkippingAsChosenUnlessTheLauncherIsAsked) {
   EXPECT_THAT(result.out, HasSubstr(ran));
   EXPECT_THAT(run_log(), Not(HasSubstr("launcher:")));
   EXPECT_FALSE(window_opened());
+}
+
+// A saved folder moved or deleted since: the launcher is shown although
+// skipping it was chosen, says that the folder is gone, and starts with the
+// game beside the program that the search finds.
+TEST_F(LauncherEndToEnd, ASavedFolderThatIsGoneGivesWayToTheGameFound) {
+  const fs::path beside = program_folder() / "game";
+  put_game(print_display_variables, beside);
+  const fs::path gone = home.path / "moved away";
+  testing::write_file(settings_file(),
+                      std::string(settings_header) + "folder=" + gone.string() + "\nskip_launcher=1\n");
+  const ChildResult result = run({}, "frame\nkey 13\n");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  EXPECT_TRUE(window_opened());
+  const std::string log = run_log();
+  EXPECT_THAT(log, HasSubstr("launcher: launcher skipping is on, but the saved folder \"" + gone.string() +
+                             "\" is no longer there: showing it\n"));
+  EXPECT_THAT(log, HasSubstr("launcher: The saved folder " + gone.string() +
+                             " is no longer there; chosen instead: the game found in " +
+                             fs::canonical(beside).string() + "\n"));
+  EXPECT_THAT(log, HasSubstr("game folder: " + fs::canonical(beside).string() + "\n"));
+  EXPECT_THAT(read_file(settings_file()), HasSubstr("\nfolder=" + fs::canonical(beside).string() + "\n"));
+}
+
+// "--xdg" with XDG folders that can't be made: what standard error says is
+// said on the launcher's status line at start too, with where the settings
+// and the run log are kept instead.
+TEST_F(LauncherEndToEnd, TheLauncherSaysWhyTheXdgFoldersCantBeHad) {
+  put_game();
+  testing::write_file(home.path / "blocker", "a file where the folders would be");
+  const ChildResult result =
+      run({"game", "--xdg"}, "frame\nkey 27\n", {{"XDG_CONFIG_HOME", (home.path / "blocker/config").string()}});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("warning: the XDG folder " + (home.path / "blocker/config").string()));
+  std::string texts;  // the texts drawn, one a line
+  std::istringstream calls(read_file(calls_file()));
+  for (std::string line; std::getline(calls, line);)
+    if (line.starts_with("SDL_RenderDebugText ")) texts += line + "\n";
+  // The reason first and whole; the folder's path gives way to fit.
+  EXPECT_THAT(texts, HasSubstr(" The XDG folder " + home.path.string().substr(0, 4)));
+  EXPECT_THAT(texts, HasSubstr("kolv-nimbel\nSDL_RenderDebugText 21.3333 96 can't be made (Not a directory)\n"));
+  EXPECT_THAT(texts, HasSubstr(" The settings and the run log are kept in\n"));
+  EXPECT_THAT(texts, HasSubstr(" " + program_folder().string() + "\n"));
 }
 
 TEST_F(LauncherEndToEnd, WithoutAWindowTheGameStartsAnyway) {

@@ -221,8 +221,7 @@ TEST_F(StartSequence, WhereNothingCanBeMadeTheStatusSaysSoAndWhereTheLogIs) {
   game.put_windows(at("cd"));
   testing::make_write_test_fail(at("cd"));
   const auto log_file = run_log_path();
-  const std::string about_log =
-      log_file ? "; the run log is at " + log_file->string() : "; no run log could be written either";
+  const std::string about_log = log_file ? "" : "; no run log could be written either";
   struct Case {
     fs::path folder;
     std::string fails, details;
@@ -238,6 +237,7 @@ TEST_F(StartSequence, WhereNothingCanBeMadeTheStatusSaysSoAndWhereTheLogIs) {
     const auto failure = start(options);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message, "Can't write to " + program.string() + " to " + c.fails + about_log);
+    EXPECT_EQ(failure->run_log, log_file);  // shown on a line of its own
     EXPECT_THAT(log, Contains(StartsWith("launcher: " + c.details + (program / "game").string() + ": ")));
     EXPECT_EQ(options.folder, c.folder);
   }
@@ -256,6 +256,17 @@ struct LauncherLoop : testing::LauncherOnStandin, LauncherFiles {
     LaunchOptions options;
     options.folder = at(relative);
     return options;
+  }
+  // The status line as last drawn in the small font, its two lines joined.
+  std::string status_shown() const {
+    std::string lines[2];
+    const std::string prefix = "SDL_RenderDebugText 21.3333 ";
+    for (const std::string& call : calls_starting(prefix)) {
+      const std::string rest = call.substr(prefix.size());
+      if (rest.starts_with("86.6667 ")) lines[0] = rest.substr(8), lines[1].clear();
+      if (rest.starts_with("96 ")) lines[1] = rest.substr(3);
+    }
+    return lines[1].empty() ? lines[0] : lines[0] + " " + lines[1];
   }
   std::vector<std::string> pressed() const {
     std::vector<std::string> lines;
@@ -404,6 +415,121 @@ TEST_F(LauncherLoop, WithoutAFileChooserTheStatusLineSaysWhyAndWhatToDo) {
   EXPECT_THAT(calls_starting("SDL_RenderDebugText"), Contains(HasSubstr(" Found: Windows 95 release")));
 }
 
+// A chooser that the player cancels or closes, or that fails, changes
+// nothing: the game found stays, with its verdict and rows, so skipping the
+// launcher can still be chosen and Start starts that game. Each way a
+// chooser ends, from "Choose folder..." and from "Choose a disc image or
+// game file".
+TEST_F(LauncherLoop, ACancelledOrFailedChooserChangesNothing) {
+  game.put_windows(at("win"));
+  struct Ending {
+    const char* how;
+    int answer;               // the stand-in's answer at once: 1 cancelled, 2 failed
+    const char* chooser_exit;  // or zenity's status, as a chooser process: 1 cancelled or closed, 2 failed
+  };
+  const Ending endings[] = {
+      {"cancelled in the desktop portal", 1, nullptr},
+      {"cancelled or closed in zenity", 1, "1"},
+      {"no file chooser on the desktop", 2, nullptr},
+      {"zenity failed", 1, "2"},
+  };
+  for (const Ending& ending : endings) {
+    for (const std::size_t row : {0u, 1u}) {  // Folder, File
+      SCOPED_TRACE(std::string(ending.how) + (row == 0 ? ", folder chooser" : ", file chooser"));
+      log.clear();
+      sdl.answer_dialogs(ending.answer, nullptr);
+      if (ending.chooser_exit) environment.set("FAKE_ZENITY_EXIT", ending.chooser_exit);
+      run_chooser(ending.chooser_exit ? KOLV_FAKE_ZENITY : nullptr);
+      // Start (row 6 of 8) is selected: Down twice is the folder row. After
+      // the chooser, Down to the skipping row (3), Enter, Down to Start, Enter.
+      std::vector<sdl3::Event> events{key_press(key_down), key_press(key_down)};
+      if (row == 1) events.push_back(key_press(key_down));
+      events.push_back(key_press(key_return));
+      events.push_back(testing::choosers_answered());
+      for (std::size_t i = row; i < 3; ++i) events.push_back(key_press(key_down));
+      events.push_back(key_press(key_return));
+      for (int i = 0; i < 3; ++i) events.push_back(key_press(key_down));
+      events.push_back(key_press(key_return));
+      const LaunchResult result = run(events, with_folder("win"));
+      EXPECT_THAT(pressed(), ElementsAre(row == 0 ? "Folder, step 0" : "File, step 0", "SkipLauncher, step 0",
+                                         "Start, step 0"));
+      EXPECT_EQ(result.outcome, LaunchOutcome::start);
+      EXPECT_EQ(result.options.folder, at("win"));
+      EXPECT_TRUE(result.options.skip_launcher);
+      EXPECT_EQ(std::count(log.begin(), log.end(), "launcher: Found: Windows 95 release"), 1);
+      EXPECT_THAT(log, Not(Contains(StartsWith("launcher: picked"))));
+      EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                              [](const std::string& line) { return line.starts_with("launcher: the file chooser didn't open"); }),
+                std::string(ending.how).find("fail") != std::string::npos ||
+                        std::string(ending.how).find("no file chooser") != std::string::npos
+                    ? 1
+                    : 0);
+      fs::remove(settings_file());
+      environment.unset("FAKE_ZENITY_EXIT");
+    }
+  }
+  run_chooser(nullptr);
+}
+
+// The same for the CD of an installed copy: cancelling its chooser keeps the disc.
+TEST_F(LauncherLoop, ACancelledDiscChooserKeepsTheDisc) {
+  put_file(at("installed/DRAV.EXE"), game.dos_exe);
+  write_disc(at("dos.iso"), game.dos_disc());
+  environment.set("FAKE_ZENITY_EXIT", "1");
+  run_chooser(KOLV_FAKE_ZENITY);
+  LaunchOptions options = with_folder("installed");
+  options.disc = at("dos.iso");
+  // Start (row 7 of 9) is selected; Up five times is the CD row.
+  std::vector<sdl3::Event> events;
+  for (int i = 0; i < 5; ++i) events.push_back(key_press(key_up));
+  events.push_back(key_press(key_return));
+  events.push_back(testing::choosers_answered());
+  for (int i = 0; i < 5; ++i) events.push_back(key_press(key_down));
+  events.push_back(key_press(key_return));
+  const LaunchResult result = run(events, options);
+  run_chooser(nullptr);
+  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Start, step 0"));
+  EXPECT_THAT(log, Not(Contains(StartsWith("launcher: picked"))));
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+  EXPECT_EQ(result.options.disc, base / "game-drav");  // unpacked from the disc kept
+}
+
+// A saved folder that was moved or deleted is said to be gone, its whole
+// path on the status line; the game the folder search found takes its place,
+// said so on the help lines, and can be started; without one nothing can be.
+TEST_F(LauncherLoop, ASavedFolderThatIsGoneIsSaidToBe) {
+  game.put_windows(at("found"));
+  const fs::path gone = at("Spiele Ordner/Kolv Nimbel");
+  testing::write_file(settings_file(), std::string(settings_header) + "folder=" + gone.string() + "\n");
+  const std::string said = "The saved folder " + gone.string() + " is no longer there";
+
+  LaunchOptions found;
+  found.folder = at("found");
+  found.folder_found = true;
+  const LaunchResult started = run({testing::frame_break(), key_press(key_return)}, found);
+  EXPECT_EQ(started.outcome, LaunchOutcome::start);
+  EXPECT_EQ(started.options.folder, at("found"));
+  EXPECT_THAT(log, Contains("launcher: Found: Windows 95 release"));
+  EXPECT_THAT(log, Contains("launcher: " + said + "; chosen instead: the game found in " + at("found").string()));
+  EXPECT_EQ(status_shown(), said);
+  EXPECT_THAT(drawn_texts(), Contains("Chosen instead: the game found in"));
+  EXPECT_THAT(drawn_texts(), Contains(at("found").string()));
+  // Starting saved the game found as the folder.
+  EXPECT_THAT(read_file(settings_file()), HasSubstr("\nfolder=" + at("found").string() + "\n"));
+
+  // Nothing found: the launcher starts without a folder and can't start.
+  testing::write_file(settings_file(), std::string(settings_header) + "folder=" + gone.string() + "\n");
+  log.clear();
+  sdl.clear_calls();
+  const LaunchResult none = run({key_press(key_up), key_press(key_up), key_press(key_return)}, LaunchOptions{});
+  EXPECT_EQ(none.outcome, LaunchOutcome::quit);
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0"));
+  EXPECT_THAT(log, Contains("launcher: " + said));
+  EXPECT_EQ(status_shown(), said);
+  EXPECT_THAT(drawn_texts(), Not(Contains(HasSubstr("Missing"))));
+  EXPECT_THAT(drawn_texts(), Contains("Drop a disc image or folder here"));
+}
+
 // The status texts of a failed unpack, as unpack and the start sequence give
 // them, drawn at the launcher's width: whole lines of the small font that
 // end with the reason.
@@ -439,6 +565,49 @@ TEST_F(LauncherLoop, AFailedStartKeepsItsReasonOnTheStatusLine) {
     for (const std::string& line : lines) EXPECT_LE(line.size(), 48u) << line;
   }
   EXPECT_THAT(log, Contains(StartsWith("launcher: Can't write to " + file.string() + " to unpack the disc")));
+}
+
+// A read-only program folder at a long path and the run log at another: the
+// status line gives the reason with the folder's path shortened, and the run
+// log's place, where the details are, has a line of its own, whole.
+TEST_F(LauncherLoop, AFailedStartGivesTheRunLogsPlaceWhole) {
+  const fs::path program = at("Spiele Ordner/Kolv Nimbel (Deutsche Fassung, Windows 95 release)");
+  put_file(program, "not a folder");
+  environment.set("APPIMAGE", (program / "kolv.AppImage").string());
+  const fs::path logs = at("Daten/kolv-nimbel");
+  fs::create_directories(logs);
+  open_run_log("Kolv", "1", logs, {});
+  const std::optional<fs::path> log_file = run_log_path();  // the first log this process opened
+  ASSERT_TRUE(log_file);
+  ASSERT_GT(log_file->string().size(), 40u);  // more than a line of the full-size font
+  write_disc(at("kolv.iso"), game.windows_disc());
+  run({key_press(key_return), testing::frame_break(), key_press(key_escape)}, with_folder("kolv.iso"));
+  EXPECT_THAT(log, Contains("launcher: Can't write to " + program.string() + " to unpack the disc"));
+  const std::string status = status_shown();
+  EXPECT_TRUE(status.starts_with("Can't write to " + at("").string().substr(0, 4))) << status;
+  EXPECT_TRUE(status.ends_with("release) to unpack the disc")) << status;
+  EXPECT_THAT(drawn_texts(), Contains("The details are in the run log at"));
+  EXPECT_THAT(drawn_texts(), Contains(log_file->string()));
+}
+
+// XDG folders asked for that couldn't be had: the launcher says why at
+// start, and where the settings and the run log are kept instead.
+TEST_F(LauncherLoop, TheXdgWarningIsShownAtStart) {
+  game.put_windows(at("win"));
+  open_run_log("Kolv", "1", base, {});
+  LaunchOptions options = with_folder("win");
+  options.xdg_refused = "the XDG folder /ro/kolv-nimbel can't be made (Read-only file system)";
+  const LaunchResult result = run({testing::frame_break(), key_press(key_return)}, options);
+  EXPECT_EQ(status_shown(), "The XDG folder /ro/kolv-nimbel can't be made (Read-only file system)");
+  const std::optional<fs::path> log_file = run_log_path();
+  if (log_file && log_file->parent_path() == base) {
+    EXPECT_THAT(drawn_texts(), Contains("The settings and the run log are kept in"));
+    EXPECT_THAT(drawn_texts(), Contains(base.string()));
+  } else {
+    EXPECT_THAT(drawn_texts(), Contains("Settings: " + settings_file().string()));
+  }
+  // The game found can be started all the same.
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
 }
 
 TEST_F(LauncherLoop, ThePointerSelectsAndClicksStepOrActivate) {

@@ -353,6 +353,55 @@ TEST(LauncherText, LongStatusTextsKeepTheirReason) {
   EXPECT_TRUE(status_text_fits(fit_status_text(std::string(200, 'w'), {})));
 }
 
+// A text with two long paths: the one named first gives way first, so that
+// the one named later, where the text sends the player, stays whole when
+// that is enough, whichever order they are known in.
+TEST(LauncherText, OfTwoPathsTheFirstGivesWayFirst) {
+  const std::string first = "/media/spieler/KOLV_CD/Spiele-Sammlung/Kolv";  // 43 characters
+  const std::string second = "/home/spieler/.local/share/kolv-nimbel/kolv.log";  // 47 characters
+  const std::string text = "Copy from " + first + " to " + second;
+  ASSERT_FALSE(status_text_fits(text));
+  for (const std::vector<std::string>& paths : {std::vector{first, second}, std::vector{second, first}}) {
+    const std::string fitted = fit_status_text(text, paths);
+    EXPECT_TRUE(status_text_fits(fitted)) << fitted;
+    EXPECT_TRUE(fitted.ends_with(" to " + second)) << fitted;
+    EXPECT_TRUE(fitted.starts_with("Copy from /media/")) << fitted;
+    EXPECT_EQ(fitted.find(first), std::string::npos) << fitted;
+  }
+  // When the first alone isn't enough, the second gives way too.
+  const std::string wordier = "Copy everything from " + first + " over to the folder " + second;
+  const std::string both = fit_status_text(wordier, std::vector{first, second});
+  EXPECT_TRUE(status_text_fits(both)) << both;
+  EXPECT_TRUE(both.starts_with("Copy everything from /medi...")) << both;  // down to 16 characters
+  EXPECT_EQ(both.find(second), std::string::npos) << both;
+  EXPECT_TRUE(both.ends_with("kolv.log")) << both;
+}
+
+// A bottom line too long for the full-size font gets the largest smaller
+// size that takes it whole; beyond that, its middle gives way.
+TEST(LauncherText, BottomLinesShrinkToStayWhole) {
+  struct Case {
+    std::size_t length;
+    float scale;
+  };
+  for (const Case& c : {Case{40, 1.0f}, Case{41, 0.75f}, Case{53, 0.75f}, Case{54, 0.5f}, Case{80, 0.5f}}) {
+    const std::string line(c.length, 'p');
+    const FittedLine fitted = fit_bottom_line(line);
+    EXPECT_EQ(fitted.text, line) << c.length;
+    EXPECT_EQ(fitted.scale, c.scale) << c.length;
+  }
+  // Characters, not bytes.
+  const std::string wide = std::string(38, 'a') + "\xC3\xA9\xC3\xA9";
+  EXPECT_EQ(fit_bottom_line(wide).scale, 1.0f);
+  const std::string path = "/home/" + std::string(90, 'k') + "/kolv.log";
+  const FittedLine cut = fit_bottom_line(path);
+  EXPECT_EQ(cut.scale, 0.5f);
+  EXPECT_EQ(cut.text.size(), 80u);
+  EXPECT_TRUE(cut.text.starts_with("/home/")) << cut.text;
+  EXPECT_TRUE(cut.text.ends_with("k/kolv.log")) << cut.text;
+  EXPECT_NE(cut.text.find("..."), std::string::npos) << cut.text;
+}
+
 // The verdict with an installed DOS copy, its disc and a complete game.
 class FolderVerdict : public ::testing::Test {
  protected:

@@ -42,6 +42,24 @@ struct LauncherOnStandin : ::testing::Test {
     return {static_cast<u8>(p >> 16), static_cast<u8>(p >> 8), static_cast<u8>(p)};
   }
 
+  // From now on the stand-in's dialogs run this program as their chooser
+  // (nullptr: they answer at once again).
+  void run_chooser(const char* program) {
+    void (*run)(const char*) = nullptr;
+    sdl.look_up(run, "standin_run_chooser");
+    run(program);
+  }
+
+  // The texts drawn, in order, without their places.
+  std::vector<std::string> drawn_texts() const {
+    std::vector<std::string> texts;
+    for (const std::string& line : calls_starting("SDL_RenderDebugText ")) {
+      const std::size_t x_end = line.find(' ', 20), y_end = line.find(' ', x_end + 1);
+      texts.push_back(line.substr(y_end + 1));
+    }
+    return texts;
+  }
+
   // The recorded calls that begin with the prefix.
   std::vector<std::string> calls_starting(const std::string& prefix) const {
     std::vector<std::string> found;
@@ -74,6 +92,14 @@ inline sdl3::Event key_press(std::uint32_t key) { return key_event(true, key, 0)
 inline sdl3::Event frame_break() {
   sdl3::Event e{};
   e.type = 0x7F000000u;
+  return e;
+}
+
+// Not an event: the stand-in waits here until the choosers it runs have
+// ended and their dialogs answered, then ends one draining of its queue.
+inline sdl3::Event choosers_answered() {
+  sdl3::Event e{};
+  e.type = 0x7F000001u;
   return e;
 }
 

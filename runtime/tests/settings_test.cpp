@@ -293,6 +293,10 @@ TEST_F(Settings, SettingLines) {
     std::function<void(LaunchOptions&)> expect;  // changes the untouched options into the expected ones
   };
   const std::string h(settings_header);
+  // Saved folders that are there, and one that is gone.
+  const std::string saved = (root / "saved/kolv").string(), one = (root / "one").string(),
+                    two = (root / "two").string(), gone = (root / "gone").string();
+  for (const std::string& folder : {saved, one, two}) fs::create_directories(folder);
   const Case cases[] = {
       {h + "scale=abc\n", {}, [](LaunchOptions&) {}},
       {h + "scale=\n", {}, [](LaunchOptions&) {}},
@@ -308,10 +312,17 @@ TEST_F(Settings, SettingLines) {
       {h + "disc=\ndisc=/d/two.iso\n", {}, [](LaunchOptions& o) { o.disc = "/d/two.iso"; }},
       {h + "disc=/d/one.iso\ndisc=/d/two.iso\n", {}, [](LaunchOptions& o) { o.disc = "/d/one.iso"; }},
       {h + "disc=/d/one.iso\n", {"--disc=/given"}, [](LaunchOptions& o) { o.disc = "/given"; }},
-      {h + "folder= /saved/kolv \n", {}, [](LaunchOptions& o) { o.folder = "/saved/kolv"; }},
-      {h + "folder=/saved/kolv\n", {"/given"}, [](LaunchOptions& o) { o.folder = "/given"; }},
-      {h + "folder=/one\nfolder=  \n", {}, [](LaunchOptions& o) { o.folder = "/one"; }},
-      {h + "folder=/one\nfolder=/two\n", {}, [](LaunchOptions& o) { o.folder = "/two"; }},
+      {h + "folder= " + saved + " \n", {}, [&](LaunchOptions& o) { o.folder = saved; }},
+      {h + "folder=" + saved + "\n", {"/given"}, [](LaunchOptions& o) { o.folder = "/given"; }},
+      {h + "folder=" + one + "\nfolder=  \n", {}, [&](LaunchOptions& o) { o.folder = one; }},
+      {h + "folder=" + one + "\nfolder=" + two + "\n", {}, [&](LaunchOptions& o) { o.folder = two; }},
+      {h + "folder=" + gone + "\n", {}, [&](LaunchOptions& o) { o.saved_folder_gone = gone; }},
+      {h + "folder=" + gone + "\n", {"/given"}, [](LaunchOptions& o) { o.folder = "/given"; }},
+      {h + "folder=" + one + "\nfolder=" + gone + "\n", {}, [&](LaunchOptions& o) {
+         o.folder = one;
+         o.saved_folder_gone = gone;
+       }},
+      {h + "folder=" + gone + "\nfolder=" + two + "\n", {}, [&](LaunchOptions& o) { o.folder = two; }},
       {h + "drawing=processor\n", {}, [](LaunchOptions& o) { o.drawing = true; }},
       {h + "drawing=Processor\n", {}, [](LaunchOptions&) {}},
       {h + "drawing=processor\n", {"--drawing=card"}, [](LaunchOptions&) {}},
@@ -342,6 +353,7 @@ TEST_F(Settings, SettingLines) {
     c.expect(expected);
     const std::string shown = ::testing::PrintToString(c.text) + " " + ::testing::PrintToString(c.arguments);
     EXPECT_EQ(got.folder, expected.folder) << shown;
+    EXPECT_EQ(got.saved_folder_gone, expected.saved_folder_gone) << shown;
     EXPECT_EQ(got.disc, expected.disc) << shown;
     EXPECT_EQ(got.scale, expected.scale) << shown;
     EXPECT_EQ(got.fullscreen, expected.fullscreen) << shown;

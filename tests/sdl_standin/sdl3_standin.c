@@ -108,6 +108,9 @@ typedef struct SDL_Rect {
  * queue (SDL_PollEvent answers false once), so that what follows comes in a
  * later pass of the caller's loop. */
 #define STANDIN_FRAME_BREAK 0x7F000000u
+/* The same, after waiting (up to ten seconds) for the choosers that run to
+ * end and their dialogs to answer: the player deals with the chooser first. */
+#define STANDIN_CHOOSERS_ANSWERED 0x7F000001u
 
 typedef struct SDL_Window {
   int w, h;
@@ -1043,11 +1046,16 @@ EXPORTED bool SDL_PollEvent(void* event) {
   if (event_count == 0) return false;
   uint32_t type;
   memcpy(&type, events[event_first], 4);
-  if (type != STANDIN_FRAME_BREAK) memcpy(event, events[event_first], 128);
+  const bool no_event = type == STANDIN_FRAME_BREAK || type == STANDIN_CHOOSERS_ANSWERED;
+  if (!no_event) memcpy(event, events[event_first], 128);
   event_first = (event_first + 1) % EVENT_QUEUE;
   --event_count;
   idle_delays = 0;
-  return type != STANDIN_FRAME_BREAK;
+  if (type == STANDIN_CHOOSERS_ANSWERED) {
+    const struct timespec step = {0, 5 * 1000000L};
+    for (int waited = 0; standin_choosers_running() > 0 && waited < 2000; ++waited) nanosleep(&step, NULL);
+  }
+  return !no_event;
 }
 
 EXPORTED void SDL_PumpEvents(void) { record("SDL_PumpEvents"); }
@@ -1198,8 +1206,9 @@ typedef struct ChooserRun {
 } ChooserRun;
 
 /* As the real SDL3 waits for zenity: its output to the end, then its
- * status; exit 0 chose the lines printed, 1 cancelled, anything else
- * (a signal among them) failed. */
+ * status; exit 0 (chosen) and 1 (cancelled, or closed by the window's close
+ * button) answer with the lines printed, so a cancel that printed nothing is
+ * one empty path; anything else (a signal among them) failed. */
 static void* wait_for_chooser(void* argument) {
   ChooserRun* run = argument;
   char text[4096];
@@ -1217,12 +1226,9 @@ static void* wait_for_chooser(void* argument) {
   while (waitpid(run->pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (length > 0 && text[length - 1] == '\n') text[length - 1] = '\0';
-  const char* chosen[2] = {text, NULL};
-  const char* none[1] = {NULL};
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    run->callback(run->userdata, chosen, -1);
-  } else if (WIFEXITED(status) && WEXITSTATUS(status) == 1) {
-    run->callback(run->userdata, none, -1);
+  const char* printed[2] = {text, NULL};
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1)) {
+    run->callback(run->userdata, printed, -1);
   } else {
     snprintf(error_text, sizeof error_text, "Could not run zenity: exit code %d", status);
     run->callback(run->userdata, NULL, -1);

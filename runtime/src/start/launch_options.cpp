@@ -261,6 +261,11 @@ bool decide_launcher_skip(const ProgramDescription& description, LaunchOptions& 
   const auto log = [&](std::string_view text) {
     if (services.log) services.log("launcher: " + std::string(text));
   };
+  if (options.saved_folder_gone) {
+    log("launcher skipping is on, but the saved folder " + quote_path_for_log(*options.saved_folder_gone) +
+        " is no longer there: showing it");
+    return false;
+  }
   if (!services.check_folder) return false;
   const FolderCheck check = services.check_folder(options.folder);
   if (!check.found) {

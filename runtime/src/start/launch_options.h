@@ -68,6 +68,13 @@ struct LaunchOptions {
   bool xdg = false;                // settings and logs kept in the XDG folders
   bool skip_launcher = false;      // skip the launcher at the next start
   bool folder_found = false;       // no folder argument, and the folder search found the game in `folder`
+  // The settings file's folder when it is no longer there (moved or deleted):
+  // `folder` then stays as the search left it, and the launcher says so.
+  std::optional<std::filesystem::path> saved_folder_gone;
+  // Why the XDG folders were asked for ("--xdg", or a settings file there) and
+  // couldn't be had, so that the files stay beside the program; the launcher
+  // tells the player, who may have started it from a desktop.
+  std::optional<std::string> xdg_refused;
   LaunchArguments given;           // the command line, for the steps that let it win over the settings
 };
 
@@ -128,7 +135,8 @@ void prepare_launcher_options(LaunchOptions& options);
 
 // True when the game starts without the launcher. Applies the settings file to
 // the options unless "--launcher" is given; skips only when the saved choice is
-// on and the folder checks out and needs no preparation. No key held at start
+// on, the saved folder is still there, and the folder checks out and needs no
+// preparation. No key held at start
 // is looked at: SDL3 knows the modifiers only from a focused window of its own.
 bool decide_launcher_skip(const ProgramDescription& description, LaunchOptions& options,
                           const LaunchSkipServices& services);

@@ -1,5 +1,6 @@
 #include "host/launcher/launcher_loop.h"
 
+#include <array>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -33,6 +34,8 @@ bool is_folder(const fs::path& path) {
 }
 
 bool opens_as_disc_image(const fs::path& path) { return open_disc_image(path).image.has_value(); }
+
+std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
 
 enum class RunState { running, quit, start };
 
@@ -219,6 +222,55 @@ void take_picks(Launcher& l) {
   }
 }
 
+// "the XDG folder ..." as the start of a sentence.
+std::string sentence(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+// Where the settings and the run log are kept when the XDG folders couldn't
+// be had: two lines, or one folder when they share it.
+std::array<std::string, 2> kept_files_lines(const std::optional<fs::path>& sdl_pref_folder) {
+  std::optional<fs::path> settings = settings_file_path();
+  if (!settings) settings = legacy_launcher_ini_path(sdl_pref_folder);
+  const std::optional<fs::path> log = run_log_path();
+  if (settings && log && settings->parent_path() == log->parent_path())
+    return {"The settings and the run log are kept in", path_text(settings->parent_path())};
+  return {settings ? "Settings: " + path_text(*settings) : "The settings aren't kept",
+          log ? "Run log: " + path_text(*log) : "There is no run log"};
+}
+
+// What the launcher says at start in the verdict's place: that the saved
+// folder is gone, with the game the search found instead on the help lines,
+// else why the XDG folders asked for couldn't be had; where the settings and
+// the run log went then takes the help lines. The saved folder's words are
+// logged here, with the game chosen instead; the XDG warning is in the run
+// log already.
+std::optional<LauncherNotice> start_notice(const Launcher& l) {
+  std::optional<LauncherNotice> notice;
+  if (const auto& gone = l.options.saved_folder_gone) {
+    notice = LauncherNotice{.text = std::string(is_disc_image_path(*gone) ? "The saved disc image "
+                                                                          : "The saved folder ") +
+                                    path_text(*gone) + " is no longer there"};
+    std::string logged = notice->text;
+    if (l.options.folder_found && !l.options.folder.empty()) {
+      notice->help = {"Chosen instead: the game found in", absolute_display_path(l.options.folder)};
+      logged += "; chosen instead: the game found in " + notice->help[1];
+    }
+    l.log(logged);
+  }
+  if (const auto& why = l.options.xdg_refused) {
+    if (!notice) {
+      notice = LauncherNotice{.text = sentence(*why)};
+      if (const auto folders = xdg_folders(l.description.title))
+        notice->paths = {path_text(folders->config_folder), path_text(folders->data_folder),
+                         path_text(folders->config_folder / settings_file_name())};
+    }
+    notice->help = kept_files_lines(l.environment.sdl_pref_folder);
+  }
+  return notice;
+}
+
 void start_if_ready(Launcher& l) {
   const auto progress_for = [&l](std::string_view label) {
     l.progress = ProgressScreen{.window = &l.window, .description = &l.description, .label = std::string(label)};
@@ -229,30 +281,24 @@ void start_if_ready(Launcher& l) {
   l.log(failure->message);
   // The verdict stays: once the player has dealt with the reason, Start tries again.
   l.notice = LauncherNotice{.text = failure->message};
+  if (failure->run_log) l.notice->help = {"The details are in the run log at", path_text(*failure->run_log)};
   l.state = l.progress.quit_requested ? RunState::quit : RunState::running;
   l.progress.quit_requested = false;
   select_kind_or_first(l, failure->row);
 }
 
-std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
-
-// Why making a game folder failed when the folder it is made in can't be
-// written to: that, and where the run log went, since it isn't there either.
-std::string unwritable_base_text(const fs::path& base, std::string_view to_do) {
-  const std::string text = "Can't write to " + path_text(base) + " to " + std::string(to_do);
-  if (const auto log = run_log_path()) return text + "; the run log is at " + path_text(*log);
-  return text + "; no run log could be written either";
-}
-
 // A failure of making a game folder; when the base folder can't be written
-// to, that is what the player is told, and the details go to the run log.
+// to, that is what the player is told, and the details go to the run log,
+// whose place (not that folder either) the player is shown.
 StartFailure making_failure(const std::string& message, RowKind row, std::string_view to_do,
                             const std::function<void(std::string_view)>& write_log) {
   const fs::path base = game_base_folder();
   if (message == unpacking_cancelled_text || message == copying_cancelled_text || passes_write_test(base))
     return {message, row};
   write_log(message);
-  return {unwritable_base_text(base, to_do), row};
+  const std::string text = "Can't write to " + path_text(base) + " to " + std::string(to_do);
+  if (const auto log = run_log_path()) return {text, row, *log};
+  return {text + "; no run log could be written either", row};
 }
 
 std::string window_error(const LauncherEnvironment& environment) {
@@ -342,6 +388,7 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
   recompute_verdict(l);
   l.warnings = find_case_duplicates(options.folder);
   select_for_verdict(l);
+  l.notice = start_notice(l);
 
   sdl3::Event event{};
   while (l.state == RunState::running) {

@@ -53,6 +53,9 @@ std::filesystem::path resolve_picked_folder(const ProgramDescription& descriptio
 struct StartFailure {
   std::string message;
   RowKind row = RowKind::Folder;  // Disc, or Folder for the first row
+  // Where the run log is, when the message leaves its details there: a place
+  // the player must go to, shown on a line of its own.
+  std::optional<std::filesystem::path> run_log{};
 };
 
 // Makes the chosen folder playable before the game starts: the installed

@@ -52,7 +52,10 @@ void picker_done(PickerSlot slot, void* userdata, const char* const* filelist) {
     put_picker_failure(reason != nullptr && reason[0] != '\0' ? utf8_lossy(reason) : "no reason given");
     return;
   }
-  if (filelist[0] == nullptr) return;  // cancelled
+  // Cancelled, or closed by its window's close button. SDL3 answers zenity's
+  // cancel with its empty output as the one path, the desktop portal's with
+  // no path at all.
+  if (filelist[0] == nullptr || filelist[0][0] == '\0') return;
   put_picked_path(slot, utf8_lossy(filelist[0]));
 }
 

@@ -39,7 +39,8 @@ std::string picker_failure_text(std::string_view sdl_reason);
 std::optional<std::string> picker_start_location(const std::filesystem::path& current);
 
 // Completion handlers with SDL's dialog-callback signature: a cancelled
-// picker leaves the slot as it was; a failed one (no list) puts SDL's error
+// picker (no path, or one empty path) leaves the slot as it was, and so the
+// folder, its verdict and the rows; a failed one (no list) puts SDL's error
 // text into the failure slot; otherwise the first path, as UTF-8 with
 // invalid sequences replaced, goes into the folder or disc slot. The user
 // data is the number a picker was shown with (none: 0); the answer of a

@@ -333,15 +333,24 @@ bool status_text_fits(std::string_view text) {
 std::string fit_status_text(std::string_view text, std::span<const std::string> paths) {
   std::string fitted(text);
   if (status_text_fits(fitted)) return fitted;
-  std::vector<std::string> longest_first(paths.begin(), paths.end());
-  std::sort(longest_first.begin(), longest_first.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   constexpr std::size_t least_of_a_path = 16;
-  for (const std::string& path : longest_first) {
-    const std::size_t at = path.empty() ? std::string::npos : fitted.find(path);
-    if (at == std::string::npos) continue;
-    fitted = fit_by_cutting(fitted, at, path.size(), least_of_a_path);
+  // The path named first gives way first, so that one named later (where a
+  // message sends the player) stays whole when that is enough.
+  std::vector<std::string> left(paths.begin(), paths.end());
+  for (;;) {
+    std::size_t first = left.size(), first_at = std::string::npos;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      const std::size_t at = left[i].empty() ? std::string::npos : fitted.find(left[i]);
+      if (at == std::string::npos) continue;
+      if (at < first_at || (at == first_at && left[i].size() > left[first].size())) {
+        first = i;
+        first_at = at;
+      }
+    }
+    if (first == left.size()) break;
+    fitted = fit_by_cutting(fitted, first_at, left[first].size(), least_of_a_path);
     if (status_text_fits(fitted)) return fitted;
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(first));
   }
   // What comes before the reason: the text up to its last ": ", or all of it.
   const std::size_t reason = fitted.rfind(": ");
@@ -349,6 +358,15 @@ std::string fit_status_text(std::string_view text, std::span<const std::string> 
   fitted = fit_by_cutting(fitted, 0, before, 24);
   if (status_text_fits(fitted)) return fitted;
   return fit_by_cutting(fitted, 0, fitted.size(), 0);
+}
+
+FittedLine fit_bottom_line(std::string_view text) {
+  const std::vector<std::string_view> chars = characters(text);
+  constexpr float sizes[] = {1.0f, 0.75f, 0.5f};
+  for (const float size : sizes)
+    if (static_cast<float>(chars.size()) * 8 * size <= 320) return {std::string(text), size};
+  constexpr std::size_t half_size_line = 80;
+  return {cut_middle(chars, half_size_line - 3), 0.5f};
 }
 
 std::string cut_disc_name(std::string_view text) {

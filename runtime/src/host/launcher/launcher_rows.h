@@ -112,10 +112,21 @@ inline constexpr std::size_t status_line_full_size = 36;
 bool status_text_fits(std::string_view text);
 // The text made short enough for the status line to show it whole, so that
 // its end (where a message gives its reason) stays: the paths named (those
-// in the text, longest first) lose characters from their middle to "...",
-// each keeping at least 16; when that isn't enough, so does the text before
-// its last ": " (or all of it, when there is none), keeping at least 24.
+// in the text, the one named first first) lose characters from their middle
+// to "...", each keeping at least 16, until the text fits; when that isn't
+// enough, so does the text before its last ": " (or all of it, when there is
+// none), keeping at least 24. A path not named is cut only then.
 std::string fit_status_text(std::string_view text, std::span<const std::string> paths);
+// A line at the bottom of the screen, centred: at full size up to 40
+// characters; longer, at the largest of three-quarter size (53) and half
+// size (80) that takes it whole, so that a path the player must go to can
+// have a line of its own; longer still, its middle gives way to "..." at
+// half size.
+struct FittedLine {
+  std::string text;
+  float scale = 1;
+};
+FittedLine fit_bottom_line(std::string_view text);
 // 28 characters or fewer unchanged, else the first 25 and "...".
 std::string cut_disc_name(std::string_view text);
 

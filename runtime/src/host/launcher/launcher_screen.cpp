@@ -30,19 +30,22 @@ std::string value_row_label(const ProgramDescription& description, const Launche
 }
 
 // The paths that the launcher's status texts name: the chosen folder and
-// disc, the folder where games are unpacked or copied to, the run log.
-std::vector<std::string> status_text_paths(const LaunchOptions& options) {
+// disc, the folder where games are unpacked or copied to, the run log, and
+// those a notice names.
+std::vector<std::string> status_text_paths(const LaunchOptions& options, std::span<const std::string> named) {
   std::vector<std::string> paths{utf8_lossy(options.folder.string()), absolute_display_path(options.folder),
                                  utf8_lossy(options.disc.string()), utf8_lossy(game_base_folder().string())};
   if (const auto log = run_log_path()) paths.push_back(utf8_lossy(log->string()));
+  paths.insert(paths.end(), named.begin(), named.end());
   return paths;
 }
 
 // The status line: the verdict, or the notice in its place, shortened to fit.
-void draw_status_line(const LauncherWindow& window, const LaunchOptions& options, std::string_view text, Rgb colour,
-                      float y) {
+void draw_status_line(const LauncherWindow& window, const LaunchOptions& options, std::string_view text,
+                      std::span<const std::string> named, Rgb colour, float y) {
   if (character_count(text) <= status_line_full_size) return draw_launcher_text(window, text, colour, 16, y + 34);
-  const std::string shown = status_text_fits(text) ? std::string(text) : fit_status_text(text, status_text_paths(options));
+  const std::string shown =
+      status_text_fits(text) ? std::string(text) : fit_status_text(text, status_text_paths(options, named));
   constexpr float small = 0.75f;
   const std::vector<std::string> lines = status_lines(shown);
   window.f.set_render_scale(window.renderer, small, small);
@@ -62,8 +65,8 @@ void draw_folder_row(const LauncherWindow& window, const LauncherStyle& style, c
     draw_launcher_text(window, lines[i], style.value, 16 / small, (y + 15 + 8 * static_cast<float>(i)) / small);
     window.f.set_render_scale(window.renderer, 1, 1);
   }
-  if (notice) draw_status_line(window, options, notice->text, style.bad, y);
-  else draw_status_line(window, options, verdict.text, verdict.found ? style.good : style.bad, y);
+  if (notice) draw_status_line(window, options, notice->text, notice->paths, style.bad, y);
+  else draw_status_line(window, options, verdict.text, {}, verdict.found ? style.good : style.bad, y);
 }
 
 void draw_disc_row(const LauncherWindow& window, const LauncherStyle& style, const ProgramDescription& description,
@@ -142,7 +145,13 @@ void draw_launcher_screen(const LauncherWindow& window, const ProgramDescription
     draw_row(window, style, description, options, verdict, notice, rows[i], place);
   }
   const auto bottom_line = [&](std::string_view text, Rgb colour, float y) {
-    draw_launcher_text(window, text, colour, centred_text_x(text), y);
+    const FittedLine line = fit_bottom_line(text);
+    if (line.scale == 1) return draw_launcher_text(window, line.text, colour, centred_text_x(line.text), y);
+    // Smaller, about the same middle.
+    const float width = 8 * line.scale * static_cast<float>(character_count(line.text));
+    window.f.set_render_scale(window.renderer, line.scale, line.scale);
+    draw_launcher_text(window, line.text, colour, (320 - width) / 2 / line.scale, (y + 4 - 4 * line.scale) / line.scale);
+    window.f.set_render_scale(window.renderer, 1, 1);
   };
   if (notice && !notice->help[0].empty()) {
     bottom_line(notice->help[0], style.value, 214);

@@ -237,7 +237,16 @@ void apply_settings_file(const ProgramDescription& description, LaunchOptions& o
       return;
     }
     if (key == "folder" && !given.folder && !trimmed.empty()) {
-      options.folder = std::string(trimmed);
+      // The saved folder wins only while it is there: one moved or deleted
+      // since leaves the folder the search found (or none) in its place.
+      const fs::path saved{std::string(trimmed)};
+      std::error_code error;
+      if (fs::status(saved, error).type() == fs::file_type::not_found) {
+        options.saved_folder_gone = saved;
+      } else {
+        options.folder = saved;
+        options.saved_folder_gone.reset();
+      }
       return;
     }
     if (key == "fullscreen") {

@@ -78,7 +78,8 @@ std::optional<std::filesystem::path> legacy_launcher_ini_path(
 // made on the command line (`options.given`) win: a folder argument, "--disc=",
 // "--drawing=", "--renderer=", "--language=", "--mod-on=" and "--mod-off=";
 // the file's scale and full-screen lines do override the command line.
-// "hotkey." lines go to the hotkey table.
+// A saved folder that is no longer there leaves the folder as it was and is
+// noted in `saved_folder_gone`. "hotkey." lines go to the hotkey table.
 void apply_settings_file(const ProgramDescription& description, LaunchOptions& options,
                          const std::optional<std::filesystem::path>& sdl_pref_folder);
 
