@@ -76,8 +76,10 @@ Way way_to_leader(CpuState& c, recomp::Routine self) {
   const u32 layer_2 = L::tile_map + tile_layer_2;
   Way way = Way::clear;
   for (;;) {
-    const u16 cell = static_cast<u16>(((get(c, L::line_walk_y) + 8) >> 4) * TILE_ROW_CELLS +
-                                      ((get(c, L::line_walk_x) + 8) >> 4));
+    // 16-bit arithmetic throughout: x + 8 wraps before the shift.
+    const auto walk_y = static_cast<u16>(get(c, L::line_walk_y) + 8);
+    const auto walk_x = static_cast<u16>(get(c, L::line_walk_x) + 8);
+    const auto cell = static_cast<u16>((walk_y >> 4) * TILE_ROW_CELLS + (walk_x >> 4));
     const u8 terrain = rd8(c, layer_2 + cell) & terrain_code_mask;
     if (rd8(c, get(c, L::terrain_rule_pointer) + terrain) != 0) {
       way = Way::blocked;

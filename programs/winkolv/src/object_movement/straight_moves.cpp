@@ -20,6 +20,7 @@ constexpr bool refuses_moves(u8 mode) { return mode == 2 || mode == 4 || mode ==
 
 struct Line {
   u16 steps;  // the major distance, at least 1
+  u16 major;  // the major distance
   u16 error;  // half the major distance
   u16 minor;
   u8 step_y;  // +1 down or level, 0xFF up
@@ -42,7 +43,7 @@ Line line_to(u16 x, u16 y, u16 to_x, u16 to_y) {
   line.step_y = up ? 0xFF : 1;
   if (ux >= uy) {
     const auto H = static_cast<i16>(X >> 1);
-    line.steps = ux;
+    line.major = ux;
     line.error = static_cast<u16>(H);
     line.minor = uy;
     line.handler = right ? 0 : 4;
@@ -52,7 +53,7 @@ Line line_to(u16 x, u16 y, u16 to_x, u16 to_y) {
       line.direction = H > Y ? 6 : (up ? 7 : 5);
   } else {
     const auto h = static_cast<i16>(dy >> 1);
-    line.steps = uy;
+    line.major = uy;
     line.error = static_cast<u16>(static_cast<i16>(Y >> 1));
     line.minor = ux;
     line.handler = right ? 2 : 6;
@@ -64,7 +65,8 @@ Line line_to(u16 x, u16 y, u16 to_x, u16 to_y) {
       line.direction = diagonal ? (right ? 3 : 5) : 4;
     }
   }
-  if (line.steps == 0) line.steps = 1;
+  // A line of no length still takes one step.
+  line.steps = line.major == 0 ? 1 : line.major;
   return line;
 }
 
@@ -115,7 +117,7 @@ void start_move_to_point(CpuState& c) {
   const Line line = line_to(rd16(c, o + ObjectRecord::x), rd16(c, o + ObjectRecord::y), recomp::ax(c), recomp::bx(c));
   wr8(c, o + MoveField::line_step_y, line.step_y);
   wr16(c, o + MoveField::line_steps_left, line.steps);
-  wr16(c, o + MoveField::line_major, line.steps);
+  wr16(c, o + MoveField::line_major, line.major);
   wr16(c, o + MoveField::line_error, line.error);
   wr16(c, o + MoveField::line_minor, line.minor);
   wr8(c, o + MoveField::update_handler, line.handler);

@@ -396,6 +396,36 @@ TYPED_TEST(Refused, EighthRefusalChecksTheWayToTheLeader) {
   }
 }
 
+// The walk's cell is computed in 16 bits: a walk x of 0xFFF8 or more wraps
+// to the first column of its row when 8 is added.
+TYPED_TEST(Refused, TheWayToTheLeaderTakesItsCellIn16Bits) {
+  using L = TypeParam;
+  constexpr u32 terrain_table = 0x25000000;
+  for (const u16 walk_x : {u16{0xFFF8}, u16{0xFFFF}}) {
+    Refused<L> h;
+    h.set_field(MoveField::refused_count, 8);
+    h.set_dword(h.object() + ObjectRecord::terrain_table, terrain_table);
+    h.set_byte(h.group() + GroupMove::first_member, 40);
+    const u32 leader = L::object_table + 40 * OBJECT_RECORD_SIZE;
+    h.set_word(leader + ObjectRecord::x, 310);
+    h.set_word(leader + ObjectRecord::y, 310);
+    // Row (300 + 8) >> 4 = 19, column 0 blocks; the cell 4096 further on
+    // does not.
+    h.set_byte(terrain_table + 9, 1);
+    h.set_byte(L::tile_map + tile_layer_2 + 19 * 128, 0x09);
+    h.set_byte(L::tile_map + tile_layer_2 + 19 * 128 + 0x1000, 0);
+    h.stub(L::start_line_walk_to_point, {.body = [walk_x](CpuState& c) {
+                                           put(c, L::line_walk_x, walk_x);
+                                           put(c, L::line_walk_y, 300);
+                                           put(c, L::line_walk_length, 0);
+                                         },
+                                         .kept = ebp});
+    const std::vector<recomp::Routine> blocked{L::start_line_walk_to_point, L::release_object_alternate_path,
+                                               L::end_object_move};
+    EXPECT_EQ(h.run_refused(1), testing::addresses(blocked)) << walk_x;
+  }
+}
+
 // The refused path in path mode.
 template <class L>
 class RefusedOnPath : public Refused<L> {

@@ -143,6 +143,20 @@ TYPED_TEST(StraightMoves, TheSamePointIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(this->field(ObjectRecord::direction), 6);
 }
 
+// A line of no length (the position has become the destination during the
+// waypoint counter's update) runs one step; its major distance stays 0.
+TYPED_TEST(StraightMoves, ALineOfNoLengthStillRunsOneStep) {
+  using L = TypeParam;
+  const u32 o = this->object();
+  this->stub(L::update_object_waypoint_counter, {.body = [o](CpuState& c) {
+                                                  recomp::wr16(c, o + ObjectRecord::x, 1003);
+                                                  recomp::wr16(c, o + ObjectRecord::y, 1004);
+                                                }});
+  this->move_by(3, 4);
+  EXPECT_FALSE(this->t.c.cf);
+  EXPECT_EQ(this->line(), (typename StraightMoves<L>::Line{5, 4, 1, 1, 0, 0, 0}));
+}
+
 TYPED_TEST(StraightMoves, StateAndModeDecideWhetherTheMoveStarts) {
   using L = TypeParam;
   constexpr u32 queued = 0x21000000;
