@@ -240,7 +240,13 @@ Stage run_stage(CpuState& c, Stage stage) {
         c.esi = L::mover_pool + recomp::dh(c) * MOVER_RECORD_SIZE;
         GUEST_CALL_OR(c, L::submit_order_at_mover, site<L>(32), Stage::unwound);
         c.esi = recomp::pop32(c);
-        c.eax = recomp::pop32(c);
+        // The pushed facing: the DOS release drops it, the Windows release
+        // pops it into EAX.
+        if constexpr (L::is_dos) {
+          c.esp += 4;
+        } else {
+          c.eax = recomp::pop32(c);
+        }
         return Stage::done;
       }
       c.eax = recomp::pop32(c);

@@ -78,8 +78,12 @@ template <class L>
 void scan_for_object(CpuState& c, recomp::Routine self, bool skip_unorderable) {
   const u16 px = recomp::ax(c);
   const u16 py = recomp::bx(c);
-  c.esi = c.eax;
-  c.edi = c.ebx;
+  // The Windows release copies the point into ESI and EDI whole; the DOS
+  // release sets SI and DI alone.
+  if constexpr (!L::is_dos) {
+    c.esi = c.eax;
+    c.edi = c.ebx;
+  }
   const u16 h = pick_margin<L>(c);
   recomp::set_ax(c, px - h - 14);
   recomp::set_bx(c, py - h - 14);

@@ -71,7 +71,8 @@ void find_enemy_in_sector(CpuState& c) {
   GUEST_CALL(c, L::gather_cell_objects, return_point(self, 1));
   c.ecx = recomp::pop32(c);
   c.esi = recomp::pop32(c);
-  put(c, L::sector_test_address, rd32(c, L::enemy_sector_tests + 4 * c.esi));
+  c.eax = rd32(c, L::enemy_sector_tests + 4 * c.esi);
+  put(c, L::sector_test_address, c.eax);
   recomp::push32(c, c.ecx);
   GUEST_CALL(c, L::scan_candidates_for_enemy, return_point(self, 2));
   c.ecx = recomp::pop32(c);

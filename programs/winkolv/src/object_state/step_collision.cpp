@@ -188,10 +188,16 @@ void test_mode1_object_step(CpuState& c) {
   recomp::push32(c, rd32(c, o + ObjectRecord::step_table));
   GUEST_CALL(c, L::run_sequence_step, return_point(self, 1));
   const bool sequence_carry = c.cf;
+  // The tables the object names now and their shared entries go on the
+  // stack, each entry in the low byte of ECX.
   const u32 current = rd32(c, o + ObjectRecord::step_table);
-  const u8 current_shared = rd8(c, current + SHARED_ENTRY);
   const u32 base = rd32(c, o + ObjectRecord::terrain_table);
-  const u8 base_shared = rd8(c, base + SHARED_ENTRY);
+  recomp::push32(c, current);
+  recomp::set_cl(c, rd8(c, current + SHARED_ENTRY));
+  recomp::push32(c, c.ecx);
+  recomp::push32(c, base);
+  recomp::set_cl(c, rd8(c, base + SHARED_ENTRY));
+  recomp::push32(c, c.ecx);
   if (sequence_carry) {
     recomp::push_all_registers(c);
     // The group's point on a type-0 structure opens the shared entry; an
@@ -213,6 +219,7 @@ void test_mode1_object_step(CpuState& c) {
   }
   const u32 cleared = rd32(c, o + ObjectRecord::step_table) + rd8(c, o + CELL_CLASS);
   for (const u32 e : cleared_entries) wr8(c, cleared + e, 0);
+  recomp::push32(c, cleared);
   const auto shift = [&c, o](int dx, int dy) {
     put(c, L::step_point_x, get(c, L::step_point_x) + dx);
     wr16(c, o + ObjectRecord::x, rd16(c, o + ObjectRecord::x) + dx);
@@ -222,9 +229,12 @@ void test_mode1_object_step(CpuState& c) {
   shift(-7, -8);
   GUEST_CALL(c, L::test_step_collision, return_point(self, 3));
   shift(7, 8);
-  for (const u32 e : cleared_entries) wr8(c, cleared + e, 255);
-  wr8(c, base + SHARED_ENTRY, base_shared);
-  wr8(c, current + SHARED_ENTRY, current_shared);
+  const u32 reopened = recomp::pop32(c);
+  for (const u32 e : cleared_entries) wr8(c, reopened + e, 255);
+  const u8 base_shared = static_cast<u8>(recomp::pop32(c));
+  wr8(c, recomp::pop32(c) + SHARED_ENTRY, base_shared);
+  const u8 current_shared = static_cast<u8>(recomp::pop32(c));
+  wr8(c, recomp::pop32(c) + SHARED_ENTRY, current_shared);
   wr32(c, o + ObjectRecord::step_table, recomp::pop32(c));
   if (!c.cf && get(c, L::step_hold_flag) == 0) wr8(c, o + FLAG101, 0);
   recomp::guest_return(c);

@@ -79,7 +79,7 @@ template <class L>
 // by kind grows the square, all compares signed in 16 bits.
 template <class L>
 bool object_on_square(CpuState& c, u32 o) {
-  const u8 size = static_cast<u8>(rd8(c, L::kind_hit_box_class + rd8(c, o + ObjectRecord::kind)) << 3) + 16;
+  const u32 size = static_cast<u8>(rd8(c, L::kind_hit_box_class + rd8(c, o + ObjectRecord::kind)) << 3) + 16u;
   const u16 x = rd16(c, o + ObjectRecord::x);
   const u16 y = rd16(c, o + ObjectRecord::y);
   const auto s = [](u32 v) { return static_cast<i16>(v); };
@@ -166,15 +166,19 @@ void handle_object_at_structure_entry(CpuState& c) {
   wr8(c, s + Structure::held, 0);
   recomp::push32(c, c.ebp);
   // A missing queued record (0 or -1): the Windows release takes its
-  // default record; the DOS release reads through the pointer as it is
-  // but writes nothing through it.
+  // default record; the DOS release has none and goes through nothing, its
+  // work span counting as 0.
   u32 q = rd32(c, o + ObjectRecord::queued_record);
   const bool missing_record = q == 0 || q == missing;
   if constexpr (!L::is_dos) {
     if (missing_record) q = L::default_queued_record;
   }
-  if (!L::is_dos || !missing_record) wr8(c, q + Queued::work_mark, rd8(c, q + Queued::work_source));
-  recomp::set_bx(c, rd16(c, q + Queued::work_end) - rd16(c, q + Queued::work_start));
+  if (!L::is_dos || !missing_record) {
+    wr8(c, q + Queued::work_mark, rd8(c, q + Queued::work_source));
+    recomp::set_bx(c, rd16(c, q + Queued::work_end) - rd16(c, q + Queued::work_start));
+  } else {
+    recomp::set_bx(c, 0);
+  }
   put(c, L::working_point_x, recomp::bx(c));
   recomp::set_ax(c, recomp::bx(c));
   recomp::set_dx(c, 0);
@@ -285,6 +289,9 @@ void place_map_item_on_grid(CpuState& c) {
   } else if (!L::is_dos && r == 0) {
     r = L::default_queued_record;
   }
+  // The DOS release has no default record: a record address of 0 names
+  // none, and the tiles are saved.
+  if (L::is_dos && r == 0) found = false;
   if (found && (rd8(c, r + Queued::flags) & 4) != 0) {
     wr32(c, c.edi + Item::saved_tiles, rd32(c, r + Queued::kept_tiles));
     keep_tiles = true;

@@ -318,6 +318,21 @@ TYPED_TEST(IdleDispatch, TurningObjects) {
   }
 }
 
+TYPED_TEST(IdleDispatch, AMoverOrderAfterACompletedTurnLeavesEaxAsEachReleaseDoes) {
+  using L = TypeParam;
+  const u32 o = Dispatch<L>::o;
+  Dispatch<L> h({.mover = 4, .mover_distance = 1});
+  h.set_byte(o + 64, 3);
+  h.set_byte(o + 65, 1);
+  h.set_byte(o + ObjectRecord::mode, 1);
+  h.t.c.eax = 0x12345600;
+  h.run(L::dispatch_object_state);
+  ASSERT_EQ(h.calls_of(L::submit_order_at_mover).size(), 1u);
+  // The DOS release drops the facing it pushed, keeping the AL = 0 of the
+  // mover search; the Windows release pops it back.
+  EXPECT_EQ(h.t.c.eax, L::is_dos ? 0x12345600u : 0x12345603u);
+}
+
 TYPED_TEST(IdleDispatch, EnemiesFoundWhileLookingAround) {
   using L = TypeParam;
   const u32 o = Dispatch<L>::o;

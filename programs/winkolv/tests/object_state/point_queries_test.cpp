@@ -135,6 +135,25 @@ TYPED_TEST(PointQueries, AdjustsEachEdgeBySignedBytesAndKeepsEcxAndEbxAboveBx) {
   EXPECT_EQ(c.ebp, this->record(1));
 }
 
+TYPED_TEST(PointQueries, TheSearchRectangleTakesTheUpperHalvesOfEsiAndEdiAsEachReleaseDoes) {
+  using L = TypeParam;
+  auto& c = this->t.c;
+  put(c, L::hit_box_table_ptr, other_boxes);
+  c.eax = 0x11110000u | 500;
+  c.ebx = 0x22220000u | 600;
+  c.esi = 0x33330000u;
+  c.edi = 0x44440000u;
+  c.ebp = L::object_table;
+  this->run(L::find_object_at_point);
+  EXPECT_EQ(c.cf, 1);
+  // The DOS release sets SI and DI alone; the Windows release copies EAX and
+  // EBX whole first.
+  EXPECT_EQ(c.esi, (L::is_dos ? 0x33330000u : 0x11110000u) | (500 - 2));
+  EXPECT_EQ(c.edi, (L::is_dos ? 0x44440000u : 0x22220000u) | (600 - 2));
+  EXPECT_EQ(c.eax, 0x11110000u | (500 - 14));
+  EXPECT_EQ(c.ebx, 0x22220000u | (600 - 14));
+}
+
 TYPED_TEST(PointQueries, ViewTestRefusesPointsAtOrRightOfTheViewsRightEdgeOnly) {
   using L = TypeParam;
   auto& c = this->t.c;

@@ -96,6 +96,16 @@ TYPED_TEST(SectorSearches, EnemySearchRefusalsLeaveDlAndANothingFoundGives127) {
   EXPECT_EQ(recomp::dx(this->t.c), 0x0912);
 }
 
+TYPED_TEST(SectorSearches, TheEnemyScanStartsWithItsSectorTestInEax) {
+  using L = TypeParam;
+  this->set_byte(this->object() + ObjectRecord::mode, 1);
+  EXPECT_EQ(this->search(L::find_enemy_in_sector, 3), 1);
+  EXPECT_EQ(this->calls_of(L::scan_candidates_for_enemy).back().eax, 0x100u + 1);
+  // The map-item scan keeps the sector in EAX.
+  EXPECT_EQ(this->search(L::find_map_item_in_sector, 3), 1);
+  EXPECT_EQ(this->calls_of(L::scan_candidates_for_map_item).back().eax, 1u);
+}
+
 TYPED_TEST(SectorSearches, MapItemSearchFollowsTheRotatingSectorWhileTheEnemySearchLeftItsBit) {
   using L = TypeParam;
   const u32 o = this->object();

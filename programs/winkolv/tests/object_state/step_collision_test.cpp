@@ -250,6 +250,29 @@ TYPED_TEST(StepCollision, TheModeOneStepShiftsTheTestAndRestoresTheTables) {
   }
 }
 
+TYPED_TEST(StepCollision, TheModeOneStepKeepsWhatItRestoresOnTheStack) {
+  using L = TypeParam;
+  ModeOneStep<L> h;
+  h.run(L::test_mode1_object_step);
+  const auto sequence = h.calls_of(L::run_sequence_step);
+  const auto tests = h.calls_of(L::test_step_collision);
+  ASSERT_EQ(sequence.size(), 1u);
+  ASSERT_EQ(tests.size(), 1u);
+  EXPECT_EQ(sequence[0].arguments[0], table);  // the table on entry, its argument
+  // Above the test's return address: the cleared entries' base, the base
+  // table's shared entry and address, the current table's shared entry and
+  // address, then the table on entry.
+  const recomp::testing::StubCall& t = tests[0];
+  EXPECT_EQ(t.esp, sequence[0].esp - 20);
+  EXPECT_EQ(t.arguments[0], other_table + 10);
+  EXPECT_EQ(t.arguments[1] & 0xFF, 0x43u);
+  EXPECT_EQ(t.arguments[2], base_table);
+  EXPECT_EQ(t.arguments[3] & 0xFF, 0x44u);
+  EXPECT_EQ(t.arguments[4], other_table);
+  EXPECT_EQ(t.arguments[5], table);
+  EXPECT_EQ(h.t.c.esp, recomp::testing::initial_stack_pointer);
+}
+
 TYPED_TEST(StepCollision, TheGroupsPointOnAStructureOpensTheSharedEntry) {
   using L = TypeParam;
   struct Case {

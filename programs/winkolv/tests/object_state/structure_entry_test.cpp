@@ -210,9 +210,17 @@ TEST(StructureEntryDos, MissingQueuedRecordTakesNoWrite) {
     h.set_dword(o + ObjectRecord::queued_record, missing);
     h.set_byte(missing + 7, 0x5A);
     h.set_byte(missing + 12, 0x33);
+    // Nothing is read through the missing pointer either: the work span
+    // counts as 0.
+    h.set_word(missing + 8, 100);
+    h.set_word(missing + 10, 160);
+    put(h.t.c, Dos::working_point_x, 0x77);
     h.run(Dos::handle_object_at_structure_entry);
     EXPECT_EQ(h.byte(missing + 7), 0x5A);
-    EXPECT_EQ(h.calls_of(Dos::set_structure_work_time).size(), 1u);
+    const auto work = h.calls_of(Dos::set_structure_work_time);
+    ASSERT_EQ(work.size(), 1u);
+    EXPECT_EQ(work[0].eax & 0xFFFF, 1u);
+    EXPECT_EQ(get(h.t.c, Dos::working_point_x), 0);
   }
 }
 
@@ -406,7 +414,9 @@ TYPED_TEST(MapItemPlacement, ObjectHitBoxGrowsWithItsKind) {
   for (const Case& k : {Case{1024, 0, true}, Case{1025, 0, false}, Case{992, 0, true}, Case{991, 0, false},
                         Case{984, 1, true}, Case{983, 1, false}, Case{960, 5, true},
                         // The class times 8 is a byte: class 32 is as small as class 0.
-                        Case{992, 32, true}, Case{991, 32, false}}) {
+                        Case{992, 32, true}, Case{991, 32, false},
+                        // The 16 is added beyond the byte: class 30 reaches 256 pixels.
+                        Case{752, 30, true}, Case{751, 30, false}, Case{744, 31, true}, Case{743, 31, false}}) {
     testing::Machine<L> h;
     h.stub(L::apply_impact_to_tile);
     far_anchors<L>(h);
@@ -453,6 +463,29 @@ TYPED_TEST(MapItemPlacement, SavedTilesComeFromTheQueuedRecordWhenItKeepsThem) {
   EXPECT_EQ(h->byte(TestFixture::item + 20), 0x11);
   EXPECT_EQ(h->get(L::fallback_item_missing), 1);
   EXPECT_EQ(h->byte(cell), 0x1C);
+}
+
+TEST(MapItemPlacementDos, ARecordAddressOf0NamesNoRecord) {
+  const u32 cell = second_layer_cell<Dos>(1008, 1040);
+  struct Case {
+    u32 queued_pointer, fallback;
+  };
+  for (const Case& k : {Case{0, 0}, Case{0xFFFFFFFF, 0}}) {
+    testing::Machine<Dos> h;
+    far_anchors<Dos>(h);
+    h.set_word(MapItemPlacement<Dos>::item, 1008);
+    h.set_word(MapItemPlacement<Dos>::item + 2, 1040);
+    h.set_dword(MapItemPlacement<Dos>::acting + ObjectRecord::queued_record, k.queued_pointer);
+    put(h.t.c, Dos::fallback_item_record_ptr, k.fallback);
+    h.set_byte(23, 0x04);  // what a read through address 0 would find
+    h.set_dword(28, 0xA1B2C3D4);
+    h.set_byte(cell, 0x11);
+    h.t.c.esi = MapItemPlacement<Dos>::item;
+    h.t.c.edi = MapItemPlacement<Dos>::acting;
+    h.run(Dos::place_map_item_on_grid);
+    EXPECT_EQ(h.byte(MapItemPlacement<Dos>::item + 20), 0x11) << k.queued_pointer;
+    EXPECT_EQ(h.byte(cell), 0x1C);
+  }
 }
 
 }  // namespace
