@@ -303,23 +303,34 @@ Tail test_point(CpuState& c, recomp::Routine self) {
       if (hit && get(c, L::link_play_active) == 0 && structure_owner(c, get(c, L::found_structure_ptr)) == held_side)
         return Tail::drop;
     }
+    // A structure in front. The DOS release tests the object's own position
+    // (the caller's AX, BX) and compares the side the test hands back in CL
+    // with the local side; the Windows release tests the order point and
+    // compares the low byte of the order point's x, which the restored
+    // registers bring back.
     recomp::push_all_registers(c);
-    recomp::set_ax(c, get(c, L::working_point_x));
-    recomp::set_bx(c, get(c, L::working_point_y));
+    if constexpr (!L::is_dos) {
+      recomp::set_ax(c, get(c, L::working_point_x));
+      recomp::set_bx(c, get(c, L::working_point_y));
+    }
     GUEST_CALL_OR(c, L::find_structure_at_point_3d, return_point(self, structure_3d), Tail::unwound);
     hit = c.cf;
+    const u8 returned_side = recomp::cl(c);
     recomp::pop_all_registers(c);
-    // A structure in front: the low byte of the order point's x against the
-    // local side, as the game compares them.
-    if (hit) return recomp::cl(c) == get(c, L::local_player_side) ? Tail::drop : Tail::keep;
+    if (hit) {
+      const u8 side = L::is_dos ? returned_side : recomp::cl(c);
+      return side == get(c, L::local_player_side) ? Tail::drop : Tail::keep;
+    }
     const u16 order_x = recomp::cx(c), order_y = recomp::dx(c);
     probe_from_order_point();
     GUEST_CALL_OR(c, L::probe_order_point, return_point(self, order_probe), Tail::unwound);
     c.ebp = object;
     if (c.cf) return Tail::keep;
-    // Nothing usable near the point: is a structure of any state on it?
-    recomp::set_ax(c, order_x);
-    recomp::set_bx(c, order_y);
+    // Nothing usable near the point: is a structure of any state there? The
+    // DOS release asks at the object's own position, the Windows release at
+    // the order point.
+    recomp::set_ax(c, L::is_dos ? rd16(c, object + ObjectRecord::x) : order_x);
+    recomp::set_bx(c, L::is_dos ? rd16(c, object + ObjectRecord::y) : order_y);
     GUEST_CALL_OR(c, L::find_any_structure_at_point, return_point(self, other_structure), Tail::unwound);
     c.ebp = object;
     if (c.cf) put(c, L::action_result, action_structure_at_probe);
