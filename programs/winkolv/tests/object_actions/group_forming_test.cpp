@@ -214,8 +214,10 @@ TYPED_TEST(GroupForming, ANewGroupGetsItsTypeParameters) {
     EXPECT_EQ(f.dword(group + GroupRecord::source_type_record), 0x02004444u);
     EXPECT_EQ(f.byte(copy), 1);
     EXPECT_EQ(f.byte(copy + 1), 0);
-    for (u32 b = 0; b < 52; ++b) ASSERT_EQ(f.byte(copy + 2 + b), f.byte(k.template_used + b)) << b;
-    EXPECT_EQ(f.byte(copy + 54), 0);
+    // 13 words in the DOS release, 13 dwords in the Windows release.
+    const u32 copied = L::is_dos ? 26 : 52;
+    for (u32 b = 0; b < copied; ++b) ASSERT_EQ(f.byte(copy + 2 + b), f.byte(k.template_used + b)) << b;
+    EXPECT_EQ(f.byte(copy + 2 + copied), 0);
     EXPECT_EQ(f.t.c.edi, copy + 2);
   }
 }
