@@ -215,7 +215,10 @@ void split_group(CpuState& c) {
   }
   const u32 leader = object_record<L>(rd8(c, group + GroupRecord::first_member));
   put(c, L::new_group_index, empty_member);
-  for (u32 pass = 0; pass < moves; ++pass) {
+  // The DOS release counts the passes down and tests the count after each
+  // one, so a count of 0 makes 256 passes.
+  const u32 passes = L::is_dos && moves == 0 ? 256 : moves;
+  for (u32 pass = 0; pass < passes; ++pass) {
     c.ebp = leader;
     GUEST_CALL(c, L::find_last_group_member, return_point(self, 1));
     if (c.cf) {
