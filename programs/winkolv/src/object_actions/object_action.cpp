@@ -654,8 +654,9 @@ void update_object_action(CpuState& c) {
   End e;
   if (recomp::cx(c) == group_reference_tag || recomp::cx(c) == object_reference_tag) {
     e = recomp::cx(c) == group_reference_tag ? group_phase<L>(c, self, k) : object_phase<L>(c, self, k);
-    // An order that goes on hands back the caller's queued record.
-    if (e == End::goes_on) c.edi = k.edi;
+    // An order that goes on hands back the caller's queued record; the DOS
+    // release's group and object branches keep EDI on every exit.
+    if (e == End::goes_on || (L::is_dos && e == End::stops)) c.edi = k.edi;
   } else {
     e = point_phase<L>(c, self, k);
   }

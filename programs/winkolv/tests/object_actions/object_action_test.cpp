@@ -384,6 +384,43 @@ TYPED_TEST(ObjectAction, AGroupWithoutALeader) {
   f.expect_caller_registers();
 }
 
+// The DOS release's group and object branches hand back the caller's EDI
+// on every exit, also where the action ends through callees that change it.
+TYPED_TEST(ObjectAction, TheDosTargetBranchesKeepEdi) {
+  using L = TypeParam;
+  using F = ObjectAction<L>;
+  if constexpr (L::is_dos) {
+    struct Case {
+      const char* name;
+      std::function<bool(F&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"leaderless group", [](F& f) {
+           f.set_byte(f.group(enemy_group) + GroupRecord::first_member, empty_member);
+           return f.act_on_group(enemy_group);
+         }},
+        {"no member to aim at", [](F& f) {
+           f.set_byte(f.group(enemy_group) + GroupRecord::first_member, enemy - 1);
+           return f.act_on_group(enemy_group);
+         }},
+        {"friendly object", [](F& f) {
+           f.set_byte(f.target + ObjectRecord::side_flags, 4 | 1);
+           return f.act_on_object(enemy);
+         }},
+        {"untargetable object", [](F& f) {
+           f.set_byte(f.target + ObjectRecord::side_flags, 2);
+           return f.act_on_object(enemy);
+         }},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      F f;
+      EXPECT_TRUE(k.run(f));
+      EXPECT_EQ(f.t.c.edi, queued);
+    }
+  }
+}
+
 TYPED_TEST(ObjectAction, FriendlyGroups) {
   using L = TypeParam;
   struct Case {
