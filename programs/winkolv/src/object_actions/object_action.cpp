@@ -661,6 +661,9 @@ void update_object_action(CpuState& c) {
     e = point_phase<L>(c, self, k);
   }
   if (e == End::unwound) return;
+  // The DOS release hands back the caller's EAX, EBX and ESI on every path,
+  // also after the halt of a mode-2 object.
+  if constexpr (L::is_dos) restore(c, k);
   c.ebp = object;
   c.cf = e == End::stops;
   recomp::guest_return(c);

@@ -384,9 +384,10 @@ TYPED_TEST(ObjectAction, AGroupWithoutALeader) {
   f.expect_caller_registers();
 }
 
-// The DOS release's group and object branches hand back the caller's EDI
-// on every exit, also where the action ends through callees that change it.
-TYPED_TEST(ObjectAction, TheDosTargetBranchesKeepEdi) {
+// The DOS release hands back the caller's EAX, EBX and ESI on every path,
+// and its group and object branches the caller's EDI, also where the action
+// ends through callees that change them or in a mode-2 halt.
+TYPED_TEST(ObjectAction, TheDosCopyKeepsTheCallersRegisters) {
   using L = TypeParam;
   using F = ObjectAction<L>;
   if constexpr (L::is_dos) {
@@ -411,12 +412,22 @@ TYPED_TEST(ObjectAction, TheDosTargetBranchesKeepEdi) {
            f.set_byte(f.target + ObjectRecord::side_flags, 2);
            return f.act_on_object(enemy);
          }},
+        {"mode 2 point refused", [](F& f) {
+           f.set_byte(f.object + ObjectRecord::mode, 2);
+           f.set_byte(f.object + ObjectRecord::group_index, own_group);
+           return f.act(order_x, order_y);
+         }},
+        {"point refused", [](F& f) { return f.act(order_x, order_y); }},
     };
     for (const Case& k : cases) {
       SCOPED_TRACE(k.name);
       F f;
       EXPECT_TRUE(k.run(f));
-      EXPECT_EQ(f.t.c.edi, queued);
+      // The point phase may reload EDI from the object's record.
+      if (std::string(k.name).find("point") == std::string::npos) {
+        EXPECT_EQ(f.t.c.edi, queued);
+      }
+      f.expect_caller_registers();
     }
   }
 }
