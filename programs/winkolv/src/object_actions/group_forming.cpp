@@ -8,6 +8,7 @@
 
 namespace kolv {
 
+using recomp::rd16;
 using recomp::rd32;
 using recomp::rd8;
 using recomp::return_point;
@@ -17,7 +18,10 @@ using recomp::wr8;
 
 namespace {
 
-constexpr u32 TYPE_COPY_BYTES = 52;
+// The template bytes a new group's type copy takes: 13 words in the DOS
+// release, 13 dwords in the Windows release.
+template <class L>
+constexpr u32 type_copy_bytes = L::is_dos ? 26 : 52;
 constexpr u32 type_copy_body = 2;
 constexpr u32 SIDE_BLOCK = 120;
 constexpr u8 joined_form_delay = 4;
@@ -186,8 +190,12 @@ void update_object_group(CpuState& c) {
   const u8 mode = rd8(c, object + ObjectRecord::mode);
   const u32 entry = mode == 1 || mode == 2 ? rd8(c, object + ObjectRecord::kind) : modeless_templates + mode;
   const u32 source = rd32(c, L::group_template_table + 4 * entry);
-  for (u32 b = 0; b < TYPE_COPY_BYTES; b += 4) wr32(c, record + type_copy_body + b, rd32(c, source + b));
-  c.esi = source + TYPE_COPY_BYTES;
+  if constexpr (L::is_dos) {
+    for (u32 b = 0; b < type_copy_bytes<L>; b += 2) wr16(c, record + type_copy_body + b, rd16(c, source + b));
+  } else {
+    for (u32 b = 0; b < type_copy_bytes<L>; b += 4) wr32(c, record + type_copy_body + b, rd32(c, source + b));
+  }
+  c.esi = source + type_copy_bytes<L>;
   c.edi = record + type_copy_body;
   c.ecx = 0;
   c.cf = 0;
@@ -207,7 +215,10 @@ void split_group(CpuState& c) {
   }
   const u32 leader = object_record<L>(rd8(c, group + GroupRecord::first_member));
   put(c, L::new_group_index, empty_member);
-  for (u32 pass = 0; pass < moves; ++pass) {
+  // The DOS release counts the passes down and tests the count after each
+  // one, so a count of 0 makes 256 passes.
+  const u32 passes = L::is_dos && moves == 0 ? 256 : moves;
+  for (u32 pass = 0; pass < passes; ++pass) {
     c.ebp = leader;
     GUEST_CALL(c, L::find_last_group_member, return_point(self, 1));
     if (c.cf) {

@@ -34,15 +34,21 @@ constexpr u32 objects_end() {
   return L::object_table + OBJECT_COUNT * OBJECT_RECORD_SIZE;
 }
 
-// Selects the object with 0-based index `member` as the current object.
+// Selects the object with 0-based index `member` as the current object. The
+// DOS release then makes the new leader's group the head of its group detail
+// record.
 template <class L>
-[[nodiscard]] bool select_leader(CpuState& c, u8 member, u32 return_address) {
+[[nodiscard]] bool select_leader(CpuState& c, u8 member, u32 return_address, u32 head_return_address) {
   put(c, L::suppress_selection_order, u8{1});
   c.eax = static_cast<u16>(member + 1u);
   recomp::push32(c, c.eax);
   GUEST_CALL_OR(c, L::select_object, return_address, false);
   recomp::pop32(c);
   put(c, L::suppress_selection_order, u8{0});
+  if constexpr (L::is_dos) {
+    c.ebp = object_record<L>(member);
+    GUEST_CALL_OR(c, L::find_group_detail_record_of_object, head_return_address, false);
+  }
   return true;
 }
 
@@ -63,7 +69,8 @@ template <class L>
     if (index + 1u == get(c, L::current_object_id)) {
       if (head != empty_member) {
         GUEST_GO_ON_OR(
-            select_leader<L>(c, rd8(c, group_record<L>(head) + GroupRecord::first_member), return_point(self, 10)),
+            select_leader<L>(c, rd8(c, group_record<L>(head) + GroupRecord::first_member), return_point(self, 10),
+                             return_point(self, 14)),
             false);
       } else {
         put(c, L::nearest_leader_index, empty_member);
@@ -84,7 +91,8 @@ template <class L>
           }
         }
         const u8 nearest = get(c, L::nearest_leader_index);
-        if (nearest != empty_member) GUEST_GO_ON_OR(select_leader<L>(c, nearest, return_point(self, 11)), false);
+        if (nearest != empty_member)
+          GUEST_GO_ON_OR(select_leader<L>(c, nearest, return_point(self, 11), return_point(self, 15)), false);
       }
     }
   }

@@ -136,7 +136,9 @@ void compact_group_members(CpuState& c) {
     u32 hole = 0;  // slot 0 is never a hole
     for (u32 slot = 1; slot <= LAST_MEMBER_SLOT; ++slot) {
       const u8 member = rd8(c, member_slot(group, slot));
-      if (member == empty_member) {
+      // The DOS release takes every byte of 128 and more for an empty slot
+      // (a later member is moved over it); the Windows release only 255.
+      if (L::is_dos ? member >= 0x80 : member == empty_member) {
         if (hole == 0) hole = slot;
         continue;
       }

@@ -303,23 +303,34 @@ Tail test_point(CpuState& c, recomp::Routine self) {
       if (hit && get(c, L::link_play_active) == 0 && structure_owner(c, get(c, L::found_structure_ptr)) == held_side)
         return Tail::drop;
     }
+    // A structure in front. The DOS release tests the object's own position
+    // (the caller's AX, BX) and compares the side the test hands back in CL
+    // with the local side; the Windows release tests the order point and
+    // compares the low byte of the order point's x, which the restored
+    // registers bring back.
     recomp::push_all_registers(c);
-    recomp::set_ax(c, get(c, L::working_point_x));
-    recomp::set_bx(c, get(c, L::working_point_y));
+    if constexpr (!L::is_dos) {
+      recomp::set_ax(c, get(c, L::working_point_x));
+      recomp::set_bx(c, get(c, L::working_point_y));
+    }
     GUEST_CALL_OR(c, L::find_structure_at_point_3d, return_point(self, structure_3d), Tail::unwound);
     hit = c.cf;
+    const u8 returned_side = recomp::cl(c);
     recomp::pop_all_registers(c);
-    // A structure in front: the low byte of the order point's x against the
-    // local side, as the game compares them.
-    if (hit) return recomp::cl(c) == get(c, L::local_player_side) ? Tail::drop : Tail::keep;
+    if (hit) {
+      const u8 side = L::is_dos ? returned_side : recomp::cl(c);
+      return side == get(c, L::local_player_side) ? Tail::drop : Tail::keep;
+    }
     const u16 order_x = recomp::cx(c), order_y = recomp::dx(c);
     probe_from_order_point();
     GUEST_CALL_OR(c, L::probe_order_point, return_point(self, order_probe), Tail::unwound);
     c.ebp = object;
     if (c.cf) return Tail::keep;
-    // Nothing usable near the point: is a structure of any state on it?
-    recomp::set_ax(c, order_x);
-    recomp::set_bx(c, order_y);
+    // Nothing usable near the point: is a structure of any state there? The
+    // DOS release asks at the object's own position, the Windows release at
+    // the order point.
+    recomp::set_ax(c, L::is_dos ? rd16(c, object + ObjectRecord::x) : order_x);
+    recomp::set_bx(c, L::is_dos ? rd16(c, object + ObjectRecord::y) : order_y);
     GUEST_CALL_OR(c, L::find_any_structure_at_point, return_point(self, other_structure), Tail::unwound);
     c.ebp = object;
     if (c.cf) put(c, L::action_result, action_structure_at_probe);
@@ -643,12 +654,16 @@ void update_object_action(CpuState& c) {
   End e;
   if (recomp::cx(c) == group_reference_tag || recomp::cx(c) == object_reference_tag) {
     e = recomp::cx(c) == group_reference_tag ? group_phase<L>(c, self, k) : object_phase<L>(c, self, k);
-    // An order that goes on hands back the caller's queued record.
-    if (e == End::goes_on) c.edi = k.edi;
+    // An order that goes on hands back the caller's queued record; the DOS
+    // release's group and object branches keep EDI on every exit.
+    if (e == End::goes_on || (L::is_dos && e == End::stops)) c.edi = k.edi;
   } else {
     e = point_phase<L>(c, self, k);
   }
   if (e == End::unwound) return;
+  // The DOS release hands back the caller's EAX, EBX and ESI on every path,
+  // also after the halt of a mode-2 object.
+  if constexpr (L::is_dos) restore(c, k);
   c.ebp = object;
   c.cf = e == End::stops;
   recomp::guest_return(c);

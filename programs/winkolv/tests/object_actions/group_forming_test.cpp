@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "group_fixture.h"
 #include "object_actions/group_records.h"
 
@@ -17,6 +19,11 @@ class GroupForming : public GroupFixture<L> {
     this->t.c.ebp = this->obj(index);
     this->run(L::update_object_group);
     return this->t.c.cf ? 255 : this->group_of(index);
+  }
+  std::vector<u8> slots_of(u32 g, u32 n) {
+    std::vector<u8> out;
+    for (u32 s = 0; s < n; ++s) out.push_back(this->slot(g, s));
+    return out;
   }
   // Every group busy but those in `free`.
   void occupy_all_but(std::initializer_list<u32> free) {
@@ -214,8 +221,10 @@ TYPED_TEST(GroupForming, ANewGroupGetsItsTypeParameters) {
     EXPECT_EQ(f.dword(group + GroupRecord::source_type_record), 0x02004444u);
     EXPECT_EQ(f.byte(copy), 1);
     EXPECT_EQ(f.byte(copy + 1), 0);
-    for (u32 b = 0; b < 52; ++b) ASSERT_EQ(f.byte(copy + 2 + b), f.byte(k.template_used + b)) << b;
-    EXPECT_EQ(f.byte(copy + 54), 0);
+    // 13 words in the DOS release, 13 dwords in the Windows release.
+    const u32 copied = L::is_dos ? 26 : 52;
+    for (u32 b = 0; b < copied; ++b) ASSERT_EQ(f.byte(copy + 2 + b), f.byte(k.template_used + b)) << b;
+    EXPECT_EQ(f.byte(copy + 2 + copied), 0);
     EXPECT_EQ(f.t.c.edi, copy + 2);
   }
 }
@@ -236,7 +245,9 @@ TYPED_TEST(GroupForming, SplittingMovesTheHighestMembersIntoANewGroup) {
     u8 moves;
     bool ok;
   };
-  for (const Case k : {Case{4, false}, Case{3, true}, Case{1, true}, Case{0, true}}) {
+  // A count of 0: no pass in the Windows release; 256 passes in the DOS
+  // release, which move every member but the leader and then fail.
+  for (const Case k : {Case{4, false}, Case{3, true}, Case{1, true}, Case{0, !L::is_dos}}) {
     SCOPED_TRACE(int(k.moves));
     GroupForming<L> f;
     f.occupy_all_but({40, 41});
@@ -251,6 +262,14 @@ TYPED_TEST(GroupForming, SplittingMovesTheHighestMembersIntoANewGroup) {
     EXPECT_EQ(f.t.c.cf, k.ok ? 0 : 1);
     EXPECT_EQ(f.t.c.ebp, 0x0BADBEEFu);
     EXPECT_EQ(f.t.c.ecx, 0x12345600u | k.moves);
+    if (L::is_dos && k.moves == 0) {
+      EXPECT_EQ(f.get(L::new_group_index), 41);
+      EXPECT_EQ(f.get(L::new_group_leader), f.obj(200));
+      EXPECT_EQ(f.slots_of(41, 4), (std::vector<u8>{200, 12, 11, 255}));
+      EXPECT_EQ(f.byte(f.group(40) + GroupRecord::member_count), 1);
+      EXPECT_EQ(f.calls_of(L::release_object_paths).size(), 3u);
+      continue;
+    }
     if (!k.ok) continue;
     EXPECT_EQ(f.get(L::count_group_loss), k.moves == 0 ? 1 : 0);
     if (k.moves == 0) {

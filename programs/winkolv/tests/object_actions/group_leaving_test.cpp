@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "group_fixture.h"
 
 namespace kolv {
@@ -278,6 +280,7 @@ TYPED_TEST(GroupLeaving, TheNearestLeaderOfTheSetBecomesCurrent) {
              suppressed = f.get(L::suppress_selection_order);
              f.put(L::current_object_id, static_cast<u16>(c.eax));
            }));
+    f.stub(L::find_group_detail_record_of_object);
     f.remove(20);
     EXPECT_EQ(f.get(L::suppress_selection_order), 0);
     if (dissolved) {
@@ -290,6 +293,16 @@ TYPED_TEST(GroupLeaving, TheNearestLeaderOfTheSetBecomesCurrent) {
       EXPECT_EQ(f.calls_of(L::select_object)[0].arguments[0] & 0xFFFF, 71u);
       EXPECT_EQ(suppressed, 1);
       EXPECT_TRUE(f.calls_of(L::deselect_and_report).empty());
+      // The DOS release makes the new leader's group the head of its set.
+      const auto head = f.calls_of(L::find_group_detail_record_of_object);
+      ASSERT_EQ(head.size(), L::is_dos ? 1u : 0u);
+      if (L::is_dos) {
+        EXPECT_EQ(head[0].ebp, f.obj(70));
+        const std::vector<u32> order = f.calls();
+        const auto at = std::find(order.begin(), order.end(), L::find_group_detail_record_of_object.address);
+        ASSERT_NE(at, order.begin());
+        EXPECT_EQ(*(at - 1), L::select_object.address);
+      }
     }
   }
 }

@@ -82,6 +82,7 @@ TYPED_TEST(GroupUpkeep, CountdownsRunOncePerPass) {
 }
 
 TYPED_TEST(GroupUpkeep, CompactionClosesTheGapsInOrder) {
+  using L = TypeParam;
   this->make_group(6, {10, 255, 255, 20, 21});
   this->set_byte(this->group(6) + GroupRecord::member_count, 3);
   this->compact(6);
@@ -89,17 +90,32 @@ TYPED_TEST(GroupUpkeep, CompactionClosesTheGapsInOrder) {
   EXPECT_EQ(this->link(10), leader_link);
   EXPECT_EQ(this->link(20), 1);
   EXPECT_EQ(this->link(21), 2);
-  // Members of index above 127, with gaps between them and at the end.
+  // Members of index above 127, with gaps between them and at the end: the
+  // Windows release moves them like any member; the DOS release takes them
+  // for empty slots, moves no one over them when no member below 128
+  // follows, and moves a later member below 128 over the first of them.
   this->make_group(7, {30, 128, 255, 239, 255, 140});
   this->set_byte(this->group(7) + GroupRecord::first_member + 20, 141);
   this->set_byte(this->obj(141) + ObjectRecord::group_link, 20);
   this->compact(7);
-  EXPECT_EQ(this->slots(7, 7), (std::vector<u8>{30, 128, 239, 140, 141, 255, 255}));
-  EXPECT_EQ(this->link(128), 1);
-  EXPECT_EQ(this->link(239), 2);
-  EXPECT_EQ(this->link(140), 3);
-  EXPECT_EQ(this->link(141), 4);
-  for (u32 s = 5; s <= 20; ++s) EXPECT_EQ(this->slot(7, s), 255) << s;
+  if constexpr (L::is_dos) {
+    EXPECT_EQ(this->slots(7, 7), (std::vector<u8>{30, 128, 255, 239, 255, 140, 255}));
+    EXPECT_EQ(this->slot(7, 20), 141);
+    EXPECT_EQ(this->link(141), 20);
+    this->set_byte(this->group(7) + GroupRecord::first_member + 7, 50);
+    this->set_byte(this->obj(50) + ObjectRecord::group_link, 7);
+    this->compact(7);
+    EXPECT_EQ(this->slots(7, 8), (std::vector<u8>{30, 50, 255, 239, 255, 140, 255, 255}));
+    EXPECT_EQ(this->link(50), 1);
+    EXPECT_EQ(this->link(128), 1);
+  } else {
+    EXPECT_EQ(this->slots(7, 7), (std::vector<u8>{30, 128, 239, 140, 141, 255, 255}));
+    EXPECT_EQ(this->link(128), 1);
+    EXPECT_EQ(this->link(239), 2);
+    EXPECT_EQ(this->link(140), 3);
+    EXPECT_EQ(this->link(141), 4);
+    for (u32 s = 5; s <= 20; ++s) EXPECT_EQ(this->slot(7, s), 255) << s;
+  }
   // A leader's empty slot 0 stays empty.
   this->make_group(8, {255, 255, 40});
   this->compact(8);

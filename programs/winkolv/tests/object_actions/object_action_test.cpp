@@ -58,6 +58,7 @@ class ObjectAction : public ReleaseHarness<L> {
                                             .kept = kept::none});
     this->stub(L::find_structure_at_point_3d, {.body = [this](CpuState& c) {
                                                  c.cf = carry.count(L::find_structure_at_point_3d.address) != 0;
+                                                 if (c.cf) c.ecx = front_side;
                                                },
                                                .kept = kept::none});
     this->stub(L::set_object_target_point, {.body = [this](CpuState& c) {
@@ -133,10 +134,52 @@ class ObjectAction : public ReleaseHarness<L> {
   std::deque<bool> far;
   u32 probe_x = 0x0777, probe_y = 0x0888;
   u32 nearest = 0;
+  u32 front_side = 0x12345605;  // the side the structure-in-front test hands back in CL
   std::vector<u32> sight_tables;
 };
 
 TYPED_TEST_SUITE(ObjectAction, Releases);
+
+// A structure in front of the object: the DOS release tests the object's
+// own position and compares the side that the test hands back in CL; the
+// Windows release tests the order point and compares the low byte of the
+// order x. With no usable point near the order point, the DOS release looks
+// for a structure of any state at the object's own position, the Windows
+// release at the order point.
+TYPED_TEST(ObjectAction, StructureInFront) {
+  using L = TypeParam;
+  using F = ObjectAction<L>;
+  constexpr u16 own_x = 0x100, own_y = 0x180;
+  struct Case {
+    u8 local;
+    u32 returned;
+    bool dropped_dos, dropped_win;
+  };
+  // order_x's low byte is 5.
+  for (const Case k : {Case{3, 0x00000003, true, false}, Case{5, 0x00000002, false, true},
+                       Case{5, 0x00000005, true, true}, Case{7, 0x00000001, false, false}}) {
+    SCOPED_TRACE(k.local * 1000 + k.returned);
+    F f;
+    f.put(L::local_player_side, k.local);
+    f.front_side = k.returned;
+    f.carry = {L::find_structure_at_point_3d.address};
+    const bool carry = f.act(order_x, order_y);
+    EXPECT_EQ(carry, L::is_dos ? k.dropped_dos : k.dropped_win);
+    const auto front = f.calls_of(L::find_structure_at_point_3d);
+    ASSERT_EQ(front.size(), 1u);
+    EXPECT_EQ(front[0].eax & 0xFFFF, L::is_dos ? caller_eax & 0xFFFF : order_x);
+    EXPECT_EQ(front[0].ebx & 0xFFFF, L::is_dos ? caller_ebx & 0xFFFF : order_y);
+    f.expect_caller_registers();
+  }
+  F f;
+  f.carry = {L::find_any_structure_at_point.address};
+  EXPECT_TRUE(f.act(order_x, order_y));
+  EXPECT_EQ(f.get(L::action_result), 3u);
+  const auto any = f.calls_of(L::find_any_structure_at_point);
+  ASSERT_EQ(any.size(), 1u);
+  EXPECT_EQ(any[0].eax & 0xFFFF, L::is_dos ? own_x : order_x);
+  EXPECT_EQ(any[0].ebx & 0xFFFF, L::is_dos ? own_y : order_y);
+}
 
 // The point phase: what lies at the point decides the result and the tail.
 TYPED_TEST(ObjectAction, PointOutcomes) {
@@ -171,7 +214,7 @@ TYPED_TEST(ObjectAction, PointOutcomes) {
          f.put(L::link_play_active, u8{1});
          f.carry = {L::find_structure_at_point.address, L::probe_order_point.address};
        }, 0, goes_on, 0x777, 0x888},
-      // The low byte of the order x (5) against the local side.
+      // The side in CL against the local side (see StructureInFront).
       {"structure in front, local", [](F& f) {
          f.put(L::local_player_side, u8{5});
          f.carry = {L::find_structure_at_point_3d.address};
@@ -339,6 +382,54 @@ TYPED_TEST(ObjectAction, AGroupWithoutALeader) {
   EXPECT_EQ(f.calls_of(L::finish_object_action)[0].esi, L::is_dos ? f.group(enemy_group) : f.object);
   EXPECT_EQ(f.count(L::find_nearest_object), 0u);
   f.expect_caller_registers();
+}
+
+// The DOS release hands back the caller's EAX, EBX and ESI on every path,
+// and its group and object branches the caller's EDI, also where the action
+// ends through callees that change them or in a mode-2 halt.
+TYPED_TEST(ObjectAction, TheDosCopyKeepsTheCallersRegisters) {
+  using L = TypeParam;
+  using F = ObjectAction<L>;
+  if constexpr (L::is_dos) {
+    struct Case {
+      const char* name;
+      std::function<bool(F&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"leaderless group", [](F& f) {
+           f.set_byte(f.group(enemy_group) + GroupRecord::first_member, empty_member);
+           return f.act_on_group(enemy_group);
+         }},
+        {"no member to aim at", [](F& f) {
+           f.set_byte(f.group(enemy_group) + GroupRecord::first_member, enemy - 1);
+           return f.act_on_group(enemy_group);
+         }},
+        {"friendly object", [](F& f) {
+           f.set_byte(f.target + ObjectRecord::side_flags, 4 | 1);
+           return f.act_on_object(enemy);
+         }},
+        {"untargetable object", [](F& f) {
+           f.set_byte(f.target + ObjectRecord::side_flags, 2);
+           return f.act_on_object(enemy);
+         }},
+        {"mode 2 point refused", [](F& f) {
+           f.set_byte(f.object + ObjectRecord::mode, 2);
+           f.set_byte(f.object + ObjectRecord::group_index, own_group);
+           return f.act(order_x, order_y);
+         }},
+        {"point refused", [](F& f) { return f.act(order_x, order_y); }},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      F f;
+      EXPECT_TRUE(k.run(f));
+      // The point phase may reload EDI from the object's record.
+      if (std::string(k.name).find("point") == std::string::npos) {
+        EXPECT_EQ(f.t.c.edi, queued);
+      }
+      f.expect_caller_registers();
+    }
+  }
 }
 
 TYPED_TEST(ObjectAction, FriendlyGroups) {
