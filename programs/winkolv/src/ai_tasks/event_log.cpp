@@ -68,6 +68,13 @@ constexpr bool names_structure(u32 offset) {
   return offset < STRUCTURE_COUNT * STRUCTURE_RECORD_SIZE && offset % STRUCTURE_RECORD_SIZE == 0;
 }
 
+// A slot of the log whose 25 bytes are all zero.
+bool slot_is_empty(CpuState& c, u32 slot) {
+  for (u32 k = 0; k < EVENT_LOG_ENTRY_SIZE; ++k)
+    if (rd8(c, slot + k) != 0) return false;
+  return true;
+}
+
 constexpr u32 scroll_countdown = 40;
 constexpr u16 structure_show_frames = 200;
 constexpr u32 end_delay_seconds = 10;
@@ -118,6 +125,13 @@ void replay_due_log_entries(CpuState& c) {
     // pointer that lies outside the entries.
     const bool inside = c.esi >= L::event_log_entries && c.esi < L::event_log_bound;
     c.eax = inside ? rd32(c, c.esi + EventLogEntry::tick) : event_log_end_marker;
+    // The Windows release never records a log and never loads one, so the
+    // playback that a reloaded temporary slot arms there finds only slots
+    // that nothing wrote: its log ends at the first slot that is all zero,
+    // as at an end marker, instead of playing it back as an order.
+    if constexpr (!L::is_dos) {
+      if (inside && slot_is_empty(c, c.esi)) c.eax = event_log_end_marker;
+    }
     if (c.eax == event_log_end_marker) {
       if (get(c, L::event_log_state) != event_log_played) {
         c.ebx = get(c, L::play_time_seconds) + end_delay_seconds;
@@ -213,15 +227,6 @@ void replay_due_log_entries(CpuState& c) {
     put(c, L::playback_order_flag, 0);
     recomp::service_check(c);
   }
-}
-
-// The Windows release loads no log file: a replay started there has no log
-// to play, which is a failed load, and the log is turned off instead of
-// playing the zeroed entries the game start left.
-void reset_event_log_windows(CpuState& c) {
-  recomp::function_entry(c, Win::reset_event_log);
-  if (get(c, Win::event_log_state) == event_log_playing) put(c, Win::event_log_state, event_log_off);
-  recomp::guest_return(c);
 }
 
 KOLV_FOR_BOTH_RELEASES(log_structure_selection)

@@ -40,7 +40,6 @@ template <class L> void log_event_code126(CpuState& c);
 template <class L> void log_event_code125(CpuState& c);
 template <class L> void log_event_code124(CpuState& c);
 template <class L> void replay_due_log_entries(CpuState& c);
-void reset_event_log_windows(CpuState& c);
 
 template <class L> void run_playback_director(CpuState& c);
 void run_playback_director_pending_group(CpuState& c);

@@ -128,14 +128,10 @@ static constexpr recomp::FunctionEntry event_log_functions_dos[] = {
     {Dos::rate_object_type_by_index.address, &rate_object_type_by_index},
 };
 
-static constexpr recomp::FunctionEntry event_log_functions_windows[] = {
-    {Win::reset_event_log.address, &reset_event_log_windows},
-};
-
 const SubsystemFunctions ai_tasks_event_log_table{
     "ai_tasks (event log and playback, territory strength sums, object type rating)",
     {event_log_functions<Dos>, event_log_functions_dos},
-    {event_log_functions<Win>, event_log_functions_windows},
+    {event_log_functions<Win>},
 };
 
 }  // namespace kolv

@@ -10,9 +10,13 @@
 //   always         480 bytes skipped
 //   F <= -9        the last section (13056 bytes; Windows 54825)
 //
-// A file shorter than its format needs stops with the data-file error path
-// before anything is copied, so no section is ever taken from past what the
-// file gave.
+// Neither the open nor the read is checked: the sections are taken from the
+// block as the format byte says, whatever the file's length, so the parts of
+// a short file's sections that the file didn't give hold what the block
+// held. The Windows release reads its own maps (98202 bytes) and the DOS
+// layout's (56433 bytes, whose last section is the DOS path-zone table that
+// the release then rebuilds) with format F7 alike. Every layout lies inside
+// the block the loader allocates, so no copy reads past it.
 #include "core_services/level_map.h"
 
 namespace kolv {
@@ -35,14 +39,13 @@ constexpr u32 table_a_size = table_a_records * table_a_stride;
 constexpr u32 map_size = 32800;
 constexpr u32 skipped_after_map = 480;
 constexpr u32 special_level = 56433;
-constexpr u8 data_read_failed = 3;
 
 // The format byte at the start of the block (EBX).
 i8 map_format(CpuState& c) { return static_cast<i8>(rd8(c, c.ebx)); }
 
-// The bytes a file of format `f` needs.
+// The bytes that the sections of format `f` take from the block.
 template <class L>
-u32 map_file_size(i8 f) {
+constexpr u32 map_layout_size(i8 f) {
   u32 size = 1 + map_size + skipped_after_map;
   if (f <= -6) size += block_6656_size;
   if (f == -5 || f == -6) size += table_b_records * packed_b_record_size;
@@ -52,6 +55,13 @@ u32 map_file_size(i8 f) {
   if (f <= -9) size += L::last_map_section_size;
   return size;
 }
+template <class L>
+constexpr bool every_layout_fits_the_block() {
+  for (int f = -128; f < 128; ++f)
+    if (map_layout_size<L>(static_cast<i8>(f)) > 16 * L::map_file_paragraphs) return false;
+  return true;
+}
+static_assert(every_layout_fits_the_block<Dos>() && every_layout_fits_the_block<Win>());
 
 // Copies `size` bytes from ESI on to `destination`; ESI advances, EDI is kept.
 void copy_section(CpuState& c, u32 destination, u32 size) {
@@ -90,32 +100,26 @@ void load_level_map(CpuState& c) {
   c.edi = L::map_header;
   c.ebx = block;
   const i8 format = map_format(c);
-  if (get(c, L::data_file_size) < map_file_size<L>(format)) {
-    put(c, L::data_file_status, data_read_failed);
-    GUEST_CALL(c, L::release_memory_block, at(4));
-    constexpr recomp::Routine data_error = L::is_dos ? L::abort_on_data_file_error : L::data_file_error_exit;
-    return recomp::enter_guest_function(c, data_error.address);
-  }
   if (format <= -3) {
     push32(c, c.edi);
-    GUEST_CALL(c, L::fill_map_table_a, at(5));
+    GUEST_CALL(c, L::fill_map_table_a, at(4));
     c.edi = pop32(c);
     if (format == -3) {
       // Each 44-byte record lands 34 bytes after the one before it.
       for (u32 k = 0; k < table_a_records; ++k, recomp::service_check(c))
         copy_section(c, L::map_table_a + k * table_a_stride, long_a_record_size);
     } else {
-      if (format <= -5) GUEST_CALL(c, L::load_map_extra_tables, at(6));
+      if (format <= -5) GUEST_CALL(c, L::load_map_extra_tables, at(5));
       copy_section(c, L::map_table_a, table_a_size);
     }
   }
-  GUEST_CALL(c, L::copy_map_layers, at(7));
+  GUEST_CALL(c, L::copy_map_layers, at(6));
   c.esi += skipped_after_map;
-  GUEST_CALL(c, L::empty_map_step, at(8));
-  GUEST_CALL(c, L::load_level_extra, at(9));
-  GUEST_CALL(c, L::release_memory_block, at(10));
-  GUEST_CALL(c, L::set_up_level_map, at(11));
-  GUEST_CALL_INDIRECT(c, rd32(c, L::render_driver_table + 4 * 8), at(12));
+  GUEST_CALL(c, L::empty_map_step, at(7));
+  GUEST_CALL(c, L::load_level_extra, at(8));
+  GUEST_CALL(c, L::release_memory_block, at(9));
+  GUEST_CALL(c, L::set_up_level_map, at(10));
+  GUEST_CALL_INDIRECT(c, rd32(c, L::render_driver_table + 4 * 8), at(11));
   guest_return(c);
 }
 

@@ -244,6 +244,7 @@ static constexpr recomp::FunctionEntry dos_level_data_entries[] = {
 };
 static constexpr recomp::FunctionEntry windows_level_data_entries[] = {
     {Win::fix_level_file_names.address, &fix_level_file_names},
+    {Win::reset_event_log.address, &empty_routine<Win::reset_event_log>},
 };
 const SubsystemFunctions level_loading_data_table{
     "level_loading data",

@@ -76,7 +76,7 @@ void set_default_settings(CpuState& c) {
     put(c, L::option_word_h, 1);
     put(c, L::option_word_i, 1);
     put(c, L::screen_height, 400);
-    put(c, L::option_switch, 1);
+    put(c, L::settings_file_enabled, 1);
     put(c, L::percentage_factor, 24);
   }
   recomp::guest_return(c);

@@ -5,7 +5,9 @@
 // the load did; then the event log is armed for playback, the level's
 // renderer tables, palette, sound and music are rebuilt, and CF = 0 says
 // the level runs again. CF = 1: nothing in the slot, the load failed, or
-// the event log could not be armed. EBX comes back as it went in.
+// the event log could not be armed (the Windows release's log reset only
+// returns, so there the playback is always armed). EBX comes back as it
+// went in.
 #include "pictures/slot_reload.h"
 
 #include "cpu/instructions.h"

@@ -35,7 +35,7 @@ TEST_F(LevelDefaultsWindows, WritesItsTwentyVariablesAndNothingBesideThem) {
       start(L::task_routing_word, 1),    start(L::option_word_f, 1),
       start(option_word_g<L>, 1),        start(L::option_word_h, 1),
       start(L::option_word_i, 1),        start(L::screen_height, 400),
-      start(L::option_switch, 1),        start(L::percentage_factor, 24),
+      start(L::settings_file_enabled, 1), start(L::percentage_factor, 24),
   };
   // Every byte near a variable starts as a marker.
   for (const StartValue& v : values)

@@ -357,16 +357,45 @@ TYPED_TEST(EventLogPlayback, RecordedEntriesPlayBackAsTheyWereLogged) {
   EXPECT_EQ(this->calls(), std::vector<u32>{L::do_panel_action_a.address});
 }
 
+// Slots that nothing wrote, as the game start leaves the log: the Windows
+// playback ends at the first of them; the DOS playback takes it for an
+// order, as the game does.
+TYPED_TEST(EventLogPlayback, AnEmptySlotEndsTheWindowsPlayback) {
+  using L = TypeParam;
+  for (u32 i = 0; i < 3; ++i)
+    for (u32 k = 0; k < EVENT_LOG_ENTRY_SIZE; ++k) this->set_byte(this->slot(i) + k, 0);
+  this->end_marker(3);
+  this->put(L::game_tick, 0);
+  EXPECT_TRUE(this->replay());
+  if constexpr (L::is_dos) {
+    EXPECT_EQ(this->orders.size(), 3u);
+    EXPECT_EQ(this->pointer(), this->slot(3));
+  } else {
+    EXPECT_TRUE(this->orders.empty());
+    EXPECT_EQ(this->pointer(), this->slot(0)) << "the pointer stays on the empty slot";
+    EXPECT_EQ(this->get(L::playback_end_time), 510u);
+  }
+  // A slot with a single byte set is an entry in both releases.
+  this->put(L::event_log_pointer, this->slot(0));
+  this->orders.clear();
+  this->set_byte(this->slot(0) + EventLogEntry::seed, 1);
+  EXPECT_TRUE(this->replay());
+  EXPECT_EQ(this->orders.size(), L::is_dos ? 3u : 1u);
+}
+
 using EventLogWindows = EventLogHarness<Win>;
 
-TEST_F(EventLogWindows, AReplayFindsNoLogToLoadAndTurnsTheLogOff) {
+// The Windows release's log reset only returns: a playback stays armed.
+TEST_F(EventLogWindows, TheLogResetOnlyReturns) {
   for (u8 state : {event_log_off, event_log_recording, event_log_playing, event_log_played}) {
     put(Win::event_log_state, state);
+    put(Win::event_log_pointer, 0x1234);
     t.poison_registers();
     const CpuState before = t.c;
     run(Win::reset_event_log);
     expect_registers_kept(before);
-    EXPECT_EQ(get(Win::event_log_state), state == event_log_playing ? event_log_off : state);
+    EXPECT_EQ(get(Win::event_log_state), state);
+    EXPECT_EQ(get(Win::event_log_pointer), 0x1234u);
   }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "core_services_fixture.h"
@@ -14,6 +15,9 @@ namespace kept = recomp::testing::kept_registers;
 constexpr u32 block = 0x900000;
 constexpr u32 extra_buffer = 0xA00000;
 constexpr u32 slot_8_routine = 0x402000;
+// What the block held before the file was read into it, and the bytes after
+// the block.
+constexpr u8 held = 0xC3, past_block = 0xEE;
 
 // The byte at offset `offset` of the test files.
 constexpr u8 file_byte(u32 offset) { return static_cast<u8>(offset * 7 + 3); }
@@ -50,7 +54,7 @@ class LevelMap : public ReleaseHarness<L> {
       t.stub(L::special_level_module.address, keeping(kept::none));
       t.stub(L::special_level_follow_up.address, keeping(kept::none));
     }
-    t.stub(L::is_dos ? L::abort_on_data_file_error.address : L::data_file_error_exit.address);
+    t.stub(error_exit());
   }
 
   // A file of format `format` and `size` bytes of the test pattern.
@@ -75,6 +79,7 @@ class LevelMap : public ReleaseHarness<L> {
     this->run(L::load_level_map);
   }
   std::vector<u32> called() { return this->t.called_addresses(); }
+  static u32 error_exit() { return L::is_dos ? L::abort_on_data_file_error.address : L::data_file_error_exit.address; }
   // The map header and both layers hold the file from `offset` on.
   void expect_map_from(u32 offset) {
     auto& c = this->t.c;
@@ -168,19 +173,81 @@ TYPED_TEST(LevelMap, FormatFAUnpacksTableB) {
   }
 }
 
-TYPED_TEST(LevelMap, AShortFileStopsWithTheDataErrorBeforeAnyCopy) {
+// The sections are taken from the block as the format byte says: where a
+// short file ends, they hold what the block held, and the level goes on.
+TYPED_TEST(LevelMap, AShortFileLoadsWithWhatTheBlockHeld) {
   using L = TypeParam;
   auto& c = this->t.c;
-  for (const u8 format : {0x00, 0xFD, 0xF7}) {
+  const u32 block_end = block + 16 * (L::is_dos ? 4178 : 6789);
+  struct Case {
+    u8 format;
+    u32 size;
+    u32 map_offset;
+  };
+  for (const Case k : {Case{0x00, 1 + 100, 1}, Case{0xFD, 400, 881}, Case{0xF7, 10097 + 200, 10097}}) {
+    SCOPED_TRACE(int{k.format});
     const std::size_t before = this->t.calls().size();
-    this->make_file(format, this->file_size(format) - 1);
-    wr8(c, L::map_header + 5, 0x42);
+    for (u32 a = block; a < block_end; ++a) wr8(c, a, held);
+    for (u32 a = block_end; a < block_end + 16; ++a) wr8(c, a, past_block);
+    this->make_file(k.format, k.size);
     this->run(L::load_level_map);
-    EXPECT_EQ(rd8(c, L::map_header + 5), 0x42) << int{format};
-    const auto& calls = this->t.calls();
-    EXPECT_EQ(calls[calls.size() - 2].address, L::release_memory_block.address);
-    EXPECT_EQ(calls.back().address, L::is_dos ? L::abort_on_data_file_error.address : L::data_file_error_exit.address);
-    EXPECT_EQ(calls.size(), before + 5);
+    const std::vector<u32> all = this->called();
+    const std::vector<u32> calls(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), this->error_exit()), 0);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[calls.size() - 3], L::release_memory_block.address);
+    EXPECT_EQ(calls[calls.size() - 2], L::set_up_level_map.address);
+    EXPECT_EQ(calls.back(), slot_8_routine);
+    // The map from its offset: the file's bytes while they last, then the
+    // block's.
+    for (const u32 m : {0u, 31u, 32u, 0x4000u + 32, 32799u}) {
+      const u32 offset = k.map_offset + m;
+      EXPECT_EQ(rd8(c, L::map_header + m), offset < k.size ? file_byte(offset) : held) << m;
+    }
+    if (k.format == 0xF7) {
+      EXPECT_EQ(rd8(c, L::map_header + 199), file_byte(10097 + 199));
+      EXPECT_EQ(rd8(c, L::map_header + 200), held);
+      // The last section ends inside the block.
+      const u32 last = L::is_dos ? 13056 : 54825;
+      EXPECT_EQ(rd8(c, extra_buffer), held);
+      EXPECT_EQ(rd8(c, extra_buffer + last - 1), held);
+    }
+  }
+}
+
+// The Windows release loads the DOS layout's map data (56433 bytes, format
+// F7, its last section the DOS path-zone table) as its own, then rebuilds
+// the path zones.
+TYPED_TEST(LevelMap, TheDosLayoutsMapRunsThePathZoneRebuildInTheWindowsRelease) {
+  using L = TypeParam;
+  if constexpr (!L::is_dos) {
+    auto& c = this->t.c;
+    for (u32 a = block; a < block + 16 * 6789; ++a) wr8(c, a, held);
+    put(c, L::level_special_value, 56433);
+    this->make_file(0xF7, 56433);
+    this->run(L::load_level_map);
+    const std::vector<u32> expected = {L::allocate_large_file_buffer.address,
+                                       L::compose_drive_path.address,
+                                       L::open_data_file.address,
+                                       L::fill_map_table_a.address,
+                                       L::checksum_block.address,
+                                       L::special_level_module.address,
+                                       L::special_level_follow_up.address,
+                                       L::release_memory_block.address,
+                                       L::set_up_level_map.address,
+                                       slot_8_routine};
+    EXPECT_EQ(this->called(), expected);
+    const auto rebuild = this->t.calls()[5];
+    EXPECT_EQ(rebuild.arguments[0], 56433u);
+    EXPECT_EQ(get(c, L::level_special_flag), 0);
+    this->expect_map_from(10097);
+    // The DOS table's 13056 bytes, then what the block held up to the
+    // Windows table's length.
+    EXPECT_EQ(rd8(c, extra_buffer), file_byte(43377));
+    EXPECT_EQ(rd8(c, extra_buffer + 13055), file_byte(56432));
+    EXPECT_EQ(rd8(c, extra_buffer + 13056), held);
+    EXPECT_EQ(rd8(c, extra_buffer + 54824), held);
+    EXPECT_EQ(get(c, L::level_block_byte), file_byte(43377));
   }
 }
 

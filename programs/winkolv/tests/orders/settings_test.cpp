@@ -1,4 +1,6 @@
 #include <array>
+#include <set>
+#include <vector>
 
 #include "orders/settings.h"
 #include "orders_fixture.h"
@@ -13,59 +15,101 @@ using recomp::wr16;
 using recomp::wr32;
 using recomp::wr8;
 
+// One store of the default settings: the variable, its width in bytes and
+// the value.
+struct DefaultStore {
+  u32 address;
+  u32 width;
+  u32 value;
+};
+
 template <class L>
-class DefaultSettings : public OrdersHarness<L> {};
+class DefaultSettings : public OrdersHarness<L> {
+ protected:
+  template <class T>
+  static DefaultStore store(recomp::Global<T> g, u32 value) {
+    return {g.address, static_cast<u32>(sizeof(T)), value};
+  }
+  // Everything the routine stores, in the order of the stores.
+  static std::vector<DefaultStore> stores() {
+    std::vector<DefaultStore> s;
+    if constexpr (L::is_dos) {
+      s = {store(L::option_word_a, 1),        store(L::level_start_copy_word, 1),  store(L::session_switch, 1),
+           store(L::music_on, 1),             store(L::sound_effects_on, 1),       store(L::music_volume, 127),
+           store(L::sound_effects_volume, 40), store(L::announce_wait_flag, 0),    store(L::option_word_b, 0),
+           store(L::descriptor_byte_32_copy, 20), store(L::option_word_c, 500),    store(L::link_setup_text_length, 8)};
+      // Eight "0" digits, then a zero byte.
+      for (u32 k = 0; k < 9; ++k) s.push_back({L::link_setup_text + k, 1, k < 8 ? u32{'0'} : 0});
+      for (const DefaultStore d :
+           {store(L::front_end_switch, 1), store(L::screen_mode_choice, 27), store(L::current_level_number, 1),
+            store(L::option_word_d, 1), store(L::option_word_e, 1), store(L::task_routing_word, 1),
+            store(L::option_word_f, 1), store(option_word_g<L>, 1), store(L::option_word_h, 1),
+            store(L::option_word_i, 1), store(L::screen_height, 400), store(L::settings_file_enabled, 1),
+            store(L::percentage_factor, 24), store(L::option_switch, 1)})
+        s.push_back(d);
+      // Level k + 1 takes entry k.
+      constexpr u8 level_values[50] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 5, 4, 5, 4, 5,
+                                       3, 4, 4, 5, 5, 5, 5, 3, 3, 4, 5, 5, 4, 5, 3, 2, 3, 4, 5, 5, 5, 5, 2, 2, 3};
+      for (u32 k = 0; k < 50; ++k) s.push_back({L::level_value_table + 2 * k, 2, level_values[k]});
+    } else {
+      s = {store(L::option_word_a, 1),       store(L::level_start_copy_word, 0xFFFF),
+           store(L::session_switch, 1),      store(L::music_on, 1),
+           store(L::sound_effects_on, 1),    store(L::announce_wait_flag, 0),
+           store(L::descriptor_byte_32_copy, 20), store(L::option_word_c, 600),
+           store(L::option_word_b, 0),       store(L::screen_mode_choice, 27),
+           store(L::option_word_d, 1),       store(L::option_word_e, 1),
+           store(L::task_routing_word, 1),   store(L::option_word_f, 1),
+           store(option_word_g<L>, 1),       store(L::option_word_h, 1),
+           store(L::option_word_i, 1),       store(L::screen_height, 400),
+           store(L::settings_file_enabled, 1), store(L::percentage_factor, 24)};
+    }
+    return s;
+  }
+  // Variables of the other release's list that this release's routine
+  // leaves alone.
+  static std::vector<DefaultStore> left_alone() {
+    if constexpr (L::is_dos) {
+      return {};
+    } else {
+      std::vector<DefaultStore> s = {store(L::music_volume, 0),         store(L::sound_effects_volume, 0),
+                                     store(L::front_end_switch, 0),     store(L::current_level_number, 0),
+                                     store(L::presentation_option_flag, 0)};
+      for (u32 k = 0; k < 9; ++k) s.push_back({L::link_setup_text + k, 1, 0});
+      return s;
+    }
+  }
+};
 TYPED_TEST_SUITE(DefaultSettings, Releases);
 
-TYPED_TEST(DefaultSettings, StoreTheStartingValues) {
+TYPED_TEST(DefaultSettings, StoreTheStartingValuesWithTheirWidths) {
   using L = TypeParam;
   auto& c = this->t.c;
-  put(c, L::announce_wait_flag, 9);
-  put(c, L::option_word_b, 9);
+  constexpr u8 poison = 0xA5;
+  const auto stores = this->stores();
+  const auto alone = this->left_alone();
+  std::set<u32> poisoned, written;
+  for (const auto* list : {&stores, &alone})
+    for (const DefaultStore& d : *list)
+      for (u32 a = d.address - 2; a < d.address + d.width + 2; ++a) poisoned.insert(a);
+  for (const DefaultStore& d : stores)
+    for (u32 k = 0; k < d.width; ++k) written.insert(d.address + k);
+  for (const u32 a : poisoned) wr8(c, a, poison);
+
   this->t.poison_registers();
   const CpuState before = c;
   this->run(L::set_default_settings);
-  EXPECT_EQ(c.eax, before.eax);
-  EXPECT_EQ(c.ebp, before.ebp);
+  this->expect_registers_kept(before);
 
-  EXPECT_EQ(get(c, L::option_word_a), 1);
-  EXPECT_EQ(get(c, L::level_start_copy_word), L::is_dos ? 1 : 0xFFFF);
-  EXPECT_EQ(get(c, L::session_switch), 1);
-  EXPECT_EQ(get(c, L::music_on), 1);
-  EXPECT_EQ(get(c, L::sound_effects_on), 1);
-  EXPECT_EQ(get(c, L::announce_wait_flag), 0u);
-  EXPECT_EQ(get(c, L::option_word_b), 0);
-  EXPECT_EQ(get(c, L::descriptor_byte_32_copy), 20);
-  EXPECT_EQ(get(c, L::option_word_c), L::is_dos ? 500 : 600);
-  EXPECT_EQ(get(c, L::screen_mode_choice), 27u);
-  for (const auto word : {L::option_word_d, L::option_word_e, L::task_routing_word, L::option_word_f,
-                          option_word_g<L>, L::option_word_h, L::option_word_i})
-    EXPECT_EQ(get(c, word), 1);
-  EXPECT_EQ(get(c, L::screen_height), 400u);
-  EXPECT_EQ(get(c, L::percentage_factor), 24);
-  EXPECT_EQ(get(c, L::option_switch), 1);
-
-  if constexpr (L::is_dos) {
-    EXPECT_EQ(get(c, L::music_volume), 127);
-    EXPECT_EQ(get(c, L::sound_effects_volume), 40);
-    // Eight "0" digits after their length, then a zero byte.
-    EXPECT_EQ(get(c, L::link_setup_text_length), 8);
-    for (u32 k = 0; k < 8; ++k) EXPECT_EQ(rd8(c, L::link_setup_text + k), '0');
-    EXPECT_EQ(rd8(c, L::link_setup_text + 8), 0);
-    EXPECT_EQ(get(c, L::front_end_switch), 1);
-    EXPECT_EQ(get(c, L::current_level_number), 1);
-    EXPECT_EQ(get(c, L::settings_file_enabled), 1);
-    // Level 1 takes entry 0, level 50 entry 49.
-    EXPECT_EQ(rd16(c, L::level_value_table), 1);
-    EXPECT_EQ(rd16(c, L::level_value_table + 2 * 21), 4);
-    EXPECT_EQ(rd16(c, L::level_value_table + 2 * 49), 3);
-    EXPECT_EQ(rd16(c, L::level_value_table + 2 * 50), 0);
-  } else {
-    // The Windows routine leaves the volumes and the level alone.
-    EXPECT_EQ(get(c, L::music_volume), 0);
-    EXPECT_EQ(get(c, L::sound_effects_volume), 0);
-    EXPECT_EQ(get(c, L::current_level_number), 0);
+  for (const DefaultStore& d : stores) {
+    const u32 v = d.width == 1 ? rd8(c, d.address) : d.width == 2 ? rd16(c, d.address) : rd32(c, d.address);
+    EXPECT_EQ(v, d.value) << std::hex << d.address;
   }
+  for (const u32 a : poisoned) {
+    if (!written.contains(a)) {
+      EXPECT_EQ(rd8(c, a), poison) << "not stored: " << std::hex << a;
+    }
+  }
+  EXPECT_EQ(stores.size(), L::is_dos ? 26u + 9 + 50 : 20u);
 }
 
 template <class L>

@@ -74,6 +74,12 @@ class SlotReload : public ReleaseHarness<L> {
     return this->t.c.cf;
   }
 
+  // The program's own routine at `r` in place of the test's stub.
+  void install_program_routine(recomp::Routine r) {
+    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
+      if (static_cast<u32>(e.address) == r.address) this->t.install(r.address, e.function);
+  }
+
   std::vector<u32> addresses(std::initializer_list<recomp::Routine> routines) const {
     std::vector<u32> out;
     for (recomp::Routine r : routines) out.push_back(r.address);
@@ -198,6 +204,22 @@ TEST_F(SlotReloadDos, AnEventLogThatCannotBeArmedStopsBeforeTheLevelSetUp) {
   expected.push_back(Dos::reset_event_log.address);
   EXPECT_EQ(calls(), expected);
   EXPECT_EQ(get(Dos::playback_end_time), 130u);
+}
+
+using SlotReloadWin = SlotReload<Win>;
+
+// The Windows release's log reset only returns, so the playback it arms
+// stays armed and the level restarts.
+TEST_F(SlotReloadWin, TheLogResetLeavesThePlaybackArmedAndTheLevelRestarts) {
+  install_program_routine(Win::reset_event_log);
+  put(Win::event_log_state, 0);
+  EXPECT_FALSE(reload(3));
+  EXPECT_EQ(get(Win::event_log_state), 2);
+  EXPECT_EQ(get(Win::playback_end_time), 130u);
+  const std::vector<u32> seen = calls();
+  ASSERT_GT(seen.size(), load_and_clean_up().size());
+  EXPECT_EQ(seen[load_and_clean_up().size()], Win::select_level_string.address) << "the level set-up runs";
+  EXPECT_EQ(seen.back(), Win::select_music_section_win.address);
 }
 
 }  // namespace
