@@ -118,11 +118,10 @@ void advance_frame(CpuState& c, u32 s) {
   recomp::guest_return(c);
 }
 
-// The call of the sprite's routine at its trigger step, and the rest of the
-// frame.
+// The call of the sprite's routine at its trigger step, with CX loaded by
+// the caller, and the rest of the frame.
 template <class L>
 void call_at_trigger(CpuState& c, u32 s) {
-  c.ecx = rd8(c, s + MapSprite::routine_argument);
   GUEST_CALL_INDIRECT(c, rd32(c, s + MapSprite::routine), recomp::return_point(L::update_map_sprite, trigger_call));
   advance_frame<L>(c, s);
 }
@@ -174,15 +173,18 @@ void update_map_sprite(CpuState& c) {
     if (trigger != trigger_at_end && trigger == steps) {
       recomp::set_ax(c, rd16(c, s + MapSprite::x));
       recomp::set_bx(c, rd16(c, s + MapSprite::y));
+      c.ecx = rd8(c, s + MapSprite::routine_argument);
       return call_at_trigger<L>(c, s);
     }
   }
   advance_frame<L>(c, s);
 }
 
-// The Windows copy's second entry, at the trigger step's call.
+// The Windows copy's second entry, at the trigger step's call: CX takes the
+// routine's byte (a 16-bit load), the upper half of ECX stays as it came.
 void update_map_sprite_at_trigger(CpuState& c) {
   recomp::function_entry(c, Win::update_map_sprite_at_trigger);
+  recomp::set_cx(c, rd8(c, c.esi + MapSprite::routine_argument));
   call_at_trigger<Win>(c, c.esi);
 }
 

@@ -267,6 +267,20 @@ TYPED_TEST(MapSpriteUpdate, AFullListSetsTheFlagThatKeepsLaterSpritesOut) {
 }
 
 using MapSpriteUpdateWin = MapSpriteUpdate<Win>;
+// The second entry loads the routine's byte into CX only: the upper half of
+// ECX reaches the routine as the caller left it.
+TEST_F(MapSpriteUpdateWin, TheSecondEntryLoadsCxAndKeepsTheUpperHalfOfEcx) {
+  t.stub(routine);
+  const u32 s = add(0, 10, 10, 2);
+  set_byte(s + MapSprite::routine_argument, 7);
+  set_dword(s + MapSprite::routine, routine);
+  t.c.esi = s;
+  t.c.ecx = 0xABCD1234u;
+  run(Win::update_map_sprite_at_trigger);
+  ASSERT_EQ(routine_calls().size(), 1u);
+  EXPECT_EQ(routine_calls()[0].ecx, 0xABCD0007u);
+}
+
 TEST_F(MapSpriteUpdateWin, TheSecondEntryCallsTheRoutineAndGoesOnWithTheFrame) {
   t.stub(routine);
   const u32 s = add(0, 10, 10, 2);
