@@ -168,8 +168,10 @@ void note_finished_product(CpuState& c) {
     put(c, L::screen_message_text, L::unit_ready_alert);
     put(c, L::screen_message_value, record);
     if (get(c, L::activity_hold_word) == 0) {
+      // The cue routine takes the cue number in the whole of EAX (AH holds
+      // the owner side here).
       push32(c, c.eax);
-      recomp::set_al(c, product_ready_cue);
+      c.eax = product_ready_cue;
       GUEST_CALL(c, L::start_player_sound_cue, recomp::return_point(self, 2));
       c.eax = pop32(c);
     }

@@ -116,8 +116,9 @@ void start_delivery_message(CpuState& c) {
   const bool mode_1 = rd8(c, c.ebp + ObjectRecord::mode) == 1;
   put(c, L::screen_message_text, mode_1 ? L::delivery_message_text_b : L::delivery_message_text_a);
   if (get(c, L::activity_hold_word) == 0) {
+    // The cue routine takes the cue number in the whole of EAX.
     push32(c, c.eax);
-    recomp::set_al(c, mode_1 ? 1 : 2);
+    c.eax = mode_1 ? 1 : 2;
     GUEST_CALL(c, L::start_player_sound_cue, recomp::return_point(self, 1));
     c.eax = pop32(c);
   }

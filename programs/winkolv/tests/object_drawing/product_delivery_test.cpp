@@ -235,11 +235,13 @@ TYPED_TEST(ProductDelivery, AnnouncementOfALocalStackedProduct) {
     this->put(L::message_group, 77u);
     this->put(L::activity_hold_word, k.hold);
     this->t.forget_calls();
-    this->t.c.eax = this->stacked_product;
+    // The handler passes the owner side in AH above the product in AL.
+    const u32 eax = 0x00ABCD00u | this->stacked_product;
+    this->t.c.eax = eax;
     this->t.c.ebp = this->record0;
     this->run(L::note_finished_product);
     EXPECT_FALSE(this->t.c.cf);
-    EXPECT_EQ(this->t.c.eax, this->stacked_product);
+    EXPECT_EQ(this->t.c.eax, eax);
     EXPECT_EQ(this->get(L::screen_message_timer), k.announced ? 221u : k.timer);
     if (k.announced) {
       EXPECT_EQ(this->get(L::message_group), 0u);
@@ -248,7 +250,7 @@ TYPED_TEST(ProductDelivery, AnnouncementOfALocalStackedProduct) {
     }
     const auto cues = this->calls_of(L::start_player_sound_cue);
     ASSERT_EQ(cues.size(), k.cue ? 1u : 0u);
-    if (k.cue) { EXPECT_EQ(cues[0].eax & 0xFF, 3u); }
+    if (k.cue) { EXPECT_EQ(cues[0].eax, 3u) << "the cue in the whole of EAX"; }
     EXPECT_EQ(this->history(0), this->stacked_product) << "pushed either way";
   }
 }

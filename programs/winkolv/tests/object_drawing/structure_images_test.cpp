@@ -180,7 +180,7 @@ TYPED_TEST(DeliveryMessage, ModeChoosesTextAndCue) {
     EXPECT_EQ(this->get(L::screen_message_text), k.text);
     const auto cues = this->calls_of(L::start_player_sound_cue);
     ASSERT_EQ(cues.size(), 1u);
-    EXPECT_EQ(cues[0].eax & 0xFF, k.cue);
+    EXPECT_EQ(cues[0].eax, k.cue);  // the whole of EAX, not only AL
   }
   // With activities on hold the message starts without its cue.
   this->put(L::activity_hold_word, 1);
