@@ -181,7 +181,11 @@ void find_region_marker_near_point(CpuState& c) {
       break;
     }
   }
-  if (!found) c.eax = x - 8;
+  if (!found) {
+    // The count has run down to 0 over the 64 slots.
+    put(c, L::scratch_dword_3, 0);
+    c.eax = x - 8;
+  }
   c.ebp = recomp::pop32(c), c.edi = recomp::pop32(c), c.esi = recomp::pop32(c);
   c.edx = recomp::pop32(c), c.ecx = recomp::pop32(c), c.ebx = recomp::pop32(c);
   c.cf = found;

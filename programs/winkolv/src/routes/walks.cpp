@@ -508,8 +508,9 @@ void cell_to_probe_point(CpuState& c) {
   const u32 column = cell & (MAP_COLUMNS - 1);
   const u32 row = (cell >> 7) & (MAP_COLUMNS - 1);
   const bool large = rd8(c, get(c, L::route_object) + ObjectRecord::mode) == 1;
+  // EAX comes back whole; of EBX only BX is written.
   c.eax = column * 16 + (large ? 15 : 8);
-  c.ebx = row * 16 + (large ? 8 : 6);
+  recomp::set_bx(c, row * 16 + (large ? 8 : 6));
   recomp::guest_return(c);
 }
 

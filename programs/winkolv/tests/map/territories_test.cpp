@@ -197,5 +197,23 @@ TYPED_TEST(Territories, TheMarkerNearAPoint) {
   }
 }
 
+// The search counts the 64 marker slots down in the scratch word: a hit
+// leaves the count of the slots from the hit one on, a miss leaves 0.
+TYPED_TEST(Territories, TheMarkerSearchCountsItsSlotsDown) {
+  using L = TypeParam;
+  for (u32 slot = 0; slot < 64; ++slot) this->set_word(this->marker(slot), 0xFFFF);
+  this->set_word(this->marker(2), 160);
+  this->set_word(this->marker(2) + 2, 320);
+  struct Case {
+    u32 x, y, count;
+  };
+  for (const Case& k : {Case{160, 320, 62}, Case{600, 600, 0}}) {
+    this->put(L::scratch_dword_3, 0x1234u);
+    this->t.c.eax = k.x, this->t.c.ebx = k.y;
+    this->run(L::find_region_marker_near_point);
+    EXPECT_EQ(this->get(L::scratch_dword_3), k.count) << k.x;
+  }
+}
+
 }  // namespace
 }  // namespace kolv::testing

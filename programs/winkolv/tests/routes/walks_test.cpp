@@ -385,9 +385,11 @@ TYPED_TEST(RouteWalks, ProbePointsOfACell) {
     this->set_byte(this->object + ObjectRecord::mode, k.mode);
     this->t.c.eax = terrain_cell<L>(643);
     this->t.c.edx = 0x55, this->t.c.ebp = 0x66;
+    this->t.c.ebx = 0x77770000u;
     this->run(L::cell_to_probe_point);
+    // EAX comes back whole (upper half 0); only BX of EBX is written.
     EXPECT_EQ(this->t.c.eax, k.x) << int(k.mode);
-    EXPECT_EQ(this->t.c.ebx, k.y) << int(k.mode);
+    EXPECT_EQ(this->t.c.ebx, 0x77770000u | k.y) << int(k.mode);
     EXPECT_EQ(this->t.c.edx, 0x55u);
     EXPECT_EQ(this->t.c.ebp, 0x66u);
   }
