@@ -322,7 +322,10 @@ template <class L>
   const u8 code = rd8(c, c.edi) & terrain_code_bits;
   recomp::set_cl(c, code);
   const bool spray = std::find(std::begin(spray_codes), std::end(spray_codes), code) != std::end(spray_codes);
+  // The impact hands CL = the terrain code back; the slot search counts in ECX.
+  const u32 ecx = c.ecx;
   GUEST_CALL_OR(c, L::find_free_impact_mark, at<L>(free_mark), false);
+  c.ecx = ecx;
   if (c.cf) return true;
   const u32 mark = c.edi;
   const bool attacker = get(c, L::impact_without_attacker) == 0;

@@ -287,7 +287,10 @@ void add_impact_mark(CpuState& c) {
   GUEST_CALL(c, L::find_impact_mark_at_point, return_point(self, 1));
   recomp::pop_all_registers(c);
   if (c.cf) return recomp::guest_return(c);
+  // The slot search counts in ECX; the caller gets its ECX back.
+  const u32 ecx = c.ecx;
   GUEST_CALL(c, L::find_free_impact_mark, return_point(self, 2));
+  c.ecx = ecx;
   if (c.cf) return recomp::guest_return(c);
   const u32 mark = c.edi;
   wr8(c, mark + ImpactMark::flags, ImpactMark::short_kind);

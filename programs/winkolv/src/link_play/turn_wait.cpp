@@ -251,9 +251,12 @@ void count_turn_markers(CpuState& c) {
   recomp::guest_return(c);
 }
 
-// Every byte of the player's marker area that is not a marker of the
-// current turn is cleared, so markers that a faster peer already sent for
-// this turn stay.
+// The purge of the player's marker area after the turn has advanced. The
+// DOS game clears every marker of the current turn number (stale ones from
+// the last time round the 59 turns; a faster peer's early marker goes too
+// and comes again with the peer's previous-turn marker). The Windows game
+// clears every byte that is not a marker of the current turn, so markers
+// that a faster peer already sent for this turn stay.
 template <class L>
 void clear_player_turn_markers(CpuState& c) {
   recomp::function_entry(c, L::clear_player_turn_markers);
@@ -261,7 +264,8 @@ void clear_player_turn_markers(CpuState& c) {
   recomp::set_dl(c, turn);
   c.esi = rd32(c, L::link_marker_area_ptrs + 4 * (c.ebp & 3u));
   for (c.ecx = turn_marker_area_bytes; c.ecx != 0; --c.ecx, ++c.esi) {
-    if ((rd8(c, c.esi) & turn_marker_match_mask) != turn) wr8(c, c.esi, 0);
+    const bool of_this_turn = (rd8(c, c.esi) & turn_marker_match_mask) == turn;
+    if (of_this_turn == L::is_dos) wr8(c, c.esi, 0);
   }
   recomp::guest_return(c);
 }

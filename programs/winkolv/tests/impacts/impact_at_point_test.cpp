@@ -446,6 +446,7 @@ TYPED_TEST(ImpactAtPoint, PlainMarkRecordsItsCauser) {
     EXPECT_EQ(this->byte(m + ImpactMark::flags), k.flags);
     EXPECT_EQ(this->byte(m + 9), 0x5C) << "the last byte is not written";
     EXPECT_EQ(this->t.c.edi, m);
+    EXPECT_EQ(this->t.c.ecx & 0xFF, 0u) << "CL = the terrain code";
     EXPECT_FALSE(this->called(L::spawn_wide_fragments_forced));
     EXPECT_EQ(this->t.c.ebp, source);
   }
@@ -489,8 +490,7 @@ TYPED_TEST(ImpactAtPoint, SprayMarkThrowsBurstsByDetailAndWorld) {
     EXPECT_EQ(this->get(L::effect_param_image), k.bursts == 3 ? (L::is_dos ? 3537 : 3548) : 3002);
     EXPECT_EQ(this->get(L::effect_param_last_frame), k.bursts == 3 ? 10 : 7);
     EXPECT_EQ(this->t.c.edi, m);
-    // ECX as the free-mark search left it: 50 less the mark's index.
-    EXPECT_EQ(this->t.c.ecx, IMPACT_MARK_SLOTS);
+    EXPECT_EQ(this->t.c.ecx & 0xFF, k.code) << "CL = the terrain code";
     EXPECT_EQ(this->get(L::impact_probe_cell), probe + 128);
     this->expect_impact_registers();
   }
@@ -499,12 +499,15 @@ TYPED_TEST(ImpactAtPoint, SprayMarkThrowsBurstsByDetailAndWorld) {
 TYPED_TEST(ImpactAtPoint, FullMarkTableLeavesNoMarkAndNoSprays) {
   using L = TypeParam;
   for (u32 i = 0; i < IMPACT_MARK_SLOTS; ++i) this->set_word(TestFixture::mark(i), 100);
-  for (const u8 code : {u8{0}, u8{29}}) {
+  // A plain and a spray code around the probe cell (7, 14), none of them reacting.
+  const u32 probe = TestFixture::cell(7, 14);
+  for (const u8 code : {u8{50}, u8{29}}) {
     this->t.forget_calls();
-    this->set_byte(TestFixture::cell(7, 14), code);
+    for (const u32 at : {probe, probe - 1, probe + 1, probe - 128, probe + 128}) this->set_byte(at, code);
     this->impact(100, 200);
     EXPECT_FALSE(this->called(L::spawn_wide_fragments_forced));
     EXPECT_EQ(this->word(TestFixture::mark(0)), 100u);
+    EXPECT_EQ(this->t.c.ecx & 0xFF, code) << "CL = the terrain code";
   }
 }
 

@@ -141,7 +141,7 @@ TYPED_TEST(ImpactMarkPass, ShortMarksAndTheirEffect) {
     this->run(L::add_impact_mark);
     ASSERT_EQ(this->t.c.cf, 0);
     EXPECT_EQ(this->t.c.edi, TestFixture::mark(slot));
-    this->expect_registers_kept(before, testing::kept_registers::ecx | testing::kept_registers::edi);
+    this->expect_registers_kept(before, testing::kept_registers::edi);
     const u32 m = TestFixture::mark(slot);
     EXPECT_EQ(this->word(m + ImpactMark::x), 100);
     EXPECT_EQ(this->word(m + ImpactMark::y), 50);
@@ -171,9 +171,10 @@ TYPED_TEST(ImpactMarkPass, NoShortMarkWhereCoveredOrTableFull) {
   EXPECT_EQ(this->word(TestFixture::mark(0)), free_impact_mark);
 
   for (u32 i = 0; i < IMPACT_MARK_SLOTS; ++i) this->make_mark(i, 1000, 1000, 0, 0, 0);
-  this->t.c.eax = 100, this->t.c.ebx = 200;
+  this->t.c.eax = 100, this->t.c.ebx = 200, this->t.c.ecx = 0x5555AAAAu;
   this->run(L::add_impact_mark);
   EXPECT_EQ(this->t.c.cf, 1);
+  EXPECT_EQ(this->t.c.ecx, 0x5555AAAAu);  // kept when the table is full too
   EXPECT_TRUE(this->spawns.empty());
 }
 

@@ -117,11 +117,13 @@ TYPED_TEST(TurnWait, APeerAlreadyThereCompletesTheTurnAtTheFirstPass) {
   EXPECT_EQ(this->get(L::link_hold), 2);
   EXPECT_EQ(this->byte(L::turn_seed_history + 6), 0x87);
   EXPECT_EQ(this->byte(L::turn_marker_slots + 1), this->marker(start_turn, true));
-  // The new turn's markers stay, every other byte is cleared.
-  EXPECT_EQ(this->byte(TestFixture::area(1) + 0), 0);
-  EXPECT_EQ(this->byte(TestFixture::area(1) + 1), 0);
-  EXPECT_EQ(this->byte(TestFixture::area(1) + 2), 0xC6);
-  EXPECT_EQ(this->byte(TestFixture::area(1) + 127), 0x86);
+  // DOS: the markers of the new turn's number are cleared, the rest stay.
+  // Windows: the new turn's markers stay, every other byte is cleared.
+  const bool dos = L::is_dos;
+  EXPECT_EQ(this->byte(TestFixture::area(1) + 0), dos ? 0x84 : 0);
+  EXPECT_EQ(this->byte(TestFixture::area(1) + 1), dos ? this->marker(start_turn, true) : 0);
+  EXPECT_EQ(this->byte(TestFixture::area(1) + 2), dos ? 0 : 0xC6);
+  EXPECT_EQ(this->byte(TestFixture::area(1) + 127), dos ? 0 : 0x86);
   EXPECT_EQ(this->byte(TestFixture::area(1) + 128), 0x84);
   // The markers of the new turn go out after the purge.
   const std::vector<u32> calls = this->calls();
@@ -287,19 +289,23 @@ TYPED_TEST(TurnWait, LeavingTheWaitingScreenFlushesStopsAndTakesTheTurn) {
   EXPECT_EQ(this->get(L::link_wait_shown), 0);
 }
 
-// Two machines in lock step: each one's sent markers land in the other's
-// area for the sender. The faster machine's markers of the next turn
-// survive the slower one's purge, so neither stalls.
-TYPED_TEST(TurnWait, AFasterPeersMarkerOfTheNextTurnSurvivesThePurge) {
+// A faster peer's marker of the next turn, already there when this machine
+// advances: the Windows purge keeps it, the DOS purge clears it, and the
+// peer's next marker message (which repeats its previous turn's marker)
+// brings it again; neither stalls.
+TYPED_TEST(TurnWait, AFasterPeersMarkerOfTheNextTurnAtThePurge) {
   using L = TypeParam;
   this->set_seed_bit(start_turn, false);
   this->set_seed_bit(start_turn + 1, false);
-  // The peer finished this turn and the next one before we read the link.
   this->peer_sends(1, 0, start_turn);
   this->peer_sends(1, 1, start_turn + 1);
   this->run(L::wait_for_link_turn);
   EXPECT_EQ(this->get(L::link_tick), start_turn + 1);
+  EXPECT_EQ(this->byte(TestFixture::area(1) + 1), L::is_dos ? 0 : start_turn + 1);
   this->t.forget_calls();
+  this->on_take_in = [this](u32 n) {
+    if (n == 2) this->peer_sends(1, 5, start_turn + 1);
+  };
   this->run(L::wait_for_link_turn);
   EXPECT_EQ(this->get(L::link_tick), start_turn + 2);
   EXPECT_EQ(this->count(TestFixture::session_step), 0u);
@@ -342,26 +348,29 @@ TYPED_TEST(TurnMarkers, TheCountSearchesOnlyPresentPlayersAndCountsThisMachine) 
   EXPECT_EQ(this->dword(L::turn_marker_slots), 0x85008500u);
 }
 
-TYPED_TEST(TurnMarkers, ThePurgeClearsEveryByteOfAnotherTurnInAllFourAreas) {
+// DOS: every marker of the current turn (either seed bit) is cleared;
+// Windows: every byte that is not one. All four areas, all 128 bytes.
+TYPED_TEST(TurnMarkers, ThePurgeInAllFourAreas) {
   using L = TypeParam;
-  for (u32 k = 0; k < 4; ++k) {
-    this->peer_sends(k, 0, 0x84);
-    this->peer_sends(k, 1, 0xC5);
-    this->peer_sends(k, 2, 0x85);
-    this->peer_sends(k, 126, 0x05);
-    this->peer_sends(k, 127, 0x86);
-  }
+  const bool dos = L::is_dos;
+  struct Case {
+    u32 at;
+    u8 byte;
+  };
+  const Case cases[] = {{0, 0x84}, {1, 0xC5}, {2, 0x85}, {126, 0x05}, {127, 0x86}};
+  for (u32 k = 0; k < 4; ++k)
+    for (const Case& b : cases) this->peer_sends(k, b.at, b.byte);
+  this->peer_sends(0, 128, 0x85);  // past the area
   this->run(L::clear_turn_markers);
   EXPECT_EQ(this->t.c.ebp, 3u);
-  for (u32 k = 0; k < 4; ++k) {
-    EXPECT_EQ(this->byte(TestFixture::area(k) + 0), 0);
-    EXPECT_EQ(this->byte(TestFixture::area(k) + 1), 0xC5);
-    EXPECT_EQ(this->byte(TestFixture::area(k) + 2), 0x85);
-    EXPECT_EQ(this->byte(TestFixture::area(k) + 126), 0);
-    EXPECT_EQ(this->byte(TestFixture::area(k) + 127), 0);
-  }
+  for (u32 k = 0; k < 4; ++k)
+    for (const Case& b : cases) {
+      const bool of_this_turn = (b.byte & 0xBF) == start_turn;
+      EXPECT_EQ(this->byte(TestFixture::area(k) + b.at), of_this_turn == dos ? 0 : b.byte) << k << " " << b.at;
+    }
+  EXPECT_EQ(this->byte(TestFixture::area(0) + 128), 0x85);
   this->t.c.ebp = 1;
-  this->peer_sends(1, 127, 0x86);
+  this->peer_sends(1, 127, dos ? 0xC5 : 0x86);
   this->run(L::clear_player_turn_markers);
   EXPECT_EQ(this->t.c.ecx, 0u);
   EXPECT_EQ(this->byte(TestFixture::area(1) + 127), 0);
