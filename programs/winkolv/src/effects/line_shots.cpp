@@ -125,11 +125,14 @@ void start_line_shot(CpuState& c) {
     u32 points[4];
     for (u32 k = 0; k < 4; ++k) points[k] = rd16(c, L::line_shot_launch_points + 4 * k);
     if constexpr (L::is_dos) {
+      c.esi = 0xFFFF;
       c.eax = points[0];
       c.ebx = points[1];
       c.ecx = points[2];
       c.edx = points[3];
+      recomp::push32(c, c.ebp);
       GUEST_CALL(c, L::angle_between_points, return_point(self, 2));
+      c.ebp = recomp::pop32(c);
     } else {
       GUEST_CALL_CDECL(c, L::angle_between_points, return_point(self, 2), points[0], points[1], points[2],
                        points[3]);

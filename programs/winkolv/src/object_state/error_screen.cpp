@@ -114,15 +114,20 @@ void set_up_text_mode(CpuState& c) {
     put(c, L::text_screen_active, 0);
     recomp::set_cx(c, 3);
     GUEST_CALL(c, L::wait_display_frames, return_point(self, 1));
+    c.interrupts_disabled = 1;
     if (get(c, L::saved_video_mode) == 0) {
       recomp::set_ah(c, 0x0F);
       recomp::raise_software_interrupt(c, 0x10);
       put(c, L::saved_video_mode, recomp::al(c));
     }
     GUEST_CALL(c, L::set_text_mode_80x50, return_point(self, 2));
+    // The text globals are read through EBX at the BIOS data area, which
+    // stays in EBX.
+    c.ebx = bios_data_area;
     put(c, L::text_page_offset, get(c, L::bios_page_offset));
     put(c, L::text_columns, get(c, L::bios_text_columns));
     put(c, L::text_last_row, get(c, L::bios_last_row));
+    c.interrupts_disabled = 0;
     GUEST_CALL(c, L::measure_display_refresh, return_point(self, 3));
   } else {
     recomp::show_text_screen(*c.machine, get(c, L::text_screen_base) + get(c, L::text_page_offset));

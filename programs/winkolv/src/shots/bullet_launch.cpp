@@ -21,11 +21,12 @@ void engage_object_at_target_point(CpuState& c) {
   put(c, L::hit_box_table_ptr, L::impact_box_table);
   if constexpr (!L::is_dos) put(c, L::object_probe_flag, 0);
   GUEST_CALL(c, L::find_object_at_point, recomp::return_point(self, 1));
-  c.esi = c.ebp;
-  c.ebp = recomp::pop32(c);
+  // The shooter comes back into ESI; EBP is the object found at the point,
+  // which engages the shooter.
+  c.esi = recomp::pop32(c);
   const u8 side_mask_bits = side_mask;
-  if (!c.cf && (recomp::rd8(c, c.esi + ObjectRecord::side_flags) & side_mask_bits) !=
-                   (recomp::rd8(c, c.ebp + ObjectRecord::side_flags) & side_mask_bits)) {
+  if (!c.cf && (recomp::rd8(c, c.ebp + ObjectRecord::side_flags) & side_mask_bits) !=
+                   (recomp::rd8(c, c.esi + ObjectRecord::side_flags) & side_mask_bits)) {
     recomp::set_ax(c, c.ebp - L::object_table);
     recomp::divide_u8(c, OBJECT_RECORD_SIZE);
     put(c, L::object_pass_index, c.eax & 0xFF);

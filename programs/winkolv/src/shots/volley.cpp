@@ -65,7 +65,8 @@ void find_mount_target(CpuState& c) {
     c.cf = false;
     recomp::guest_return(c);
   };
-  GUEST_CALL(c, L::find_nearest_enemy_in_sector, recomp::return_point(self, 1));
+  // The search gathers the objects of the mount's sector itself.
+  GUEST_CALL(c, L::find_enemy_in_facing_sector, recomp::return_point(self, 1));
   const u8 target = (c.edx >> 8) & 0xFF;
   if (target == no_target) return none();
   recomp::push_all_registers(c);

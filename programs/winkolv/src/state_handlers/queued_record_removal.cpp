@@ -161,7 +161,7 @@ void apply_object_queued_record(CpuState& c) {
       push32(c, c.ebp);
       push32(c, c.ecx);
       push32(c, c.eax);
-      const u32 scratch = L::shared_scratch_dword.address;
+      const u32 scratch = L::scratch_dwords;
       for (u32 i = 0; i < 4; ++i) push32(c, rd32(c, scratch + 4 * i));
       c.ebp = object;
       if (get(c, L::combat_visuals_suppressed) == 0)

@@ -76,7 +76,7 @@ void combat_visual_and_skip_final_step(CpuState& c) {
   push32(c, c.ebp);
   push32(c, c.ecx);
   push32(c, c.eax);
-  const u32 scratch = L::shared_scratch_dword.address;
+  const u32 scratch = L::scratch_dwords;
   for (u32 k = 0; k < 4; ++k) push32(c, rd32(c, scratch + 4 * k));
   c.ebp = c.edi;
   if (get(c, L::combat_visuals_suppressed) == 0) GUEST_CALL(c, L::combat_visual_for_object, return_point(self, 1));

@@ -17,10 +17,16 @@ using recomp::return_point;
 using recomp::wr16;
 using recomp::wr8;
 
+// A state's picture for the object's direction, without its frame.
+template <class L>
+u16 state_direction_sprite(CpuState& c, u32 object, u8 state) {
+  const u32 entry = L::state_sprite_table + 4 * state;
+  return static_cast<u16>(rd16(c, entry) + rd8(c, object + 57) * rd8(c, entry + 2));
+}
+
 template <class L>
 u16 state_sprite(CpuState& c, u32 object, u8 state) {
-  const u32 entry = L::state_sprite_table + 4 * state;
-  return static_cast<u16>(rd16(c, entry) + rd8(c, object + 57) * rd8(c, entry + 2) + rd16(c, object + 50));
+  return static_cast<u16>(state_direction_sprite<L>(c, object, state) + rd16(c, object + 50));
 }
 
 // The attribute word of an entry: the sprite flags in the low byte (bit 2
@@ -93,8 +99,12 @@ void state_68_layout(CpuState& c, u32 object, u16 x, u16 y) {
   put(c, L::sprite_anchor_x, x);
   put(c, L::sprite_anchor_y, anchor_y);
   const int16_t frame = static_cast<int16_t>(rd16(c, object + 50));
-  if (frame <= (world_4 ? 4 : 2))
-    write_entry<L>(c, x, anchor_y, state_sprite<L>(c, object, 0), standard_attributes<L>(c, object));
+  // The Windows copy draws the base in the direction's first picture
+  // whatever the frame; the DOS copy adds the frame.
+  if (frame <= (world_4 ? 4 : 2)) {
+    const u16 base = L::is_dos ? state_sprite<L>(c, object, 0) : state_direction_sprite<L>(c, object, 0);
+    write_entry<L>(c, x, anchor_y, base, standard_attributes<L>(c, object));
+  }
   if (!draw_list_has_room<L>(c)) return;
   const u16 sprite = static_cast<u16>(state_sprite<L>(c, object, 68) + (world_4 ? 0 : 18));
   write_entry<L>(c, x, static_cast<u16>(anchor_y - (frame < 7 ? 16 : 12)), sprite, rd8(c, object + 98));

@@ -82,5 +82,30 @@ TEST(DosTextDisplaySwitchTest, SavesTheVideoModeOnlyOnce) {
   }
 }
 
+// EBX comes back at the BIOS data area the text globals were read from; the
+// mode is asked for with interrupts off, the refresh measured with them on.
+TEST(DosTextDisplaySwitchTest, LeavesEbxAtTheBiosDataAreaAndInterruptsOn) {
+  GuestHarness t;
+  testing::install_release(t, true);
+  for (const u32 callee : {D::wait_display_frames.address, D::set_text_screen_mode.address})
+    t.stub(callee, {.kept = kept::none});
+  std::vector<u8> disabled;
+  t.stub(D::measure_display_refresh.address, {.body = [&disabled](CpuState& c) { disabled.push_back(c.interrupts_disabled); },
+                                              .kept = kept::all & ~(kept::ecx | kept::edx)});
+  t.interrupt(0x10, {.body = [&disabled](CpuState& c) {
+                       disabled.push_back(c.interrupts_disabled);
+                       recomp::set_al(c, 0x12);
+                     },
+                     .kept = kept::all & ~kept::eax});
+  put(t.c, D::saved_video_mode, 0);
+  recomp::wr16(t.c, 0x44a, 80);
+  t.poison_registers();
+  EXPECT_TRUE(t.run(D::set_up_text_mode.address));
+  EXPECT_EQ(t.c.ebx, 0x400u);
+  EXPECT_EQ(disabled, (std::vector<u8>{1, 0}));
+  EXPECT_EQ(t.c.interrupts_disabled, 0);
+  EXPECT_EQ(get(t.c, D::text_columns), 80u);
+}
+
 }  // namespace
 }  // namespace kolv

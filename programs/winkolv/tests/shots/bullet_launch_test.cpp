@@ -102,7 +102,9 @@ TYPED_TEST(BulletLaunch, AFullTableRefusesTheBulletAfterTheEngagement) {
     EXPECT_EQ(this->dword(L::bullet_launch_points + 4 * i), (std::array<u32, 4>{808, 908, 1000, 1200}[i]));
 }
 
-TYPED_TEST(BulletLaunch, TheShooterEngagesAnEnemyAtTheAimedPointAndStaysTheBulletsShooter) {
+// An enemy at the aimed point is handed the shooter, and the bullet carries
+// the enemy's index.
+TYPED_TEST(BulletLaunch, AnEnemyAtTheAimedPointEngagesTheShooterAndMarksTheBullet) {
   using L = TypeParam;
   struct Case {
     u32 found;
@@ -128,11 +130,11 @@ TYPED_TEST(BulletLaunch, TheShooterEngagesAnEnemyAtTheAimedPointAndStaysTheBulle
     const auto engaged = this->calls_of(L::engage_enemy_object);
     ASSERT_EQ(engaged.size(), k.engages ? 1u : 0u);
     if (k.engages) {
-      EXPECT_EQ(engaged[0].ebp, this->shooter);
-      EXPECT_EQ(engaged[0].esi, this->object(30));
+      EXPECT_EQ(engaged[0].ebp, this->object(30));
+      EXPECT_EQ(engaged[0].esi, this->shooter);
     }
-    EXPECT_EQ(this->get(L::object_pass_index), 9);
-    EXPECT_EQ(this->byte(bullet_record<L>(0) + Bullet::shooter_index), 9);
+    EXPECT_EQ(this->get(L::object_pass_index), k.engages ? 30 : 9);
+    EXPECT_EQ(this->byte(bullet_record<L>(0) + Bullet::shooter_index), k.engages ? 30 : 9);
   }
 }
 

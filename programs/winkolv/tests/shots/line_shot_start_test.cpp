@@ -155,7 +155,7 @@ TEST_F(DosLineShotStart, AFullTableStillEngagesTheEnemy) {
   EXPECT_EQ(get(L::current_line_shot), no_value);
 }
 
-TEST_F(DosLineShotStart, AnEnemyAtTheEndPointIsEngagedByTheShootersIndex) {
+TEST_F(DosLineShotStart, AnEnemyAtTheEndPointEngagesTheShooterAndMarksTheShot) {
   struct Case {
     const char* what;
     u32 found;
@@ -178,13 +178,13 @@ TEST_F(DosLineShotStart, AnEnemyAtTheEndPointIsEngagedByTheShootersIndex) {
     const auto engaged = calls_of(L::engage_enemy_object);
     ASSERT_EQ(engaged.size(), k.engaged ? 1u : 0u);
     if (k.engaged) {
-      EXPECT_EQ(engaged[0].esi, object(30));
-      EXPECT_EQ(engaged[0].ebp, shooter);
-      EXPECT_EQ(index_at_engagement, 9u);
+      EXPECT_EQ(engaged[0].ebp, object(30));
+      EXPECT_EQ(engaged[0].esi, shooter);
+      EXPECT_EQ(index_at_engagement, 30u);
     }
-    // The record takes the index the engagement left.
-    EXPECT_EQ(byte(record(0) + S::target_index), k.engaged ? 9 : 77);
-    EXPECT_EQ(get(L::object_pass_index), k.engaged ? 9 : 77);
+    // The record takes the index the engagement left: the enemy's.
+    EXPECT_EQ(byte(record(0) + S::target_index), k.engaged ? 30 : 77);
+    EXPECT_EQ(get(L::object_pass_index), k.engaged ? 30 : 77);
   }
 }
 
@@ -201,6 +201,8 @@ TEST_F(DosLineShotStart, TheDirectionInTwoHundredFiftySixths) {
     EXPECT_EQ(angles[0].ebx, 0x20u);
     EXPECT_EQ(angles[0].ecx, 0x30u);
     EXPECT_EQ(angles[0].edx, 0x40u);
+    EXPECT_EQ(angles[0].esi, 0xFFFFu);
+    EXPECT_EQ(angles[0].arguments[0], record(0)) << "the record kept on the stack over the call";
     EXPECT_EQ(byte(record(0) + S::direction), out);
     EXPECT_EQ(byte(record(0) + S::direction_valid), 1);
     EXPECT_EQ(word(record(0) + S::steps_left), 0x20) << "the registers were restored";

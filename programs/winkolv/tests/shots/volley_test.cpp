@@ -197,11 +197,11 @@ class MountTarget : public ShotHarness<L> {
   MountTarget() {
     this->set_word(this->object(30) + ObjectRecord::x, 400);
     this->set_word(this->object(30) + ObjectRecord::y, 500);
-    this->stub(L::find_nearest_enemy_in_sector, {.body = [this](CpuState& c) {
-                                                   offsets.push_back(c.eax & 0xFF);
-                                                   recomp::set_dh(c, offered);
-                                                 },
-                                                 .kept = kept_registers::all & ~kept_registers::edx});
+    this->stub(L::find_enemy_in_facing_sector, {.body = [this](CpuState& c) {
+                                                  offsets.push_back(this->t.calls().back().eax & 0xFF);
+                                                  recomp::set_dh(c, offered);
+                                                },
+                                                .kept = kept_registers::ecx | kept_registers::edi | kept_registers::ebp});
     this->stub(L::offset_point_to_object_centre, {.body = [](CpuState& c) {
                                                     recomp::set_cx(c, c.ecx + 12);
                                                     recomp::set_low16(c.edx, c.edx + 8);
@@ -273,6 +273,68 @@ TYPED_TEST(MountTarget, ATargetOutOfRangeOfTheSameSideOrHeldBackIsRefused) {
     EXPECT_EQ(this->scan(L::scan_mount_0_target, 2), k.result);
     EXPECT_EQ(this->range_points.size(), k.offered == 255 ? 0u : 1u);
   }
+}
+
+// A mount's search over the objects of its own sector: whatever an earlier
+// search left in the candidate list and the sector test, object 5 (facing
+// 0, mode 1) finds object 30 up and to the right of it with the mount
+// behind (sector 4).
+template <class L>
+class MountSearch : public ShotHarness<L> {
+ public:
+  static constexpr u32 distances = 0x00702000;
+  u32 o = this->object(5);
+
+  MountSearch() {
+    this->set_word(o + ObjectRecord::x, 300);
+    this->set_word(o + ObjectRecord::y, 300);
+    this->set_byte(o + ObjectRecord::mode, 1);
+    this->set_byte(o + ObjectRecord::flags103, 4);
+    this->set_byte(o + ObjectRecord::side_flags, 1);
+    this->set_byte(o + ObjectRecord::coarse_cell, 0x57);
+    const u32 enemy = this->object(30);
+    this->set_word(enemy + ObjectRecord::x, 400);
+    this->set_word(enemy + ObjectRecord::y, 200);
+    this->set_byte(enemy + ObjectRecord::side_flags, 2);
+    const u32 labels[] = {L::enemy_sector_test_1, L::enemy_sector_test_2, L::enemy_sector_test_3,
+                          L::enemy_sector_test_4, L::enemy_sector_test_5, L::enemy_sector_test_6,
+                          L::enemy_sector_test_7, L::enemy_sector_test_8};
+    for (u32 s = 0; s < 8; ++s) {
+      this->set_dword(L::enemy_sector_tests + 4 * s, labels[s]);
+      this->set_dword(L::sector_cell_offsets + 4 * s, 0x00701000 + 32 * s);
+    }
+    put(this->t.c, L::current_group_record, this->group(3));
+    put(this->t.c, L::distance_table_pointer, distances);
+    this->set_byte(distances + 288, 5);
+    // What an earlier search left: an empty list and the test of sector 5,
+    // which refuses object 30.
+    this->set_byte(L::candidate_list, 255);
+    put(this->t.c, L::sector_test_address, labels[5]);
+    this->stub(L::gather_cell_objects, {.body = [](CpuState& c) {
+                                          recomp::wr8(c, L::candidate_list, 30);
+                                          recomp::wr8(c, L::candidate_list + 1, 255);
+                                        },
+                                        .kept = kept_registers::all & ~kept_registers::eax});
+    this->stub(L::check_sight_between_objects, {.body = [](CpuState& c) { c.cf = false; }});
+    this->stub(L::offset_point_to_object_centre);
+    this->stub(L::test_weapon_range, {.body = [](CpuState& c) { c.cf = false; }});
+    this->stub(L::compare_object_sides, {.body = [](CpuState& c) { c.cf = false; }});
+    this->stub(L::unit_region_flag_test, {.body = [](CpuState& c) { c.cf = false; }});
+  }
+};
+TYPED_TEST_SUITE(MountSearch, Releases);
+
+TYPED_TEST(MountSearch, AMountGathersTheObjectsOfItsOwnSector) {
+  using L = TypeParam;
+  this->set_byte(L::mount_targets + 3, 77);
+  this->t.c.ebp = this->o;
+  this->run(L::scan_mount_2_target);
+  EXPECT_EQ(this->byte(L::mount_targets + 3), 30);
+  const auto gathers = this->calls_of(L::gather_cell_objects);
+  ASSERT_EQ(gathers.size(), 1u);
+  EXPECT_EQ(gathers[0].esi, 0x00701000u + 32 * 4);
+  EXPECT_EQ(gathers[0].edx, 0x57u);
+  EXPECT_EQ(this->get(L::sector_test_address), L::enemy_sector_test_5);
 }
 
 template <class L>

@@ -232,6 +232,24 @@ TYPED_TEST(QueuedRecordRemoval, SuppressedVisualsKeepTheirCode) {
   EXPECT_EQ(this->byte(this->item(0) + 19), 15);
 }
 
+TYPED_TEST(QueuedRecordRemoval, TheCombatVisualLeavesTheFourScratchDwordsAsTheyWere) {
+  using L = TypeParam;
+  // Kind 6 frames the visual itself, kind 5 through the routine that also
+  // skips the final step.
+  for (u8 kind : {6, 5}) {
+    SCOPED_TRACE(int(kind));
+    TestFixture t;
+    t.kind(kind);
+    t.stub(L::combat_visual_for_object, {.body = [](CpuState& c) {
+                                           for (u32 k = 0; k < 4; ++k) recomp::wr32(c, L::scratch_dwords + 4 * k, 0xDEAD);
+                                         }});
+    for (u32 k = 0; k < 4; ++k) t.set_dword(L::scratch_dwords + 4 * k, 0x1000 + k);
+    t.apply();
+    ASSERT_EQ(t.calls_of(L::combat_visual_for_object).size(), 1u);
+    for (u32 k = 0; k < 4; ++k) EXPECT_EQ(t.dword(L::scratch_dwords + 4 * k), 0x1000 + k) << k;
+  }
+}
+
 TYPED_TEST(QueuedRecordRemoval, AnObjectWithoutARecordLeavesAnItemWithoutItsBytes) {
   using L = TypeParam;
   for (u32 none : {0u, 0xFFFFFFFFu}) {

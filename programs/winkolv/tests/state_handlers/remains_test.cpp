@@ -140,7 +140,7 @@ TYPED_TEST(Remains, TheObjectsBitsGoIntoTheItemsFlags) {
 
 TYPED_TEST(Remains, TheCombatVisualOfARemovalKeepsTheCallersWork) {
   using L = TypeParam;
-  static constexpr u32 scratch = L::shared_scratch_dword.address;
+  static constexpr u32 scratch = L::scratch_dwords;
   for (bool suppressed : {false, true}) {
     TestFixture t;
     t.stub(L::combat_visual_for_object, {.body = [](CpuState& c) {

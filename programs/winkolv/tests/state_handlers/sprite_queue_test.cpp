@@ -274,21 +274,24 @@ TYPED_TEST(SpriteQueue, State68DrawsABasePictureWhileTheFrameIsLow) {
     u16 main_y;
     u16 main_sprite;
   };
-  // State 68's table: 168 + 5 x direction 0 + frame; state 0: 40 + frame.
-  const Case cases[] = {{4, 4, true, 44, 172},
-                        {4, 5, false, 44, 173},
-                        {1, 2, true, 44, 188},
-                        {1, 3, false, 44, 189},
-                        {1, 7, false, 48, 193}};
+  // State 68's table: 168 + 5 x direction 0 + frame; state 0: 40 + 2 x
+  // direction 3, plus the frame in the DOS copy only.
+  const Case cases[] = {{4, 4, true, 44, 187},
+                        {4, 5, false, 44, 188},
+                        {1, 2, true, 44, 203},
+                        {1, 0, true, 44, 201},
+                        {1, 3, false, 44, 204},
+                        {1, 7, false, 48, 208}};
   for (const Case& k : cases) {
     SpriteWorld<L> w;
     wr8(w.t.c, L::level_records + 240 * 2 + 0x6e, k.world);
     const u32 o = w.object(camera_x + 50, camera_y + 60, 68);
     wr16(w.t.c, o + 50, k.frame);
+    wr8(w.t.c, o + 57, 3);
     wr8(w.t.c, o + 98, 0xFC);
     ASSERT_TRUE(w.queue(o));
     std::vector<Entry> expected;
-    if (k.base) expected.push_back({50, 60, static_cast<u16>(40 + k.frame), 4});
+    if (k.base) expected.push_back({50, 60, static_cast<u16>(46 + (L::is_dos ? k.frame : 0)), 4});
     expected.push_back({50, k.main_y, k.main_sprite, static_cast<u16>(k.base ? 0xF8 : 0xFC)});
     EXPECT_EQ(w.entries(), expected) << int(k.world) << " " << k.frame;
   }
