@@ -1,8 +1,11 @@
 // The launcher's event loop driven by scripted events of the SDL3 stand-in,
 // and the pure steps beneath it: what a picked or dropped path resolves to,
 // and the start sequence that makes the chosen folder playable.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "host/launcher/launcher_keys.h"
 #include "host/launcher/launcher_loop.h"
 #include "host/launcher/launcher_pickers.h"
+#include "host/launcher/launcher_rows.h"
 #include "host/launcher/settings.h"
 #include "launcher_test_support.h"
 #include "scoped_environment.h"
@@ -93,6 +97,24 @@ TEST(ResolvePickedFolder, APathStandsForTheFolderOfTheGame) {
   }
   EXPECT_EQ(resolve_picked_folder(game.description, "DRAV.EXE"), "");
 }
+
+// The lock of a game folder's making as another copy of the program holds
+// it while it unpacks there; let go by closing.
+struct AnotherCopyMaking {
+  int fd = -1;
+  explicit AnotherCopyMaking(const fs::path& target) {
+    fd = ::open(preparation_lock_path(target).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  }
+  void let_go() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  ~AnotherCopyMaking() { let_go(); }
+  AnotherCopyMaking(const AnotherCopyMaking&) = delete;
+  AnotherCopyMaking& operator=(const AnotherCopyMaking&) = delete;
+};
 
 // The start sequence without a window: the progress callbacks record the
 // labels they were made for and the reports.
@@ -207,6 +229,39 @@ TEST_F(StartSequence, ACancelledUnpackLeavesNoHalfMadeFolder) {
   cancel = false;
   EXPECT_EQ(start(options), std::nullopt);
   EXPECT_EQ(options.folder, base / "game");
+}
+
+// Another copy of the program is unpacking the same disc: the start waits
+// for it, and once it is done uses the folder it made, unpacking nothing.
+TEST_F(StartSequence, AnotherCopysUnpackIsWaitedForAndUsed) {
+  write_disc(at("kolv.iso"), game.windows_disc());
+  AnotherCopyMaking other(base / "game");
+  std::vector<std::string> told;
+  int asked = 0;
+  progress = [&](std::string_view label) {
+    labels.emplace_back(label);
+    return UnpackProgress{
+        .report = [this](u64, u64) { ++reports; },
+        .cancelled =
+            [&] {
+              if (++asked == 2) {  // the other copy's unpack ends
+                game.put_windows(base / "game", "KOLV/WINKOLV.EXE", "KOLV/ONE.DLL", "KOLV/TWO.DLL");
+                put_file(base / "game/README.TXT", "Read me.");
+                other.let_go();
+              }
+              return false;
+            },
+        .waiting = [&](const fs::path& target, bool waiting) {
+          told.push_back(target.string() + (waiting ? ": waiting" : ": done"));
+        }};
+  };
+  LaunchOptions options;
+  options.folder = at("kolv.iso");
+  EXPECT_EQ(start(options), std::nullopt);
+  EXPECT_EQ(options.folder, base / "game");
+  EXPECT_THAT(told, ElementsAre((base / "game").string() + ": waiting", (base / "game").string() + ": done"));
+  EXPECT_EQ(reports, 0);
+  EXPECT_FALSE(fs::exists(base / "game.lock"));
 }
 
 // A folder that nothing can be made in, as a read-only program folder: its
@@ -702,6 +757,32 @@ TEST_F(LauncherLoop, CancellingAnUnpackKeepsTheLauncherUsable) {
   const LaunchResult closed = run({key_press(key_return), testing::quit_event()}, with_folder("kolv.iso"));
   EXPECT_EQ(closed.outcome, LaunchOutcome::quit);
   EXPECT_THAT(log, Contains("launcher: Unpacking cancelled"));
+  EXPECT_FALSE(fs::exists(base / "game"));
+}
+
+// While another copy of the program unpacks the same disc, the progress
+// screen says so and where, and Escape ends the wait: the launcher stays,
+// and nothing of the other copy's is touched.
+TEST_F(LauncherLoop, WaitingForAnotherCopyIsShownAndEscapeCancelsIt) {
+  write_disc(at("kolv.iso"), game.windows_disc());
+  AnotherCopyMaking other(base / "game");
+  put_file(base / "game.unpacking/README.TXT", "the other copy's, half made");
+  const LaunchResult result =
+      run({key_press(key_return), key_press(key_escape), testing::frame_break(), key_press(key_escape)},
+          with_folder("kolv.iso"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::quit);
+  EXPECT_THAT(log, Contains("launcher: Unpacking cancelled"));
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0"));
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 68 84 Another copy of Kolv is"));
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 76 96 preparing the game in"));
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 64 140 Waiting for it to finish"));
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 108 214 Esc to cancel"));
+  const std::vector<std::string> path_lines = folder_path_lines((base / "game").string());
+  ASSERT_FALSE(path_lines.empty());
+  EXPECT_THAT(calls_starting("SDL_RenderDebugText 21.3333 149.333 "),
+              Contains(StartsWith("SDL_RenderDebugText 21.3333 149.333 " + path_lines[0])));
+  EXPECT_THAT(calls_starting("SDL_RenderDebugText 64 108 Unpacking the disc"), IsEmpty());
+  EXPECT_EQ(read_file(base / "game.unpacking/README.TXT"), "the other copy's, half made");
   EXPECT_FALSE(fs::exists(base / "game"));
 }
 

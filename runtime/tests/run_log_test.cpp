@@ -1,9 +1,12 @@
 #include "base/run_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <set>
 #include <thread>
 
 #include "child_process.h"
@@ -123,6 +126,105 @@ TEST(RunLog, ASecondRunKeepsTheFirstRunsLogAsThePreviousOne) {
   }
   EXPECT_EQ(read_file(folder.path / previous_log_name()), run_log_header("Kolv", "1.0") + "\nrun of 1.0\n");
   EXPECT_EQ(read_file(folder.path / log_name()), run_log_header("Kolv", "2.0") + "\nrun of 2.0\n");
+}
+
+// A log as a running copy of the program holds it: written and locked.
+struct LogOfARunningCopy {
+  int fd = -1;
+  LogOfARunningCopy(const fs::path& path, const std::string& text) {
+    write_file(path, text);
+    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  }
+  ~LogOfARunningCopy() { close(fd); }
+  LogOfARunningCopy(const LogOfARunningCopy&) = delete;
+  LogOfARunningCopy& operator=(const LogOfARunningCopy&) = delete;
+};
+
+// What a child started now reports of open_run_log: the text for the player
+// (or "none"), then the log it writes.
+std::string open_in_child(const fs::path& folder, const std::string& line) {
+  const auto result = run_in_child(folder, [&] {
+    const auto notice = open_run_log("Kolv", "1.0", folder, nullptr);
+    write_run_log_line(line);
+    std::printf("%s\n%s", notice.value_or("none").c_str(), run_log_path() ? run_log_path()->c_str() : "no log");
+    return 0;
+  });
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  return result.out;
+}
+
+// A log that a running copy writes is never moved aside or cut: a copy
+// started meanwhile writes a log of its own and says where; its own earlier
+// log under that name becomes its previous one, as the usual log's does.
+TEST(RunLog, ALogHeldByARunningCopyIsNeverMovedOrCut) {
+  TempFolder folder;
+  const std::string stem = log_name_stem();
+  const fs::path usual = folder.path / (stem + ".log");
+  const std::string header = run_log_header("Kolv", "1.0") + "\n";
+  write_file(folder.path / (stem + "-previous.log"), "the run before\n");
+  {
+    const LogOfARunningCopy running(usual, "the running copy's\n");
+    const fs::path second = folder.path / (stem + "-2.log");
+    EXPECT_EQ(open_in_child(folder.path, "second copy"),
+              "Another copy of Kolv is running and writing its log to " + usual.string() +
+                  ", so this copy's log is " + second.string() + "\n" + second.string());
+    EXPECT_EQ(read_file(usual), "the running copy's\n");
+    EXPECT_EQ(read_file(folder.path / (stem + "-previous.log")), "the run before\n");
+    EXPECT_EQ(read_file(second), header + "second copy\n");
+
+    // Once more: the -2 log of the copy that has ended is its previous one.
+    open_in_child(folder.path, "third start");
+    EXPECT_EQ(read_file(folder.path / (stem + "-2-previous.log")), header + "second copy\n");
+    EXPECT_EQ(read_file(second), header + "third start\n");
+
+    // With the -2 log held too, the next copy takes -3.
+    const LogOfARunningCopy also_running(second, "another running copy's\n");
+    const fs::path third = folder.path / (stem + "-3.log");
+    EXPECT_EQ(open_in_child(folder.path, "fourth"),
+              "Another copy of Kolv is running and writing its log to " + usual.string() +
+                  ", so this copy's log is " + third.string() + "\n" + third.string());
+    EXPECT_EQ(read_file(second), "another running copy's\n");
+    EXPECT_EQ(read_file(usual), "the running copy's\n");
+  }
+  // The running copy has ended: its log is an earlier run's now.
+  EXPECT_EQ(open_in_child(folder.path, "later"), "none\n" + usual.string());
+  EXPECT_EQ(read_file(folder.path / (stem + "-previous.log")), "the running copy's\n");
+  EXPECT_EQ(read_file(usual), header + "later\n");
+}
+
+// Two copies that open their logs at the same instant each get one of their
+// own, and neither moves the other's aside.
+TEST(RunLog, CopiesStartingTogetherGetALogEach) {
+  TempFolder folder;
+  const std::string stem = log_name_stem();
+  write_file(folder.path / (stem + ".log"), "an earlier run\n");
+  const auto result = run_in_child(folder.path, [&] {
+    std::vector<pid_t> copies;
+    for (int copy = 0; copy < 4; ++copy) {
+      const pid_t child = fork();
+      if (child == 0) {
+        open_run_log("Kolv", "1.0", folder.path, nullptr);
+        write_run_log_line("copy " + std::to_string(copy));
+        usleep(300'000);  // still running while the others open theirs
+        _exit(0);
+      }
+      copies.push_back(child);
+    }
+    for (const pid_t child : copies) waitpid(child, nullptr, 0);
+    return 0;
+  });
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  std::multiset<std::string> lines;
+  for (const char* name : {"", "-2", "-3", "-4"}) {
+    const std::string text = read_file(folder.path / (stem + name + ".log"));
+    const std::string header = run_log_header("Kolv", "1.0") + "\n";
+    ASSERT_TRUE(text.starts_with(header)) << name << ": " << text;
+    lines.insert(text.substr(header.size()));
+  }
+  EXPECT_EQ(lines, (std::multiset<std::string>{"copy 0\n", "copy 1\n", "copy 2\n", "copy 3\n"}));
+  EXPECT_EQ(read_file(folder.path / (stem + "-previous.log")), "an earlier run\n");
 }
 
 TEST(RunLog, AReopenedLogTakesTheLinesButTheFirstPathStaysKnown) {

@@ -71,6 +71,35 @@ TEST(Sdl3, AMissingFunctionStopsWithItsName) {
   }
 }
 
+// Why the window can't open comes first, then what to do about that reason:
+// without SDL3, how to install it; with SDL3 whose video doesn't start, the
+// display it needs. Either way a run without a window is possible.
+TEST(Sdl3, TheStartUpMessageGivesTheAdviceThatFitsTheReason) {
+  const std::string install = "Install SDL3 (on Debian 13 and newer Ubuntu releases: the package libsdl3-0";
+  const std::string display = "Is there a display (DISPLAY or WAYLAND_DISPLAY)?";
+  const std::string headless = "RECOMP_HEADLESS=1 runs the game without a window and without sound.";
+  struct Case {
+    std::string text, reason, advice, not_advice;
+  };
+  const Case cases[] = {
+      {sdl3_missing_text("Kolv", "libSDL3.so: cannot open shared object file"),
+       "Kolv can't open its window: SDL3 isn't there (libSDL3.so: cannot open shared object file).\n\n", install,
+       display},
+      {sdl3_missing_text("Kolv", ""), "Kolv can't open its window: SDL3 isn't there.\n\n", install, display},
+      {sdl3_video_failed_text("Kolv", "No available video device"),
+       "Kolv can't open its window: SDL3's video doesn't start (No available video device). " + display, display,
+       install},
+      {sdl3_video_failed_text("Kolv", ""), "Kolv can't open its window: SDL3's video doesn't start (no reason given). ",
+       "Start Kolv from a desktop session, or set DISPLAY or WAYLAND_DISPLAY to the display to use.", "libSDL3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.text.starts_with(c.reason)) << c.text;
+    EXPECT_NE(c.text.find(c.advice), std::string::npos) << c.text;
+    EXPECT_EQ(c.text.find(c.not_advice), std::string::npos) << c.text;
+    EXPECT_TRUE(c.text.ends_with(headless)) << c.text;
+  }
+}
+
 TEST(ErrorBox, ShowsAnErrorBoxAfterStandardError) {
   ProbeRun probe(full_standin);
   const auto result = probe.run({"error-box", "Kolv", "The game files are missing.\nPick another folder."});

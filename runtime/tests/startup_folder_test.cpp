@@ -4,16 +4,21 @@
 // exit status 1. The whole program (the test program of tests/e2e) for the
 // paths that reach the game, `settle_game_folder` itself for the messages of
 // a game whose digests are pinned.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game_files_fixture.h"
+#include "host/launcher/game_folder.h"
 #include "le_writer.h"
 #include "pe_writer.h"
+#include "start/launch_options.h"
 #include "start/startup.h"
 
 namespace recomp {
@@ -72,8 +77,7 @@ class StartUpFolder : public ::testing::Test {
   fs::path base() const { return home.path / "program"; }
   std::string run_log() const { return read_file(base() / "kolv_test_program.log"); }
 
-  ChildResult run(const std::vector<std::string>& arguments) {
-    fs::create_directories(base());
+  EnvironmentChanges headless_environment() const {
     EnvironmentChanges environment = {
         {"RECOMP_HEADLESS", "1"},
         {"HOME", home.path.string()},
@@ -84,8 +88,40 @@ class StartUpFolder : public ::testing::Test {
     for (const char* name : {"RECOMP_TRACE", "RECOMP_IMPORTS", "RECOMP_DOS_ARGUMENTS", "RECOMP_SCALE",
                              "RECOMP_FULLSCREEN", "RECOMP_GLIDE", "RECOMP_OUT"})
       environment.emplace_back(name, std::nullopt);
-    return testing::run_program(KOLV_TEST_PROGRAM, arguments, work.path, std::move(environment));
+    return environment;
   }
+
+  ChildResult run(const std::vector<std::string>& arguments) {
+    fs::create_directories(base());
+    return testing::run_program(KOLV_TEST_PROGRAM, arguments, work.path, headless_environment());
+  }
+};
+
+// Waits until the file holds the text (10 seconds at most).
+bool wait_for_output(const fs::path& file, const std::string& text) {
+  for (int waited = 0; waited < 1000; ++waited) {
+    if (fs::exists(file) && read_file(file).find(text) != std::string::npos) return true;
+    usleep(10'000);
+  }
+  return false;
+}
+
+// A file locked whole, as a running copy of the program holds its run log or
+// the lock of the game folder it is making; let go by closing.
+struct HeldByARunningCopy {
+  int fd = -1;
+  explicit HeldByARunningCopy(const fs::path& path) {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  }
+  void let_go() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  ~HeldByARunningCopy() { let_go(); }
+  HeldByARunningCopy(const HeldByARunningCopy&) = delete;
+  HeldByARunningCopy& operator=(const HeldByARunningCopy&) = delete;
 };
 
 TEST_F(StartUpFolder, ADiscImageIsUnpackedOnceAndTheGameRunsFromItsFolder) {
@@ -103,6 +139,45 @@ TEST_F(StartUpFolder, ADiscImageIsUnpackedOnceAndTheGameRunsFromItsFolder) {
   EXPECT_THAT(result.out, Not(HasSubstr("unpacking")));
   EXPECT_THAT(result.out, HasSubstr(ran));
   EXPECT_THAT(run_log(), HasSubstr("\ngame folder: " + (base() / "game").string() + "\n"));
+}
+
+// The program started while another copy runs, on the same disc image: that
+// copy's run log is left as it is, and this one writes its own and says
+// where; the game folder that copy is making is waited for, then used.
+TEST_F(StartUpFolder, WhileAnotherCopyRunsItsLogAndTheFolderItMakesAreLeftToIt) {
+  write_disc(work.path / "kolv.iso", windows_disc());
+  fs::create_directories(base());
+  const fs::path held_log = base() / "kolv_test_program.log";
+  testing::write_file(held_log, "the running copy's\n");
+  const HeldByARunningCopy log(held_log);
+  HeldByARunningCopy making(base() / "game.lock");
+
+  TempFolder streams;
+  const fs::path out = streams.path / "out", err = streams.path / "err";
+  const pid_t program = testing::detail::start_program(KOLV_TEST_PROGRAM, {(work.path / "kolv.iso").string()},
+                                                       work.path, headless_environment(), 20, out, err);
+  const std::string waiting =
+      "Another copy of Kolv is preparing the game in " + (base() / "game").string() + "; waiting for it to finish\n";
+  EXPECT_TRUE(wait_for_output(out, waiting));
+  EXPECT_FALSE(fs::exists(base() / "game"));
+  // The other copy's unpack ends.
+  put_file(base() / "game/KOLV/WINKOLV.EXE", windows_executable());
+  put_file(base() / "game/README.TXT", "Read me.");
+  making.let_go();
+  const ChildResult result = testing::detail::wait_for_child(program, out, err);
+
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, StartsWith("unpacking " + (work.path / "kolv.iso").string() + " into " +
+                                     (base() / "game").string() + "\n" + waiting));
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  const fs::path own_log = base() / "kolv_test_program-2.log";
+  EXPECT_EQ(result.err, "warning: Another copy of Kolv is running and writing its log to " + held_log.string() +
+                            ", so this copy's log is " + own_log.string() + "\n");
+  EXPECT_EQ(read_file(held_log), "the running copy's\n");
+  EXPECT_FALSE(fs::exists(base() / "kolv_test_program-previous.log"));
+  EXPECT_THAT(read_file(own_log), HasSubstr("\n" + waiting));
+  EXPECT_THAT(read_file(own_log), HasSubstr("\ngame folder: " + (base() / "game").string() + "\n"));
+  EXPECT_FALSE(fs::exists(base() / "game.unpacking"));
 }
 
 TEST_F(StartUpFolder, AFolderWithoutTheGameButWithItsImageGivesTheImage) {
@@ -264,6 +339,7 @@ TEST_F(StartUpFolder, AnAttendedRunWithoutAWindowStops) {
     EXPECT_THAT(result.err, StartsWith("Kolv can't open its window: SDL3 isn't there ("));
     EXPECT_THAT(result.err, HasSubstr("libsdl3-0"));
     EXPECT_THAT(result.err, HasSubstr("put libSDL3.so.0 beside this program"));
+    EXPECT_THAT(result.err, Not(HasSubstr("display")));
     EXPECT_THAT(run_log(), HasSubstr("\nKolv can't open its window: SDL3 isn't there ("));
   }
 
@@ -281,6 +357,11 @@ TEST_F(StartUpFolder, AnAttendedRunWithoutAWindowStops) {
       "Kolv can't open its window: SDL3's video doesn't start (the stand-in was told to fail SDL_Init).";
   EXPECT_THAT(result.err, StartsWith(reason));
   EXPECT_THAT(run_log(), HasSubstr("\n" + reason));
+  // The advice fits the reason: SDL3 is there, the display is what's missing.
+  EXPECT_EQ(result.err, reason +
+                            " Is there a display (DISPLAY or WAYLAND_DISPLAY)?\n\nStart Kolv from a desktop session, "
+                            "or set DISPLAY or WAYLAND_DISPLAY to the display to use. RECOMP_HEADLESS=1 runs the "
+                            "game without a window and without sound.\n");
   EXPECT_THAT(read_file(calls), HasSubstr("SDL_Init 0x20\n"));
   EXPECT_THAT(read_file(calls), Not(HasSubstr("SDL_ShowSimpleMessageBox")));
 
@@ -432,6 +513,98 @@ TEST_F(SettleGameFolder, UnpackingAndCopyingFailuresAreShown) {
   EXPECT_EQ(outcome.child.exit_code, 1);
   EXPECT_EQ(outcome.child.err, (temp.path / "cd").string() + " can't be written to, and " + (base / "game").string() +
                                    " is in the way of a copy: it holds other files. Move or delete it.\n");
+}
+
+// Two copies of the program started at once on one disc image, with the
+// real unpack and the real run log: the first unpacks the disc (as the
+// launcher does, here held after its first file); the second, headless,
+// says that the first is preparing the game there, waits for it, and then
+// uses the folder it made. Each writes its own run log, the second says
+// where, and neither moves or cuts the other's.
+TEST_F(SettleGameFolder, TwoCopiesOnOneDiscUnpackItOnceAndKeepTheirLogs) {
+  const fs::path image = temp.path / "kolv.iso";
+  write_disc(image, game.windows_disc());
+  fs::create_directories(base);
+  fs::create_directories(temp.path / "log");
+  const fs::path go_on = temp.path / "go-on";
+  TempFolder streams;
+  const auto stream = [&](const char* name) { return streams.path / name; };
+
+  const pid_t first = testing::detail::start_child(
+      temp.path,
+      [&] {
+        ::setenv("APPIMAGE", (base / "kolv.AppImage").c_str(), 1);
+        open_run_log("Kolv", "test", temp.path / "log", nullptr);
+        write_run_log_line("the first copy");
+        bool held = false;
+        const UnpackProgress holding{.report = [&](u64, u64) {
+          if (held) return;
+          held = true;
+          std::printf("first file written\n");
+          std::fflush(stdout);
+          for (int waited = 0; !fs::exists(go_on) && waited < 1000; ++waited) usleep(10'000);
+        }};
+        const FolderChoice made = prepare_disc_folder(game.description, image, holding);
+        std::printf("%s\n", made.ok() ? made.path.c_str() : made.error.c_str());
+        return made.ok() ? 0 : 1;
+      },
+      20, stream("first.out"), stream("first.err"));
+  ASSERT_TRUE(wait_for_output(stream("first.out"), "first file written\n"));
+
+  const pid_t second = testing::detail::start_child(
+      temp.path,
+      [&] {
+        ::setenv("RECOMP_HEADLESS", "1", 1);
+        ::setenv("APPIMAGE", (base / "kolv.AppImage").c_str(), 1);
+        if (auto elsewhere = open_run_log("Kolv", "test", temp.path / "log", nullptr))
+          print_warning(*elsewhere, write_run_log_line);
+        LaunchOptions options;
+        options.folder = image;
+        std::optional<fs::path> disc_folder;
+        const std::optional<int> status = settle_game_folder(game.description, options, disc_folder);
+        std::printf("settled in %s\n", options.folder.c_str());
+        return status.value_or(0);
+      },
+      20, stream("second.out"), stream("second.err"));
+  const fs::path game_folder = base / "game";
+  const std::string waiting =
+      "Another copy of Kolv is preparing the game in " + game_folder.string() + "; waiting for it to finish\n";
+  EXPECT_TRUE(wait_for_output(stream("second.out"), waiting));
+
+  // Meanwhile nothing of the first copy's is touched. (Both logs hold the
+  // files checked on the disc besides.)
+  const fs::path first_log = temp.path / "log" / (log_name_stem() + ".log");
+  const fs::path second_log = temp.path / "log" / (log_name_stem() + "-2.log");
+  const std::string header = run_log_header("Kolv", "test") + "\n";
+  EXPECT_THAT(read_file(first_log), StartsWith(header + "the first copy\n"));
+  EXPECT_TRUE(fs::is_directory(base / "game.unpacking"));
+  EXPECT_FALSE(fs::exists(game_folder));
+
+  testing::write_file(go_on, "");
+  const ChildResult first_result = testing::detail::wait_for_child(first, stream("first.out"), stream("first.err"));
+  const ChildResult second_result =
+      testing::detail::wait_for_child(second, stream("second.out"), stream("second.err"));
+
+  EXPECT_EQ(first_result.exit_code, 0) << first_result.err;
+  EXPECT_EQ(first_result.out, "first file written\n" + game_folder.string() + "\n");
+  EXPECT_EQ(second_result.exit_code, 0) << second_result.err;
+  EXPECT_EQ(second_result.out, "unpacking " + image.string() + " into " + game_folder.string() + "\n" + waiting +
+                                   "settled in " + game_folder.string() + "\n");
+  const std::string elsewhere = "Another copy of Kolv is running and writing its log to " + first_log.string() +
+                                ", so this copy's log is " + second_log.string();
+  EXPECT_EQ(second_result.err, "warning: " + elsewhere + "\n");
+
+  EXPECT_EQ(read_file(game_folder / "KOLV/WINKOLV.EXE"), game.windows_exe);
+  EXPECT_EQ(read_file(game_folder / "README.TXT"), "Read me.");
+  for (const char* left : {"game.unpacking", "game.lock", "game-2"}) EXPECT_FALSE(fs::exists(base / left)) << left;
+  EXPECT_THAT(read_file(first_log), StartsWith(header + "the first copy\n"));
+  EXPECT_THAT(read_file(first_log), Not(HasSubstr("Another copy")));
+  const std::string second_lines = read_file(second_log);
+  EXPECT_THAT(second_lines, StartsWith(header + "warning: " + elsewhere + "\n"));
+  EXPECT_THAT(second_lines, HasSubstr("\n" + waiting));
+  EXPECT_THAT(second_lines.substr(second_lines.find(waiting)),
+              HasSubstr("\ngame folder: " + game_folder.string() + "\n"));
+  EXPECT_FALSE(fs::exists(temp.path / "log" / (log_name_stem() + "-previous.log")));
 }
 
 TEST_F(SettleGameFolder, AnInstalledCopyWithTheWrongDisc) {

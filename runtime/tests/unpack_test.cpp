@@ -1,9 +1,12 @@
 #include "host/launcher/unpack.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -71,6 +74,13 @@ TEST(StagingFolder, TakesTheWordAsItsExtension) {
   EXPECT_EQ(staging_folder_path("/a/game.v2", "unpacking"), "/a/game.unpacking");
   EXPECT_EQ(staging_folder_path("/a/game/", "unpacking"), "/a/game.unpacking");
   EXPECT_EQ(staging_folder_path("/a/x.unpacking", "unpacking"), "/a/x.unpacking.unpacking");  // never the target
+}
+
+TEST(PreparationLock, LiesBesideTheTargetAndIsSharedWithItsStagingFolder) {
+  EXPECT_EQ(preparation_lock_path("/a/game"), "/a/game.lock");
+  EXPECT_EQ(preparation_lock_path("/a/game-drav"), "/a/game-drav.lock");
+  EXPECT_EQ(preparation_lock_path("/a/game.v2"), "/a/game.lock");  // game.unpacking is shared too
+  EXPECT_EQ(preparation_lock_path("/a/game/"), "/a/game.lock");
 }
 
 TEST(SafeRelativePath, RefusesWhatCouldLeaveTheFolder) {
@@ -358,6 +368,157 @@ TEST(Unpack, FailuresAndTheirMessages) {
             "KOLV.PAC is damaged at X");
   EXPECT_FALSE(fs::exists(temp.path / "game"));
   EXPECT_FALSE(fs::exists(temp.path / "game.unpacking"));  // what it left is removed
+}
+
+// The lock of a target's making as another copy of the program holds it:
+// an open file locked whole, let go by closing it (a copy that ends without
+// removing the file, as one that crashed).
+struct LockHeldElsewhere {
+  int fd = -1;
+  explicit LockHeldElsewhere(const fs::path& target) {
+    fs::create_directories(target.parent_path());
+    fd = ::open(preparation_lock_path(target).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  }
+  void let_go() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  ~LockHeldElsewhere() { let_go(); }
+  LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+  LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+};
+
+// Each way of making a game folder from the sample files, into temp/base/game.
+struct MakingWay {
+  const char* name;
+  std::string cancelled;
+  std::function<std::optional<std::string>(const fs::path& temp, const UnpackProgress&, const AlreadyMade&)> make;
+};
+
+std::vector<MakingWay> making_ways() {
+  return {{"unpacking", "Unpacking cancelled",
+           [](const fs::path& temp, const UnpackProgress& progress, const AlreadyMade& made) {
+             write_disc(temp / "disc.iso", sample_disc());
+             return unpack_disc_image(temp / "disc.iso", temp / "base/game", progress, {}, made);
+           }},
+          {"copying", "Copying cancelled",
+           [](const fs::path& temp, const UnpackProgress& progress, const AlreadyMade& made) {
+             for (const auto& [path, contents] : sample_files) put_file(temp / "cd" / path, contents);
+             return copy_game_folder(temp / "cd", temp / "base/game", progress, {}, made);
+           }}};
+}
+
+// While another copy of the program makes the same folder, the work waits
+// for it, says so once, and asks whether to cancel as it waits; a cancel
+// leaves the other copy's lock and makes nothing.
+TEST(Unpack, WhileAnotherCopyMakesTheFolderTheWorkWaitsAndCanBeCancelled) {
+  for (const MakingWay& way : making_ways()) {
+    SCOPED_TRACE(way.name);
+    TempFolder temp;
+    const fs::path target = temp.path / "base/game";
+    LockHeldElsewhere other(target);
+    std::vector<std::pair<fs::path, bool>> told;
+    int asked = 0;
+    Calls calls;
+    UnpackProgress progress = recorder(calls);
+    progress.waiting = [&](const fs::path& folder, bool waiting) { told.emplace_back(folder, waiting); };
+    progress.cancelled = [&] { return ++asked == 3; };
+    EXPECT_EQ(way.make(temp.path, progress, {}), way.cancelled);
+    EXPECT_THAT(told, ElementsAre(Pair(target, true)));
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(fs::exists(target));
+    for (const char* staging : {"base/game.unpacking", "base/game.copying"})
+      EXPECT_FALSE(fs::exists(temp.path / staging));
+    EXPECT_TRUE(fs::exists(temp.path / "base/game.lock")) << "the other copy's";
+  }
+}
+
+// When the copy waited for has made the folder, the work asks whether it is
+// what it would make, and then makes nothing; when that copy gave up, the
+// work makes the folder itself. Either way its lock file is gone afterwards.
+TEST(Unpack, OnceTheOtherCopyIsDoneItsFolderIsUsedOrTheWorkGoesOn) {
+  for (const MakingWay& way : making_ways()) {
+    for (const bool other_finished : {true, false}) {
+      SCOPED_TRACE(std::string(way.name) + (other_finished ? ", the other copy finished" : ", it gave up"));
+      TempFolder temp;
+      const fs::path target = temp.path / "base/game";
+      LockHeldElsewhere other(target);
+      std::vector<bool> told;
+      std::vector<fs::path> judged;
+      Calls calls;
+      UnpackProgress progress = recorder(calls);
+      progress.waiting = [&](const fs::path&, bool waiting) { told.push_back(waiting); };
+      int asked = 0;
+      progress.cancelled = [&] {
+        if (++asked == 2) {  // the other copy ends meanwhile
+          if (other_finished) put_file(target / "MADE.TXT", "by the other copy");
+          other.let_go();
+        }
+        return false;
+      };
+      const AlreadyMade made = [&](const fs::path& folder) {
+        judged.push_back(folder);
+        return fs::exists(folder / "MADE.TXT");
+      };
+      EXPECT_EQ(way.make(temp.path, progress, made), std::nullopt);
+      EXPECT_THAT(told, ElementsAre(true, false));
+      EXPECT_THAT(judged, ElementsAre(target));
+      if (other_finished) {
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(files_under(target), (std::map<std::string, std::string>{{"MADE.TXT", "by the other copy"}}));
+      } else {
+        EXPECT_FALSE(calls.empty());
+        EXPECT_EQ(files_under(target), sample_files);
+      }
+      EXPECT_FALSE(fs::exists(temp.path / "base/game.lock"));
+    }
+  }
+}
+
+// Without another copy nothing waits and nothing is told; the lock's file
+// is removed when the work ends, whether it made the folder or failed.
+TEST(Unpack, WithoutAnotherCopyNothingWaitsAndTheLockLeavesNoFile) {
+  for (const MakingWay& way : making_ways()) {
+    SCOPED_TRACE(way.name);
+    TempFolder temp;
+    int told = 0;
+    const UnpackProgress progress{.waiting = [&](const fs::path&, bool) { ++told; }};
+    EXPECT_EQ(way.make(temp.path, progress, {}), std::nullopt);
+    EXPECT_EQ(files_under(temp.path / "base/game"), sample_files);
+    // Made already, and nobody judges it: the rename into it fails.
+    EXPECT_THAT(way.make(temp.path, progress, {}), Optional(EndsWith(": Directory not empty")));
+    EXPECT_EQ(told, 0);
+    EXPECT_FALSE(fs::exists(temp.path / "base/game.lock"));
+  }
+}
+
+// A stop by signal during the wait ends the program as a stop during the
+// work does, and leaves nothing of this copy's behind.
+TEST(Unpack, AStopBySignalEndsTheWait) {
+  for (const MakingWay& way : making_ways()) {
+    SCOPED_TRACE(way.name);
+    TempFolder temp;
+    LockHeldElsewhere other(temp.path / "base/game");
+    const testing::ChildResult result = testing::run_in_child_and_signal(
+        temp.path,
+        [&] {
+          end_on_stop_signals();
+          const UnpackProgress progress{.waiting = [](const fs::path&, bool) {
+            std::printf("waiting\n");
+            std::fflush(stdout);
+          }};
+          const auto failure = way.make(temp.path, progress, {});
+          std::printf("returned: %s\n", failure.value_or("done").c_str());
+          return 0;
+        },
+        "waiting", SIGTERM);
+    EXPECT_EQ(result.exit_code, 128 + SIGTERM) << result.out << result.err;
+    EXPECT_EQ(result.out, "waiting\n");
+    EXPECT_FALSE(fs::exists(temp.path / "base/game"));
+  }
 }
 
 class Copy : public ::testing::Test {

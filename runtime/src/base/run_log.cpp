@@ -1,6 +1,8 @@
 #include "base/run_log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <thread>
 
 #include "base/program_paths.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {
@@ -68,6 +71,96 @@ void remember_path(const std::filesystem::path& path) {
   if (!remembered_path.compare_exchange_strong(expected, copy, std::memory_order_acq_rel)) delete copy;
 }
 
+std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.string()); }
+
+// A copy of the program that can't have the usual log takes "<stem>-2.log",
+// and so on up to this number.
+constexpr int last_log_number = 99;
+
+// How often a log name is tried again when another copy starting at the same
+// instant takes it between two steps.
+constexpr int claim_attempts = 8;
+
+// Whether the open file is the one the path names now.
+bool is_file_at(int descriptor, const std::filesystem::path& path) {
+  struct stat held {}, named {};
+  return fstat(descriptor, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// A lock on the whole file, taken without waiting: whether another process
+// holds it. A file system without such locks counts as one where nobody does.
+bool held_by_another(int descriptor) {
+  for (;;) {
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return false;
+    if (errno != EINTR) return errno == EWOULDBLOCK;
+  }
+}
+
+// What one log name gave: a log for this run, the log of a copy that is
+// running (it holds the lock of its log as long as it runs), or nothing
+// usable in the folder.
+struct Claim {
+  enum Outcome { log, held, failed } outcome = failed;
+  int descriptor = -1;
+};
+
+// One try at the log's name. The lock of the file at the path, once this
+// copy holds it, tells that no running copy writes there: an empty file is
+// taken as it is; an earlier run's log is moved to the previous log's name
+// (or, when that fails, cut and reused) and a new file made in its place.
+// Nothing is ever moved or cut while another copy holds the lock.
+std::optional<Claim> try_claim_log(const std::filesystem::path& path, const std::filesystem::path& previous) {
+  bool writable = true;
+  int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (descriptor < 0 && errno == EACCES) {
+    // Another user's log: its lock can still be asked, and the file moved aside.
+    writable = false;
+    descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  }
+  if (descriptor < 0) return Claim{};
+  if (held_by_another(descriptor)) {
+    close(descriptor);
+    return Claim{Claim::held};
+  }
+  if (!is_file_at(descriptor, path)) {  // moved aside by another copy meanwhile
+    close(descriptor);
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (writable && fstat(descriptor, &info) == 0 && info.st_size == 0) return Claim{Claim::log, descriptor};
+  if (rename(path.c_str(), previous.c_str()) != 0) {
+    if (writable && ftruncate(descriptor, 0) == 0) return Claim{Claim::log, descriptor};
+    close(descriptor);
+    return Claim{};
+  }
+  const int fresh = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  const int made = fresh < 0 ? errno : 0;
+  const bool taken = fresh >= 0 && held_by_another(fresh);
+  close(descriptor);  // the previous log's lock
+  if (fresh >= 0 && !taken) return Claim{Claim::log, fresh};
+  if (taken) close(fresh);  // another copy took the new file first
+  else if (made != EEXIST) return Claim{};
+  return std::nullopt;
+}
+
+Claim claim_log(const std::filesystem::path& path, const std::filesystem::path& previous) {
+  for (int attempt = 0; attempt < claim_attempts; ++attempt)
+    if (auto claim = try_claim_log(path, previous)) return *claim;
+  return Claim{Claim::held};  // taken each time by copies starting at the same instant
+}
+
+// The usual log of the folder, when a running copy holds it.
+std::optional<std::filesystem::path> held_log_in(const std::filesystem::path& folder) {
+  const auto path = folder / (log_name_stem() + ".log");
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) return std::nullopt;
+  const bool held = held_by_another(descriptor);
+  close(descriptor);
+  if (held) return path;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string run_log_header(std::string_view title, std::string_view version) {
@@ -83,23 +176,39 @@ std::string run_log_header(std::string_view title, std::string_view version) {
 
 std::optional<RunLogFile> run_log_open_file(const std::filesystem::path& folder) {
   const std::string stem = log_name_stem();
-  const auto path = folder / (stem + ".log");
-  std::error_code error;
-  if (std::filesystem::is_regular_file(path, error)) {
-    std::filesystem::rename(path, folder / (stem + "-previous.log"), error);  // a failed move reuses the old log
+  std::optional<std::filesystem::path> held;
+  for (int number = 1; number <= last_log_number; ++number) {
+    const std::string name = number == 1 ? stem : stem + "-" + std::to_string(number);
+    const auto path = folder / (name + ".log");
+    const Claim claim = claim_log(path, folder / (name + "-previous.log"));
+    if (claim.outcome == Claim::held) {
+      if (!held) held = path;
+      continue;
+    }
+    if (claim.outcome == Claim::failed) return std::nullopt;
+    return RunLogFile{path, claim.descriptor, held};
   }
-  const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (descriptor < 0) return std::nullopt;
-  return RunLogFile{path, descriptor};
+  return std::nullopt;
 }
 
-void open_run_log(std::string_view title, std::string_view version,
-                  const std::optional<std::filesystem::path>& base_folder,
-                  const std::function<std::optional<std::filesystem::path>()>& fallback_folder) {
+std::optional<std::string> open_run_log(std::string_view title, std::string_view version,
+                                        const std::optional<std::filesystem::path>& base_folder,
+                                        const std::function<std::optional<std::filesystem::path>()>& fallback_folder) {
   std::optional<RunLogFile> opened;
-  if (base_folder) opened = run_log_open_file(*base_folder);
+  std::optional<std::filesystem::path> held;
+  if (base_folder) {
+    opened = run_log_open_file(*base_folder);
+    if (opened) held = opened->held_by_another_copy;
+    else held = held_log_in(*base_folder);
+  }
   if (!opened && fallback_folder) {
     if (const auto folder = fallback_folder()) opened = run_log_open_file(*folder);
+  }
+  if (!held && opened) held = opened->held_by_another_copy;
+  std::optional<std::string> notice;
+  if (held) {
+    notice = "Another copy of " + std::string(title) + " is running and writing its log to " + path_text(*held) +
+             ", so " + (opened ? "this copy's log is " + path_text(opened->path) : std::string("this copy keeps no log"));
   }
   if (opened) {
     remember_path(opened->path);
@@ -110,6 +219,7 @@ void open_run_log(std::string_view title, std::string_view version,
     unlock_log();
   }
   write_run_log_line(run_log_header(title, version));
+  return notice;
 }
 
 void write_run_log_line(std::string_view text) {

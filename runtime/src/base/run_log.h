@@ -4,6 +4,11 @@
 // until the process ends. The log is "<stem>.log" (`log_name_stem`); the
 // previous run's log survives beside it as "<stem>-previous.log". Its first
 // line names the program: "<title> <version>, on linux x86_64".
+//
+// A running copy holds a lock on its log file as long as it runs, and a log
+// so held is never moved aside or cut by another copy: a second copy started
+// meanwhile writes "<stem>-2.log" (with "<stem>-2-previous.log"), a third
+// "<stem>-3.log", and so on.
 #pragma once
 
 #include <filesystem>
@@ -25,18 +30,27 @@ std::string run_log_header(std::string_view title, std::string_view version);
 // The path of the first log opened in the process is remembered; a later
 // open replaces the file that lines go to. The header line is written in
 // every case; without a log file every line is dropped.
-void open_run_log(std::string_view title, std::string_view version,
-                  const std::optional<std::filesystem::path>& base_folder,
-                  const std::function<std::optional<std::filesystem::path>()>& fallback_folder);
+//
+// When another copy of the program is running and writing the usual log,
+// the result is the text for the player that says so and where this copy's
+// log is: "Another copy of <title> is running and writing its log to
+// <path>, so this copy's log is <path>".
+std::optional<std::string> open_run_log(std::string_view title, std::string_view version,
+                                        const std::optional<std::filesystem::path>& base_folder,
+                                        const std::function<std::optional<std::filesystem::path>()>& fallback_folder);
 
 struct RunLogFile {
   std::filesystem::path path;
   int descriptor = -1;
+  // The usual log, when a running copy holds it and this one has another name.
+  std::optional<std::filesystem::path> held_by_another_copy;
 };
 
-// Opens "<stem>.log" in the folder for a new run (created or truncated,
-// read-write for everyone before the umask), first moving an existing log
-// to "<stem>-previous.log". None when it can't be opened.
+// Opens "<stem>.log" in the folder for a new run (read-write for everyone
+// before the umask, and locked while this copy runs), first moving an
+// earlier run's log to "<stem>-previous.log"; when a running copy holds
+// that log, the next of "<stem>-2.log" ... "<stem>-99.log" that none holds,
+// the same way. None when none can be opened.
 std::optional<RunLogFile> run_log_open_file(const std::filesystem::path& folder);
 
 // Appends "<text>\n" to the run log. Any thread; never blocks and never

@@ -118,6 +118,16 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
   if (is_folder(folder) && check_game_files(description, folder))
     if (auto image = find_disc_image_in_folder(folder)) folder = *image;
 
+  // Another copy of the program making the same folder is waited for, and
+  // what it made is used.
+  const UnpackProgress waiting_for_another_copy{.waiting = [&](const std::filesystem::path& target, bool waiting) {
+    if (!waiting) return;
+    const std::string text =
+        "Another copy of " + title + " is preparing the game in " + path_text(target) + "; waiting for it to finish";
+    print_line(text);
+    write_run_log_line(text);
+  }};
+
   if (is_disc_image_path(folder)) {
     const DiscCheck check = check_disc_image(description.builds, folder);
     if (!check.matched())
@@ -126,13 +136,18 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
     const std::filesystem::path destination = find_disc_unpack_folder(description, folder);
     if (!is_unpacked_copy_of_disc(description, destination, folder)) {
       print_line("unpacking " + path_text(folder) + " into " + path_text(destination));
-      if (auto message = unpack_disc_image(folder, destination, {}, unpack_kolvpac_in_folder)) return fail(*message);
+      const AlreadyMade unpacked = [&](const std::filesystem::path& target) {
+        return is_unpacked_copy_of_disc(description, target, folder);
+      };
+      if (auto message =
+              unpack_disc_image(folder, destination, waiting_for_another_copy, unpack_kolvpac_in_folder, unpacked))
+        return fail(*message);
     }
     folder = destination;
   }
 
   if (!check_game_files(description, folder)) {
-    const FolderChoice writable = copy_read_only_game_folder(description, folder, {});
+    const FolderChoice writable = copy_read_only_game_folder(description, folder, waiting_for_another_copy);
     if (!writable.ok()) return fail(writable.error);
     folder = writable.path;
   }
@@ -144,7 +159,7 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
     if (disc.ok()) {
       if (is_disc_image_path(disc.path))
         print_line("unpacking " + path_text(disc.path) + ", the disc of the installed copy");
-      disc = prepare_disc_folder(description, disc.path, {});
+      disc = prepare_disc_folder(description, disc.path, waiting_for_another_copy);
       if (disc.ok()) write_run_log_line("disc folder: " + path_text(disc.path));
     }
     if (!disc.ok()) {
@@ -205,8 +220,10 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
       log_base = location->data_folder;
     else
       log_base = program_folder();
-    open_run_log(description.title, description.version, log_base, [&] { return sdl_pref_folder(title); });
+    const std::optional<std::string> log_elsewhere =
+        open_run_log(description.title, description.version, log_base, [&] { return sdl_pref_folder(title); });
     install_panic_hook(title);
+    if (log_elsewhere) print_warning(*log_elsewhere, write_run_log_line);
     for (const std::string& warning : given.warnings) print_warning(warning, write_run_log_line);
     if (xdg_refused) {
       std::optional<std::filesystem::path> settings_file = settings_file_path();

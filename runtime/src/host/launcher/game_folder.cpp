@@ -110,7 +110,10 @@ FolderChoice prepare_disc_folder(const ProgramDescription& description, const fs
   if (is_unpacked_copy_of_disc(description, folder, disc)) return {folder, ""};
   if (something_is_at(folder))
     return {{}, path_text(folder) + " is in the way: it holds other files. Move or delete it."};
-  if (auto message = unpack_disc_image(disc, folder, progress, unpack_kolvpac_in_folder)) return {{}, *message};
+  // Another copy of the program may have unpacked it meanwhile.
+  const AlreadyMade unpacked = [&](const fs::path& target) { return is_unpacked_copy_of_disc(description, target, disc); };
+  if (auto message = unpack_disc_image(disc, folder, progress, unpack_kolvpac_in_folder, unpacked))
+    return {{}, *message};
   return {folder, ""};
 }
 
@@ -123,7 +126,9 @@ FolderChoice copy_read_only_game_folder(const ProgramDescription& description, c
     return {{},
             path_text(folder) + " can't be written to, and " + path_text(copy) +
                 " is in the way of a copy: it holds other files. Move or delete it."};
-  if (auto message = copy_game_folder(folder, copy, progress, unpack_kolvpac_in_folder)) return {{}, *message};
+  // Another copy of the program may have copied it meanwhile.
+  const AlreadyMade copied = [&](const fs::path& target) { return !check_game_files(description, target); };
+  if (auto message = copy_game_folder(folder, copy, progress, unpack_kolvpac_in_folder, copied)) return {{}, *message};
   return {copy, ""};
 }
 

@@ -50,13 +50,16 @@ bool is_unpacked_copy_of_disc(const ProgramDescription& description, const std::
                               const std::filesystem::path& image);
 
 // A disc image's unpacked folder, unpacking it when needed (the KOLV.PAC
-// archive expanded as the last step); any other path as it is.
+// archive expanded as the last step); any other path as it is. While another
+// copy of the program unpacks into the same folder, this waits for it
+// (`progress.waiting` is told) and then takes the folder it made.
 FolderChoice prepare_disc_folder(const ProgramDescription& description, const std::filesystem::path& disc,
                                  const UnpackProgress& progress);
 
 // A folder the game can write into: the folder itself when it passes the
 // write test (or isn't a folder), else base/game, copied there unless an
-// earlier copy passes the checks.
+// earlier copy passes the checks (or another copy of the program, waited
+// for, has made one that does).
 FolderChoice copy_read_only_game_folder(const ProgramDescription& description, const std::filesystem::path& folder,
                                         const UnpackProgress& progress);
 

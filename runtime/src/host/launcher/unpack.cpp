@@ -1,13 +1,16 @@
 #include "host/launcher/unpack.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "disc_file_access.h"
@@ -270,6 +273,84 @@ std::optional<std::string> holding_stop_off(const Work& work) {
   return result;
 }
 
+// How often a copy that waits for another looks again whether the lock is
+// free, and asks whether to cancel the wait.
+constexpr auto preparation_wait_step = std::chrono::milliseconds(20);
+
+// The lock of one target's making, held while the object lives. The file is
+// removed before the lock is let go: a copy that opened it meanwhile then
+// gets its lock on a file that is no longer there, sees so, and opens the
+// file anew.
+class PreparationLock {
+ public:
+  PreparationLock() = default;
+  ~PreparationLock() {
+    if (fd_ < 0) return;
+    ::unlink(path_.c_str());
+    ::close(fd_);
+  }
+  PreparationLock(const PreparationLock&) = delete;
+  PreparationLock& operator=(const PreparationLock&) = delete;
+
+  // Takes the lock of the target's making, waiting while another copy of the
+  // program holds it. Nothing once it is held; else the cancel's text, or
+  // `failed` with the system's reason when the lock file can't be made.
+  std::optional<std::string> take(const fs::path& target, const UnpackProgress& progress, const std::string& failed,
+                                  std::string_view cancelled_text);
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+// Whether the open file is the one the path names now.
+bool is_file_at(int fd, const fs::path& path) {
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+std::optional<std::string> PreparationLock::take(const fs::path& target, const UnpackProgress& progress,
+                                                 const std::string& failed, std::string_view cancelled_text) {
+  const fs::path path = preparation_lock_path(target);
+  std::error_code error;
+  if (path.has_parent_path()) {
+    fs::create_directories(path.parent_path(), error);
+    if (error) return failed + error.message();
+  }
+  bool waited = false;
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return failed + last_error().message();
+    bool held = false;
+    while (!held) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        held = true;
+      } else if (errno == EWOULDBLOCK) {
+        if (!waited && progress.waiting) progress.waiting(target, true);
+        waited = true;
+        if (cancelled(progress)) {
+          ::close(fd);
+          return std::string(cancelled_text);
+        }
+        std::this_thread::sleep_for(preparation_wait_step);
+      } else if (errno != EINTR) {
+        const std::error_code reason = last_error();
+        ::close(fd);
+        return failed + reason.message();
+      }
+    }
+    if (is_file_at(fd, path)) {
+      path_ = path;
+      fd_ = fd;
+      break;
+    }
+    ::close(fd);  // the copy waited for let go and removed the file
+  }
+  if (waited && progress.waiting) progress.waiting(target, false);
+  return std::nullopt;
+}
+
 // Removes the staging folder when the work ends without reaching its target.
 struct StagingCleanup {
   fs::path staging;
@@ -301,7 +382,8 @@ std::optional<std::string> finish_and_move(const fs::path& staging, const fs::pa
 }
 
 std::optional<std::string> unpack_into_staging(const fs::path& image_path, const fs::path& target,
-                                               const UnpackProgress& progress, const FinishingStep& finish) {
+                                               const UnpackProgress& progress, const FinishingStep& finish,
+                                               const AlreadyMade& already_made) {
   DiscImageOpening opening = open_disc_image(image_path);
   if (!opening.image) return opening.error;
   const DiscImage& image = *opening.image;
@@ -311,6 +393,9 @@ std::optional<std::string> unpack_into_staging(const fs::path& image_path, const
 
   const std::string failed = "The disc couldn't be unpacked into " + path_text(target) + ": ";
   if (shared_bytes(listing) > image.length) return failed + "its files share more bytes than the image holds";
+  PreparationLock lock;
+  if (auto message = lock.take(target, progress, failed, unpacking_cancelled_text)) return message;
+  if (already_made && already_made(target)) return std::nullopt;
   const fs::path staging = staging_folder_path(target, "unpacking");
   StagingCleanup cleanup{staging};
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
@@ -348,7 +433,8 @@ std::optional<std::string> unpack_into_staging(const fs::path& image_path, const
 }
 
 std::optional<std::string> copy_into_staging(const fs::path& source, const fs::path& target,
-                                             const UnpackProgress& progress, const FinishingStep& finish) {
+                                             const UnpackProgress& progress, const FinishingStep& finish,
+                                             const AlreadyMade& already_made) {
   std::vector<FolderFile> files;
   if (auto failure = list_folder_files(source, 0, files))
     return path_text(failure->path) + " can't be read: " + failure->error.message();
@@ -356,6 +442,9 @@ std::optional<std::string> copy_into_staging(const fs::path& source, const fs::p
   for (const FolderFile& file : files) total += file.size;
 
   const std::string failed = "The game couldn't be copied into " + path_text(target) + ": ";
+  PreparationLock lock;
+  if (auto message = lock.take(target, progress, failed, copying_cancelled_text)) return message;
+  if (already_made && already_made(target)) return std::nullopt;
   const fs::path staging = staging_folder_path(target, "copying");
   StagingCleanup cleanup{staging};
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
@@ -401,6 +490,8 @@ fs::path staging_folder_path(const fs::path& target, std::string_view word) {
   return staging.replace_extension(word);
 }
 
+fs::path preparation_lock_path(const fs::path& target) { return staging_folder_path(target, "lock"); }
+
 bool is_safe_relative_path(std::string_view path) {
   if (path.empty()) return false;
   std::size_t start = 0;
@@ -416,13 +507,15 @@ bool is_safe_relative_path(std::string_view path) {
 }
 
 std::optional<std::string> unpack_disc_image(const fs::path& image, const fs::path& target,
-                                             const UnpackProgress& progress, const FinishingStep& finish) {
-  return holding_stop_off([&] { return unpack_into_staging(image, target, progress, finish); });
+                                             const UnpackProgress& progress, const FinishingStep& finish,
+                                             const AlreadyMade& already_made) {
+  return holding_stop_off([&] { return unpack_into_staging(image, target, progress, finish, already_made); });
 }
 
 std::optional<std::string> copy_game_folder(const fs::path& source, const fs::path& target,
-                                            const UnpackProgress& progress, const FinishingStep& finish) {
-  return holding_stop_off([&] { return copy_into_staging(source, target, progress, finish); });
+                                            const UnpackProgress& progress, const FinishingStep& finish,
+                                            const AlreadyMade& already_made) {
+  return holding_stop_off([&] { return copy_into_staging(source, target, progress, finish, already_made); });
 }
 
 std::optional<FolderListingError> list_folder_files(const fs::path& folder, int depth, std::vector<FolderFile>& list) {

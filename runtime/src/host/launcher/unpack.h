@@ -7,6 +7,15 @@
 // half-made folder never carries the target's name. A run that fails or is
 // cancelled removes its staging folder, so nothing half made is left behind.
 //
+// Only one copy of the program makes a target at a time: two copies started
+// at once on the same disc would otherwise share one staging folder. The work
+// first takes the target's lock, an advisory lock on the file
+// "<target>.lock" beside it (`preparation_lock_path`), and while another copy
+// holds it, waits for that copy, telling the caller and asking it whether to
+// cancel the wait. Once the lock is held it asks the caller whether the target
+// is already made (the other copy finished it), and then does nothing. The
+// file is removed when the lock is let go.
+//
 // A stop by SIGINT or SIGTERM (base/stop_request.h) cancels the work as the
 // player's cancel does; once the staging folder is removed, the work ends the
 // program as that stop means, instead of returning.
@@ -30,21 +39,31 @@ namespace recomp {
 // file, large enough that the calls cost nothing next to the copying.
 inline constexpr std::size_t unpack_chunk_bytes = std::size_t{1} << 20;
 
-// What the work reports to and asks, both optional: `report` after each
+// What the work reports to and asks, all optional: `report` after each
 // chunk written (once for an empty file) with (bytes done, bytes in all);
 // `cancelled` before each file, before each later chunk of a file and before
-// the finishing step, a true answer ending the work with
-// `unpacking_cancelled_text` or `copying_cancelled_text`.
+// the finishing step, and while the work waits for another copy of the
+// program, a true answer ending the work with `unpacking_cancelled_text` or
+// `copying_cancelled_text`; `waiting` with the target and true when another
+// copy of the program is making the same target and the work begins to wait
+// for it, and with false once the wait is over and the lock is this work's.
 struct UnpackProgress {
   std::function<void(u64 done, u64 total)> report{};
   std::function<bool()> cancelled{};
+  std::function<void(const std::filesystem::path& target, bool waiting)> waiting{};
 };
+
 
 inline constexpr std::string_view unpacking_cancelled_text = "Unpacking cancelled";
 inline constexpr std::string_view copying_cancelled_text = "Copying cancelled";
 // Run once on the complete staging folder; nothing on success, else the text
 // that ends the operation, and the staging folder is removed.
 using FinishingStep = std::function<std::optional<std::string>(const std::filesystem::path& staging_folder)>;
+// Asked once the target's lock is held: whether the target already holds
+// what the work would make, made by another copy of the program meanwhile.
+// Without it (or when it answers false) the work goes on, and a target that
+// exists then makes the final rename fail.
+using AlreadyMade = std::function<bool(const std::filesystem::path& target)>;
 
 // One file of a folder tree to copy.
 struct FolderFile {
@@ -56,6 +75,11 @@ struct FolderFile {
 // "game.v2" gives "game.unpacking" too).
 std::filesystem::path staging_folder_path(const std::filesystem::path& target, std::string_view word);
 
+// The file whose lock guards the making of the target: "game" gives
+// "game.lock". Targets that share a staging folder ("game", "game.v2") share
+// it too.
+std::filesystem::path preparation_lock_path(const std::filesystem::path& target);
+
 // Whether a path read from a disc or an archive may be joined onto a folder:
 // "/" between components, none empty, ".", ".." or holding "\", NUL or
 // another control byte.
@@ -66,7 +90,8 @@ bool is_safe_relative_path(std::string_view path);
 // "The image ends early or can't be read at <path on the disc>: <reason>"; or
 // the finishing step's text.
 std::optional<std::string> unpack_disc_image(const std::filesystem::path& image, const std::filesystem::path& target,
-                                             const UnpackProgress& progress, const FinishingStep& finish);
+                                             const UnpackProgress& progress, const FinishingStep& finish,
+                                             const AlreadyMade& already_made = {});
 
 // Copies every file of the source tree into the target, each made writable
 // for everyone (files from a CD are read-only, and the game overwrites some).
@@ -74,7 +99,8 @@ std::optional<std::string> unpack_disc_image(const std::filesystem::path& image,
 // couldn't be copied into <target>: <reason>" for anything written, or the
 // finishing step's text.
 std::optional<std::string> copy_game_folder(const std::filesystem::path& source, const std::filesystem::path& target,
-                                            const UnpackProgress& progress, const FinishingStep& finish);
+                                            const UnpackProgress& progress, const FinishingStep& finish,
+                                            const AlreadyMade& already_made = {});
 
 // What stopped a folder listing: the folder or entry, and the system's error.
 struct FolderListingError {

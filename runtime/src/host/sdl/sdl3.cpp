@@ -57,24 +57,29 @@ std::string sdl3_load_error() {
 
 void* find_sdl3_function(Sdl3Library library, const char* name) { return dlsym(library.handle, name); }
 
+std::string sdl3_missing_text(const std::string& title, const std::string& reason) {
+  return title + " can't open its window: SDL3 isn't there" + (reason.empty() ? "" : " (" + reason + ")") +
+         ".\n\nInstall SDL3 (on Debian 13 and newer Ubuntu releases: the package libsdl3-0; "
+         "scripts/install-deps.sh installs it where the distribution has it), or put libSDL3.so.0 beside this "
+         "program. RECOMP_HEADLESS=1 runs the game without a window and without sound.";
+}
+
+std::string sdl3_video_failed_text(const std::string& title, const std::string& reason) {
+  return title + " can't open its window: SDL3's video doesn't start (" +
+         (reason.empty() ? std::string("no reason given") : reason) +
+         "). Is there a display (DISPLAY or WAYLAND_DISPLAY)?\n\nStart " + title +
+         " from a desktop session, or set DISPLAY or WAYLAND_DISPLAY to the display to use. RECOMP_HEADLESS=1 "
+         "runs the game without a window and without sound.";
+}
+
 std::optional<std::string> check_sdl3_video(const std::string& title) {
-  const std::string how =
-      "\n\nInstall SDL3 (on Debian 13 and newer Ubuntu releases: the package libsdl3-0; scripts/install-deps.sh "
-      "installs it where the distribution has it), or put libSDL3.so.0 beside this program. RECOMP_HEADLESS=1 "
-      "runs the game without a window and without sound.";
   const auto library = open_sdl3_library();
-  if (!library) {
-    const std::string reason = sdl3_load_error();
-    return title + " can't open its window: SDL3 isn't there" + (reason.empty() ? "" : " (" + reason + ")") +
-           "." + how;
-  }
+  if (!library) return sdl3_missing_text(title, sdl3_load_error());
   const auto init = require_sdl3_function<sdl3::InitFn>(*library, "SDL_Init");
   if (init(sdl_init_video)) return std::nullopt;
   const auto get_error = require_sdl3_function<sdl3::GetErrorFn>(*library, "SDL_GetError");
   const char* error = get_error();
-  const std::string reason = error != nullptr && *error != '\0' ? std::string(error) : "no reason given";
-  return title + " can't open its window: SDL3's video doesn't start (" + reason +
-         "). Is there a display (DISPLAY or WAYLAND_DISPLAY)?" + how;
+  return sdl3_video_failed_text(title, error != nullptr ? std::string(error) : std::string());
 }
 
 std::optional<std::filesystem::path> sdl_pref_folder(const std::string& title) {

@@ -60,9 +60,15 @@ std::string sdl3_load_error();
 
 // Whether an attended run can show its window, asked before the launcher or
 // the game starts: nothing when SDL3 loads and its video starts; otherwise the
-// text for the player, naming the reason (SDL_GetError's text where there is
-// one) and how to get SDL3.
+// text for the player, naming the reason and the advice that fits it.
 std::optional<std::string> check_sdl3_video(const std::string& title);
+
+// Without SDL3 (`reason`: the system loader's text, possibly empty): how to
+// install it, and that RECOMP_HEADLESS=1 runs the game without a window.
+std::string sdl3_missing_text(const std::string& title, const std::string& reason);
+// SDL3 is there but its video doesn't start (`reason`: SDL_GetError's text,
+// possibly empty): whether there is a display, and RECOMP_HEADLESS=1.
+std::string sdl3_video_failed_text(const std::string& title, const std::string& reason);
 
 // The address of the named function in the library, or nullptr.
 void* find_sdl3_function(Sdl3Library library, const char* name);
