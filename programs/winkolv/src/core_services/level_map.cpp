@@ -182,7 +182,8 @@ void load_level_extra(CpuState& c) {
   if constexpr (!L::is_dos) {
     const auto at = [](u32 site) { return return_point(L::load_level_extra, site); };
     recomp::push_all_registers(c);
-    if (get(c, L::level_special_value) == special_level) {
+    // The DOS layout's map data (the size of the read) asks for the rebuild.
+    if (get(c, L::data_file_size) == special_level) {
       put(c, L::level_special_flag, 1);
       GUEST_CALL_CDECL(c, L::special_level_module, at(1), special_level);
       put(c, L::level_special_flag, 0);

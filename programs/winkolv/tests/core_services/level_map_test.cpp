@@ -223,7 +223,6 @@ TYPED_TEST(LevelMap, TheDosLayoutsMapRunsThePathZoneRebuildInTheWindowsRelease) 
   if constexpr (!L::is_dos) {
     auto& c = this->t.c;
     for (u32 a = block; a < block + 16 * 6789; ++a) wr8(c, a, held);
-    put(c, L::level_special_value, 56433);
     this->make_file(0xF7, 56433);
     this->run(L::load_level_map);
     const std::vector<u32> expected = {L::allocate_large_file_buffer.address,
@@ -255,10 +254,12 @@ TYPED_TEST(LevelMap, TheSpecialLevelRunsItsModule) {
   using L = TypeParam;
   if constexpr (!L::is_dos) {
     auto& c = this->t.c;
-    for (const u32 value : {56433u, 56432u}) {
-      put(c, L::level_special_value, value);
+    // The rebuild goes by the size of the read alone.
+    for (const u32 value : {56433u, 56432u, 98202u}) {
+      put(c, L::largest_side_total, 56433);
       const std::size_t before = this->t.calls().size();
-      this->load(0xF7);
+      this->make_file(0xF7, value);
+      this->run(L::load_level_map);
       std::vector<u32> module_calls;
       for (std::size_t i = before; i < this->t.calls().size(); ++i)
         if (this->t.calls()[i].address == L::special_level_module.address ||

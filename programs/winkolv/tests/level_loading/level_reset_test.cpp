@@ -105,7 +105,7 @@ TYPED_TEST(LevelReset, StoresTheStartValuesOfTheLevelGlobals) {
                                  {L::alarm_end_countdown.address, 1, 0},
                                  {L::session_byte_4e1e48.address, 1, 0},
                                  {L::link_silence_counter.address, 1, 0},
-                                 {L::level_special_value.address, 4, 0},
+                                 {L::largest_side_total.address, 4, 0},
                                  {L::side_out_flags, 4, 0},
                                  {L::loop_byte_58c553.address, 1, 0xFF}});
     for (u32 k = 0; k < 4; ++k) {
