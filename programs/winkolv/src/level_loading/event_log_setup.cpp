@@ -10,10 +10,8 @@
 // it, and the cut is logged. Of a file that runs far past the area, the kept
 // bytes are put back and the rest stays as the file wrote it, as it would in
 // the game; the game goes on.
-#include <string>
-#include <vector>
 
-#include "base/run_log.h"
+#include "data_files/overrun_guard.h"
 #include "level_loading/level_data.h"
 
 namespace kolv {
@@ -36,32 +34,7 @@ constexpr u32 log_area_size = 51313;
 constexpr u32 log_file_category = 3;
 constexpr u32 id_text_length = 22;
 constexpr u32 log_digit_positions[] = {4, 14};
-constexpr u32 overrun_window = 1u << 20;
 
-// What lies behind the log's area, kept aside for the cut.
-struct LogReadGuard {
-  u32 end = L::event_log_header + log_area_size;
-  std::vector<u8> kept;
-
-  explicit LogReadGuard(CpuState& c) {
-    const u64 room = recomp::guest_room(end);
-    kept.resize(static_cast<size_t>(room < overrun_window ? room : overrun_window));
-    recomp::copy_from_guest(c, end, kept.data(), kept.size());
-  }
-
-  void cut(CpuState& c, u32 length) const {
-    if (length <= log_area_size) return;
-    const u64 overrun = length - log_area_size;
-    const u64 restored = overrun < kept.size() ? overrun : kept.size();
-    recomp::copy_to_guest(c, end, kept.data(), restored);
-    std::string line = "the event log file has " + std::to_string(length) + " bytes; only the first " +
-                       std::to_string(log_area_size) + " are kept";
-    if (restored < overrun)
-      line += ", but the " + std::to_string(overrun - restored) + " bytes past the first " +
-              std::to_string(restored) + " behind the log stay overwritten";
-    recomp::write_run_log_line(line);
-  }
-};
 
 }  // namespace
 
@@ -86,7 +59,7 @@ void reset_event_log(CpuState& c) {
     c.ebx = L::event_log_header;
     push32(c, c.ebp);
     c.ebp = log_file_category;
-    const LogReadGuard guard(c);
+    const OverrunGuard guard(c, L::event_log_header, log_area_size, "the event log file", "the log");
     GUEST_CALL(c, L::open_data_file, return_point(self, 2));
     c.ebp = pop32(c);
     if (!c.cf) guard.cut(c, get(c, L::data_file_size));

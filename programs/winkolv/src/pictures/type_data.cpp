@@ -6,10 +6,8 @@
 // type's parts go into the rows of the grade table.
 #include "pictures/type_data.h"
 
-#include <string>
-#include <vector>
 
-#include "base/run_log.h"
+#include "data_files/overrun_guard.h"
 #include "object_types/type_records.h"
 
 namespace kolv {
@@ -34,38 +32,6 @@ constexpr u32 part_class_byte_32 = 32;
 constexpr u32 object_type_category = 3;
 constexpr u8 counted_grade = 2;
 
-// The data file is read whole, whatever its length. What lies behind the
-// block is kept aside first, as far as this window reaches, so that a file
-// longer than the block is cut at the block's end: the bytes behind it are
-// put back and the cut is logged. Of a file that runs past the window as
-// well, the window's bytes are put back and the rest stays as the file
-// wrote it, as it would in the game; the game goes on.
-constexpr u32 overrun_window = 1u << 20;
-
-struct BlockGuard {
-  u32 end = 0;
-  std::vector<u8> kept;
-
-  BlockGuard(CpuState& c, u32 block) : end(block + OBJECT_TYPE_BLOCK_SIZE) {
-    const u64 room = recomp::guest_room(end);
-    kept.resize(static_cast<size_t>(room < overrun_window ? room : overrun_window));
-    recomp::copy_from_guest(c, end, kept.data(), kept.size());
-  }
-
-  void cut(CpuState& c, u32 length) const {
-    if (length <= OBJECT_TYPE_BLOCK_SIZE) return;
-    const u64 overrun = length - OBJECT_TYPE_BLOCK_SIZE;
-    const u64 restored = overrun < kept.size() ? overrun : kept.size();
-    recomp::copy_to_guest(c, end, kept.data(), restored);
-    std::string line = "the object-type data file has " + std::to_string(length) + " bytes; only the first " +
-                       std::to_string(OBJECT_TYPE_BLOCK_SIZE) + " are kept";
-    if (restored < overrun)
-      line += ", but the " + std::to_string(overrun - restored) + " bytes past the first " +
-              std::to_string(restored) + " behind the block stay overwritten";
-    recomp::write_run_log_line(line);
-  }
-};
-
 template <class L>
 u32 type_record(CpuState& c) {
   return get(c, L::object_type_data) + TYPE_RECORDS_OFFSET + get(c, L::type_offset_word);
@@ -88,7 +54,7 @@ void load_object_type_data(CpuState& c) {
   c.ebx = block;
   c.ecx = 0xFFFFFFFFu;
   c.ebp = object_type_category;
-  const BlockGuard guard(c, block);
+  const OverrunGuard guard(c, block, OBJECT_TYPE_BLOCK_SIZE, "the object-type data file", "the block");
   GUEST_CALL(c, L::open_data_file, return_point(self, 1));
   c.ebp = pop32(c);
   if (!c.cf) guard.cut(c, get(c, L::data_file_size));
