@@ -665,6 +665,22 @@ TEST_F(LauncherLoop, TheXdgWarningIsShownAtStart) {
   EXPECT_EQ(result.outcome, LaunchOutcome::start);
 }
 
+// A copy started beside a running one writes a log of its own, and a player
+// who started it from a desktop is told where.
+TEST_F(LauncherLoop, AnotherCopysRunLogIsShownAtStartWithThisCopysOwn) {
+  game.put_windows(at("win"));
+  open_run_log("Kolv", "1", base, {});
+  LaunchOptions options = with_folder("win");
+  options.another_copy_logging = true;
+  const LaunchResult result = run({testing::frame_break(), key_press(key_return)}, options);
+  EXPECT_EQ(status_shown(), "Another copy of Kolv is running and writing the usual run log");
+  EXPECT_THAT(drawn_texts(), Contains("This copy's run log is at"));
+  const std::optional<fs::path> log_file = run_log_path();
+  ASSERT_TRUE(log_file);
+  EXPECT_THAT(drawn_texts(), Contains(log_file->string()));
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+}
+
 TEST_F(LauncherLoop, ThePointerSelectsAndClicksStepOrActivate) {
   game.put_windows(at("win"));
   // Rows of this program: the Display row is the third; its value

@@ -75,6 +75,9 @@ struct LaunchOptions {
   // couldn't be had, so that the files stay beside the program; the launcher
   // tells the player, who may have started it from a desktop.
   std::optional<std::string> xdg_refused;
+  // Another running copy writes the usual run log, so this copy writes one
+  // of its own; the launcher says where.
+  bool another_copy_logging = false;
   LaunchArguments given;           // the command line, for the steps that let it win over the settings
 };
 

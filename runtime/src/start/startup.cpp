@@ -245,6 +245,7 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
     };
     LaunchOptions options = read_launch_options(description, given, find);
     options.xdg_refused = xdg_refused;  // the launcher shows it too
+    options.another_copy_logging = log_elsewhere.has_value();
     const std::filesystem::path found_folder = options.folder;  // the argument's, or the search's
     render_launcher_picture(description, options);
     const std::optional<std::filesystem::path> pref_folder = sdl_pref_folder(title);

@@ -243,7 +243,8 @@ std::array<std::string, 2> kept_files_lines(const std::optional<fs::path>& sdl_p
 // What the launcher says at start in the verdict's place: that the saved
 // folder is gone, with the game the search found instead on the help lines,
 // else why the XDG folders asked for couldn't be had; where the settings and
-// the run log went then takes the help lines. The saved folder's words are
+// the run log went then takes the help lines; else, when another running
+// copy writes the usual run log, where this copy's own log is. The saved folder's words are
 // logged here, with the game chosen instead; the XDG warning is in the run
 // log already.
 std::optional<LauncherNotice> start_notice(const Launcher& l) {
@@ -267,6 +268,14 @@ std::optional<LauncherNotice> start_notice(const Launcher& l) {
                          path_text(folders->config_folder / settings_file_name())};
     }
     notice->help = kept_files_lines(l.environment.sdl_pref_folder);
+  }
+  if (l.options.another_copy_logging && !notice) {
+    notice = LauncherNotice{.text = "Another copy of " + std::string(l.description.title) +
+                                    " is running and writing the usual run log"};
+    if (const auto log = run_log_path())
+      notice->help = {"This copy's run log is at", path_text(*log)};
+    else
+      notice->help = {"This copy keeps no run log"};
   }
   return notice;
 }
