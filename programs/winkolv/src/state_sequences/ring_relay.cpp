@@ -73,6 +73,8 @@ void run_state_ring_relay(CpuState& c) {
   if (c.cf) goto dissolve;
   if (!(rd8(c, o + F::ring_flags) & relay_holder)) return recomp::guest_return(c);
   GUEST_CALL(c, L::add_ring_sprite, return_point(self, 11));
+  // A ring whose count has run out dissolves without waiting for the frames.
+  if (rd8(c, o + F::ring_counter) == 0) goto dissolve;
   if (get(c, L::frame_phase_flag) != 0) return recomp::guest_return(c);
   if (const u8 wait = rd8(c, o + F::state_countdown); wait != 0) {
     wr8(c, o + F::state_countdown, wait - 1);

@@ -99,8 +99,8 @@ TYPED_TEST(RingRelay, CallLogPerBranch) {
       {"waits for the relay", false, joined, false, 0, true, true, 0, 5, {guard, tile_at, all25}},
       {"holder, odd pass", false, joined | holder, false, 0, true, true, 0xFF, 5,
        {guard, tile_at, all25, sprite}},
-      {"holder, odd pass, count 0", false, joined | holder, false, 0, true, true, 0xFF, 0,
-       {guard, tile_at, all25, sprite}},
+      {"holder, count run out", false, joined | holder, false, 0, true, true, 0xFF, 0,
+       with_tail({guard, tile_at, all25, sprite})},
   };
   for (const Case& k : cases) {
     this->t.forget_calls();
