@@ -229,11 +229,11 @@ void form_alliance(CpuState& c) {
 }
 
 void break_alliance(CpuState& c) {
-  const u8 given = side_of_word(c, 0), mask = side_of_word(c, 1), side = given & 3;
+  const u8 mask = side_of_word(c, 1), side = side_of_word(c, 0) & 3;
   recomp::set_dl(c, mask);
   c.eax = side;
   if (get(c, L::link_game_active) == 0) return recomp::guest_return(c);
-  recomp::set_al(c, given);
+  // The announcement gets the side as masked to 0-3, in the whole of EAX.
   GUEST_CALL(c, L::announce_alliance_broken, at(25));
   for (u32 other = 0; other < 4; ++other) {
     if (!(mask & (1u << other))) continue;

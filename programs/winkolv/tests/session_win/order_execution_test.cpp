@@ -419,6 +419,19 @@ TEST_F(Orders, BreakingAnAllianceClearsEveryNamedPair) {
   EXPECT_EQ(count(L::announce_alliance_broken), 1u);
 }
 
+TEST_F(Orders, TheBrokenAllianceIsAnnouncedWithTheMaskedSideAndMask) {
+  put(t.c, L::link_game_active, 1);
+  // Side word 0x0105: the side is 5 AND 3 = 1, and EAX holds nothing else.
+  ASSERT_TRUE(order(0xEF, 0x0105, 0x0109));
+  ASSERT_EQ(count(L::announce_alliance_broken), 1u);
+  for (const auto& call : t.calls()) {
+    if (call.address != L::announce_alliance_broken.address) continue;
+    EXPECT_EQ(call.eax, 1u);
+    EXPECT_EQ(call.edx & 0xFF, 9u);
+  }
+  EXPECT_EQ(pairs_passed_to(L::process_id_list), (std::vector<std::pair<u32, u32>>{{1, 0}, {1, 3}}));
+}
+
 TEST_F(Orders, AnAllianceIsAnnouncedOnTheToldSidesMachine) {
   constexpr u32 record = 0x5c0000, text = 0x5c1000;
   put(t.c, L::link_game_active, 1);
