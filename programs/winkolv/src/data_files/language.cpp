@@ -56,12 +56,12 @@ void set_up_language(CpuState& c) {
   const u8 language = get(c, L::game_language);
   if (language < 1 || language > L::supported_languages) return recomp::guest_return(c);
 
-  // The five names, each copy bounded by its slot.
+  // The five names. ECX is not loaded: each copy counts down what the
+  // caller left in ECX and the copies before it left of that.
   for (u32 k = 0; k < 5; ++k) {
     const NameSlots& n = name_slots<L>[k];
     c.esi = n.first_slot + (language - 1u) * n.width;
     c.edi = n.buffer;
-    c.ecx = n.width;
     GUEST_CALL(c, L::copy_name_string, recomp::return_point(L::set_up_language, 2 + k));
   }
   c.esi = L::language_text_sources + (language - 1u) * L::language_text_source_stride;

@@ -139,6 +139,19 @@ TYPED_TEST(Language, UnknownLanguagesInstallOnlyTheKeyboardLayout) {
   }
 }
 
+TYPED_TEST(Language, TheNameCopiesCountDownTheCallersEcx) {
+  using L = TypeParam;
+  // ECX = 3: "A1" and its zero leave 1; "B" takes the last count and ends
+  // the copy without its zero; from 0 the count wraps and the others copy
+  // whole.
+  put(this->t.c, L::game_language, 1);
+  put(this->t.c, L::keyboard_language, 1);
+  this->t.c.ecx = 3;
+  ASSERT_TRUE(this->t.run(L::set_up_language.address));
+  EXPECT_EQ(this->name_buffers(), (std::vector<std::string>{"A1", "Bld", "C1", "D1", "E1"}));
+  EXPECT_EQ(this->t.c.ecx, 0u - 6) << "three names of two characters counted down from 0";
+}
+
 TYPED_TEST(Language, TheTextListStopsAtItsEndAndCutsAtSixteenBytes) {
   using L = TypeParam;
   const u32 source = L::text_list_sources_2;
