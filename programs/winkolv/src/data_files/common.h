@@ -26,4 +26,14 @@ u32 current_world_type(CpuState& c) {
   return recomp::rd8(c, L::level_records + get(c, L::current_level_number) * 240u + 0x6E);
 }
 
+// The game's timer tick that the sound start-up hooks at 70 Hz: the DOS
+// release's tick routine, the Windows release's game-timer tick.
+template <class L>
+constexpr u32 sound_timer_tick_address() {
+  if constexpr (L::is_dos)
+    return Dos::game_tick_dos.address;
+  else
+    return Win::game_timer_tick.address;
+}
+
 }  // namespace kolv

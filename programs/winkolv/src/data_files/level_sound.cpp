@@ -52,7 +52,7 @@ void start_up_game_sound(CpuState& c) {
   if constexpr (L::is_dos) {
     c.eax = area, c.edx = length;
     GUEST_CALL(c, L::init_sound_manager_dos, recomp::return_point(L::start_up_game_sound, 1));
-    c.eax = 11025, c.edx = 70, c.ebx = L::game_timer_tick.address;
+    c.eax = 11025, c.edx = 70, c.ebx = sound_timer_tick_address<L>();
     recomp::set_cx(c, c.selectors[recomp::seg_cs]);
     GUEST_CALL(c, L::start_up_sound_dos, recomp::return_point(L::start_up_game_sound, 2));
     if (static_cast<recomp::i32>(c.eax) < 0) {
@@ -65,7 +65,7 @@ void start_up_game_sound(CpuState& c) {
     if (!recomp::call_guest_cdecl(c, L::empty_hook, {area, length}, recomp::return_point(L::start_up_game_sound, 1)))
       return;
     recomp::set_cx(c, 0x2B);
-    if (!recomp::call_guest_cdecl(c, L::return_zero_stub, {11025, 70, L::game_timer_tick.address, c.ecx}, recomp::return_point(L::start_up_game_sound, 2)))
+    if (!recomp::call_guest_cdecl(c, L::return_zero_stub, {11025, 70, sound_timer_tick_address<L>(), c.ecx}, recomp::return_point(L::start_up_game_sound, 2)))
       return;
     recomp::pop_all_registers(c);
   }

@@ -32,7 +32,7 @@ template <class L>
     GUEST_GO_ON_OR(recomp::call_guest(c, L::shut_down_sound_dos, at(0)), false);
     c.eax = area, c.edx = length;
     GUEST_GO_ON_OR(recomp::call_guest(c, L::init_sound_manager_dos, at(1)), false);
-    c.eax = rate, c.edx = 70, c.ebx = L::game_timer_tick.address;
+    c.eax = rate, c.edx = 70, c.ebx = sound_timer_tick_address<L>();
     recomp::set_cx(c, c.selectors[recomp::seg_cs]);
     return recomp::call_guest(c, L::start_up_sound_dos, at(2));
   } else {
@@ -41,7 +41,7 @@ template <class L>
     GUEST_GO_ON_OR(recomp::call_guest_cdecl(c, L::empty_hook, {area, length}, at(1)), false);
     recomp::set_cx(c, 0x2B);
     GUEST_GO_ON_OR(
-        recomp::call_guest_cdecl(c, L::return_zero_stub, {rate, 70, L::game_timer_tick.address, c.ecx}, at(2)), false);
+        recomp::call_guest_cdecl(c, L::return_zero_stub, {rate, 70, sound_timer_tick_address<L>(), c.ecx}, at(2)), false);
     recomp::pop_all_registers(c);
     return true;
   }

@@ -119,7 +119,7 @@ TYPED_TEST(LevelSound, SoundStartsOnceWithTheGamesTimer) {
     EXPECT_EQ(calls[1].address, Dos::start_up_sound_dos.address);
     EXPECT_EQ(calls[1].eax, 11025u);
     EXPECT_EQ(calls[1].edx, 70u);
-    EXPECT_EQ(calls[1].ebx, Dos::game_timer_tick.address);
+    EXPECT_EQ(calls[1].ebx, 0x105e84cu) << "the DOS timer tick routine";
     EXPECT_EQ(calls[1].ecx & 0xFFFF, 0x0167u);
     EXPECT_EQ(calls[4].address, Dos::set_sound_channel_count_dos.address);
     EXPECT_EQ(calls[4].eax, 2u);

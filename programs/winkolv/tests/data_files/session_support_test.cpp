@@ -129,7 +129,10 @@ TYPED_TEST(Movies, AMovieRestartsTheSoundAroundIt) {
     const std::vector<LoggedCall> starts = this->log.calls_to(Dos::start_up_sound_dos.address);
     EXPECT_EQ(starts[0].eax, 22050u);
     EXPECT_EQ(starts[1].eax, 11025u);
-    EXPECT_EQ(starts[1].ebx, Dos::game_timer_tick.address);
+    for (const LoggedCall& start : starts) {
+      EXPECT_EQ(start.ebx, 0x105e84cu) << "the DOS timer tick routine";
+      EXPECT_EQ(start.edx, 70u);
+    }
   } else {
     expected = {Win::empty_hook.address, Win::empty_hook.address, Win::empty_hook.address,
                 Win::return_zero_stub.address, Win::play_movie_win.address, Win::set_black_palette.address,
