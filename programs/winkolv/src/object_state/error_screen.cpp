@@ -78,8 +78,13 @@ void enter_text_screen(CpuState& c) {
   recomp::function_entry(c, self);
   put(c, L::text_screen_active, 0);
   if constexpr (L::is_dos) {
+    // CX is kept on the stack (a word) over the three-frame wait.
+    c.esp -= 2;
+    recomp::wr16(c, c.esp, recomp::cx(c));
     recomp::set_cx(c, 3);
     GUEST_CALL(c, L::wait_display_frames, return_point(self, 1));
+    recomp::set_cx(c, recomp::rd16(c, c.esp));
+    c.esp += 2;
     GUEST_CALL_INDIRECT(c, get(c, L::text_screen_display_routine), return_point(self, 2));
     put(c, L::pointer_background_saved, 0);
   } else {

@@ -159,6 +159,7 @@ TYPED_TEST(ErrorScreen, EnteringTheTextScreen) {
   this->stub(L::set_up_text_mode, {.body = [this, &active](CpuState&) { active.push_back(this->get(L::text_screen_active)); },
                                    .kept = none});
   put(this->t.c, L::text_screen_active, 1);
+  this->t.c.ecx = 0x12345678;
   this->run(L::enter_text_screen);
 
   std::vector<u32> expected = addresses(before);
@@ -172,6 +173,14 @@ TYPED_TEST(ErrorScreen, EnteringTheTextScreen) {
   EXPECT_EQ(this->get(L::text_screen_active), 1);
   if constexpr (L::is_dos) {
     EXPECT_EQ(this->calls_of(L::wait_display_frames)[0].ecx & 0xFFFF, 3u);
+    // The caller's CX is back for the display routine; the wait ran with it
+    // on the stack.
+    const std::vector<recomp::testing::StubCall>& calls = this->t.calls();
+    const recomp::testing::StubCall& wait = calls[0];
+    const recomp::testing::StubCall& display = calls[1];
+    ASSERT_EQ(display.address, display_routine);
+    EXPECT_EQ(display.ecx & 0xFFFF, 0x5678u);
+    EXPECT_EQ(wait.esp + 2, display.esp);
     EXPECT_EQ(active, (std::vector<int>{0, 1}));
     EXPECT_EQ(this->get(L::pointer_background_saved), 0);
   } else {
