@@ -49,7 +49,9 @@ void reload(CpuState& c, Reloads what) {
     const u16 selector = get(c, L::program_data_selector);
     recomp::load_segment_register(c, recomp::seg_ds, selector);
     recomp::load_segment_register(c, recomp::seg_es, selector);
-    put(c, L::fault_address, recomp::rd32(c, c.esp + exception_frame_address_offset));
+    // The faulting address goes through EAX.
+    c.eax = recomp::rd32(c, c.esp + exception_frame_address_offset);
+    put(c, L::fault_address, c.eax);
   }
   recomp::load_segment_register(c, recomp::seg_ss, get(c, L::session_saved_ss));
   c.esp = get(c, L::startup_stack_pointer);
@@ -122,7 +124,9 @@ u32 fault_recovery_front_end(CpuState&) { return L::front_end_restart.address; }
 u32 fault_return_point(CpuState& c) {
   static constexpr recomp::Routine self = L::fault_exit;
   dump_registers(c);
-  put(c, L::fault_address, recomp::rd32(c, c.esp + return_point_address_offset));
+  // The address goes through EBX, which comes back holding it.
+  c.ebx = recomp::rd32(c, c.esp + return_point_address_offset);
+  put(c, L::fault_address, c.ebx);
   c.interrupts_disabled = 1;
   c.esp = get(c, L::session_saved_esp);
   c.interrupts_disabled = 0;

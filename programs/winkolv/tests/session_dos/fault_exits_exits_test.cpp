@@ -106,6 +106,7 @@ TEST_F(DosBodyFaultExitsTest, EachExitRecordsItsCodeAndReloadsWhatItNeeds) {
     EXPECT_EQ(c.selectors[recomp::seg_es], data);
     EXPECT_EQ(c.segment_bases[recomp::seg_ds], k.reloads == all ? 0u : other_data_base);
     EXPECT_EQ(get(F::fault_address), k.reloads == all ? 0x1044321u : 0x5555u);
+    EXPECT_EQ(c.eax, k.reloads == all ? 0x1044321u : 0xA1u) << "the address goes through EAX";
     EXPECT_EQ(c.interrupts_disabled, 0) << "interrupts are on again";
   }
 }
@@ -162,6 +163,7 @@ TEST_F(DosBodyFaultExitsTest, TheReturnPointGoesBackToTheWrappersCallerWithEaxZe
     EXPECT_EQ(rd32(t.c, F::fault_register_dump + 4), 0xB2u);
     EXPECT_EQ(rd32(t.c, F::fault_register_dump + 28), initial_stack_pointer - 4);
     EXPECT_EQ(get(F::fault_address), 0x1000a40u);
+    EXPECT_EQ(t.c.ebx, 0x1000a40u) << "the address goes through EBX";
     EXPECT_EQ(get(F::fault_code), 0);
     EXPECT_TRUE(t.calls().empty());
     EXPECT_EQ(t.c.interrupts_disabled, 0);
