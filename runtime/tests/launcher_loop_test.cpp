@@ -22,6 +22,7 @@
 #include "host/launcher/settings.h"
 #include "launcher_test_support.h"
 #include "scoped_environment.h"
+#include "held_lock.h"
 
 namespace recomp {
 namespace {
@@ -97,24 +98,6 @@ TEST(ResolvePickedFolder, APathStandsForTheFolderOfTheGame) {
   }
   EXPECT_EQ(resolve_picked_folder(game.description, "DRAV.EXE"), "");
 }
-
-// The lock of a game folder's making as another copy of the program holds
-// it while it unpacks there; let go by closing.
-struct AnotherCopyMaking {
-  int fd = -1;
-  explicit AnotherCopyMaking(const fs::path& target) {
-    fd = ::open(preparation_lock_path(target).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  }
-  void let_go() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  ~AnotherCopyMaking() { let_go(); }
-  AnotherCopyMaking(const AnotherCopyMaking&) = delete;
-  AnotherCopyMaking& operator=(const AnotherCopyMaking&) = delete;
-};
 
 // The start sequence without a window: the progress callbacks record the
 // labels they were made for and the reports.
@@ -235,7 +218,7 @@ TEST_F(StartSequence, ACancelledUnpackLeavesNoHalfMadeFolder) {
 // for it, and once it is done uses the folder it made, unpacking nothing.
 TEST_F(StartSequence, AnotherCopysUnpackIsWaitedForAndUsed) {
   write_disc(at("kolv.iso"), game.windows_disc());
-  AnotherCopyMaking other(base / "game");
+  recomp::testing::HeldLock other(preparation_lock_path(base / "game"));
   std::vector<std::string> told;
   int asked = 0;
   progress = [&](std::string_view label) {
@@ -781,7 +764,7 @@ TEST_F(LauncherLoop, CancellingAnUnpackKeepsTheLauncherUsable) {
 // and nothing of the other copy's is touched.
 TEST_F(LauncherLoop, WaitingForAnotherCopyIsShownAndEscapeCancelsIt) {
   write_disc(at("kolv.iso"), game.windows_disc());
-  AnotherCopyMaking other(base / "game");
+  recomp::testing::HeldLock other(preparation_lock_path(base / "game"));
   put_file(base / "game.unpacking/README.TXT", "the other copy's, half made");
   const LaunchResult result =
       run({key_press(key_return), key_press(key_escape), testing::frame_break(), key_press(key_escape)},

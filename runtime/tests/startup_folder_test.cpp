@@ -20,6 +20,7 @@
 #include "pe_writer.h"
 #include "start/launch_options.h"
 #include "start/startup.h"
+#include "held_lock.h"
 
 namespace recomp {
 namespace {
@@ -106,24 +107,6 @@ bool wait_for_output(const fs::path& file, const std::string& text) {
   return false;
 }
 
-// A file locked whole, as a running copy of the program holds its run log or
-// the lock of the game folder it is making; let go by closing.
-struct HeldByARunningCopy {
-  int fd = -1;
-  explicit HeldByARunningCopy(const fs::path& path) {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  }
-  void let_go() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  ~HeldByARunningCopy() { let_go(); }
-  HeldByARunningCopy(const HeldByARunningCopy&) = delete;
-  HeldByARunningCopy& operator=(const HeldByARunningCopy&) = delete;
-};
-
 TEST_F(StartUpFolder, ADiscImageIsUnpackedOnceAndTheGameRunsFromItsFolder) {
   write_disc(work.path / "kolv.iso", windows_disc());
   ChildResult result = run({(work.path / "kolv.iso").string()});
@@ -149,8 +132,8 @@ TEST_F(StartUpFolder, WhileAnotherCopyRunsItsLogAndTheFolderItMakesAreLeftToIt) 
   fs::create_directories(base());
   const fs::path held_log = base() / "kolv_test_program.log";
   testing::write_file(held_log, "the running copy's\n");
-  const HeldByARunningCopy log(held_log);
-  HeldByARunningCopy making(base() / "game.lock");
+  const recomp::testing::HeldLock log(held_log);
+  recomp::testing::HeldLock making(base() / "game.lock");
 
   TempFolder streams;
   const fs::path out = streams.path / "out", err = streams.path / "err";

@@ -19,6 +19,7 @@
 #include "host/kolvpac/kolvpac.h"
 #include "kolvpac_writer.h"
 #include "start/stop_signals.h"
+#include "held_lock.h"
 
 namespace recomp {
 namespace {
@@ -370,24 +371,14 @@ TEST(Unpack, FailuresAndTheirMessages) {
   EXPECT_FALSE(fs::exists(temp.path / "game.unpacking"));  // what it left is removed
 }
 
-// The lock of a target's making as another copy of the program holds it:
-// an open file locked whole, let go by closing it (a copy that ends without
+// The lock of a folder's making as another copy holds it (let go without
 // removing the file, as one that crashed).
-struct LockHeldElsewhere {
-  int fd = -1;
-  explicit LockHeldElsewhere(const fs::path& target) {
-    fs::create_directories(target.parent_path());
-    fd = ::open(preparation_lock_path(target).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  }
-  void let_go() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-  ~LockHeldElsewhere() { let_go(); }
-  LockHeldElsewhere(const LockHeldElsewhere&) = delete;
-  LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+fs::path made_lock_path(const fs::path& target) {
+  fs::create_directories(target.parent_path());
+  return preparation_lock_path(target);
+}
+struct LockHeldElsewhere : recomp::testing::HeldLock {
+  explicit LockHeldElsewhere(const fs::path& target) : HeldLock(made_lock_path(target)) {}
 };
 
 // Each way of making a game folder from the sample files, into temp/base/game.
