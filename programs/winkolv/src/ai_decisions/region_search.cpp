@@ -26,10 +26,9 @@ constexpr u32 neighbour_list_entries = 64;
 constexpr u16 region_not_in_use = 0xFFFF;
 constexpr u8 first_shared_owner = 4;
 
-// A rectangle's edges in tiles, clipped to the map: the first column and row
-// are examined whatever the far edges say, so they stay on the map too.
+// The first column and row of a rectangle are examined whatever its far edges
+// say, so a rectangle that starts past the map starts at its last tile.
 u32 near_edge(u32 tiles) { return std::min(tiles, map_tiles - 1) * tile_size; }
-u32 far_edge(u32 tiles) { return std::min(tiles, map_tiles) * tile_size; }
 
 }  // namespace
 
@@ -80,6 +79,8 @@ void scan_terrain_tiles(CpuState& c, bool at_row_step) {
     }
     break;
   }
+  // Nothing found: EAX is the left edge in pixels, as the row step loads it.
+  c.eax = static_cast<u32>(rd16(c, c.edi + 0)) * tile_size;
   c.cf = 1;
   recomp::guest_return(c);
 }
@@ -90,8 +91,10 @@ template <class L>
 void find_terrain_tile_in_region(CpuState& c) {
   recomp::function_entry(c, L::find_terrain_tile_in_region);
   put(c, L::sought_terrain_code, recomp::cl(c));
-  wr32(c, L::view_rect + 8, far_edge(rd16(c, c.edi + 4)));
-  wr32(c, L::view_rect + 12, far_edge(rd16(c, c.edi + 6)));
+  // The ends are kept as the rectangle gives them; the scan holds itself to
+  // the map.
+  wr32(c, L::view_rect + 8, static_cast<u32>(rd16(c, c.edi + 4)) * tile_size);
+  wr32(c, L::view_rect + 12, static_cast<u32>(rd16(c, c.edi + 6)) * tile_size);
   c.eax = near_edge(rd16(c, c.edi + 0));
   c.ebx = near_edge(rd16(c, c.edi + 2));
   scan_terrain_tiles<L>(c, false);

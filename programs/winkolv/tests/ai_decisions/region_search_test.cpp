@@ -156,11 +156,13 @@ TYPED_TEST(TerrainTileSearch, RectanglesAreClippedToTheMap) {
   EXPECT_EQ(this->search(3), 0);
   EXPECT_EQ(this->tile(127, 127), 0x00);
   EXPECT_EQ(this->calls_of(L::tile_cell_of_point).size(), 6u) << "columns 126-127, rows 125-127";
-  EXPECT_EQ(this->dword(L::view_rect + 8), 128u * 16);
-  EXPECT_EQ(this->dword(L::view_rect + 12), 128u * 16);
+  // The ends stay as the rectangle gives them: only the scan is held to the map.
+  EXPECT_EQ(this->dword(L::view_rect + 8), 900u * 16);
+  EXPECT_EQ(this->dword(L::view_rect + 12), 0xFFFFu * 16);
 
   // An edge beyond the map starts at its last tile, and no cell past the
-  // second layer is read or written.
+  // second layer is read or written; nothing found leaves EAX at the left
+  // edge in pixels.
   this->t.forget_calls();
   this->set_rect(5000, 300, 6000, 400);
   EXPECT_EQ(this->search(3), 1);
@@ -169,6 +171,8 @@ TYPED_TEST(TerrainTileSearch, RectanglesAreClippedToTheMap) {
     EXPECT_LT(call.ebx, 128u * 16);
   }
   EXPECT_EQ(this->calls_of(L::tile_cell_of_point).size(), 1u);
+  EXPECT_EQ(this->t.c.eax, 5000u * 16);
+  EXPECT_EQ(this->dword(L::view_rect + 8), 6000u * 16);
 }
 
 template <class L>
