@@ -4,9 +4,6 @@
 // a point.
 #include "shots/target_points.h"
 
-#include <string>
-
-#include "base/panic.h"
 #include "object_movement/movement_records.h"
 #include "shots/object_fields.h"
 
@@ -30,12 +27,10 @@ void find_path_destination(CpuState& c) {
     c.cf = true;
     return recomp::guest_return(c);
   }
-  // A path ends at a node without a successor or one that names itself; a
-  // walk longer than the node pool has met a cycle.
-  for (u32 steps = 0;; ++steps, recomp::service_check(c)) {
-    if (steps > PATH_NODE_COUNT)
-      recomp::panic("the path of the object at " + std::to_string(c.ebp) + " runs in a cycle through the node at " +
-                    std::to_string(c.esi));
+  // A path ends at a node without a successor or one that names itself. A
+  // walk longer than the node pool has met a cycle, which has no end: the
+  // node reached then stands for the destination, so the game goes on.
+  for (u32 steps = 0; steps <= PATH_NODE_COUNT; ++steps, recomp::service_check(c)) {
     c.edi = c.esi;
     c.esi = rd32(c, c.edi + PathNode::next);
     if (c.esi == 0 || c.esi == c.edi) break;

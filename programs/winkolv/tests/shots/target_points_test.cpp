@@ -78,12 +78,17 @@ TYPED_TEST(TargetPoints, AMovingObjectShowsTheLastNodeOfItsPath) {
   }
 }
 
-TYPED_TEST(TargetPoints, APathThatRunsInACycleStopsWithAMessage) {
+// A path whose nodes run in a cycle has no end: the walk stops after as many
+// steps as the node pool has nodes, and the node reached gives the point.
+TYPED_TEST(TargetPoints, APathThatRunsInACycleEndsAtTheNodeReached) {
   using L = TypeParam;
   this->path({{5, 9}, {9, 2}, {2, 5}});
   this->t.c.ebp = this->o;
-  EXPECT_NE(recomp::testing::panic_message([&] { this->t.run(L::find_path_destination.address); }).find("runs in a cycle"),
-            std::string::npos);
+  this->t.run(L::find_path_destination.address);
+  EXPECT_FALSE(this->t.c.cf);
+  const u16 x = recomp::ax(this->t.c);
+  EXPECT_TRUE(x == 105 || x == 109 || x == 102) << x;
+  EXPECT_EQ(recomp::bx(this->t.c), x + 100);
 }
 
 TYPED_TEST(TargetPoints, TheReferenceGetterShowsAPlainPointOrAnEnemy) {
