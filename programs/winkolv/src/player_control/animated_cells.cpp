@@ -44,15 +44,9 @@ constexpr u32 cell_sound = 118;
 constexpr u32 random_cell_sounds[] = {118, 117, 105};  // by the draw AND 3; 3 plays nothing
 constexpr u8 no_channel = 255;
 
-// The last cell a record's block writes: records beyond the map's last cell
-// are left alone.
-bool block_inside_map(CpuState& c, u32 record) {
-  u32 last = rd16(c, record + cell);
-  if (rd8(c, record + block_height) == two_cells) last += cells_per_row;
-  if (rd8(c, record + block_width) == two_cells) last += 1;
-  return last < map_cells;
-}
-
+// Writes one cell of a frame into both layers; a cell past the map's last
+// one (a block at the map's right or bottom edge) is not written, the
+// record's other cells and its counters go on as usual.
 template <class L>
 void write_cell(CpuState& c, u32 index, u8 tile, u8 layer_2_bits) {
   if (index >= map_cells) return;
@@ -134,7 +128,6 @@ void update_animated_cells(CpuState& c) {
     if (rd32(c, record + animation) == 0) break;
     const i16 k = static_cast<i16>(rd16(c, record + cell));
     if (k < static_cast<i16>(top_cell) || k > static_cast<i16>(bottom_cell)) continue;
-    if (!block_inside_map(c, record)) continue;
     const u8 hold = rd8(c, record + hold_counter);
     if (hold != 0) {
       wr8(c, record + hold_counter, hold - 1u);

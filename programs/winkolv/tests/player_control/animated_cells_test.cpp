@@ -3,6 +3,9 @@
 // the sounds of the first frame of a cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "../core_services/release_harness.h"
 #include "player_control/animated_cells.h"
 
@@ -163,24 +166,46 @@ TYPED_TEST(AnimatedCells, AHoldOfThreeStepsOnTheFourthPassWithTheWalksRegistersK
   EXPECT_EQ(this->t.c.ebx, 4352u);
 }
 
-TYPED_TEST(AnimatedCells, RecordsWhoseBlockWouldLeaveTheMapAreSkipped) {
+TYPED_TEST(AnimatedCells, ABlockAtTheMapsEdgeStepsAndWritesOnlyItsCellsInsideTheMap) {
   using L = TypeParam;
   this->view(2000, 200, 4096);  // a band down to cell 17856
+  this->on_screen = false;
+  this->animation(3, {0x0A, 0x40});
   struct Case {
     u16 cell;
     u8 width, height;
-    bool stepped;
+    std::vector<u32> written;  // cells of the map that get the frame
   };
   const Case cases[] = {
-      {16383, 16, 16, true}, {16383, 32, 16, false}, {16300, 16, 32, false},
-      {16200, 32, 32, true}, {16384, 16, 16, false},
+      {16383, 16, 16, {16383}},
+      {16383, 32, 16, {16383}},
+      {16300, 16, 32, {16300}},
+      {16255, 32, 32, {16255, 16256, 16383}},
+      {16384, 16, 16, {}},
   };
   for (const Case& k : cases) {
+    for (u32 i = 16000; i < 0x4000; ++i) {
+      this->set_byte(L::tile_map + i, 0);
+      this->set_byte(L::tile_map + layer_2 + i, 0);
+    }
+    for (u32 i = 0; i < 130; ++i) this->set_byte(L::tile_map + 2 * layer_2 + i, 0x5A);
     this->put(L::animated_cell_count, 1);
-    this->cell_record(0, k.cell, 4, k.width, k.height);
-    this->set_byte(TestFixture::record(0) + cell_field::hold_counter, 2);
+    this->cell_record(0, k.cell, 0, k.width, k.height);
+    // The hold counts down on the first pass, the frame steps on the second.
+    this->set_byte(TestFixture::record(0) + cell_field::hold_counter, 1);
     this->run(L::update_animated_cells);
-    EXPECT_EQ(this->byte(TestFixture::record(0) + cell_field::hold_counter), k.stepped ? 1 : 2) << k.cell;
+    EXPECT_EQ(this->byte(TestFixture::record(0) + cell_field::hold_counter), 0) << k.cell;
+    this->run(L::update_animated_cells);
+    EXPECT_EQ(this->byte(TestFixture::record(0) + cell_field::frame_index), 1) << k.cell;
+    const u8 block_tiles[] = {0x40, 0x41, 0x54, 0x55};
+    const u32 block_cells[] = {k.cell, k.cell + 1u, k.cell + 128u, k.cell + 129u};
+    for (u32 b = 0; b < 4; ++b) {
+      if (block_cells[b] >= 0x4000) continue;
+      const bool written = std::find(k.written.begin(), k.written.end(), block_cells[b]) != k.written.end();
+      EXPECT_EQ(this->tile(block_cells[b]), written ? block_tiles[b] : 0) << k.cell << " " << block_cells[b];
+    }
+    // Nothing lands past the map's second layer.
+    for (u32 i = 0; i < 130; ++i) EXPECT_EQ(this->byte(L::tile_map + 2 * layer_2 + i), 0x5A) << k.cell << " " << i;
   }
 }
 
