@@ -69,7 +69,9 @@ template <class L>
   GUEST_CALL_OR(c, L::is_on_screen, return_point(self, 3), false);
   if (!c.cf) {
     const u32 world = current_world_type<L>(c);
-    put(c, L::scratch_dword_1, world);
+    // The DOS copy keeps the world type in the scratch dword for the tests
+    // below; the Windows copy keeps it only past the silent-world test.
+    if (L::is_dos || world != silent_world) put(c, L::scratch_dword_1, world);
     if (world != silent_world && (rd8(c, L::tile_map + k + terrain_layer) & terrain_code_mask) == sounding_terrain &&
         rd8(c, record + frame_index) == 0) {
       if (world == random_sound_world) {

@@ -379,7 +379,10 @@ TYPED_TEST(AnimatedCells, TheFirstFrameOverCodeNineOnScreenStartsTheWorldsSound)
     ASSERT_EQ(on_screen_calls.size(), 1u);
     EXPECT_EQ(on_screen_calls[0].eax & 0xFFFF, 32u);
     EXPECT_EQ(on_screen_calls[0].ebx & 0xFFFF, 16u);
-    EXPECT_EQ(this->get(L::scratch_dword_1), c.on_screen ? c.world : 0xABCDEFu);
+    // The world type goes to the scratch dword on screen; the Windows copy
+    // leaves it alone for the silent world.
+    const bool world_kept = c.on_screen && (L::is_dos || c.world != 3);
+    EXPECT_EQ(this->get(L::scratch_dword_1), world_kept ? c.world : 0xABCDEFu) << int{c.world};
     EXPECT_EQ(this->sounds(), c.sounds) << int{c.world};
     const auto levels = this->calls_of(L::set_channel_sound_level);
     ASSERT_EQ(levels.size(), c.level_set ? 1u : 0u) << int{c.world};
