@@ -72,16 +72,6 @@ enum class Pass { next, start, cancel, fail, unwound };
   return recomp::call_guest_indirect(c, rd32(c, L::render_driver_table + 4 * join_show_screen_slot), at(site));
 }
 
-// A present packet's side choice is a side number or 0xFF for each node;
-// anything else would index past the side table.
-bool permutation_is_valid(u32 permutation) {
-  for (u32 i = 0; i < join_node_slots; ++i) {
-    const u32 side = (permutation >> (8 * i)) & 0xFF;
-    if (side >= join_node_slots && side != 0xFF) return false;
-  }
-  return true;
-}
-
 // How a received packet ends.
 enum class Packet { taken, cancel, unwound };
 
@@ -90,15 +80,16 @@ Packet take_packet(CpuState& c) {
   const u32 header = L::session_header_in;
   if (rd16(c, header + join_packet::game_number) != get(c, L::network_game_number)) return Packet::taken;
   if (rd16(c, header + join_packet::player_count) != get(c, L::player_count)) return Packet::taken;
-  // The node indexes the player records and the slot mask: a packet from a
-  // node past them is dropped.
-  const u32 node = rd16(c, header + join_packet::node);
-  if (node >= join_node_slots) return Packet::taken;
   switch (rd16(c, header + join_packet::kind)) {
     case join_packet::present: {
       if (get(c, L::session_all_nodes_known) == 0) return Packet::taken;
+      // The sender's node indexes the slot mask and the player records: a
+      // present packet from a node past them marks nothing.
+      const u32 node = rd16(c, header + join_packet::node);
+      if (node >= join_node_slots) return Packet::taken;
+      // The side choice is taken as it came; the start step files only the
+      // sides that lie in its table.
       const u32 permutation = rd32(c, header + join_packet::side_permutation);
-      if (!permutation_is_valid(permutation)) return Packet::taken;
       wr8(c, L::session_slot_mask + node, 0xFF);
       const u32 body = get(c, L::session_body_pointer);
       for (u32 i = 0; i < join_packet::name_length; ++i) wr8(c, player_record(node) + i, rd8(c, body + i));

@@ -247,7 +247,6 @@ TEST_F(DosNetworkJoinTest, PacketsThatDoNotCountAreIgnored) {
   } cases[] = {
       {"another game", Incoming{.game = join_test_game + 1}, 0},
       {"another player count", Incoming{.players = 3}, 0},
-      {"a node past the records", Incoming{.node = 4}, 0},
       {"a machine already known", Incoming{}, 1},
       {"a machine refused", Incoming{}, 2},
       {"another kind", Incoming{.kind = 5}, 0},
@@ -275,13 +274,56 @@ TEST_F(DosNetworkJoinTest, PacketsThatDoNotCountAreIgnored) {
   }
 }
 
-TEST_F(DosNetworkJoinTest, PresentPacketsWithSidesPastTheTableAreDropped) {
+// The node of a packet matters only to a present packet, whose node marks
+// the slot mask and names a player record: a hello or a cancel from a node
+// past the four is taken like any other.
+TEST_F(DosNetworkJoinTest, ANodePastTheRecordsStillCountsForHellosAndCancels) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Incoming>> passes;
+    std::vector<u32> node_counts;
+    std::vector<u16> sent;
+    size_t joined_messages;
+  };
+  const Case cases[] = {
+      {"a hello", {{Incoming{.node = 4}}}, {1}, {join_packet::hello, join_packet::cancel}, 1},
+      {"a cancel", {{Incoming{.kind = join_packet::cancel, .node = 4}}}, {1}, {join_packet::hello}, 0},
+      {"a present packet marks nothing", {{}, {present(4)}}, {2},
+       {join_packet::hello, join_packet::present, join_packet::cancel}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    t.forget_calls();
+    inbox.clear();
+    sent_kinds.clear();
+    key_polls = node_count_calls = 0;
+    node_counts = k.node_counts;
+    set_dword(D::session_slot_mask + 4, 0x5A5A5A5A);
+    script(k.passes);
+    keys = {{1, 27}};
+    join(true);
+    EXPECT_EQ(sent_kinds, k.sent);
+    EXPECT_EQ(count(D::compose_joined_message), k.joined_messages);
+    EXPECT_EQ(recomp::rd32(t.c, D::session_slot_mask), 0xFFFF0000u);
+    EXPECT_EQ(recomp::rd32(t.c, D::session_slot_mask + 4), 0x5A5A5A5Au);
+    for (u32 node = 0; node < 4; ++node) EXPECT_EQ(recomp::rd8(t.c, D::session_player_records + 6 * node), 0xFFu);
+  }
+}
+
+// A present packet counts whatever side numbers it names; at the start only
+// the sides that lie in the table get a player record.
+TEST_F(DosNetworkJoinTest, PresentPacketsCountWhateverSidesTheyName) {
   node_counts = {2};
-  script({{}, {present(1, 0xFFFF0004)}, {present(0, 0x04FF0001)}, {present(1, 0xFFFF00FE)}});
-  keys = {{4, 27}};
-  join(true);
-  EXPECT_EQ(recomp::rd32(t.c, D::session_slot_mask), 0xFFFF0000u);
-  EXPECT_EQ(recomp::rd32(t.c, D::session_side_permutation), 0xFFFF0103u);
+  set_dword(D::side_player_record + 16, 0x5A5A5A5A);
+  script({{}, {present(1, 0xFFFF0004), present(0, 0x04FF0001)}});
+  keys = {{2, 27}};
+  join(false);
+  EXPECT_EQ(recomp::rd32(t.c, D::session_side_permutation), 0x04FF0001u);
+  EXPECT_EQ(record_name(1), "PEER");
+  EXPECT_EQ(get(D::network_side_number), 2u);
+  EXPECT_EQ(recomp::rd32(t.c, D::side_player_record + 0), D::session_player_records + 6);
+  EXPECT_EQ(recomp::rd32(t.c, D::side_player_record + 4), D::session_player_records + 0);
+  EXPECT_EQ(recomp::rd32(t.c, D::side_player_record + 16), 0x5A5A5A5Au);
 }
 
 TEST_F(DosNetworkJoinTest, EveryCancelSendsACancelButAReceivedCancel) {
