@@ -28,15 +28,16 @@ u32 relation(u32 row, u32 column) { return L::side_relations + 4 * row + column;
 
 }  // namespace
 
-// The order's record in the event log. The DOS release uses the write
-// pointer only inside the log's entries: a pointer below them, or one that
-// reads as negative, leaves the order unrecorded as a full log does.
+// The order's record in the event log. The DOS release writes wherever the
+// pointer stands inside the log's image (its header included); a pointer
+// below the image, or one that reads as negative, would write over other
+// data and leaves the order unrecorded as a full log does.
 template <class R>
 void log_order(CpuState& c) {
   const u32 entry = get(c, R::event_log_write_pointer);
   if (static_cast<int32_t>(entry) >= static_cast<int32_t>(R::event_log_end)) return;  // full: unrecorded
   if constexpr (R::is_dos) {
-    if (static_cast<int32_t>(entry) < static_cast<int32_t>(R::event_log_entries)) return;
+    if (static_cast<int32_t>(entry) < static_cast<int32_t>(R::event_log_image)) return;
   }
   wr32(c, entry + 21, get(c, R::frame_counter));
   wr8(c, entry + 0, get(c, R::order_code));

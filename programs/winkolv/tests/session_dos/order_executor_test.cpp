@@ -96,7 +96,7 @@ TEST_F(DosOrderExecutor, OrdersStayUnloggedOutsideRecordingForMenuCodesAndForAnU
       {1, 250, log_area},                     // the pause request
       {1, 249, log_area},                     // the menu request
       {1, 7, L::event_log_end},               // full
-      {1, 7, log_area - 1},                   // below the entries
+      {1, 7, L::event_log_image - 1},         // below the log's image
       {1, 7, 0x80000000u + log_area},         // reads as negative
       {1, 7, 0xFFFFFFF0u},
   };
@@ -118,6 +118,23 @@ TEST_F(DosOrderExecutor, OrdersStayUnloggedOutsideRecordingForMenuCodesAndForAnU
   put(t.c, L::event_log_write_pointer, L::event_log_end - 1);
   ASSERT_TRUE(order(7));
   EXPECT_EQ(get(t.c, L::event_log_write_pointer), L::event_log_end + 24);
+}
+
+// The log's header lies in front of its entries; a write pointer that
+// stands in it (the log set up while not recording) takes the order there.
+TEST_F(DosOrderExecutor, AWritePointerInTheLogsHeaderStillLogsTheOrder) {
+  for (const u32 pointer : {L::event_log_image + 0u, log_area - 25}) {
+    SCOPED_TRACE(testing::Message() << "pointer 0x" << std::hex << pointer);
+    put(t.c, L::event_log_state, 1);
+    put(t.c, L::event_log_write_pointer, pointer);
+    put(t.c, L::frame_count, 99);
+    ASSERT_TRUE(order(7, 1, 2, 3));
+    EXPECT_EQ(rd8(t.c, pointer), 7);
+    EXPECT_EQ(rd16(t.c, pointer + 3), 1);
+    EXPECT_EQ(rd32(t.c, pointer + 21), 99u);
+    EXPECT_EQ(rd32(t.c, pointer + 25 + 21), 0xFFFFFFFFu);
+    EXPECT_EQ(get(t.c, L::event_log_write_pointer), pointer + 25);
+  }
 }
 
 TEST_F(DosOrderExecutor, AnOrdinaryOrderStoresTheActionInTheObjectAndItsGroup) {
