@@ -65,12 +65,10 @@ void set_up_overview(CpuState& c) {
     case EntryLoad::unwound: return;
   }
 
-  // Maps far longer than wide (or wide than long) would round a side down
-  // to nothing: every side keeps at least one pixel.
-  i32 width = tall ? static_cast<i32>(static_cast<recomp::i64>(w) * box.fit_height / h) : box.fit_width;
-  i32 height = tall ? box.fit_height : static_cast<i32>(static_cast<recomp::i64>(h) * box.fit_width / w);
-  width = std::max(width, 1);
-  height = std::max(height, 1);
+  // A map far longer than wide (or wider than long) rounds its short side
+  // down, to nothing for the thinnest maps: such an overview has no pixels.
+  const i32 width = tall ? static_cast<i32>(static_cast<recomp::i64>(w) * box.fit_height / h) : box.fit_width;
+  const i32 height = tall ? box.fit_height : static_cast<i32>(static_cast<recomp::i64>(h) * box.fit_width / w);
   put(c, L::overview_width, width);
   put(c, L::overview_height, height);
 

@@ -46,8 +46,8 @@ Expected reference(bool high, i32 w, i32 h) {
   const i32 fit_w = high ? std::min(w, 86) : 43, fit_h = high ? std::min(h, 104) : 52;
   const i32 box_w = high ? 86 : 43, box_h = high ? 104 : 52, box_top = high ? 288 : 144, box_left = high ? 6 : 3;
   const bool tall = w * fit_h <= h * fit_w;
-  const i32 width = std::max(tall ? w * fit_h / h : fit_w, 1);
-  const i32 height = std::max(tall ? fit_h : h * fit_w / w, 1);
+  const i32 width = tall ? w * fit_h / h : fit_w;
+  const i32 height = tall ? fit_h : h * fit_w / w;
   const i32 top = box_top + (box_h - height) / 2, left = box_left + (box_w - width) / 2;
   return {tall, width, height, top, left, top * (high ? 96 : 48) + left};
 }
@@ -65,19 +65,19 @@ TYPED_TEST(OverviewLayout, SizePlaceFrameAndScaleTablesForMapShapes) {
       {false, 128, 64, {false, 43, 21, 159, 3, 7635}},
       {false, 32, 128, {true, 13, 52, 144, 18, 6930}},
       {false, 64, 64, {false, 43, 43, 148, 3, 148 * 48 + 3}},
-      // Thin maps: a side of less than one pixel is one pixel.
-      {false, 1, 128, {true, 1, 52, 144, 24, 144 * 48 + 24}},
+      // Thin maps: a side of less than one pixel rounds down to none.
+      {false, 1, 128, {true, 0, 52, 144, 24, 144 * 48 + 24}},
       {true, 1, 128, {}},
       {false, 2, 128, {}},
       {true, 2, 128, {}},
-      {false, 128, 2, {false, 43, 1, 169, 3, 169 * 48 + 3}},
+      {false, 128, 2, {false, 43, 0, 170, 3, 170 * 48 + 3}},
       {true, 128, 2, {}},
       {false, 128, 128, {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << (k.high ? "high " : "low ") << k.w << "x" << k.h);
     const Expected want = reference(k.high, k.w, k.h);
-    if (k.want.width != 0) {
+    if (k.want.offset != 0) {
       EXPECT_EQ(want.tall, k.want.tall);
       EXPECT_EQ(want.width, k.want.width);
       EXPECT_EQ(want.height, k.want.height);
