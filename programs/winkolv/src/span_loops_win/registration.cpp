@@ -25,7 +25,7 @@ static constexpr recomp::FunctionEntry status_functions[] = {
     {L::update_panel_icons.address, &update_panel_icons<L>},
 };
 static constexpr recomp::FunctionEntry status_traps_win[] = {
-    {Win::status_bar_inner_4623e8.address, &entry_inside_code<Win::status_bar_inner_4623e8>},
+    {Win::status_bar_inner_4623e8.address, &status_bar_inner_far_return},
 };
 
 static constexpr recomp::FunctionEntry icon_functions_dos[] = {

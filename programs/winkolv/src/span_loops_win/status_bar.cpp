@@ -74,4 +74,12 @@ void draw_status_bar(CpuState& c) {
 
 KOLV_FOR_BOTH_RELEASES(draw_status_bar)
 
+// From the Windows table's address inside the bar routine the bytes read as
+// a far return: the return address and the code selector's dword come off
+// the stack.
+void status_bar_inner_far_return(CpuState& c) {
+  recomp::function_entry(c, Win::status_bar_inner_4623e8);
+  recomp::far_return(c);
+}
+
 }  // namespace kolv

@@ -9,5 +9,8 @@ namespace kolv {
 
 template <class L> void update_status_display(CpuState& c);
 template <class L> void draw_status_bar(CpuState& c);
+// Windows only: the address inside the bar routine, whose bytes read as a
+// far return.
+void status_bar_inner_far_return(CpuState& c);
 
 }  // namespace kolv

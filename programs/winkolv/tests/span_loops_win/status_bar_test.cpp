@@ -65,9 +65,18 @@ TYPED_TEST(StatusBar, TheBarIsStretchedFromTheFilledAndEmptyImages) {
   }
 }
 
-TEST(WindowsStatusBar, TheAddressInsideTheBarRoutineStopsTheGame) {
+// The Windows table's address inside the bar routine reads as a far return:
+// it takes the return address and the code selector's dword off the stack
+// and changes nothing else.
+TEST(WindowsStatusBar, TheAddressInsideTheBarRoutineIsAFarReturn) {
   StatusBar<Win> bar;
-  EXPECT_NE(recomp::testing::panic_message([&] { bar.t.run(Win::status_bar_inner_4623e8.address); }), "");
+  recomp::push32(bar.t.c, 0x1B);
+  bar.t.poison_registers();
+  const CpuState before = bar.t.c;
+  EXPECT_TRUE(bar.t.run(Win::status_bar_inner_4623e8.address));
+  EXPECT_EQ(bar.t.c.esp, recomp::testing::initial_stack_pointer);
+  bar.expect_registers_kept(before);
+  for (u32 i = 0; i < 0x3000; ++i) ASSERT_EQ(bar.byte(StatusBar<Win>::bar_picture + i), 0xAA) << i;
 }
 
 }  // namespace
