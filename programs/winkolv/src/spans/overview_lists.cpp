@@ -87,10 +87,97 @@ void build_overview_structure_list(CpuState& c) {
   recomp::guest_return(c);
 }
 
+namespace {
+
+// Where the terrain walk goes on: at a pass's set-up, at the start of a
+// row, at a cell, at the class test of the cell just read (AL = its code),
+// or at the store of its class (AH) and colour.
+enum class Walk : u8 { pass, row, cell, class_test, class_store };
+
+// Sets up the pass in `overview_pass`: the first goes down the top half of
+// the map, the second up the bottom half from its last row. The walk stays
+// inside the map's 128 x 128 cells.
+template <class L>
+void set_up_pass(CpuState& c) {
+  const bool down = get(c, L::overview_pass) == 0;
+  const u32 rows = std::min<u32>(get(c, L::map_height_tiles), map_side);
+  const u32 layer = L::tile_map + second_layer;
+  put(c, L::overview_row_step, down ? 128 : -128);
+  put(c, L::overview_y_step, down ? 16 : -16);
+  // The second pass repeats the middle row; a map one row high has no
+  // middle row to repeat, and its first pass has no row at all.
+  put(c, L::overview_rows_left, down ? rows >> 1 : std::min(rows - (rows >> 1) + 1, rows));
+  c.esi = down ? layer : layer + rows * map_side - map_side;
+  c.edx = down ? 0 : rows * tile_pixels - 1;
+  c.ebx = get(c, L::overview_priority_map);
+}
+
+// The walk over the map's second layer from `at` to its end, then the
+// marker list rebuilt and the registers of the routine's caller back. The
+// row's first cell is on the guest stack while the row is walked.
+template <class L>
+void walk_terrain(CpuState& c, Walk at) {
+  constexpr recomp::Routine self = L::build_map_overview_image;
+  const u32 width_px = std::min<u32>(get(c, L::map_width_tiles), map_side) * tile_pixels;
+  for (;;) {
+    switch (at) {
+      case Walk::pass:
+        set_up_pass<L>(c);
+        if (get(c, L::overview_rows_left) == 0) break;
+        [[fallthrough]];
+      case Walk::row:
+        c.ecx = 0;
+        recomp::push32(c, c.esi);
+        [[fallthrough]];
+      case Walk::cell:
+        c.ebp = get(c, L::overview_terrain_image);
+        c.edi = overview_point_offset<L>(c, c.ecx, c.edx);
+        recomp::set_al(c, rd8(c, c.esi) & 0x7F);
+        ++c.esi;
+        recomp::set_ah(c, 4);
+        [[fallthrough]];
+      case Walk::class_test:
+        recomp::set_ah(c, terrain_class(recomp::al(c)));
+        [[fallthrough]];
+      case Walk::class_store:
+        if (recomp::ah(c) == 3) recomp::set_al(c, 0);
+        if (static_cast<i8>(rd8(c, c.ebx + c.edi)) < static_cast<i8>(recomp::ah(c))) {
+          wr8(c, c.ebx + c.edi, recomp::ah(c));
+          c.eax = rd8(c, L::overview_colour_table + recomp::al(c));
+          wr8(c, c.ebp + c.edi, c.eax);
+        }
+        c.ecx += tile_pixels;
+        recomp::service_check(c);
+        if (c.ecx < width_px) {
+          at = Walk::cell;
+          continue;
+        }
+        // The end of the row.
+        c.esi = recomp::pop32(c) + static_cast<u32>(get(c, L::overview_row_step));
+        c.edx += static_cast<u32>(get(c, L::overview_y_step));
+        put(c, L::overview_rows_left, get(c, L::overview_rows_left) - 1);
+        recomp::service_check(c);
+        if (get(c, L::overview_rows_left) != 0) {
+          at = Walk::row;
+          continue;
+        }
+        break;
+    }
+    // The end of the pass.
+    put(c, L::overview_pass, get(c, L::overview_pass) + 1);
+    if (get(c, L::overview_pass) == 2) break;
+    at = Walk::pass;
+  }
+  GUEST_CALL(c, L::lookup_entry_rectangles, recomp::return_point(self, 1));
+  recomp::pop_all_registers(c);
+  recomp::guest_return(c);
+}
+
+}  // namespace
+
 template <class L>
 void build_map_overview_image(CpuState& c) {
-  constexpr recomp::Routine self = L::build_map_overview_image;
-  recomp::function_entry(c, self);
+  recomp::function_entry(c, L::build_map_overview_image);
   recomp::push_all_registers(c);
   const u32 marks = get(c, L::overview_marks_image);
   const u32 marks_size = get(c, L::high_resolution_flag) != 0 ? overview_marks_size_high : overview_marks_size_low;
@@ -102,49 +189,47 @@ void build_map_overview_image(CpuState& c) {
   const u32 w = get(c, L::map_width_tiles), h = get(c, L::map_height_tiles);
   put(c, L::overview_map_width_px, w * tile_pixels);
   put(c, L::overview_map_height_px, h * tile_pixels);
-  // The walk stays inside the map's 128 x 128 cells.
-  const u32 width_px = std::min(w, map_side) * tile_pixels;
-  const u32 rows = std::min(h, map_side);
-  const u32 layer = L::tile_map + second_layer;
   put(c, L::overview_pass, 0);
-  for (u32 pass = 0; pass < 2; ++pass) {
-    const bool down = pass == 0;
-    put(c, L::overview_row_step, down ? 128 : -128);
-    put(c, L::overview_y_step, down ? 16 : -16);
-    // The second pass repeats the middle row; a map one row high has no
-    // middle row to repeat, and its first pass has no row at all.
-    put(c, L::overview_rows_left, down ? rows >> 1 : std::min(rows - (rows >> 1) + 1, rows));
-    c.esi = down ? layer : layer + rows * map_side - map_side;
-    c.edx = down ? 0 : rows * tile_pixels - 1;
-    c.ebx = priority;
-    while (get(c, L::overview_rows_left) != 0) {
-      const u32 row_start = c.esi;
-      c.ecx = 0;
-      do {
-        c.ebp = get(c, L::overview_terrain_image);
-        c.edi = overview_point_offset<L>(c, c.ecx, c.edx);
-        u8 code = rd8(c, c.esi) & 0x7F;
-        ++c.esi;
-        const u8 cls = terrain_class(code);
-        if (cls == 3) code = 0;
-        if (static_cast<i8>(rd8(c, c.ebx + c.edi)) < static_cast<i8>(cls)) {
-          wr8(c, c.ebx + c.edi, cls);
-          c.eax = rd8(c, L::overview_colour_table + code);
-          wr8(c, c.ebp + c.edi, c.eax);
-        }
-        c.ecx += tile_pixels;
-        recomp::service_check(c);
-      } while (c.ecx < width_px);
-      c.esi = row_start + static_cast<u32>(get(c, L::overview_row_step));
-      c.edx += static_cast<u32>(get(c, L::overview_y_step));
-      put(c, L::overview_rows_left, get(c, L::overview_rows_left) - 1);
-      recomp::service_check(c);
+  walk_terrain<L>(c, Walk::pass);
+}
+
+// The DOS copy's entry after the test for the region-marker code, with the
+// registers of the cell loop (AL = the code, AH = 4). Before the marker list
+// is ready, the cell's pixel joins the list (with the marker found near the
+// cell) and takes class 4 in the marker code's colour; once it is ready, the
+// cell goes through the class test like any other.
+void overview_image_marker_entry(CpuState& c) {
+  using L = Dos;
+  constexpr recomp::Routine self = L::overview_image_marker_entry;
+  recomp::function_entry(c, self);
+  if (get(c, L::overview_markers_ready) != 0) return walk_terrain<L>(c, Walk::class_test);
+  recomp::push32(c, c.eax);
+  recomp::push32(c, c.esi);
+  recomp::push32(c, c.edi);
+  // The list up to its end mark (at most its 65 entries).
+  u32 slot = L::overview_marker_list;
+  bool at_end = false;
+  for (u32 n = 0; n < overview_marker_entries; ++n, slot += 4) {
+    const u32 o = rd32(c, slot);
+    if (o == c.edi) break;
+    if (o == 0xFFFFFFFFu) {
+      at_end = true;
+      break;
     }
-    put(c, L::overview_pass, pass + 1);
   }
-  GUEST_CALL(c, L::lookup_entry_rectangles, recomp::return_point(self, 1));
-  recomp::pop_all_registers(c);
-  recomp::guest_return(c);
+  if (at_end) {
+    wr32(c, slot, c.edi);
+    recomp::push_all_registers(c);
+    c.eax = c.ecx;
+    c.ebx = c.edx;
+    GUEST_CALL(c, L::find_region_marker_near_point, recomp::return_point(self, 1));
+    recomp::pop_all_registers(c);
+    wr32(c, slot + 4 * overview_marker_entries, get(c, L::last_found_region_marker));
+  }
+  c.edi = recomp::pop32(c);
+  c.esi = recomp::pop32(c);
+  c.eax = recomp::pop32(c);
+  walk_terrain<L>(c, Walk::class_store);
 }
 
 template u32 overview_point_offset<Dos>(CpuState&, u32, u32);

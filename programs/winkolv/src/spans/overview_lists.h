@@ -9,6 +9,8 @@ namespace kolv {
 template <class L> void clear_overview_marker_list(CpuState& c);
 template <class L> void build_overview_structure_list(CpuState& c);
 template <class L> void build_map_overview_image(CpuState& c);
+// DOS only: the entry inside the terrain walk after the region-marker test.
+void overview_image_marker_entry(CpuState& c);
 
 // Entries of the marker list and its refs (64 markers and the end mark),
 // of the structure list and its refs (35 structures and the end mark).

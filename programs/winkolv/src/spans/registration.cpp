@@ -8,7 +8,6 @@
 #include "spans/span_fills.h"
 #include "spans/translucent_span.h"
 #include "spans/video_bios.h"
-#include "text/entry_traps.h"
 
 namespace kolv {
 
@@ -37,17 +36,15 @@ static constexpr recomp::FunctionEntry overview_functions[] = {
     {L::draw_overview_structure_marks.address, &draw_overview_structure_marks<L>},
     {L::draw_overview_pointer_label.address, &draw_overview_pointer_label<L>},
 };
-static constexpr recomp::FunctionEntry dos_entries_inside_code[] = {
-    {Dos::overview_image_marker_entry.address, &entry_inside_code<Dos::overview_image_marker_entry>},
-};
 static constexpr recomp::FunctionEntry dos_only_functions[] = {
+    {Dos::overview_image_marker_entry.address, &overview_image_marker_entry},
     {Dos::paint_overview_markers_one_colour.address, &paint_overview_markers_one_colour},
     {Dos::call_real_mode_video_bios.address, &call_real_mode_video_bios},
 };
 
 const SubsystemFunctions spans_table{
     "spans",
-    {overview_functions<Dos>, dos_only_functions, dos_entries_inside_code, video_bios_value_entries(), translucent_step_entries<Dos>()},
+    {overview_functions<Dos>, dos_only_functions, video_bios_value_entries(), translucent_step_entries<Dos>()},
     {overview_functions<Win>, translucent_step_entries<Win>()},
 };
 

@@ -190,5 +190,87 @@ TYPED_TEST(OverviewLists, PassesVisitTheRowsOfEachHalf) {
   }
 }
 
+// The DOS copy's entry after the region-marker test, entered with the cell
+// loop's registers at cell (2, 0) of an 8 x 8 map shown 4 x 4, the row's
+// first cell on the stack above the routine's saved registers.
+using OverviewImageMarkerEntry = OverviewLists<Dos>;
+
+TEST_F(OverviewImageMarkerEntry, TheMarkerCellJoinsTheListAndTheWalkGoesOn) {
+  using L = Dos;
+  constexpr u32 end = 0xFFFFFFFFu, found = 0x1170040;
+  struct Case {
+    const char* name;
+    u8 ready;
+    std::vector<u32> list, want_list;
+    bool searched;
+    u8 want_class;
+  };
+  const Case cases[] = {
+      {"a new pixel", 0, {5, end}, {5, 1, end}, true, 4},
+      {"a pixel listed already", 0, {1, end}, {1, end}, false, 4},
+      {"the list ready", 1, {5, end}, {5, end}, false, 1},
+  };
+  this->stub(L::find_region_marker_near_point,
+             {.body = [](CpuState& c) { recomp::wr32(c, Dos::last_found_region_marker.address, found); }});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    this->set_tables(4, 4, 8, 8);
+    for (u32 r = 0; r < 8; ++r)
+      for (u32 col = 0; col < 8; ++col) this->set_cell(col, r, 1);
+    this->set_cell(2, 0, 35);
+    for (u32 i = 0; i < 16; ++i) {
+      this->set_byte(terrain + i, 0xEE);
+      this->set_byte(priority + i, 0);
+    }
+    for (u32 i = 0; i < 65; ++i) this->set_dword(L::overview_marker_list + 4 * i, end);
+    for (u32 i = 0; i < 65; ++i) this->set_dword(L::overview_marker_refs + 4 * i, 0x5A5A5A5A);
+    for (u32 i = 0; i < k.list.size(); ++i) this->set_dword(L::overview_marker_list + 4 * i, k.list[i]);
+    this->put(L::overview_markers_ready, k.ready);
+    this->t.forget_calls();
+    // The state of the walk at the cell: pass 0, row 0 of 4.
+    this->put(L::overview_map_width_px, 128u);
+    this->put(L::overview_pass, 0u);
+    this->put(L::overview_rows_left, 4u);
+    this->put(L::overview_row_step, 128);
+    this->put(L::overview_y_step, 16);
+    CpuState& c = this->t.c;
+    const u32 row = L::tile_map + 0x4000;
+    recomp::push32(c, recomp::testing::sentinel_return_address);
+    this->t.poison_registers();
+    const CpuState caller = c;
+    recomp::push_all_registers(c);
+    recomp::push32(c, row);
+    c.eax = 0x0423;  // AH = 4, AL = 35
+    c.ecx = 32;
+    c.edx = 0;
+    c.ebx = priority;
+    c.ebp = terrain;
+    c.esi = row + 3;
+    c.edi = 1;
+    recomp::enter_guest_function(c, L::overview_image_marker_entry.address);
+    EXPECT_EQ(c.return_check, recomp::testing::sentinel_return_address);
+    EXPECT_EQ(c.esp, recomp::testing::initial_stack_pointer);
+    this->expect_registers_kept(caller);
+
+    for (u32 i = 0; i < k.want_list.size(); ++i)
+      EXPECT_EQ(this->dword(L::overview_marker_list + 4 * i), k.want_list[i]) << i;
+    EXPECT_EQ(this->dword(L::overview_marker_refs + 4), k.searched ? found : 0x5A5A5A5Au);
+    std::vector<u32> called{L::lookup_entry_rectangles.address};
+    if (k.searched) called.insert(called.begin(), L::find_region_marker_near_point.address);
+    EXPECT_EQ(this->t.called_addresses(), called);
+    if (k.searched) {
+      EXPECT_EQ(this->t.calls()[0].eax, 32u);
+      EXPECT_EQ(this->t.calls()[0].ebx, 0u);
+    }
+    // The marker cell's pixel in the marker code's colour; the walk went on
+    // from the next cell over the rest of the map.
+    EXPECT_EQ(this->byte(priority + 1), k.want_class);
+    EXPECT_EQ(this->byte(terrain + 1), 135);
+    for (u32 i : {0u, 2u, 3u, 5u, 15u}) EXPECT_EQ(this->byte(terrain + i), 101) << i;
+    EXPECT_EQ(this->get(L::overview_pass), 2u);
+    EXPECT_EQ(this->get(L::overview_rows_left), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace kolv
