@@ -1,8 +1,8 @@
 // The link type and map rows: `link_mode` from the type and the options
 // screen's variant, the type arrows wrapping over three kinds, the map
 // arrows stepping over the empty entries of the chosen player count's map
-// list (every count the settings file may hold, 0 and 5 included: a list
-// without a map leaves the old choice), their guards while the link is up
+// list (every count the settings file may hold, 0 and 5 included; the DOS
+// step goes on until an entry holds a map), their guards while the link is up
 // or a text field takes the keys, and the Windows copies' level check.
 #include "link_setup_fixture.h"
 
@@ -160,9 +160,9 @@ TEST(LinkMapRows, DosMapChoicePerPlayerCount) {
   // Counts 0, 1 and 5 have no list of their own: their lookup takes the
   // dwords around the table.
   const Case cases[] = {
-      {0, {}, 6},          {0, {255, 255, 0x11}, 2}, {1, {255, 0x21}, 1}, {2, {0x02, 0x03}, 0},
-      {3, {255, 255, 255, 255, 255, 255, 255, 0x09}, 7},
-      {4, {}, 6},          {5, {}, 6},          {5, {255, 255, 255, 0x30}, 3},
+      {0, {255, 255, 0x11}, 2}, {1, {255, 0x21}, 1}, {2, {0x02, 0x03}, 0},
+      {3, {255, 255, 255, 255, 255, 255, 255, 0x09}, 7}, {4, {255, 255, 255, 255, 255, 255, 0x07}, 6},
+      {5, {255, 255, 255, 0x30}, 3},
   };
   for (const Case& k : cases) {
     DosMaps f;
@@ -171,8 +171,36 @@ TEST(LinkMapRows, DosMapChoicePerPlayerCount) {
     f.put(L::link_map_choice, 6);
     f.run(L::select_next_link_map);
     EXPECT_EQ(f.get(L::link_map_choice), k.chosen) << int(k.count);
-    // A list without a map: every entry looked at once, the choice kept.
-    EXPECT_EQ(f.lookups(), k.chosen == 6 ? 8u : ((k.chosen + 8 - 6) & 7)) << int(k.count);
+    EXPECT_EQ(f.lookups(), ((k.chosen + 8 - 6) & 7) + (k.chosen == 6 ? 8u : 0u)) << int(k.count);
+  }
+}
+
+// The DOS step has no limit of its own: it goes round the list for as long
+// as the lookup finds the entries empty (here a lookup that answers 255 the
+// first n times).
+TEST(LinkMapRows, DosArrowsGoOnUntilAnEntryHoldsAMap) {
+  using L = Dos;
+  struct Case {
+    bool forward;
+    u32 empty_lookups;
+    u8 chosen;  // from choice 3
+  };
+  const Case cases[] = {{true, 8, 4}, {true, 9, 5}, {false, 8, 2}, {false, 20, 6}};
+  for (const Case& k : cases) {
+    DosMaps f;
+    u32 lookups = 0;
+    f.stub(L::select_link_map, {.body =
+                                    [&](CpuState& c) {
+                                      c.eax = ++lookups <= k.empty_lookups ? 0xFFu : 0x05u;
+                                      c.ebx = f.get(L::link_map_choice);
+                                    },
+                                .kept = kept_registers::all & ~(kept_registers::eax | kept_registers::ebx)});
+    f.put(L::link_setup_player_count, 2);
+    f.put(L::link_map_choice, 3);
+    f.run(k.forward ? L::select_next_link_map : L::select_previous_link_map);
+    EXPECT_EQ(lookups, k.empty_lookups + 1) << k.forward << " " << k.empty_lookups;
+    EXPECT_EQ(f.get(L::link_map_choice), k.chosen) << k.forward << " " << k.empty_lookups;
+    EXPECT_EQ(f.row_state(1), k.forward ? 2 : 3);
   }
 }
 
