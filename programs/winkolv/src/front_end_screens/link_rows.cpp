@@ -61,7 +61,9 @@ enum ArrowSite : u32 { arrow_pair = 1, arrow_map_lookup = 6 };
 
 // The row-2 arrows. The count steps only while no text field takes the
 // keys; the map choice then moves back over empty entries of the count's
-// list. A walk that finds no usable entry within its tries keeps the choice
+// list. The DOS walk goes on until it meets an entry that holds a map (every
+// list of the game's data holds one); the Windows walk, which tests the
+// level it was entered with, gives up after its tries and keeps the choice
 // it started from.
 template <class L>
 void step_link_player_count(CpuState& c, recomp::Routine self, bool forward) {
@@ -79,12 +81,11 @@ void step_link_player_count(CpuState& c, recomp::Routine self, bool forward) {
     if (!forward && count == fewest_link_players - 1) count = most_link_players;
     put(c, L::network_player_count, count);
   }
-  constexpr u32 tries = L::is_dos ? dos_map_walk_tries : win_map_walk_tries;
   constexpr u8 choice_mask = L::is_dos ? 7 : 63;
   constexpr recomp::Routine lookup = L::is_dos ? L::select_link_map : L::empty_routine_425eb2;
   const u8 first_choice = get(c, L::link_map_choice);
   bool found = false;
-  for (u32 k = 0; k < tries && !found; ++k) {
+  for (u32 k = 0; (L::is_dos || k < win_map_walk_tries) && !found; ++k) {
     GUEST_CALL(c, lookup, return_point(self, arrow_map_lookup));
     const u8 level = recomp::al(c);
     recomp::set_compare_flags(c, level, empty_map_entry, 1);

@@ -15,10 +15,9 @@ namespace kolv {
 
 inline constexpr u8 row_look_idle = 0, row_look_pointed_at = 1, row_look_forward = 2, row_look_back = 3;
 inline constexpr u8 empty_map_entry = 255;
-// A map list walk gives up after this many empty entries and keeps the
-// choice it started from (the lists have 8 entries in the DOS release, the
-// choice 64 values in the Windows release).
-inline constexpr u32 dos_map_walk_tries = 8, win_map_walk_tries = 64;
+// The Windows map walk gives up after this many tries (the choice runs over
+// 64 values there) and keeps the choice it started from.
+inline constexpr u32 win_map_walk_tries = 64;
 
 // Puts the four looks back to idle when a hover handler ran this frame,
 // and lowers `hotspot_hit_flag` in every case (DOS only).

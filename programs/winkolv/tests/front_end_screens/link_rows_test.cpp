@@ -123,23 +123,34 @@ TEST(LinkRowsDos, AMoveToAnotherCountWalksBackToTheFirstMapItsListHolds) {
   EXPECT_EQ(h.t.c.ebx, 2u);
 }
 
-// A count whose list holds no map at all (a settings file's 0 or 5, or an
-// empty list) gives up after one pass over the list and keeps the choice.
-TEST(LinkRowsDos, AWalkOverAListWithNoMapKeepsTheChoiceItStartedFrom) {
+// The DOS walk has no limit of its own: it goes on stepping back for as
+// long as the lookup finds the entries empty (here a lookup that answers 255
+// the first n times, as for a count whose list the settings file gave no
+// map), past a whole round of the list.
+TEST(LinkRowsDos, TheWalkGoesOnUntilAnEntryHoldsAMap) {
   struct Case {
     u8 count;
     bool forward;
     u8 choice;
+    u32 empty_lookups;
+    u8 chosen;
   };
-  for (const Case& k : {Case{5, true, 6}, Case{0, false, 2}, Case{0, true, 0}, Case{2, true, 7}, Case{4, false, 200}}) {
+  const Case cases[] = {{5, true, 6, 8, 6}, {0, false, 2, 9, 1}, {3, true, 0, 12, 4}, {4, false, 200, 20, 4}};
+  for (const Case& k : cases) {
     LinkScreen<Dos> h;
-    h.map_lists[2] = {1, 2, 3, 4, 5, 6, 7, 8};
-    h.map_lists[3] = {255, 255, 255, 255, 255, 255, 255, 255};
+    u32 lookups = 0;
+    h.stub(LinkScreen<Dos>::map_lookup,
+           {.body =
+                [&](CpuState& c) {
+                  c.eax = LinkScreen<Dos>::list_address | (++lookups <= k.empty_lookups ? 0xFFu : 0x21u);
+                  c.ebx = h.get(Dos::link_map_choice);
+                },
+            .kept = kept_registers::all & ~(kept_registers::eax | kept_registers::ebx)});
     h.put(Dos::network_player_count, k.count);
     h.put(Dos::link_map_choice, k.choice);
     h.run(k.forward ? Dos::select_next_link_player_count : Dos::select_previous_link_player_count);
-    EXPECT_EQ(h.calls_of(LinkScreen<Dos>::map_lookup).size(), dos_map_walk_tries) << int(k.count);
-    EXPECT_EQ(h.get(Dos::link_map_choice), k.choice);
+    EXPECT_EQ(lookups, k.empty_lookups + 1) << int(k.count);
+    EXPECT_EQ(h.get(Dos::link_map_choice), k.chosen) << int(k.count);
     EXPECT_EQ(recomp::al(h.t.c), h.get(Dos::network_player_count));
   }
 }
