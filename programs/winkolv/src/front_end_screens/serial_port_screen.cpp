@@ -248,8 +248,8 @@ void save_serial_port_settings(CpuState& c) {
 }
 
 // The saved line comes back unless a device now holds it; then the first
-// free line counting from 2 (2..15, 0, 1). With every line held the line
-// stays as it was.
+// free line counting from 2 (2..15, 0, 1), round and round until one is
+// free (the table marks only the lines that other devices hold).
 void restore_serial_port_settings(CpuState& c) {
   using L = Dos;
   recomp::function_entry(c, L::restore_serial_port_settings);
@@ -260,13 +260,12 @@ void restore_serial_port_settings(CpuState& c) {
     put(c, L::com_port_irq, line);
   } else {
     line = 1;
-    for (u32 tries = 0; tries < irq_lines; ++tries) {
+    put(c, L::com_port_irq, line);
+    for (;;) {
       line = static_cast<u8>(line + 1);
       if (line == irq_lines) line = 0;
-      if (recomp::rd8(c, L::irq_claimed_table + line) != irq_line_claimed) {
-        put(c, L::com_port_irq, line);
-        break;
-      }
+      put(c, L::com_port_irq, line);
+      if (recomp::rd8(c, L::irq_claimed_table + line) != irq_line_claimed) break;
       recomp::service_check(c);
     }
   }

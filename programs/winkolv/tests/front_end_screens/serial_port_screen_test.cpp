@@ -3,6 +3,7 @@
 // restore on cancel (a saved line now held by another device included);
 // the drawing's images and texts in both copies, a speed divisor of 0
 // among them.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "display_driver/driver.h"
 #include "front_end_screens/screen_loop.h"
 #include "front_end_screens/serial_port.h"
+#include "host/timers/timers.h"
 
 namespace kolv::testing {
 namespace {
@@ -175,14 +177,11 @@ TEST(SerialPortScreenSnapshot, RestorePutsTheSavedSettingsBack) {
     std::vector<u8> held;  // lines marked 255 after the snapshot
     u8 saved_line, restored;
   };
-  std::vector<u8> all;
-  for (u8 line = 0; line < 16; ++line) all.push_back(line);
   const Case cases[] = {
       {"a free line comes back", {}, 7, 7},
       {"a held line: the first free from 2", {7}, 7, 2},
       {"lines 2 to 4 held too", {7, 2, 3, 4}, 7, 5},
       {"only 1 free: 2..15, 0, then 1", {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0}, 7, 1},
-      {"every line held: the line stays", all, 7, 13},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -202,6 +201,42 @@ TEST(SerialPortScreenSnapshot, RestorePutsTheSavedSettingsBack) {
     EXPECT_EQ(h.get(Dos::serial_speed_index), 9);
     EXPECT_EQ(h.word(Dos::com_port_index.address), 2);  // the byte after it cleared
     EXPECT_EQ(h.get(Dos::com_port_irq), k.restored);
+  }
+}
+
+// With every line held the search has no end of its own: it goes round the
+// lines, passing the service point, until a device lets one go (here a timer
+// that frees one line at a service point).
+TEST(SerialPortScreenSnapshot, RestoreWithEveryLineHeldWaitsForAFreeLine) {
+  struct Case {
+    u8 freed;
+  };
+  for (const Case k : {Case{6}, Case{1}, Case{13}}) {
+    SCOPED_TRACE(int{k.freed});
+    SerialScreen<Dos> h;
+    h.put(Dos::com_port_irq, 7);
+    h.run(Dos::save_serial_port_settings);
+    for (u8 line = 0; line < 16; ++line) h.set_byte(Dos::irq_claimed_table + line, 255);
+    constexpr u32 free_line_routine = 0x00690000;
+    u32 runs = 0;
+    h.t.stub(free_line_routine, {.body =
+                                     [&](CpuState&) {
+                                       ++runs;
+                                       h.set_byte(Dos::irq_claimed_table + k.freed, 0);
+                                     },
+                                 .popped_bytes = 20});
+    recomp::TimerEntry e;
+    e.period = std::chrono::milliseconds(2);
+    e.next_deadline = recomp::MonotonicClock::now() + e.period;
+    e.callback = free_line_routine;
+    h.t.machine.timers.entries.push_back(e);
+    recomp::update_timer_deadline(h.t.machine.timers, false);
+    h.run(Dos::restore_serial_port_settings);
+    recomp::TimerList none;
+    recomp::update_timer_deadline(none, false);
+    recomp::service_due.store(0);
+    EXPECT_EQ(runs, 1u);
+    EXPECT_EQ(h.get(Dos::com_port_irq), k.freed);
   }
 }
 
