@@ -23,7 +23,8 @@ namespace {
 constexpr u8 wrap_cycles_before_screen = 2;
 constexpr u32 wait_steps_shown = 19;
 constexpr u8 desync_limit = 120;
-// Slot 2 is compared with the seed history even when no marker is in it.
+// The DOS copy compares slot 2 with the seed history even when no marker
+// is in it; the Windows copy passes over every empty slot.
 constexpr u32 slot_compared_when_empty = 2;
 
 // Where the turn wait goes next.
@@ -61,7 +62,7 @@ template <class L>
 bool markers_agree(CpuState& c) {
   for (u32 k = 0; k < link_players; ++k) {
     const u8 m = rd8(c, L::turn_marker_slots + k);
-    if (m == 0 && k != slot_compared_when_empty) continue;
+    if (m == 0 && !(L::is_dos && k == slot_compared_when_empty)) continue;
     const u8 seed = rd8(c, L::turn_seed_history + (m & 0x3Fu));
     if (((m ^ seed) & turn_marker_seed_bit) != 0) return false;
   }

@@ -199,9 +199,10 @@ TYPED_TEST(TurnWait, FailedChecksWaitOnEveryPassUntilTheHundredAndTwentiethCount
   }
 }
 
-TYPED_TEST(TurnWait, SlotTwoIsComparedEvenWhenEmpty) {
+TYPED_TEST(TurnWait, AnEmptySlotTwoMeetsSeedEntryZeroOnlyInTheDosCopy) {
   using L = TypeParam;
-  // Two players: slots 2 and 3 stay 0. Slot 2 meets seed-history entry 0.
+  // Two players: slots 2 and 3 stay 0. The DOS copy compares slot 2 with
+  // seed-history entry 0 all the same; the Windows copy passes over it.
   for (const bool entry_0_bit : {false, true}) {
     this->put(L::link_tick, start_turn);
     this->put(L::link_desync_count, 0);
@@ -209,7 +210,8 @@ TYPED_TEST(TurnWait, SlotTwoIsComparedEvenWhenEmpty) {
     this->set_seed_bit(start_turn, true);
     this->peer_sends(1, 3, this->marker(start_turn, true));
     this->run(L::wait_for_link_turn);
-    EXPECT_EQ(this->get(L::link_desync_count), entry_0_bit ? 120 : 0);
+    EXPECT_EQ(this->get(L::link_desync_count), entry_0_bit && L::is_dos ? 120 : 0) << entry_0_bit;
+    EXPECT_EQ(this->get(L::link_tick), start_turn + 1) << entry_0_bit;
   }
 }
 
