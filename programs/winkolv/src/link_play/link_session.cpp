@@ -27,9 +27,6 @@ constexpr u8 escape_key = 27;
 constexpr u8 pauses_between_attempts = 3;
 constexpr u32 handshake_passes = 350;
 constexpr u32 handshake_resend_every = 16;
-// The transmitter normally empties in a few passes; a port that never
-// reports it is left after this many.
-constexpr u32 transmit_idle_passes = 99;
 constexpr u32 longest_text = 255;
 constexpr u8 network_status_link = 2;
 constexpr u8 cancelled_buttons = 2;
@@ -175,10 +172,11 @@ Outcome switch_to_reliable_link(CpuState& c) {
   recomp::set_ax(c, 2);
   GUEST_GO_ON_OR(call(c, L::set_link_player_count, player_count), Outcome::unwound);
 
-  for (u32 pass = 0; pass < transmit_idle_passes && rd8(c, channel(c, L::serial_interrupt_busy)) != 0;
-       ++pass, recomp::service_check(c)) {
+  // Only the transmitter going idle ends this wait.
+  while (rd8(c, channel(c, L::serial_interrupt_busy)) != 0) {
     GUEST_GO_ON_OR(call(c, L::drain_link_receive_ring, drain_busy), Outcome::unwound);
     GUEST_GO_ON_OR(pause(c, pause_length::drain, pause_busy), Outcome::unwound);
+    recomp::service_check(c);
   }
   GUEST_GO_ON_OR(pause(c, pause_length::settle, pause_settle), Outcome::unwound);
 

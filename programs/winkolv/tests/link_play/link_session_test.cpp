@@ -30,7 +30,7 @@ class LinkSession : public ReleaseHarness<L> {
   u32 reply_found_at_pass = 1;        // 0: never
   u32 escape_at_attempt = 0;
   u32 cancel_at_attempt = 0;
-  u32 busy_drains = 0;                // drains until the transmitter is idle; ~0: never
+  u32 busy_drains = 0;                // drains until the transmitter is idle
   bool sync_fails = false;
 
   u32 attempts = 0, passes = 0, drains = 0;
@@ -318,12 +318,12 @@ TEST_F(LinkSession, NoReplyWithinTheHandshakeFails) {
   EXPECT_EQ(get(L::link_play_active), 0u);
 }
 
-TEST_F(LinkSession, TransmitterWaitDrainsUntilIdleAndGivesUpAfterItsLimit) {
+TEST_F(LinkSession, TransmitterWaitDrainsUntilIdleWithoutALimit) {
   struct Case {
     u32 busy_drains;
     u32 drains;  // in the wait, before the one with interrupts held
   };
-  for (const Case k : {Case{1, 1}, Case{7, 7}, Case{~0u, 99}}) {
+  for (const Case k : {Case{1, 1}, Case{7, 7}, Case{250, 250}}) {
     SCOPED_TRACE(k.busy_drains);
     Scene s;
     s.busy_drains = k.busy_drains;
