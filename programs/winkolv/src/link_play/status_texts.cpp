@@ -20,8 +20,6 @@ constexpr u32 station_name_bytes = 11;
 // The station status buffer holds 33 bytes; the suffix is cut to what is
 // left with the terminating zero.
 constexpr u32 station_status_room = 32;
-// A text longer than this gives the same 16-bit offset as one this long.
-constexpr u32 centring_scan_limit = 0x4000;
 constexpr u16 centring_step_mask = 0xFFF8;
 
 // Appends the zero-terminated text at `text` to `out` (without its zero),
@@ -71,8 +69,10 @@ void compose_station_status_text(CpuState& c) {
 
 void centring_offset_for_text(CpuState& c) {
   recomp::function_entry(c, Dos::centring_offset_for_text);
+  // The count runs on to the end of the text, however long; only its low
+  // bits reach the 16-bit offset.
   u32 count = 0;
-  while (count < centring_scan_limit) {
+  for (;;) {
     const u8 b = rd8(c, c.esi + count);
     if (b == 0 || (b & 0x80) != 0) break;
     ++count;

@@ -161,7 +161,9 @@ TEST_F(DosLinkScreens, TheCentringOffsetIsMinusFourTimesTheLengthInSteps) {
   for (const auto& [s, offset] : {std::pair{std::string(), u16{0}}, std::pair{std::string("\x80" "abc"), u16{0}},
                                   std::pair{std::string("abc"), u16{0xFFF0}}, std::pair{std::string("abcd"), u16{0xFFF0}},
                                   std::pair{std::string("abcde"), u16{0xFFE8}},
-                                  std::pair{std::string("ab\xC1" "cdef"), u16{0xFFF8}}}) {
+                                  std::pair{std::string("ab\xC1" "cdef"), u16{0xFFF8}},
+                                  // The 16-bit offset of a text of 16,385 characters is that of one.
+                                  std::pair{std::string(0x4001, 'a'), u16{0xFFF8}}}) {
     put_text(text, s);
     t.poison_registers();
     t.c.esi = text;
