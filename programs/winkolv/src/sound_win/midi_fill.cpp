@@ -5,8 +5,6 @@
 // buffer or no track has events left.
 #include "sound_win/midi_fill.h"
 
-#include <algorithm>
-
 #include "sound_win/midi_song.h"
 
 namespace kolv {
@@ -48,7 +46,7 @@ void set_state_bits(CpuState& c, const Merge& m, u32 bits) { put(c, m.state, get
 // array among equals; 0 when every track is finished.
 u32 next_due_track(CpuState& c) {
   const u32 tracks = get(c, L::song_tracks);
-  const u32 count = std::min(get(c, L::song_track_count), song_track_limit);
+  const u32 count = get(c, L::song_track_count);
   u32 best = 0;
   u32 best_tick = 0xFFFFFFFFu;
   for (u32 i = 0; i < count; ++i) {

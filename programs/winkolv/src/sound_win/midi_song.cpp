@@ -101,7 +101,7 @@ enum class Outcome { done, failed, unwound };
   const u32 size = get(c, L::midi_file_size);
   if (position > size || rest > size - position) return Outcome::failed;
   GUEST_GO_ON_OR(seek(c, self, 5, rest, 1), Outcome::unwound);
-  const u32 count = std::min(big_endian_16(c, local + 2), song_track_limit);
+  const u32 count = big_endian_16(c, local + 2);
   put(c, L::song_track_count, count);
   put(c, L::song_time_division, big_endian_16(c, local + 4));
   GUEST_GO_ON_OR(recomp::call_guest_cdecl(c, L::global_alloc_and_lock, {count * field::size}, return_point(self, 6)),
@@ -242,7 +242,7 @@ void rewind_midi_tracks(CpuState& c) {
   put(c, L::last_stream_tick, 0);
   c.esp -= 4;  // the count that came
   const u32 got = c.esp;
-  const u32 count = std::min(get(c, L::song_track_count), song_track_limit);
+  const u32 count = get(c, L::song_track_count);
   for (u32 i = 0; i < count; ++i) {
     const u32 track = get(c, L::song_tracks) + i * field::size;
     if (!seek(c, self, 1, rd32(c, track + field::data_offset), 0)) return;
@@ -264,7 +264,7 @@ void free_midi_song(CpuState& c) {
   }
   put(c, L::midi_file_handle, midi_file_closed);
   if (get(c, L::song_tracks) != 0) {
-    const u32 count = std::min(get(c, L::song_track_count), song_track_limit);
+    const u32 count = get(c, L::song_track_count);
     for (u32 i = 0; i < count; ++i) {
       const u32 buffer = rd32(c, get(c, L::song_tracks) + i * field::size + field::buffer);
       if (buffer != 0) GUEST_CALL_CDECL(c, L::global_unlock_and_free, return_point(self, 2), buffer);

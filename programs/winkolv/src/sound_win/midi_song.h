@@ -27,9 +27,6 @@ inline constexpr u32 file_left = 33;       // u32, body bytes not yet in the win
 inline constexpr u32 song_track_finished = 1;
 // Bytes of a track's window.
 inline constexpr u32 song_track_window_size = 2048;
-// The most track chunks a song may have; a header that counts more loads
-// the first ones.
-inline constexpr u32 song_track_limit = 256;
 // The part of the header body that the song uses: format, track count and
 // division, each a big-endian word.
 inline constexpr u32 song_header_used_bytes = 6;

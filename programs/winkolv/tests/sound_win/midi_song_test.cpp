@@ -93,14 +93,28 @@ TEST_F(MidiSongLoad, TracksArePrimedWithTheirWindowsAndFirstDeltaTimes) {
   EXPECT_EQ(sizes.at(get(t.c, Win::song_tracks)), 3u * 37u);
 }
 
-TEST_F(MidiSongLoad, TheTrackCountIsCappedAt256) {
-  std::vector<SongChunk> chunks(300, SongChunk{.body = track_body({0x01}, 1)});
-  ASSERT_EQ(load(encode_song(6, 1, 300, 96, chunks)), 0u);
-  EXPECT_EQ(get(t.c, Win::song_track_count), song_track_limit);
-  EXPECT_EQ(sizes.at(get(t.c, Win::song_tracks)), song_track_limit * 37u);
-  EXPECT_EQ(allocated.size(), 2u + song_track_limit);  // file, array, windows
+TEST_F(MidiSongLoad, EveryTrackTheHeaderCountsIsLoadedRewoundAndFreed) {
+  constexpr u32 tracks = 300;
+  std::vector<SongChunk> chunks(tracks, SongChunk{.body = track_body({0x01}, 1)});
+  ASSERT_EQ(load(encode_song(6, 1, tracks, 96, chunks)), 0u);
+  EXPECT_EQ(get(t.c, Win::song_track_count), tracks);
+  EXPECT_EQ(sizes.at(get(t.c, Win::song_tracks)), tracks * 37u);
+  EXPECT_EQ(allocated.size(), 2u + tracks);  // file, array, windows
+  namespace f = song_track_field;
+  EXPECT_EQ(field(tracks - 1, f::next_event_tick), 1u);
+  // The last track is rewound like the first.
+  recomp::wr32(t.c, get(t.c, Win::song_tracks) + (tracks - 1) * f::size + f::next_event_tick, 77);
   call(Win::rewind_midi_tracks);
+  EXPECT_EQ(field(tracks - 1, f::next_event_tick), 1u);
   call(Win::free_midi_song);
+  EXPECT_TRUE(live_blocks().empty());
+}
+
+TEST_F(MidiSongLoad, AForeignChunkWhereTheTwoHundredAndFiftySeventhTrackIsDueFails) {
+  std::vector<SongChunk> chunks(257, SongChunk{.body = track_body({0x01}, 1)});
+  chunks.back().tag = "XTrk";
+  EXPECT_EQ(load(encode_song(6, 1, 257, 96, chunks)), 1u);
+  EXPECT_EQ(get(t.c, Win::song_tracks), 0u);
   EXPECT_TRUE(live_blocks().empty());
 }
 
