@@ -36,6 +36,8 @@ constexpr i32 page_button_acts = 2;
 constexpr u32 high_resolution_origin_x = 160;
 constexpr u32 high_resolution_origin_y = 100;
 
+// A page button's label is measured in the small font and drawn in the
+// button font.
 constexpr u32 text_font = 4733;
 constexpr u32 button_font = 4889;
 constexpr u32 text_width_limit = 128;
@@ -412,7 +414,7 @@ void draw_game_menu_main_page(CpuState& c) {
     }
     const u32 label = rd32(c, L::game_menu_label_pointers + 4 * i);
     c.esi = label;
-    c.ecx = button_font;
+    c.ecx = text_font;
     GUEST_CALL(c, L::measure_string, return_point(self, site++));
     put(c, L::label_centring_offset, static_cast<u32>(page_label_centre - static_cast<i32>((c.eax & 0xFFFFu) >> 1)));
     const bool pressed = (state & 0x0e) != 0;

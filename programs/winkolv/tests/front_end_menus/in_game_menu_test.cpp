@@ -253,6 +253,29 @@ TEST_F(InGameMenu, TheMainPageMarksTheButtonsThatCannotBeUsedInAGame) {
   EXPECT_EQ(page_button(2), 5);
 }
 
+// The labels are centred by their width in the small font and drawn in the
+// button font, as the front end's own menus do.
+TEST_F(InGameMenu, TheMainPageMeasuresItsLabelsInTheSmallFont) {
+  put(L::label_width_limit, 90);
+  std::vector<u32> labels;
+  for (u32 i = 0; i < 5; ++i) {
+    labels.push_back(text("label " + std::to_string(i), 20));
+    set_dword(L::game_menu_label_pointers + 4 * i, labels.back());
+  }
+  run(L::draw_game_menu_main_page);
+  const auto measured = calls_of(L::measure_string);
+  const auto drawn = calls_of(L::draw_string);
+  ASSERT_EQ(measured.size(), 5u);
+  ASSERT_EQ(drawn.size(), 5u);
+  for (u32 i = 0; i < 5; ++i) {
+    SCOPED_TRACE(::testing::Message() << "button " << i + 1);
+    EXPECT_EQ(measured[i].esi, labels[i]);
+    EXPECT_EQ(measured[i].ecx & 0xFFFFu, 4733u);
+    EXPECT_EQ(drawn[i].esi, labels[i]);
+    EXPECT_EQ(drawn[i].ecx & 0xFFFFu, 4889u);
+  }
+}
+
 class GameMenuFrame : public InGameMenu {
  public:
   GameMenuFrame() {
