@@ -51,14 +51,10 @@ bool effects_driver_open(CpuState& c) {
   }
 }
 
-// A step as the sound layer takes it: 0-15. The menu's own routines keep
-// the steps in range; a step from elsewhere is clamped so that the volume
-// handed on stays inside the layer's 0-127.
-u32 volume_of_step(u16 step) {
-  const i16 s = static_cast<i16>(step);
-  const i16 clamped = s < 0 ? 0 : (s > top_step ? top_step : s);
-  return static_cast<u32>(static_cast<u16>(clamped << volume_shift));
-}
+// A step as the sound layer takes it: the step times 8 in AX, the upper
+// half of EAX 0. The step goes as it stands; the sound layers make nothing
+// of a volume beyond their 0-127.
+u32 volume_of_step(u16 step) { return static_cast<u16>(step << volume_shift); }
 
 // Starts or stops music slot 0 (DOS: EAX = 0, cleared by an exclusive-or;
 // Windows: one argument 0 on the stack, all registers saved around it).

@@ -87,7 +87,7 @@ TYPED_TEST(SoundHandlersTest, TheMusicChoiceStartsOrStopsOnlyWhenItDiffersFromTh
   }
 }
 
-TYPED_TEST(SoundHandlersTest, TheVolumeStepsGoToTheSoundLayerTimesEightInRange) {
+TYPED_TEST(SoundHandlersTest, TheVolumeStepsGoToTheSoundLayerTimesEightAsTheyStand) {
   using L = TypeParam;
   using H = SoundMenu<L>;
   struct Case {
@@ -98,10 +98,11 @@ TYPED_TEST(SoundHandlersTest, TheVolumeStepsGoToTheSoundLayerTimesEightInRange) 
       {0, 0, 0, 0},
       {15, 15, 120, 120},
       {3, 7, 24, 56},
-      // Steps that no menu routine leaves are clamped to 0-15, so the sound
-      // layer never sees a volume outside its 0-127.
-      {16, 0x7FFF, 120, 120},
-      {0xFFFF, 0x8000, 0, 0},
+      // A step out of the knob's range goes on as it stands: times 8 in 16
+      // bits, the upper half 0.
+      {16, 20, 128, 160},
+      {0xFFFF, 0x8000, 0xFFF8, 0},
+      {0x7FFF, 0x2001, 0xFFF8, 8},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << "steps " << k.effects_step << ", " << k.music_step);
