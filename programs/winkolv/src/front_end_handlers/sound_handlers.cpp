@@ -143,10 +143,11 @@ void effects_arrow(CpuState& c, Routine self, recomp::Global<u8> countdown, int 
   recomp::guest_return(c);
 }
 
-// The knob under the pointer: (x - 119 - menu x) / 3 in AX, EBX = 3. A
-// pointer left of the slider (the 16-bit difference below 0) gives step 0,
-// one right of it step 15, so the knob stays on the slider and the division
-// always fits its byte.
+// The knob under the pointer: (x - 119 - menu x) / 3 in AX, EBX = 3, with
+// no limit of its own: the slider's hot-spot rectangle keeps the pointer on
+// the 16 knob positions. A pointer left of the slider (the 16-bit
+// difference below 0) gives step 0, and a difference too large for the
+// byte division step 15, so that the division never overflows.
 template <class L>
 u16 knob_under_pointer(CpuState& c) {
   recomp::set_ax(c, static_cast<u16>(get(c, L::mouse_x) - slider_left));
@@ -160,7 +161,6 @@ u16 knob_under_pointer(CpuState& c) {
   } else {
     recomp::divide_u8(c, recomp::bl(c));
     recomp::set_ah(c, 0);
-    if (recomp::al(c) > top_step) recomp::set_al(c, top_step);
   }
   return recomp::ax(c);
 }

@@ -306,7 +306,7 @@ TYPED_TEST(SoundHandlersTest, ArrowsStartTheirPressAndMoveTheStepWithinItsRange)
   }
 }
 
-TYPED_TEST(SoundHandlersTest, SlidersTakeTheKnobUnderThePointerAndStayOnTheSlider) {
+TYPED_TEST(SoundHandlersTest, SlidersTakeTheKnobUnderThePointerWithNoLimitOnTheRight) {
   using L = TypeParam;
   using H = SoundMenu<L>;
   struct Case {
@@ -316,12 +316,13 @@ TYPED_TEST(SoundHandlersTest, SlidersTakeTheKnobUnderThePointerAndStayOnTheSlide
   };
   const Case cases[] = {
       {119, 0, 0},   {121, 0, 0},   {122, 0, 1},    {164, 0, 15}, {166, 0, 15},
-      // Right of the slider: held at 15.
-      {167, 0, 15},  {300, 0, 15},  {639, 0, 15},
+      // Right of the slider the division goes on: the hot-spot rectangle,
+      // not the handler, keeps the knob on the slider.
+      {167, 0, 16},  {300, 0, 60},  {639, 0, 173},
       // Left of it: the difference wraps; held at 0.
       {118, 0, 0},   {0, 0, 0},
       // At 640 x 480 the menu stands 160 pixels further right.
-      {279, 160, 0}, {282, 160, 1}, {326, 160, 15}, {400, 160, 15}, {278, 160, 0}, {100, 160, 0},
+      {279, 160, 0}, {282, 160, 1}, {326, 160, 15}, {400, 160, 40}, {278, 160, 0}, {100, 160, 0},
   };
   for (const bool effects : {false, true}) {
     for (const Case& k : cases) {
