@@ -24,14 +24,21 @@ constexpr u8 shift_to_capital = 32;
 constexpr u32 box_right_x = 178;
 constexpr u32 high_resolution_shift_x = 160;
 constexpr i16 least_room = 7;
-// The description buffer's size: a character and its terminating 0 go in
-// only while both fit.
+// The description buffer's size. The drawing of the description never
+// leaves a count that reaches its end; were it to, a character or its
+// terminating 0 that would fall beyond the buffer is left out, and the key
+// is taken all the same.
 constexpr u32 description_buffer_bytes = 64;
 // The cursor shows in the second half of every 16 frames.
 constexpr u8 blink_mask = 15;
 constexpr u8 blink_hidden_last = 7;
 
 bool is_letter(u8 key) { return key >= 'a' && key <= 'z'; }
+
+template <class L>
+void put_in_buffer(CpuState& c, u32 index, u8 value) {
+  if (index < description_buffer_bytes) recomp::wr8(c, L::description_buffer + index, value);
+}
 
 bool is_accepted(u8 key) {
   return is_letter(key) || key == '.' || key == ' ' || key == ',' || (key >= '0' && key <= '9');
@@ -78,8 +85,6 @@ void edit_slot_description_key(CpuState& c) {
   const i16 room = static_cast<i16>(right - get(c, L::text_pen_x));
   if (room <= least_room) return recomp::guest_return(c);
   if (!is_accepted(key)) return recomp::guest_return(c);
-  // The character and its terminating 0 stay inside the buffer.
-  if (c.ecx + 1 >= description_buffer_bytes) return recomp::guest_return(c);
   u8 typed = key;
   if (is_letter(key)) {
     bool shifted = false;
@@ -87,8 +92,8 @@ void edit_slot_description_key(CpuState& c) {
     if (shifted) typed = static_cast<u8>(key - shift_to_capital);
   }
   recomp::set_bl(c, typed);
-  recomp::wr8(c, L::description_buffer + c.ecx, typed);
-  recomp::wr8(c, L::description_buffer + c.ecx + 1, 0);
+  put_in_buffer<L>(c, c.ecx, typed);
+  put_in_buffer<L>(c, c.ecx + 1, 0);
   put(c, L::description_edited, 1);
   put(c, L::menu_key_char, 0);
   recomp::guest_return(c);

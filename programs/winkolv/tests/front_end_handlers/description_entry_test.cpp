@@ -172,16 +172,28 @@ TYPED_TEST(DescriptionEntry, BackspaceAndEnter) {
 
 TYPED_TEST(DescriptionEntry, NothingIsWrittenBeyondTheBuffer) {
   using L = TypeParam;
-  // A count past the buffer's 64 bytes (which the description's drawing
+  // A count at or past the buffer's end (which the description's drawing
   // never leaves, the box being full long before) neither stores nor cuts
-  // outside the buffer.
+  // outside the buffer; the key is taken all the same, so that a "q" still
+  // doesn't reach the menu.
   const u32 after = L::description_buffer + 64;
   for (u32 i = 0; i < 300; ++i) this->set_byte(after + i, 0x55);
   this->put(L::text_pen_x, 130);
-  this->put(L::text_char_count, 63);
-  this->type('a');
-  EXPECT_EQ(this->byte(after), 0x55);
-  EXPECT_EQ(this->get(L::menu_key_char), 'a');
+  struct Case {
+    u16 count;
+    bool stored;  // the character lands on the buffer's last byte
+  };
+  for (const Case k : {Case{63, true}, Case{64, false}, Case{200, false}}) {
+    SCOPED_TRACE(::testing::Message() << "count " << k.count);
+    this->set_byte(L::description_buffer + 63, '-');
+    this->put(L::description_edited, 0);
+    this->put(L::text_char_count, k.count);
+    this->type('q');
+    EXPECT_EQ(this->byte(L::description_buffer + 63), k.stored ? 'q' : '-');
+    EXPECT_EQ(this->byte(after), 0x55);
+    EXPECT_EQ(this->get(L::menu_key_char), 0);
+    EXPECT_EQ(this->get(L::description_edited), 1);
+  }
   this->put(L::text_char_count, 62);
   this->type('a');
   EXPECT_EQ(this->byte(L::description_buffer + 62), 'a');
