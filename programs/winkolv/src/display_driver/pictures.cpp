@@ -4,9 +4,11 @@
 // or eight bit planes (ILBM). The DOS copy draws into the planar page drawn
 // into, the Windows copy into the screen buffer, which it then shows.
 //
-// The player's files are not trusted: every chunk scan stops at the end of
-// the loaded file (a scan length of 0 finds nothing), and a run that would
-// carry a row past its 320 bytes is cut at the row's end.
+// Each chunk scan tests as many positions from where it starts as the last
+// read brought bytes, so a scan that starts inside the file may run on into
+// the memory behind it, as the game's does; a scan length of 0 finds
+// nothing. A run that would carry a row past its 320 bytes is cut at the
+// row's end.
 #include "display_driver/pictures.h"
 
 #include <algorithm>
@@ -35,18 +37,13 @@ constexpr ChunkId form_id{0x464F, 0x524D}, pbm_id{0x5042, 0x4D20}, ilbm_id{0x494
 enum Site : u32 { find_form = 1, find_pbm, find_ilbm, find_bmhd, find_cmap, find_body, direct_drawing, decode_row,
                   show_picture };
 
-// find_chunk_id from ESI over the positions whose four bytes lie before
-// `end` (the scan length is that many for the call, then the caller's
-// again); `found` = the carry. Whether the routine goes on.
+// find_chunk_id from ESI with the caller's scan length; `found` = the
+// carry. Whether the routine goes on.
 template <class L>
-[[nodiscard]] bool find_chunk(CpuState& c, ChunkId id, u64 end, bool& found, Site site) {
+[[nodiscard]] bool find_chunk(CpuState& c, ChunkId id, bool& found, Site site) {
   recomp::set_bx(c, id.bx);
   recomp::set_dx(c, id.dx);
-  const u32 length = get(c, L::last_read_byte_count);
-  const u64 from = c.esi;
-  put(c, L::last_read_byte_count, end >= from + 4 ? static_cast<u32>(end - from - 3) : 0);
   GUEST_CALL_OR(c, L::find_chunk_id, return_point(L::decode_ilbm_picture, site), false);
-  put(c, L::last_read_byte_count, length);
   found = c.cf != 0;
   return true;
 }
@@ -68,39 +65,38 @@ struct PlanarCursor {
 }  // namespace
 
 // ESI = the file's first byte, EDI = the 768-byte palette destination,
-// `last_read_byte_count` = the file's length. CF set when FORM, the form
+// `last_read_byte_count` = the scan length. CF set when FORM, the form
 // type, BMHD, CMAP or BODY is not found.
 template <class L>
 void decode_ilbm_picture(CpuState& c) {
   constexpr recomp::Routine self = L::decode_ilbm_picture;
   recomp::function_entry(c, self);
-  const u64 end = u64{c.esi} + get(c, L::last_read_byte_count);
   bool found = false;
   const auto fail = [&c] {
     c.cf = 1;
     recomp::guest_return(c);
   };
-  if (!find_chunk<L>(c, form_id, end, found, find_form)) return;
+  if (!find_chunk<L>(c, form_id, found, find_form)) return;
   if (!found) return fail();
   put(c, L::picture_planar_flag, 0);
   put(c, L::picture_compression, 0);
   const u32 after_form = c.esi;
-  if (!find_chunk<L>(c, pbm_id, end, found, find_pbm)) return;
+  if (!find_chunk<L>(c, pbm_id, found, find_pbm)) return;
   c.eax = after_form;
   if (!found) {
     c.esi = after_form;
-    if (!find_chunk<L>(c, ilbm_id, end, found, find_ilbm)) return;
+    if (!find_chunk<L>(c, ilbm_id, found, find_ilbm)) return;
     if (!found) return fail();
     put(c, L::picture_planar_flag, 1);
   }
-  if (!find_chunk<L>(c, bmhd_id, end, found, find_bmhd)) return;
+  if (!find_chunk<L>(c, bmhd_id, found, find_bmhd)) return;
   if (!found) return fail();
   put(c, L::picture_compression, rd8(c, c.esi + 14));
-  if (!find_chunk<L>(c, cmap_id, end, found, find_cmap)) return;
+  if (!find_chunk<L>(c, cmap_id, found, find_cmap)) return;
   if (!found) return fail();
   c.esi += 4;
   for (u32 i = 0; i < palette_bytes; ++i, ++c.esi, ++c.edi) wr8(c, c.edi, rd8(c, c.esi) >> 2);
-  if (!find_chunk<L>(c, body_id, end, found, find_body)) return;
+  if (!find_chunk<L>(c, body_id, found, find_body)) return;
   if (!found) return fail();
   c.esi += 4;
 

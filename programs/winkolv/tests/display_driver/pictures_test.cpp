@@ -141,16 +141,22 @@ TYPED_TEST(PictureTest, MissingChunksFailWithWhatWasWrittenSoFar) {
   EXPECT_EQ(this->get(L::picture_planar_flag), 9);
 }
 
-TYPED_TEST(PictureTest, ScansStopAtTheEndOfTheLoadedFile) {
+TYPED_TEST(PictureTest, EachScanTestsTheWholeLengthFromItsStartEvenPastTheFile) {
   using L = TypeParam;
   IffPicture p = this->patterned("PBM ", 0);
   p.with_body = false;
   const std::vector<u8> file = iff_file(p);
-  // A BODY right after the file, in memory that isn't the file's.
+  // A BODY right after the file, in memory that isn't the file's, then the
+  // pixel data: the BODY scan starts after the palette and tests as many
+  // positions as the file has bytes, so it reaches this one.
+  const u32 behind = file_address + static_cast<u32>(file.size());
   const char body[] = "BODY\0\0\0\0";
-  recomp::copy_to_guest(this->t.c, file_address + static_cast<u32>(file.size()), body, 8);
-  EXPECT_TRUE(this->decode(file));
-  EXPECT_EQ(this->get(L::last_read_byte_count), file.size()) << "the caller's length back";
+  recomp::copy_to_guest(this->t.c, behind, body, 8);
+  const IffPicture q = this->patterned("PBM ", 0);
+  recomp::copy_to_guest(this->t.c, behind + 8, q.pixels.data(), q.pixels.size());
+  EXPECT_FALSE(this->decode(file));
+  this->expect_picture(q);
+  EXPECT_EQ(this->get(L::last_read_byte_count), file.size()) << "the length as it was";
   // Nothing to scan at all.
   recomp::copy_to_guest(this->t.c, file_address, file.data(), file.size());
   this->put(L::last_read_byte_count, 0);
