@@ -52,7 +52,6 @@ void list_service_provider(CpuState& c) {
   };
   const i32 index = get(c, L::provider_callback_index);
   put(c, L::provider_callback_index, index + 1);
-  if (index >= provider_listing_limit) return leave(0);
   // Providers past the table have no record and are listed.
   if (static_cast<u32>(index) < provider_record_slots && address_type_of(c, static_cast<u32>(index)) == 1)
     return leave(1);

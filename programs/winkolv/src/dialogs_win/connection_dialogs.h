@@ -25,8 +25,6 @@ inline constexpr u32 provider_record_size = 277;
 inline constexpr u32 provider_record_guid = 256;
 inline constexpr u32 provider_record_address_type = 272;
 inline constexpr u32 provider_record_slots = 5;
-// The most providers one listing takes.
-inline constexpr i32 provider_listing_limit = 32;
 inline constexpr u32 guid_size = 16;
 }  // namespace network_dialogs
 

@@ -284,16 +284,17 @@ TEST_F(ConnectionDialogTest, AFailedBlockStopsTheListingAndAFailedLineKeepsItsBl
   for (const StubCall& call : calls_to("SendMessageA")) EXPECT_NE(call.arguments[1], 0x19Au);
 }
 
-TEST_F(ConnectionDialogTest, TheListingStopsAfterThirtyTwoProvidersAndReadsNoRecordPastTheTable) {
+TEST_F(ConnectionDialogTest, EveryProviderIsListedAndNoRecordIsReadPastTheTable) {
   for (u32 slot = 0; slot < 5; ++slot) record(slot, static_cast<u8>(slot), 0);
   wr8(t.c, L::ServiceProviderTable + 277 * 5 + 272, 1);  // what lies behind the table
   std::vector<Provider> many;
   for (u32 i = 0; i < 40; ++i) many.push_back({"p" + std::to_string(i), static_cast<u8>(i)});
   providers = many;
   connection(wm_init_dialog);
-  EXPECT_EQ(lines.size(), 32u);
+  ASSERT_EQ(lines.size(), 40u);
   EXPECT_EQ(lines[5].first, "p5");
-  EXPECT_EQ(get(t.c, L::provider_callback_index), 33);
+  EXPECT_EQ(lines[39].first, "p39");
+  EXPECT_EQ(get(t.c, L::provider_callback_index), 40);
 }
 
 TEST_F(ConnectionDialogTest, OkSetsThePlayerLimitFromTheChosenProvidersRecord) {
