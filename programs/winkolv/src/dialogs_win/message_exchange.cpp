@@ -3,8 +3,6 @@
 // running game's messages (a 10-byte header, then up to 1024 payload bytes).
 // Every send goes to all players; every receive takes the next message
 // addressed to the local player.
-#include <algorithm>
-
 #include "dialogs_win/session_layer.h"
 
 namespace kolv {
@@ -163,8 +161,9 @@ void receive_network_message(CpuState& c) {
                  locals + receive_locals::size);
   if (c.eax != 0 || rd32(c, locals + receive_locals::from) == system_sender)
     return leave_with(c, 0, receive_locals::bytes);
-  // A length beyond the buffer's payload is handed out as the buffer's.
-  const u32 length = std::min<u32>(rd16(c, buffer + network_message::length), network_payload_limit);
+  // The length word goes out as the sender wrote it; the link receive moves
+  // at most 1,023 bytes of it, which the buffer holds.
+  const u32 length = rd16(c, buffer + network_message::length);
   wr16(c, header + network_message::type, rd16(c, buffer + network_message::type));
   wr16(c, header + network_message::length, static_cast<u16>(length));
   wr16(c, header + network_message::sender, rd16(c, buffer + network_message::sender));

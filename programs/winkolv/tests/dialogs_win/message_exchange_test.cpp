@@ -113,7 +113,7 @@ TEST_F(MessageExchangeTest, ReceivesTakeThePlayersMessagesAndDropSystemOnes) {
   with_object();
   inbox = {{0, game_message(3, 2, 1, 40, {1, 2})},                 // a system message
            {0x777, game_message(3, 8, 1, 41, {9, 8, 7, 6, 5, 4, 3, 2})},
-           {0x777, game_message(3, 2000, 3, 42, {})}};             // claims more than the buffer
+           {0x777, game_message(3, 2000, 3, 42, {})}};             // claims more than the buffer holds
   EXPECT_EQ(receive(), 0u);
   EXPECT_EQ(receive(), 1u);
   EXPECT_EQ(bytes(receive_header, 6), (std::vector<u8>{3, 0, 8, 0, 1, 0}));
@@ -121,7 +121,7 @@ TEST_F(MessageExchangeTest, ReceivesTakeThePlayersMessagesAndDropSystemOnes) {
   EXPECT_EQ(bytes(L::NetworkMessageBuffer + 10, 2), (std::vector<u8>{9, 8}));
   EXPECT_EQ(sequence_entry(1), 41u);
   EXPECT_EQ(receive(), 1u);
-  EXPECT_EQ(rd16(t.c, receive_header + 2), 1024u);
+  EXPECT_EQ(rd16(t.c, receive_header + 2), 2000u) << "the length word as it came";
   EXPECT_EQ(sequence_entry(3), 42u);
   EXPECT_EQ(receive(), 0u);  // the queue is empty
   EXPECT_EQ(offered, (std::vector<u32>(4, 1034)));
@@ -135,7 +135,7 @@ TEST_F(MessageExchangeTest, ReceivesTakeThePlayersMessagesAndDropSystemOnes) {
   EXPECT_EQ(traces[0].arguments[0], L::receive_trace_long_format);
   EXPECT_EQ(traces[0].arguments[8], 41u);
   EXPECT_EQ(traces[1].arguments[0], L::receive_trace_long_format);
-  EXPECT_EQ(traces[1].arguments[1], 1024u);
+  EXPECT_EQ(traces[1].arguments[1], 2000u);
 }
 
 TEST_F(MessageExchangeTest, AnIncompleteSessionCallsTheLeaveRoutineBeforeEveryReceive) {
