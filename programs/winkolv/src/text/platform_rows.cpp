@@ -87,9 +87,10 @@ void read_save_slot_level(CpuState& c) {
 
 // Drains the waiting network messages and files the link data of each other
 // player in that player's receive ring. Other kinds, the local player's own
-// messages and senders without a slot are dropped; so is a message whose
-// count leaves nothing to move (a multiple of the ring's size), which the
-// ring copy would take for 65,536 bytes read past the message.
+// messages and senders without a slot are dropped. A message whose count
+// leaves nothing to move (a multiple of the ring's size) resets its sender's
+// counters like any other but is not copied: the ring copy would take it for
+// 65,536 bytes read past the message and end where it began.
 void receive_link_messages(CpuState& c) {
   constexpr recomp::Routine self = W::receive_link_messages;
   recomp::function_entry(c, self);
@@ -105,7 +106,6 @@ void receive_link_messages(CpuState& c) {
     if (recomp::ax(c) == static_cast<u16>(get(c, W::local_player_id))) continue;
     c.ecx = recomp::rd16(c, header + 2);
     c.esi = get(c, W::received_link_data);
-    if ((c.ecx & (W::link_ring_size - 1)) == 0) continue;
     recomp::push_all_registers(c);
     GUEST_CALL_CDECL(c, W::link_clear_peer_entries, recomp::return_point(self, 3), header);
     const bool cleared = recomp::ax(c) == 1;
@@ -114,6 +114,7 @@ void receive_link_messages(CpuState& c) {
     recomp::set_al(c, recomp::rd8(c, W::sender_slot_table + c.eax));
     const u32 slot = recomp::ax(c);
     if (slot > 3) continue;
+    if ((c.ecx & (W::link_ring_size - 1)) == 0) continue;
     const u32 write_pointer = W::link_ring_write_pointers + 4 * slot;
     c.edi = recomp::rd32(c, write_pointer);
     c.ebx = W::link_message_buffers + W::link_message_area_size * slot;

@@ -188,8 +188,10 @@ TEST_F(LinkReceive, MessagesThatAreNotForARingAreDropped) {
   queue = {{2, 10, 6}, {5, 10, 6}, {3, 10, 5}, {3, 10, 0x102}, {3, 10, 9}, {3, 1024, 6}, {3, 0, 6}};
   receive();
   EXPECT_TRUE(calls_of(W::copy_to_link_ring).empty());
-  // The local player's own message is dropped before the counters are reset.
-  EXPECT_EQ(calls_of(W::link_clear_peer_entries).size(), 2u);
+  // The local player's own message is dropped before the counters are reset;
+  // the two whose count moves nothing reset them and are not copied.
+  EXPECT_EQ(calls_of(W::link_clear_peer_entries).size(), 4u);
+  EXPECT_EQ(dword(W::link_ring_write_pointers + 12), W::link_message_buffers + 0x580 * 3 + 30);
 }
 
 TEST_F(LinkReceive, ASenderWhoseCountersDoNotResetIsDropped) {
