@@ -11,8 +11,8 @@
 // left there.
 //
 // Damaged archives stop cleanly: an empty directory finds nothing, a
-// directory that doesn't lie inside the file and a stream that would unpack
-// past its entry's length are reported as damaged (-4). The entry's length
+// directory whose entry fields don't come whole from the file and a stream
+// that would unpack past its entry's length are reported as damaged (-4). The entry's length
 // bounds what the unpacker writes (the caller's buffer was made for it); a
 // length that would run the destination past the end of the address space
 // can't be the entry's, nor can one longer than what the rest of an image
@@ -237,8 +237,8 @@ void leave_archive_open(CpuState& c, u32 saved_stack, u32 result) {
   recomp::guest_return(c);
 }
 
-// A read whose every byte must arrive: a directory that the file doesn't
-// hold is damaged.
+// A read whose every byte must arrive (the entry count, the entry's offset
+// and length): a file that doesn't hold them is damaged.
 template <class L>
 Io read_fully(CpuState& c, u32 call_site, u32 count, u32 buffer) {
   const Io io = read_archive<L>(c, call_site, L::archive_open, count, buffer);
@@ -308,32 +308,33 @@ void archive_open(CpuState& c) {
   if (io == Io::unwound) return;
   if (io == Io::failed) return set_status<L>(c, f, archive_damaged), fail();
 
-  // The entry: by index when EBX is below N, else by name.
+  // The entry: by index when EBX is below N, else by name. The reads of the
+  // walk are taken as they come: one that fails or comes back short leaves
+  // the frame's buffer as it was, and the walk goes on from there.
   if (f.wanted < count) {
-    io = read_fully<L>(c, 9, entry_name_size, f.buffer);
-    for (u32 skip = f.wanted; io == Io::done && skip != 0; --skip) {
-      io = read_fully<L>(c, 10, directory_entry_size, f.buffer);
+    if (read_archive<L>(c, 9, L::archive_open, entry_name_size, f.buffer) == Io::unwound) return;
+    for (u32 skip = f.wanted; skip != 0; --skip) {
+      if (read_archive<L>(c, 10, L::archive_open, directory_entry_size, f.buffer) == Io::unwound) return;
       recomp::service_check(c);
     }
   } else {
     bool found = false;
     for (u32 left = count; left != 0; --left) {
-      io = read_fully<L>(c, 11, entry_name_size, f.buffer);
-      if (io != Io::done) break;
+      if (read_archive<L>(c, 11, L::archive_open, entry_name_size, f.buffer) == Io::unwound) return;
       const NameMatch match = compare_names<L>(c, L::archive_open, f.wanted, f.buffer);
       if (match == NameMatch::unwound) return;
       if (match == NameMatch::match) {
         found = true;
         break;
       }
-      io = read_fully<L>(c, 12, 8, f.buffer);
-      if (io != Io::done) break;
+      if (read_archive<L>(c, 12, L::archive_open, 8, f.buffer) == Io::unwound) return;
       recomp::service_check(c);
     }
-    if (io == Io::done && !found) return fail();
+    if (!found) return fail();
   }
-  if (io == Io::unwound) return;
-  if (io == Io::done) io = read_fully<L>(c, 13, 8, f.buffer);
+  // The entry's two fields must arrive whole: an offset and a length left
+  // over from another read would send the unpacker anywhere.
+  io = read_fully<L>(c, 13, 8, f.buffer);
   if (io == Io::unwound) return;
   if (io == Io::failed) return set_status<L>(c, f, archive_damaged), fail();
   const u32 offset = rd32(c, f.buffer);

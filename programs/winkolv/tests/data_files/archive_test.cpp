@@ -178,24 +178,29 @@ TYPED_TEST(Archive, StatusesOfMissingAndDamagedArchives) {
 }
 
 TYPED_TEST(Archive, EmptyAndOversizedDirectories) {
+  constexpr bool dos = TypeParam::is_dos;
   struct Case {
     const char* what;
     u32 count;
-    u32 result;
+    u32 by_name, by_index;
   };
   const Case cases[] = {
-      {"no entries", 0, archive_name_missing},
-      {"more entries than the file holds", 3, archive_damaged},
-      {"past the seek limit", 2731, archive_damaged},
-      {"a count read as negative", 0xFFFFFFFFu, archive_damaged},
+      {"no entries", 0, archive_name_missing, archive_name_missing},
+      // The seek to the directory would land before the file's start: the
+      // DOS seek fails; the Windows one reports nothing and leaves the file
+      // at its end, where the name walk reads nothing and finds nothing, and
+      // the entry's fields don't arrive.
+      {"more entries than the file holds", 3, dos ? archive_damaged : archive_name_missing, archive_damaged},
+      {"past the seek limit", 2731, archive_damaged, archive_damaged},
+      {"a count read as negative", 0xFFFFFFFFu, archive_damaged, archive_damaged},
   };
   for (const Case& k : cases) {
     std::vector<u8> archive = build_archive({packed_entry("X", bytes_of("xxxx"))});
     const std::size_t count_at = archive.size() - 8;
     for (int b = 0; b < 4; ++b) archive[count_at + b] = static_cast<u8>(k.count >> (8 * b));
     this->files.add("GAME.DAT", archive);
-    EXPECT_EQ(this->open_named("X"), k.result) << k.what;
-    EXPECT_EQ(this->open(0), k.result) << k.what;
+    EXPECT_EQ(this->open_named("X"), k.by_name) << k.what;
+    EXPECT_EQ(this->open(0), k.by_index) << k.what;
   }
   // A file too short for its trailer.
   this->files.add("GAME.DAT", bytes_of("JMP2"));
@@ -280,15 +285,27 @@ TYPED_TEST(Archive, SmallStreamsOfThePartsEdgeCases) {
 TYPED_TEST(Archive, ReadFailuresOfTheTrailerAndDirectory) {
   using L = TypeParam;
   this->files.add("GAME.DAT", build_archive({packed_entry("X", bytes_of("xx")), packed_entry("Y", bytes_of("yy"))}));
-  // The n-th read fails: DOS reports it with carry (-4); the Windows
-  // file-block routines report nothing, and a short read of the directory
-  // counts as damage while one of the magic is no "JMP2".
+  // The n-th read fails: DOS reports it with carry, the Windows file-block
+  // routines report nothing and bring no bytes. The magic: DOS -4, Windows
+  // no "JMP2"; the count: -4. The reads of the name walk are not checked:
+  // the walk compares what the buffer still holds and goes on from where
+  // the file stands, which here passes "Y" by (-3). The entry's fields must
+  // arrive (-4).
+  const u32 expected[] = {L::is_dos ? archive_damaged : archive_no_magic,
+                          archive_damaged,
+                          archive_name_missing,
+                          archive_name_missing,
+                          archive_name_missing,
+                          archive_damaged};
   for (int n = 0; n < 6; ++n) {
     this->files.fail_read(n);
-    const u32 result = this->open_named("Y");
-    const u32 expected = n == 0 ? (L::is_dos ? archive_damaged : archive_no_magic) : archive_damaged;
-    EXPECT_EQ(result, expected) << "read " << n;
+    EXPECT_EQ(this->open_named("Y"), expected[n]) << "read " << n;
   }
+  // By index: a skip that fails leaves the file where it stood, so the
+  // entry's fields read next are those of the entry before.
+  this->files.fail_read(3);
+  EXPECT_EQ(this->open(1, destination), 2u);
+  EXPECT_EQ(guest_bytes(this->t.c, destination, 2), bytes_of("xx"));
 }
 
 TEST(ArchiveDos, SeeksAndReadsThroughInterrupt21) {
