@@ -16,7 +16,8 @@
 // bounds what the unpacker writes (the caller's buffer was made for it); a
 // length that would run the destination past the end of the address space
 // can't be the entry's, nor can one longer than what the rest of an image
-// could unpack to, and both are damaged before a byte is written.
+// could unpack to, and both are damaged before a byte is written. Asked for
+// the length alone, the reader gives it as the directory has it.
 //
 // An image in memory is read only inside the length its first u32 gives:
 // an image too short for that word and the trailer, or running past the end
@@ -419,8 +420,8 @@ void archive_read_file(CpuState& c) {
   }
   const u32 offset = rd32(c, at);
   const u32 length = rd32(c, at + 4);
-  if (offset >= size || u64{length} > u64{largest_unpack_ratio} * (size - offset)) return leave(archive_damaged);
   if (destination == 0) return leave(length);
+  if (offset >= size || u64{length} > u64{largest_unpack_ratio} * (size - offset)) return leave(archive_damaged);
   Source source{Source::Kind::memory, image + offset, end};
   u32 written = 0;
   switch (unpack<L>(c, source, destination, length, written)) {

@@ -411,17 +411,16 @@ TEST(ArchiveReadFile, ReadsNothingPastItsImage) {
     const char* what;
     u32 offset;  // the entry's offset, from the image's first byte
     u32 length;  // the entry's length
-    u32 length_only;  // the result with no destination
   };
   const std::vector<u8> base = build_archive_image({{"XYZ", xyz_stream, 9}});
   const u32 size = static_cast<u32>(base.size());
   const Case cases[] = {
-      {"a stream just past the image", size, 9, archive_damaged},
-      {"a stream far past the image", size + 0x1000, 9, archive_damaged},
-      {"an offset that wraps back below the image", 0u - 0x1000, 9, archive_damaged},
+      {"a stream just past the image", size, 9},
+      {"a stream far past the image", size + 0x1000, 9},
+      {"an offset that wraps back below the image", 0u - 0x1000, 9},
       // The image's last byte ('2', a reference first), then the end marker
-      // in the two bytes past the image; the length alone is read as it is.
-      {"a stream that runs off the image's end", size - 1, 0, 0},
+      // in the two bytes past the image.
+      {"a stream that runs off the image's end", size - 1, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -434,7 +433,8 @@ TEST(ArchiveReadFile, ReadsNothingPastItsImage) {
     recomp::fill_guest(r.t.c, destination, 0xEE, 16);
     EXPECT_EQ(r.read(image, 0, destination), archive_damaged);
     EXPECT_EQ(guest_bytes(r.t.c, destination, 16), std::vector<u8>(16, 0xEE));
-    EXPECT_EQ(r.read(image, 0, 0), k.length_only);
+    // The length alone is read as the directory gives it.
+    EXPECT_EQ(r.read(image, 0, 0), k.length);
   }
 }
 
@@ -477,7 +477,8 @@ TEST(ArchiveReadFile, LengthsThatCantBeTheEntrysAreDamaged) {
            {largest, largest}, {largest + 1, archive_damaged}, {0xFFFFFFFFu, archive_damaged}}) {
     put_u32(bytes, last_entry_offset_field(bytes) + 4, length);
     put_bytes(r.t.c, image, bytes);
-    EXPECT_EQ(r.read(image, 0, 0), expected) << length;
+    // Asked for the length alone, the reader gives it as it stands.
+    EXPECT_EQ(r.read(image, 0, 0), length) << length;
     recomp::fill_guest(r.t.c, destination, 0xEE, 16);
     EXPECT_EQ(r.read(image, 0, destination), expected == archive_damaged ? archive_damaged : 9u) << length;
     if (expected == archive_damaged) {
