@@ -1,7 +1,6 @@
 #include "base/run_log.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/file_locks.h"
 #include "base/program_paths.h"
 #include "base/text.h"
 
@@ -71,8 +71,6 @@ void remember_path(const std::filesystem::path& path) {
   if (!remembered_path.compare_exchange_strong(expected, copy, std::memory_order_acq_rel)) delete copy;
 }
 
-std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.string()); }
-
 // A copy of the program that can't have the usual log takes "<stem>-2.log",
 // and so on up to this number.
 constexpr int last_log_number = 99;
@@ -81,21 +79,9 @@ constexpr int last_log_number = 99;
 // instant takes it between two steps.
 constexpr int claim_attempts = 8;
 
-// Whether the open file is the one the path names now.
-bool is_file_at(int descriptor, const std::filesystem::path& path) {
-  struct stat held {}, named {};
-  return fstat(descriptor, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
-
 // A lock on the whole file, taken without waiting: whether another process
 // holds it. A file system without such locks counts as one where nobody does.
-bool held_by_another(int descriptor) {
-  for (;;) {
-    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return false;
-    if (errno != EINTR) return errno == EWOULDBLOCK;
-  }
-}
+bool held_by_another(int descriptor) { return try_lock_file(descriptor) == LockTry::held_elsewhere; }
 
 // What one log name gave: a log for this run, the log of a copy that is
 // running (it holds the lock of its log as long as it runs), or nothing

@@ -83,6 +83,8 @@ std::string utf8_lossy(std::string_view text) {
   return out;
 }
 
+std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.string()); }
+
 std::optional<u64> parse_whole_number_64(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;

@@ -2,6 +2,7 @@
 // UTF-8 checks and repair, whole numbers.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ std::string_view trim_white_space(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 // The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view text);
+// A path as the player and the logs see it: its bytes, as `utf8_lossy` makes them.
+std::string path_text(const std::filesystem::path& path);
 // The text in double quotes, with a backslash before quotes and backslashes
 // and control characters escaped: \n, \r, \t, \0, others as \u{1b}.
 std::string quote_text(std::string_view text);

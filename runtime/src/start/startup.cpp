@@ -26,6 +26,7 @@
 #include "start/panic_hook.h"
 #include "start/stop_signals.h"
 #include "base/run_log.h"
+#include "base/text.h"
 
 namespace recomp {
 namespace {
@@ -80,8 +81,6 @@ bool is_folder(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::is_directory(path, error);
 }
-
-std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.string()); }
 
 // Whether the launcher may be left out for this folder: the game is found
 // there and needs neither unpacking nor copying.

@@ -65,7 +65,8 @@ void start_up_game_sound(CpuState& c) {
     if (!recomp::call_guest_cdecl(c, L::empty_hook, {area, length}, recomp::return_point(L::start_up_game_sound, 1)))
       return;
     recomp::set_cx(c, 0x2B);
-    if (!recomp::call_guest_cdecl(c, L::return_zero_stub, {11025, 70, sound_timer_tick_address<L>(), c.ecx}, recomp::return_point(L::start_up_game_sound, 2)))
+    if (!recomp::call_guest_cdecl(c, L::return_zero_stub, {11025, 70, sound_timer_tick_address<L>(), c.ecx},
+                                  recomp::return_point(L::start_up_game_sound, 2)))
       return;
     recomp::pop_all_registers(c);
   }

@@ -82,30 +82,22 @@ void step_link_map(CpuState& c, recomp::Routine self, bool forward) {
     wr8(c, L::link_row_states + map_row, forward ? row_forward : row_back);
     put(c, L::link_map_choice, stepped_map_choice<L>(c, forward));
   }
-  if constexpr (L::is_dos) {
-    // The DOS step goes on until it meets an entry that holds a map: every
-    // list of the game's data holds one.
-    for (;;) {
-      GUEST_CALL(c, L::select_link_map, recomp::return_point(self, after_pair));
-      if (map_entry_usable<L>(c)) break;
-      recomp::service_check(c);
-      put(c, L::link_map_choice, stepped_map_choice<L>(c, forward));
+  // The DOS step goes on until it meets an entry that holds a map (every
+  // list of the game's data holds one). The Windows choice is looked at once
+  // per value: with no level of the 64 available the old choice stays.
+  constexpr u32 tries = map_choice_mask<L> + 1u;
+  bool found = false;
+  for (u32 tried = 1;; ++tried) {
+    GUEST_CALL(c, L::select_link_map, recomp::return_point(self, after_pair));
+    if (map_entry_usable<L>(c)) {
+      found = true;
+      break;
     }
-  } else {
-    // The Windows choice is looked at once per value: with no level of the
-    // 64 available the old choice stays.
-    constexpr u32 tries = map_choice_mask<L> + 1u;
-    bool found = false;
-    for (u32 tried = 0; tried < tries; ++tried) {
-      GUEST_CALL(c, L::select_link_map, recomp::return_point(self, after_pair));
-      if (map_entry_usable<L>(c)) {
-        found = true;
-        break;
-      }
-      if (tried + 1 == tries) break;
-      recomp::service_check(c);
-      put(c, L::link_map_choice, stepped_map_choice<L>(c, forward));
-    }
+    if (!L::is_dos && tried == tries) break;
+    recomp::service_check(c);
+    put(c, L::link_map_choice, stepped_map_choice<L>(c, forward));
+  }
+  if constexpr (!L::is_dos) {
     if (!found) put(c, L::link_map_choice, old_choice);
     c.eax = entry_al;
   }

@@ -35,7 +35,6 @@ constexpr u32 log_file_category = 3;
 constexpr u32 id_text_length = 22;
 constexpr u32 log_digit_positions[] = {4, 14};
 
-
 }  // namespace
 
 void reset_event_log(CpuState& c) {

@@ -6,7 +6,6 @@
 // type's parts go into the rows of the grade table.
 #include "pictures/type_data.h"
 
-
 #include "data_files/overrun_guard.h"
 #include "object_types/type_records.h"
 

@@ -134,7 +134,6 @@ void walk_terrain(CpuState& c, Walk at) {
         c.edi = overview_point_offset<L>(c, c.ecx, c.edx);
         recomp::set_al(c, rd8(c, c.esi) & 0x7F);
         ++c.esi;
-        recomp::set_ah(c, 4);
         [[fallthrough]];
       case Walk::class_test:
         recomp::set_ah(c, terrain_class(recomp::al(c)));

@@ -31,8 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
-
 // A game file read whole. Only regular files are opened, without blocking,
 // so a FIFO or a device in a build file's place is refused, not waited on.
 struct GameFileBytes {

@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr int last_numbered_folder = 99;
 
-std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
-
 // Anything at all at the path: a file, a folder, a link (even a dangling
 // one). A path that can't be examined counts as taken.
 bool something_is_at(const fs::path& path) {

@@ -35,8 +35,6 @@ bool is_folder(const fs::path& path) {
 
 bool opens_as_disc_image(const fs::path& path) { return open_disc_image(path).image.has_value(); }
 
-std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
-
 enum class RunState { running, quit, start };
 
 // A run-log line of the launcher.
@@ -244,9 +242,9 @@ std::array<std::string, 2> kept_files_lines(const std::optional<fs::path>& sdl_p
 // folder is gone, with the game the search found instead on the help lines,
 // else why the XDG folders asked for couldn't be had; where the settings and
 // the run log went then takes the help lines; else, when another running
-// copy writes the usual run log, where this copy's own log is. The saved folder's words are
-// logged here, with the game chosen instead; the XDG warning is in the run
-// log already.
+// copy writes the usual run log, where this copy's own log is. The saved
+// folder's words are logged here, with the game chosen instead; the XDG
+// warning is in the run log already.
 std::optional<LauncherNotice> start_notice(const Launcher& l) {
   std::optional<LauncherNotice> notice;
   if (const auto& gone = l.options.saved_folder_gone) {

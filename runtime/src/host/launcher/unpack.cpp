@@ -1,7 +1,6 @@
 #include "host/launcher/unpack.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "disc_file_access.h"
 #include "disc_image.h"
 #include "disc_listing.h"
+#include "base/file_locks.h"
 #include "base/stop_request.h"
 #include "base/text.h"
 
@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 constexpr int max_listing_depth = 16;
 constexpr u64 disc_sector_bytes = 2048;  // a logical sector's user bytes
 static_assert(unpack_chunk_bytes % disc_sector_bytes == 0, "a chunk of the image is whole sectors");
-
-std::string path_text(const fs::path& path) { return utf8_lossy(path.string()); }
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
@@ -303,13 +301,6 @@ class PreparationLock {
   int fd_ = -1;
 };
 
-// Whether the open file is the one the path names now.
-bool is_file_at(int fd, const fs::path& path) {
-  struct stat held {}, named {};
-  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
-
 std::optional<std::string> PreparationLock::take(const fs::path& target, const UnpackProgress& progress,
                                                  const std::string& failed, std::string_view cancelled_text) {
   const fs::path path = preparation_lock_path(target);
@@ -322,23 +313,19 @@ std::optional<std::string> PreparationLock::take(const fs::path& target, const U
   for (;;) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return failed + last_error().message();
-    bool held = false;
-    while (!held) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        held = true;
-      } else if (errno == EWOULDBLOCK) {
-        if (!waited && progress.waiting) progress.waiting(target, true);
-        waited = true;
-        if (cancelled(progress)) {
-          ::close(fd);
-          return std::string(cancelled_text);
-        }
-        std::this_thread::sleep_for(preparation_wait_step);
-      } else if (errno != EINTR) {
+    for (LockTry lock = try_lock_file(fd); lock != LockTry::taken; lock = try_lock_file(fd)) {
+      if (lock == LockTry::failed) {
         const std::error_code reason = last_error();
         ::close(fd);
         return failed + reason.message();
       }
+      if (!waited && progress.waiting) progress.waiting(target, true);
+      waited = true;
+      if (cancelled(progress)) {
+        ::close(fd);
+        return std::string(cancelled_text);
+      }
+      std::this_thread::sleep_for(preparation_wait_step);
     }
     if (is_file_at(fd, path)) {
       path_ = path;

@@ -53,7 +53,6 @@ struct UnpackProgress {
   std::function<void(const std::filesystem::path& target, bool waiting)> waiting{};
 };
 
-
 inline constexpr std::string_view unpacking_cancelled_text = "Unpacking cancelled";
 inline constexpr std::string_view copying_cancelled_text = "Copying cancelled";
 // Run once on the complete staging folder; nothing on success, else the text
