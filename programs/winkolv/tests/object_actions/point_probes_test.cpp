@@ -92,6 +92,19 @@ class PointProbes : public ReleaseHarness<L> {
     EXPECT_EQ(this->byte(object + shot_reach), 30u);
     return c.cf;
   }
+  // Runs the search near a marked item from the start point with the
+  // queued record's half range set first; gives the carry.
+  bool probe_near_marked_item(u8 range) {
+    auto& c = this->t.c;
+    this->set_byte(queued + half_range, range);
+    this->t.forget_calls();
+    half_ranges_seen.clear();
+    c.ebp = object;
+    c.eax = start_x;
+    c.ebx = start_y;
+    this->run(L::probe_point_near_marked_item);
+    return c.cf;
+  }
   Point result() const { return {this->t.c.ecx, this->t.c.edx}; }
   // The points that the spot test `r` was given, in order.
   std::vector<Point> tested(recomp::Routine r) const {
@@ -327,16 +340,8 @@ TYPED_TEST(PointProbes, NearMarkedItemBranchesOnTheHalfRangeInWindows) {
   this->drawn = 3;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    this->set_byte(queued + half_range, k.half_range);
     this->good = k.good;
-    auto& c = this->t.c;
-    this->t.forget_calls();
-    this->half_ranges_seen.clear();
-    c.ebp = this->object;
-    c.eax = start_x;
-    c.ebx = start_y;
-    this->run(L::probe_point_near_marked_item);
-    EXPECT_EQ(c.cf, k.found);
+    EXPECT_EQ(this->probe_near_marked_item(k.half_range), k.found);
     EXPECT_EQ(this->result(), k.point);
     EXPECT_EQ(this->byte(queued + half_range), k.half_range);
     if (!k.tested.empty()) {
@@ -392,17 +397,9 @@ TYPED_TEST(PointProbes, NearMarkedItemGoesByTheDistanceInDos) {
   this->drawn = 3;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    this->set_byte(queued + half_range, k.half_range);
     this->far = k.far;
     this->good = k.good;
-    auto& c = this->t.c;
-    this->t.forget_calls();
-    this->half_ranges_seen.clear();
-    c.ebp = this->object;
-    c.eax = start_x;
-    c.ebx = start_y;
-    this->run(L::probe_point_near_marked_item);
-    EXPECT_EQ(c.cf, k.found);
+    EXPECT_EQ(this->probe_near_marked_item(k.half_range), k.found);
     EXPECT_EQ(this->result(), k.point);
     EXPECT_EQ(this->byte(queued + half_range), k.half_range);
     EXPECT_EQ(this->tested(L::test_no_marked_item_near_point), k.tested);
