@@ -3,11 +3,18 @@
 #include "dialogs_win/dialog_procedures.h"
 #include "dialogs_win/join_dialog.h"
 #include "dialogs_win/network_setup.h"
+#include "dialogs_win/own_bytes_entry.h"
 #include "dialogs_win/session_layer.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
 namespace kolv {
+
+// Instruction starts inside the player list's procedure: the procedure goes
+// on from there, in its own bytes, which end at its case tables.
+template <const recomp::Routine& self>
+constexpr auto player_list_own_bytes =
+    &own_bytes_entry<self, Win::player_list_dialog_proc, Win::player_list_handler_table>;
 
 // The Windows release's dialogs and network play, by release.
 
@@ -69,11 +76,11 @@ static constexpr recomp::FunctionEntry dialogs_win_network_setup_functions[] = {
     {Win::show_player_rows_inside_1.address, &entry_inside_code<Win::show_player_rows_inside_1>},
     {Win::show_player_rows_inside_2.address, &entry_inside_code<Win::show_player_rows_inside_2>},
     {Win::show_player_rows_inside_3.address, &entry_inside_code<Win::show_player_rows_inside_3>},
-    {Win::player_list_proc_step_1.address, &entry_inside_code<Win::player_list_proc_step_1>},
-    {Win::player_list_proc_step_2.address, &entry_inside_code<Win::player_list_proc_step_2>},
-    {Win::player_list_proc_step_3.address, &entry_inside_code<Win::player_list_proc_step_3>},
-    {Win::player_list_proc_step_4.address, &entry_inside_code<Win::player_list_proc_step_4>},
-    {Win::player_list_proc_step_5.address, &entry_inside_code<Win::player_list_proc_step_5>},
+    {Win::player_list_proc_step_1.address, player_list_own_bytes<Win::player_list_proc_step_1>},
+    {Win::player_list_proc_step_2.address, player_list_own_bytes<Win::player_list_proc_step_2>},
+    {Win::player_list_proc_step_3.address, player_list_own_bytes<Win::player_list_proc_step_3>},
+    {Win::player_list_proc_step_4.address, player_list_own_bytes<Win::player_list_proc_step_4>},
+    {Win::player_list_proc_step_5.address, player_list_own_bytes<Win::player_list_proc_step_5>},
     {Win::player_list_proc_inside_1.address, &entry_inside_code<Win::player_list_proc_inside_1>},
     {Win::player_list_proc_inside_2.address, &entry_inside_code<Win::player_list_proc_inside_2>},
     {Win::player_list_proc_inside_3.address, &entry_inside_code<Win::player_list_proc_inside_3>},

@@ -113,6 +113,26 @@ void set_low_resolution_hotspot_rectangles(CpuState& c) {
   recomp::guest_return(c);
 }
 
+// Entered on the load of rectangle `n`'s y2, with ESI at that rectangle's
+// source: the y2 goes through AX and the copy goes on from rectangle n + 1.
+void load_y2_and_finish(CpuState& c, u32 n) {
+  copy_field(c, n, y2_field);
+  c.esi += rectangle_bytes;
+  copy_rectangles_from(c, n + 1);
+}
+
+void low_resolution_rectangles_load_y2_18(CpuState& c) {
+  recomp::function_entry(c, L::low_resolution_rectangles_load_y2_18);
+  load_y2_and_finish(c, 18);
+  recomp::guest_return(c);
+}
+
+void low_resolution_rectangles_load_y2_25(CpuState& c) {
+  recomp::function_entry(c, L::low_resolution_rectangles_load_y2_25);
+  load_y2_and_finish(c, 25);
+  recomp::guest_return(c);
+}
+
 // Entered on the store of rectangle 18's y2: AX goes there and the copy
 // goes on from rectangle 19 with the caller's ESI.
 void low_resolution_rectangles_store_y2_18(CpuState& c) {

@@ -36,6 +36,10 @@ inline constexpr std::array<u32, hotspot_rectangle_count> hotspot_rectangle_targ
 }();
 
 void set_low_resolution_hotspot_rectangles(CpuState& c);
+// The loads of the y2 of rectangles 18 and 25, where the game's bytes from
+// inside the loads before them join the copy.
+void low_resolution_rectangles_load_y2_18(CpuState& c);
+void low_resolution_rectangles_load_y2_25(CpuState& c);
 void low_resolution_rectangles_store_y2_18(CpuState& c);
 void low_resolution_rectangles_store_x2_49(CpuState& c);
 void copy_low_resolution_hotspot_lists(CpuState& c);

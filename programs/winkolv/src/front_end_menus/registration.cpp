@@ -10,6 +10,8 @@
 #include "front_end_menus/message_boxes.h"
 #include "front_end_menus/sound_menus.h"
 #include "front_end_menus/options_screens.h"
+#include "cpu/interpreter.h"
+#include "dialogs_win/own_bytes_entry.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -21,11 +23,11 @@ namespace kolv {
 // its 320 x 200 lists.
 static constexpr recomp::FunctionEntry hotspot_rectangle_functions_dos[] = {
     {Dos::set_low_resolution_hotspot_rectangles.address, &set_low_resolution_hotspot_rectangles},
-    {Dos::low_resolution_rectangles_inside_x2_18.address,
-     &entry_inside_code<Dos::low_resolution_rectangles_inside_x2_18>},
+    recomp::game_code_entry<Dos::low_resolution_rectangles_inside_x2_18>(),
+    {Dos::low_resolution_rectangles_load_y2_18.address, &low_resolution_rectangles_load_y2_18},
     {Dos::low_resolution_rectangles_store_y2_18.address, &low_resolution_rectangles_store_y2_18},
-    {Dos::low_resolution_rectangles_inside_y1_25.address,
-     &entry_inside_code<Dos::low_resolution_rectangles_inside_y1_25>},
+    recomp::game_code_entry<Dos::low_resolution_rectangles_inside_y1_25>(),
+    {Dos::low_resolution_rectangles_load_y2_25.address, &low_resolution_rectangles_load_y2_25},
     {Dos::low_resolution_rectangles_store_x2_49.address, &low_resolution_rectangles_store_x2_49},
     {Dos::make_sound_dialog_hotspots_relative.address, &make_sound_dialog_hotspots_relative},
     {Dos::sound_dialog_relative_inside_y1_7.address, &sound_dialog_relative_inside_y1_7},
@@ -39,7 +41,12 @@ static constexpr recomp::FunctionEntry hotspot_rectangle_functions_win[] = {
 static constexpr recomp::FunctionEntry settings_dialog_windows[] = {
     {Win::draw_sound_settings_dialog.address, &draw_sound_settings_dialog},
     {Win::draw_display_settings_dialog.address, &draw_display_settings_dialog},
-    {Win::display_dialog_label_inside.address, &entry_inside_code<Win::display_dialog_label_inside>},
+    // One byte into the addition of the label offset's y to the push
+    // button's label: the bytes from there on, up to the drawing of the
+    // label and the rest of the routine.
+    {Win::display_dialog_label_inside.address,
+     &own_bytes_entry<Win::display_dialog_label_inside, Win::draw_display_settings_dialog,
+                      Win::draw_play_settings_page.address>},
     {Win::draw_play_settings_page.address, &draw_play_settings_page},
     {Win::play_page_locked_third_button.address, &play_page_locked_third_button},
     {Win::draw_pointer_settings_page.address, &draw_pointer_settings_page},

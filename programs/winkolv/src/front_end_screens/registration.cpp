@@ -1,5 +1,6 @@
 // The translated routines of the front-end screens and the link set-up, by
 // release.
+#include "dialogs_win/own_bytes_entry.h"
 #include "front_end_screens/link_rows.h"
 #include "core_services/empty_routine.h"
 #include "front_end_screens/link_fields.h"
@@ -307,12 +308,19 @@ const SubsystemFunctions front_end_screens_modem_handshake_table{
     {modem_handshake_functions<Win>, modem_handshake_functions_win},
 };
 
-// The link set-up screen: the DOS screen runs in the session code's body;
-// the Windows release's entries inside its unused copies of the modem
-// screens' drawing stop the game.
+// The link set-up screen: the DOS screen runs in the session code's body.
+// The Windows release keeps unused copies of the modem screens' drawing,
+// only their tails present as routines, each entered inside an instruction:
+// the tail's own bytes run from there to its return (the set-up screen's
+// tail lies before the strings screen's, which ends before the start
+// screen's first hover routine).
 static constexpr recomp::FunctionEntry link_handshake_functions_win[] = {
-    {Win::modem_strings_fields_inside_load.address, &entry_inside_code<Win::modem_strings_fields_inside_load>},
-    {Win::modem_setup_line_text_inside_store.address, &entry_inside_code<Win::modem_setup_line_text_inside_store>},
+    {Win::modem_strings_fields_inside_load.address,
+     &own_bytes_entry<Win::modem_strings_fields_inside_load, Win::modem_strings_fields_inside_load,
+                      Win::hover_start_button_0.address>},
+    {Win::modem_setup_line_text_inside_store.address,
+     &own_bytes_entry<Win::modem_setup_line_text_inside_store, Win::modem_setup_line_text_inside_store,
+                      Win::modem_strings_fields_inside_load.address>},
 };
 
 const SubsystemFunctions front_end_screens_link_handshake_table{

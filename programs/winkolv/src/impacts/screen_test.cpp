@@ -23,12 +23,21 @@ void is_on_screen(CpuState& c) {
   recomp::push32(c, c.eax);
   recomp::push32(c, c.ebx);
   recomp::push32(c, c.ecx);
-  const i16 dx = static_cast<i16>(recomp::ax(c) - get(c, L::camera_x));
-  const i16 dy = static_cast<i16>(recomp::bx(c) - get(c, L::camera_y));
-  bool off = dx < margin_before || dx > static_cast<i16>(get(c, L::view_width) + margin_after);
+  const u16 dx = static_cast<u16>(recomp::ax(c) - get(c, L::camera_x));
+  const u16 dy = static_cast<u16>(recomp::bx(c) - get(c, L::camera_y));
+  // Each bound is a signed 16-bit compare; the flags of the last one made
+  // stand, apart from the carry, which gives the answer.
+  const auto outside = [&c](u16 value, u16 low, u16 high) {
+    recomp::set_compare_flags(c, value, low, 2);
+    if (static_cast<i16>(value) < static_cast<i16>(low)) return true;
+    recomp::set_compare_flags(c, value, high, 2);
+    return static_cast<i16>(value) > static_cast<i16>(high);
+  };
+  constexpr u16 low = static_cast<u16>(margin_before);
+  bool off = outside(dx, low, static_cast<u16>(get(c, L::view_width) + margin_after));
   if (!off) {
-    put(c, L::last_view_x, dx);
-    off = dy < margin_before || dy > static_cast<i16>(get(c, L::view_height) + margin_after);
+    put(c, L::last_view_x, static_cast<i16>(dx));
+    off = outside(dy, low, static_cast<u16>(get(c, L::view_height) + margin_after));
   }
   c.ecx = recomp::pop32(c);
   c.ebx = recomp::pop32(c);

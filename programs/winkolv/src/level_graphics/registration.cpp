@@ -61,7 +61,7 @@ static constexpr recomp::FunctionEntry dos_panel_functions[] = {
     {Dos::redraw_dirty_panel_regions.address, &redraw_dirty_panel_regions},
     {Dos::write_side_panel_rows.address, &write_side_panel_rows},
     {Dos::write_bottom_strip.address, &write_bottom_strip},
-    {Dos::subject_plate_inside_load.address, &entry_inside_code<Dos::subject_plate_inside_load>},
+    {Dos::subject_plate_inside_load.address, &subject_plate_inside_load},
     {Dos::subject_plate_high_run_120.address, &plate_copy_tail<Dos::subject_plate_high_run_120, 120>},
     {Dos::subject_plate_high_run_119.address, &plate_copy_tail<Dos::subject_plate_high_run_119, 119>},
     {Dos::subject_plate_high_run_118.address, &plate_copy_tail<Dos::subject_plate_high_run_118, 118>},

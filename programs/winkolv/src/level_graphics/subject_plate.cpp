@@ -3,6 +3,7 @@
 // side-panel picture. Picture 45 is the blank plate.
 #include "level_graphics/subject_plate.h"
 
+#include "cpu/instructions.h"
 #include "level_graphics/dword_runs.h"
 #include "level_graphics/level_graphics.h"
 #include "level_graphics/panel_copy.h"
@@ -95,6 +96,21 @@ void draw_blank_subject_plate(CpuState& c) {
   c.esi = picture_address(c, get(c, L::level_graphics_file), c.eax);
   c.edi = plate_place<L>(c);
   c.eax = c.esi;
+  move_dwords(c, plate_dwords<L>(c));
+  recomp::guest_return(c);
+}
+
+// Entered one byte into the load of the level graphics file's address: the
+// bytes there XOR that address into EAX, and the plate's picture is taken
+// by that index through the entering ESI's table, then copied; the plate
+// drawn last and the refresh count stay as they are.
+void subject_plate_inside_load(CpuState& c) {
+  using L = Dos;
+  recomp::function_entry(c, L::subject_plate_inside_load);
+  c.eax ^= L::level_graphics_file.address;
+  recomp::set_logic_flags(c, c.eax, 4);
+  c.esi = get(c, L::level_graphics_file) + recomp::rd32(c, c.esi + 8 * c.eax + 4);
+  c.edi = plate_place<L>(c);
   move_dwords(c, plate_dwords<L>(c));
   recomp::guest_return(c);
 }

@@ -9,6 +9,8 @@ namespace kolv {
 
 template <class L> void draw_subject_plate(CpuState& c);
 template <class L> void draw_blank_subject_plate(CpuState& c);
+// The DOS entry one byte into the plate routine's load of the graphics file.
+void subject_plate_inside_load(CpuState& c);
 
 // Tails of the plate copies that the game's tables list as entries: the
 // moves left of a straight run, then the return.

@@ -15,6 +15,7 @@ template <class L> void transfer_leader_references(CpuState& c);
 
 template <class L> void add_object_to_group(CpuState& c);
 template <class L> void update_object_group(CpuState& c);
+template <class L> void find_free_group(CpuState& c);
 template <class L> void split_group(CpuState& c);
 template <class L> void detach_object_into_new_group(CpuState& c);
 template <class L> void find_last_group_member(CpuState& c);

@@ -26,41 +26,107 @@ constexpr u32 type_copy_body = 2;
 constexpr u32 SIDE_BLOCK = 120;
 constexpr u8 joined_form_delay = 4;
 constexpr u32 modeless_templates = 78;  // the template of mode m is entry 78 + m
-constexpr i32 NOT_FOUND = -1;
 
 // Bits 0, 1 and 3 of ObjectRecord::flags177 in the Windows release, bit 0 in
 // the DOS release, are cleared when an object founds a group.
 template <class L>
 constexpr u8 flags177_kept = L::is_dos ? 0xFE : 0xF4;
 
-template <class L>
-bool group_is_free(CpuState& c, u32 g) {
-  const u32 group = group_record<L>(g);
-  return rd8(c, group + GroupRecord::member_count) == 0 && rd8(c, group + GroupRecord::first_member) == empty_member;
-}
+// A free record found by a search: its address and index.
+struct FreeGroup {
+  bool found;
+  u32 record;
+  u8 index;
+};
 
-// The first free record among `count` from `first`, cooled down when asked.
+// The first free record among `count` from `record` (index `index`, which
+// counts along in BL), cooled down when asked.
 template <class L>
-i32 find_free_group(CpuState& c, u32 first, u32 count, bool cooled) {
-  for (u32 g = first; g < first + count; ++g) {
-    recomp::set_bl(c, static_cast<u8>(g));
-    if (group_is_free<L>(c, g) && (!cooled || rd8(c, L::group_cooldown + g) == 0)) return static_cast<i32>(g);
+FreeGroup first_free_group(CpuState& c, u32 record, u8 index, u32 count, bool cooled) {
+  for (u32 n = 0; n < count; ++n, record += GROUP_RECORD_SIZE, ++index) {
+    recomp::set_bl(c, index);
+    const bool free = rd8(c, record + GroupRecord::member_count) == 0 &&
+                      rd8(c, record + GroupRecord::first_member) == empty_member;
+    if (free && (!cooled || rd8(c, L::group_cooldown + index) == 0)) return {true, record, index};
   }
-  return NOT_FOUND;
+  return {false, 0, 0};
 }
 
+// The search from `record`: a cooled-down free record among `count`, else
+// any free record of the whole table.
 template <class L>
-i32 choose_free_group(CpuState& c, u8 side) {
+FreeGroup search_free_group(CpuState& c, u32 record, u8 index, u32 count) {
+  const FreeGroup g = first_free_group<L>(c, record, index, count, true);
+  return g.found ? g : first_free_group<L>(c, group_record<L>(0), 0, GROUP_COUNT, false);
+}
+
+// The side's own block first (none for side 0, side 2 or a linked game),
+// then the whole table.
+template <class L>
+FreeGroup choose_free_group(CpuState& c, u8 side) {
   if (get(c, L::link_game_flag) == 0 && side != 0) {
-    const u32 first = static_cast<u8>(side * SIDE_BLOCK);
+    const u8 first = static_cast<u8>(side * SIDE_BLOCK);
     if (first + SIDE_BLOCK <= GROUP_COUNT) {
-      i32 g = find_free_group<L>(c, first, SIDE_BLOCK, true);
-      if (g == NOT_FOUND) g = find_free_group<L>(c, 0, GROUP_COUNT, false);
-      if (g != NOT_FOUND) return g;
+      const FreeGroup g = search_free_group<L>(c, group_record<L>(first), first, SIDE_BLOCK);
+      if (g.found) return g;
     }
   }
-  const i32 g = find_free_group<L>(c, 0, GROUP_COUNT, true);
-  return g != NOT_FOUND ? g : find_free_group<L>(c, 0, GROUP_COUNT, false);
+  return search_free_group<L>(c, group_record<L>(0), 0, GROUP_COUNT);
+}
+
+// Makes the object at EBP the leader of the free group `found` and gives the
+// group its type; the two entries share this part.
+template <class L>
+void take_free_group(CpuState& c, const FreeGroup& found) {
+  constexpr recomp::Routine self = L::update_object_group;
+  const u32 object = c.ebp;
+  if (!found.found) {
+    c.cf = 1;
+    return recomp::guest_return(c);
+  }
+  const u8 g = found.index;
+  const u32 group = group_record<L>(g);
+  c.esi = found.record;
+  const u8 side = object_side(c, object);
+  wr8(c, L::side_group_count + side, rd8(c, L::side_group_count + side) + 1u);
+  put(c, L::last_group_record, found.record);
+  recomp::set_al(c, object_index<L>(c, object));
+  recomp::set_bl(c, g);
+  GUEST_CALL(c, L::add_object_to_group, return_point(self, 1));
+  c.ebp = object;
+  recomp::push_all_registers(c);
+  GUEST_CALL(c, L::bind_ai_record_to_region, return_point(self, 2));
+  recomp::pop_all_registers(c);
+  wr8(c, group + GroupRecord::form_delay, joined_form_delay);
+  c.cf = 0;
+  if (get(c, L::one_group_per_object) != 0) return recomp::guest_return(c);
+  if (get(c, L::share_type_record) != 0) {
+    wr32(c, group + GroupRecord::type_record, get(c, L::previous_group_type_record));
+    return recomp::guest_return(c);
+  }
+  u32 copy = GROUP_COUNT - 1;
+  for (u32 k = 0; k < GROUP_COUNT; ++k)
+    if (rd8(c, L::group_type_copies + k * GROUP_TYPE_COPY_SIZE) == 0) {
+      copy = k;
+      break;
+    }
+  const u32 record = L::group_type_copies + copy * GROUP_TYPE_COPY_SIZE;
+  wr32(c, group + GroupRecord::source_type_record, get(c, L::previous_group_type_record));
+  wr32(c, group + GroupRecord::type_record, record);
+  wr8(c, record, 1);
+  const u8 mode = rd8(c, object + ObjectRecord::mode);
+  const u32 entry = mode == 1 || mode == 2 ? rd8(c, object + ObjectRecord::kind) : modeless_templates + mode;
+  const u32 source = rd32(c, L::group_template_table + 4 * entry);
+  if constexpr (L::is_dos) {
+    for (u32 b = 0; b < type_copy_bytes<L>; b += 2) wr16(c, record + type_copy_body + b, rd16(c, source + b));
+  } else {
+    for (u32 b = 0; b < type_copy_bytes<L>; b += 4) wr32(c, record + type_copy_body + b, rd32(c, source + b));
+  }
+  c.esi = source + type_copy_bytes<L>;
+  c.edi = record + type_copy_body;
+  c.ecx = 0;
+  c.cf = 0;
+  recomp::guest_return(c);
 }
 
 // Takes `member` out of its group with loss counting off, keeping its former
@@ -147,59 +213,20 @@ void add_object_to_group(CpuState& c) {
 
 template <class L>
 void update_object_group(CpuState& c) {
-  constexpr recomp::Routine self = L::update_object_group;
-  recomp::function_entry(c, self);
+  recomp::function_entry(c, L::update_object_group);
   const u32 object = c.ebp;
   if (get(c, L::one_group_per_object) == 0)
     put(c, L::previous_group_type_record,
         rd32(c, group_record<L>(rd8(c, object + ObjectRecord::group_index)) + GroupRecord::type_record));
-  const u8 side = object_side(c, object);
-  const i32 found = choose_free_group<L>(c, side);
-  if (found == NOT_FOUND) {
-    c.cf = 1;
-    return recomp::guest_return(c);
-  }
-  const u8 g = static_cast<u8>(found);
-  const u32 group = group_record<L>(g);
-  wr8(c, L::side_group_count + side, rd8(c, L::side_group_count + side) + 1u);
-  put(c, L::last_group_record, group);
-  recomp::set_al(c, object_index<L>(c, object));
-  recomp::set_bl(c, g);
-  GUEST_CALL(c, L::add_object_to_group, return_point(self, 1));
-  c.ebp = object;
-  recomp::push_all_registers(c);
-  GUEST_CALL(c, L::bind_ai_record_to_region, return_point(self, 2));
-  recomp::pop_all_registers(c);
-  wr8(c, group + GroupRecord::form_delay, joined_form_delay);
-  c.cf = 0;
-  if (get(c, L::one_group_per_object) != 0) return recomp::guest_return(c);
-  if (get(c, L::share_type_record) != 0) {
-    wr32(c, group + GroupRecord::type_record, get(c, L::previous_group_type_record));
-    return recomp::guest_return(c);
-  }
-  u32 copy = GROUP_COUNT - 1;
-  for (u32 k = 0; k < GROUP_COUNT; ++k)
-    if (rd8(c, L::group_type_copies + k * GROUP_TYPE_COPY_SIZE) == 0) {
-      copy = k;
-      break;
-    }
-  const u32 record = L::group_type_copies + copy * GROUP_TYPE_COPY_SIZE;
-  wr32(c, group + GroupRecord::source_type_record, get(c, L::previous_group_type_record));
-  wr32(c, group + GroupRecord::type_record, record);
-  wr8(c, record, 1);
-  const u8 mode = rd8(c, object + ObjectRecord::mode);
-  const u32 entry = mode == 1 || mode == 2 ? rd8(c, object + ObjectRecord::kind) : modeless_templates + mode;
-  const u32 source = rd32(c, L::group_template_table + 4 * entry);
-  if constexpr (L::is_dos) {
-    for (u32 b = 0; b < type_copy_bytes<L>; b += 2) wr16(c, record + type_copy_body + b, rd16(c, source + b));
-  } else {
-    for (u32 b = 0; b < type_copy_bytes<L>; b += 4) wr32(c, record + type_copy_body + b, rd32(c, source + b));
-  }
-  c.esi = source + type_copy_bytes<L>;
-  c.edi = record + type_copy_body;
-  c.ecx = 0;
-  c.cf = 0;
-  recomp::guest_return(c);
+  take_free_group<L>(c, choose_free_group<L>(c, object_side(c, object)));
+}
+
+// The search of update_object_group entered with its range: ESI = the first
+// record, BL = its index, ECX = the number of records.
+template <class L>
+void find_free_group(CpuState& c) {
+  recomp::function_entry(c, L::find_free_group);
+  take_free_group<L>(c, search_free_group<L>(c, c.esi, recomp::bl(c), c.ecx));
 }
 
 template <class L>
@@ -299,6 +326,7 @@ void find_last_group_member(CpuState& c) {
 
 KOLV_FOR_BOTH_RELEASES(add_object_to_group)
 KOLV_FOR_BOTH_RELEASES(update_object_group)
+KOLV_FOR_BOTH_RELEASES(find_free_group)
 KOLV_FOR_BOTH_RELEASES(split_group)
 KOLV_FOR_BOTH_RELEASES(detach_object_into_new_group)
 KOLV_FOR_BOTH_RELEASES(find_last_group_member)

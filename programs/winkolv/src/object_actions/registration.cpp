@@ -42,6 +42,7 @@ constexpr recomp::FunctionEntry both_releases[] = {
     {L::transfer_leader_references.address, &transfer_leader_references<L>},
     {L::add_object_to_group.address, &add_object_to_group<L>},
     {L::update_object_group.address, &update_object_group<L>},
+    {L::find_free_group.address, &find_free_group<L>},
     {L::split_group.address, &split_group<L>},
     {L::detach_object_into_new_group.address, &detach_object_into_new_group<L>},
     {L::find_last_group_member.address, &find_last_group_member<L>},

@@ -112,7 +112,7 @@ constexpr recomp::FunctionEntry dos_only[] = {
 // Routines of the Windows release only.
 constexpr recomp::FunctionEntry windows_only[] = {
     {Win::rescale_production_work.address, &rescale_production_work},
-    {Win::structure_pass_inside_call.address, &entry_inside_code<Win::structure_pass_inside_call>},
+    {Win::structure_pass_inside_call.address, &structure_pass_inside_call},
     // The producing structures.
     {Win::production_structure_inside_call.address, &entry_inside_code<Win::production_structure_inside_call>},
 };
@@ -163,12 +163,12 @@ constexpr recomp::FunctionEntry structure_damage_dos[] = {
 };
 
 constexpr recomp::FunctionEntry structure_damage_windows[] = {
-    {Win::stamp_terrain_block_inside_loop.address, &entry_inside_code<Win::stamp_terrain_block_inside_loop>},
+    {Win::stamp_terrain_block_inside_loop.address, &stamp_terrain_block_inside_loop},
     {Win::build_collapse_list_4_return.address, &empty_routine<Win::build_collapse_list_4_return>},
     // Inside the instructions of the bay's body and of the watch sprite's store.
-    {Win::bay_body_inside_draw.address, &entry_inside_code<Win::bay_body_inside_draw>},
-    {Win::bay_body_inside_release.address, &entry_inside_code<Win::bay_body_inside_release>},
-    {Win::watch_sprite_inside_store.address, &entry_inside_code<Win::watch_sprite_inside_store>},
+    {Win::bay_body_inside_draw.address, &bay_body_inside_draw},
+    {Win::bay_body_inside_release.address, &bay_body_inside_release},
+    {Win::watch_sprite_inside_store.address, &watch_sprite_inside_store},
 };
 
 }  // namespace

@@ -313,11 +313,11 @@ void queue_structure_event(CpuState& c) {
   recomp::guest_return(c);
 }
 
+namespace {
+
+// The pass from the second call of its set-up on.
 template <class L>
-void run_structure_pass(CpuState& c) {
-  constexpr recomp::Routine self = L::run_structure_pass;
-  recomp::function_entry(c, self);
-  GUEST_CALL(c, L::count_units_per_side, at<L>(count_units));
+void structure_pass_from_factors(CpuState& c) {
   GUEST_CALL(c, L::fill_side_territory_factors, at<L>(fill_factors));
   GUEST_CALL(c, L::reset_structure_lists, at<L>(reset_lists));
   for (u32 i = 0; i < STRUCTURE_COUNT; ++i) {
@@ -325,6 +325,26 @@ void run_structure_pass(CpuState& c) {
     recomp::service_check(c);
   }
   recomp::guest_return(c);
+}
+
+}  // namespace
+
+template <class L>
+void run_structure_pass(CpuState& c) {
+  recomp::function_entry(c, L::run_structure_pass);
+  GUEST_CALL(c, L::count_units_per_side, at<L>(count_units));
+  structure_pass_from_factors<L>(c);
+}
+
+// Inside the first call: its displacement's last two bytes read as
+// ADD AL, [EAX], and the pass goes on with the second call.
+void structure_pass_inside_call(CpuState& c) {
+  using W = Win;
+  recomp::function_entry(c, W::structure_pass_inside_call);
+  const u8 al = recomp::al(c), added = recomp::rd8(c, c.eax);
+  recomp::set_add_flags(c, al, added, 1);
+  recomp::set_al(c, static_cast<u8>(al + added));
+  structure_pass_from_factors<W>(c);
 }
 
 template u32 structure_rate<Dos>(CpuState&);

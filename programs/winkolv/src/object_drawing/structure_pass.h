@@ -10,6 +10,8 @@ namespace kolv {
 template <class L> u32 structure_rate(CpuState& c);
 
 template <class L> void run_structure_pass(CpuState& c);
+// The Windows entry two bytes into the pass's first call.
+void structure_pass_inside_call(CpuState& c);
 template <class L> void side_fill_amount(CpuState& c);
 template <class L> void queue_structure_event(CpuState& c);
 

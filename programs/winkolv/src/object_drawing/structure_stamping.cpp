@@ -35,6 +35,21 @@ constexpr bool stamped_in_place(u32 block) {
   return block == L::door_open_block || block == L::exempt_terrain_block || block == L::door_closed_block;
 }
 
+// One cell: the block's next byte with the cell's flag kept, through AH and
+// AL; ESI and EDI step on. A cell outside the layer (a block reaching past
+// the map's last row, or a point above the map) is not written.
+template <class L>
+void stamp_cell(CpuState& c) {
+  constexpr u32 layer = terrain_layer<L>();
+  const u8 flag = rd8(c, c.edi) & terrain_flag;
+  const u8 value = rd8(c, c.esi) | flag;
+  recomp::set_ah(c, flag);
+  recomp::set_al(c, value);
+  if (c.edi - layer < MAP_LAYER_SIZE) wr8(c, c.edi, value);
+  ++c.esi;
+  ++c.edi;
+}
+
 }  // namespace
 
 template <class L>
@@ -46,23 +61,12 @@ void stamp_terrain_block(CpuState& c) {
   GUEST_CALL(c, L::tile_cell_address, recomp::return_point(self, 1));
   c.edi = c.esi + MAP_LAYER_SIZE;
   c.esi = pop32(c);
-  // Rows run on into the next rows of the layer as the game lays them out;
-  // a cell outside the layer (a block reaching past the map's last row, or
-  // a point above the map) is not written.
-  constexpr u32 layer = terrain_layer<L>();
+  // Rows run on into the next rows of the layer as the game lays them out.
   const u32 width = c.ecx;  // a width of 0 writes nothing
   u8 rows = recomp::dl(c);
   do {
     c.ebx = c.edi;
-    for (u32 n = width; n != 0; --n) {
-      const u8 flag = rd8(c, c.edi) & terrain_flag;
-      const u8 value = rd8(c, c.esi) | flag;
-      recomp::set_ah(c, flag);
-      recomp::set_al(c, value);
-      if (c.edi - layer < MAP_LAYER_SIZE) wr8(c, c.edi, value);
-      ++c.esi;
-      ++c.edi;
-    }
+    for (u32 n = width; n != 0; --n) stamp_cell<L>(c);
     c.edi = c.ebx + MAP_COLUMNS;
     recomp::set_dl(c, --rows);
     recomp::service_check(c);
@@ -117,6 +121,31 @@ void set_up_bay_door_structure(CpuState& c) {
   c.edi = rd32(c, record + SR::extra_pointer);
   GUEST_CALL(c, L::build_structure_overlays, recomp::return_point(self, 3));
   recomp::guest_return(c);
+}
+
+// Entered at the masking step of a row, with the registers of the loop:
+// ESI and EDI at the byte and the cell, ECX the cells left in the row (this
+// one among them), EBX the row's first cell, DL the rows left. The width
+// that the row saved lies above the return address; the rows after this
+// one take it, and the way out removes it with the return.
+void stamp_terrain_block_inside_loop(CpuState& c) {
+  using L = Win;
+  recomp::function_entry(c, L::stamp_terrain_block_inside_loop);
+  const u32 width = rd32(c, c.esp + 4);
+  do stamp_cell<L>(c);
+  while (--c.ecx != 0);
+  u8 rows = recomp::dl(c);
+  for (;;) {
+    c.ecx = width;
+    c.edi = c.ebx + MAP_COLUMNS;
+    recomp::set_dl(c, --rows);
+    recomp::service_check(c);
+    if (rows == 0) break;
+    c.ebx = c.edi;
+    for (u32 n = width; n != 0; --n) stamp_cell<L>(c);
+  }
+  c.zf = 1;
+  recomp::guest_return(c, 4);
 }
 
 KOLV_FOR_BOTH_RELEASES(stamp_terrain_block)

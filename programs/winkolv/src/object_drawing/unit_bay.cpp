@@ -185,6 +185,39 @@ Restoring restoring_step(CpuState& c, u32 bay, u8 owner) {
   return Restoring::done;
 }
 
+// The release from the move order on, with EBP = the unit and AX, BX = its
+// position: the order to the bay's exit, the unit's exit image, its marks
+// and the cue. Says whether the routine goes on.
+template <class L>
+[[nodiscard]] bool send_released_unit(CpuState& c) {
+  const u32 unit = c.ebp;
+  recomp::set_ax(c, recomp::ax(c) + release_dx);
+  recomp::set_bx(c, recomp::bx(c) + release_dy);
+  put(c, L::direct_order_flag, 1);
+  put(c, L::order_code, move_order);
+  put(c, L::order_object, unit);
+  wr16(c, L::order_point, recomp::ax(c));
+  wr16(c, L::order_point + 2, recomp::bx(c));
+  wr16(c, L::order_point + 4, release_dz);
+  recomp::set_ax(c, L::released_unit_image);
+  GUEST_CALL_OR(c, L::set_group_sprite, at<L>(sprite), false);
+  push32(c, c.ebp);
+  GUEST_CALL_OR(c, L::submit_order, at<L>(order), false);
+  c.ebp = pop32(c);
+  put(c, L::direct_order_flag, 0);
+  wr8(c, unit + ObjectRecord::flags152, rd8(c, unit + ObjectRecord::flags152) | 4u);
+  wr8(c, unit + ObjectRecord::not_selectable, released_selectable_state);
+  wr8(c, unit + ObjectRecord::flags152, rd8(c, unit + ObjectRecord::flags152) | 0x10u);
+  if ((rd8(c, unit + ObjectRecord::group_link) & 0x80u) != 0) {
+    const u32 group = group_of<L>(c, unit);
+    wr8(c, group + GroupRecord::flags, rd8(c, group + GroupRecord::flags) | 0x20u);
+  }
+  if (get(c, L::link_play_active) == 0 ||
+      (rd8(c, unit + ObjectRecord::side_flags) & side_mask) == get(c, L::local_player_side))
+    GUEST_CALL_OR(c, L::start_player_cue_7, at<L>(cue), false);
+  return true;
+}
+
 // The release: the unit is restored (unless it changed sides), stopped,
 // given the bay's exit image and sent out with a move order.
 template <class L>
@@ -203,48 +236,18 @@ void release_unit(CpuState& c, u32 bay) {
   c.eax = group_of<L>(c, unit);
   GUEST_CALL(c, L::halt_object_in_place, at<L>(halt));
   GUEST_CALL(c, L::release_object_paths, at<L>(paths));
-  recomp::set_ax(c, rd16(c, unit + ObjectRecord::x) + release_dx);
-  recomp::set_bx(c, rd16(c, unit + ObjectRecord::y) + release_dy);
-  put(c, L::direct_order_flag, 1);
-  put(c, L::order_code, move_order);
-  put(c, L::order_object, unit);
-  wr16(c, L::order_point, recomp::ax(c));
-  wr16(c, L::order_point + 2, recomp::bx(c));
-  wr16(c, L::order_point + 4, release_dz);
-  recomp::set_ax(c, L::released_unit_image);
-  GUEST_CALL(c, L::set_group_sprite, at<L>(sprite));
-  push32(c, c.ebp);
-  GUEST_CALL(c, L::submit_order, at<L>(order));
-  c.ebp = pop32(c);
-  put(c, L::direct_order_flag, 0);
-  wr8(c, unit + ObjectRecord::flags152, rd8(c, unit + ObjectRecord::flags152) | 4u);
-  wr8(c, unit + ObjectRecord::not_selectable, released_selectable_state);
-  wr8(c, unit + ObjectRecord::flags152, rd8(c, unit + ObjectRecord::flags152) | 0x10u);
-  if ((rd8(c, unit + ObjectRecord::group_link) & 0x80u) != 0) {
-    const u32 group = group_of<L>(c, unit);
-    wr8(c, group + GroupRecord::flags, rd8(c, group + GroupRecord::flags) | 0x20u);
-  }
-  if (get(c, L::link_play_active) == 0 ||
-      (rd8(c, unit + ObjectRecord::side_flags) & side_mask) == get(c, L::local_player_side))
-    GUEST_CALL(c, L::start_player_cue_7, at<L>(cue));
+  recomp::set_ax(c, rd16(c, unit + ObjectRecord::x));
+  recomp::set_bx(c, rd16(c, unit + ObjectRecord::y));
+  if (!send_released_unit<L>(c)) return;
   c.edi = pop32(c);
   c.ebp = pop32(c);
   recomp::guest_return(c);
 }
 
-}  // namespace
-
+// The handler from its drawing on (AX, BX = the bay's screen point): the
+// bay drawn when in view, its overlays, its work and the release.
 template <class L>
-void update_bay_structure(CpuState& c) {
-  recomp::function_entry(c, L::update_bay_structure);
-  const u32 bay = c.ebp;
-  put(c, L::bay_owner_changed_flag, 0);
-  put(c, L::structure_view_x, static_cast<u16>(rd16(c, bay + SR::x) - get(c, L::camera_x)));
-  put(c, L::structure_view_y, static_cast<u16>(rd16(c, bay + SR::y) - get(c, L::camera_y)));
-  GUEST_CALL(c, L::open_bay_door, at<L>(open_door));
-  wr8(c, bay + SR::tick_counter, rd8(c, bay + SR::tick_counter) + 1u);
-  recomp::set_ax(c, get(c, L::structure_view_x));
-  recomp::set_bx(c, get(c, L::structure_view_y));
+void bay_from_drawing(CpuState& c, u32 bay) {
   const bool powered = rd16(c, bay + SR::pool_current) != 0;
   if (structure_drawing::in_view<L>(c, recomp::ax(c), recomp::bx(c), -80, -64)) {
     if (!powered) {
@@ -306,6 +309,41 @@ void update_bay_structure(CpuState& c) {
     }
   }
   release_unit<L>(c, bay);
+}
+
+}  // namespace
+
+template <class L>
+void update_bay_structure(CpuState& c) {
+  recomp::function_entry(c, L::update_bay_structure);
+  const u32 bay = c.ebp;
+  put(c, L::bay_owner_changed_flag, 0);
+  put(c, L::structure_view_x, static_cast<u16>(rd16(c, bay + SR::x) - get(c, L::camera_x)));
+  put(c, L::structure_view_y, static_cast<u16>(rd16(c, bay + SR::y) - get(c, L::camera_y)));
+  GUEST_CALL(c, L::open_bay_door, at<L>(open_door));
+  wr8(c, bay + SR::tick_counter, rd8(c, bay + SR::tick_counter) + 1u);
+  recomp::set_ax(c, get(c, L::structure_view_x));
+  recomp::set_bx(c, get(c, L::structure_view_y));
+  bay_from_drawing<L>(c, bay);
+}
+
+// The Windows entry at the drawing, with EBP = the bay and AX, BX = its
+// screen point as the caller gives them.
+void bay_body_inside_draw(CpuState& c) {
+  recomp::function_entry(c, Win::bay_body_inside_draw);
+  bay_from_drawing<Win>(c, c.ebp);
+}
+
+// The Windows entry at the release's move order, with EBP = the unit and
+// AX, BX = its position. The caller's EDI and EBP, which the release saves
+// before it gets there, lie above the return address; the way out restores
+// them and removes them with the return.
+void bay_body_inside_release(CpuState& c) {
+  recomp::function_entry(c, Win::bay_body_inside_release);
+  if (!send_released_unit<Win>(c)) return;
+  c.edi = recomp::rd32(c, c.esp + 4);
+  c.ebp = recomp::rd32(c, c.esp + 8);
+  recomp::guest_return(c, 8);
 }
 
 template <class L>

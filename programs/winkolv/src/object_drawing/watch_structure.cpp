@@ -167,6 +167,37 @@ void update_watch_structure(CpuState& c) {
   recomp::guest_return(c);
 }
 
+namespace {
+
+// The sprite-store block: one draw-list entry at EDI for the sprite of
+// `frame` at (x, y + 50) with the shading and DL, the list end past it.
+template <class L>
+void store_watch_sprite(CpuState& c, u32 frame, u16 x, u16 y) {
+  wr16(c, c.edi, x);
+  wr16(c, c.edi + 2, static_cast<u16>(y + sprite_entry_dy));
+  wr16(c, c.edi + 4, static_cast<u16>(L::watch_sprite_image + frame));
+  wr16(c, c.edi + 6, static_cast<u16>(sprite_shading | (c.edx & 0xFFu)));
+  put(c, L::sprite_draw_list_end, c.edi + 8);
+}
+
+// After the sprite: the frame steps on for an owned structure in good
+// repair on every second frame, with the sound when the cycle wraps for the
+// local side. Says whether the routine goes on.
+template <class L>
+[[nodiscard]] bool step_watch_sprite(CpuState& c, recomp::Routine self, u32 s) {
+  GUEST_CALL_OR(c, L::structure_region_is_owned, return_point(self, owned_test), false);
+  if (c.cf != 0 && structure_drawing::pool_above_threshold(c, s, 4) && get(c, L::alternate_frame_flag) != 0) {
+    const u8 next = (rd8(c, s + SR::sprite_frame) + 1u) & (sprite_frames - 1u);
+    wr8(c, s + SR::sprite_frame, next);
+    if (next == 0 && structure_side(c, s) == get(c, L::local_player_side) && get(c, L::sound_effects_on) != 0 &&
+        !play_cycle_sound<L>(c, s))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 template <class L>
 void draw_watch_sprite_cycle(CpuState& c) {
   constexpr recomp::Routine self = L::draw_watch_sprite_cycle;
@@ -187,24 +218,32 @@ void draw_watch_sprite_cycle(CpuState& c) {
     put(c, L::draw_list_full_flag, 1);
   } else {
     c.edi = get(c, L::sprite_draw_list_end);
-    wr16(c, c.edi, x);
-    wr16(c, c.edi + 2, static_cast<u16>(y + sprite_entry_dy));
-    wr16(c, c.edi + 4, static_cast<u16>(L::watch_sprite_image + frame));
-    wr16(c, c.edi + 6, static_cast<u16>(sprite_shading | (c.edx & 0xFFu)));
-    put(c, L::sprite_draw_list_end, c.edi + 8);
+    store_watch_sprite<L>(c, frame, x, y);
   }
-  GUEST_CALL(c, L::structure_region_is_owned, return_point(self, owned_test));
-  if (c.cf != 0 && structure_drawing::pool_above_threshold(c, s, 4) && get(c, L::alternate_frame_flag) != 0) {
-    const u8 next = (rd8(c, s + SR::sprite_frame) + 1u) & (sprite_frames - 1u);
-    wr8(c, s + SR::sprite_frame, next);
-    if (next == 0 && structure_side(c, s) == get(c, L::local_player_side) && get(c, L::sound_effects_on) != 0 &&
-        !play_cycle_sound<L>(c, s))
-      return;
-  }
+  if (!step_watch_sprite<L>(c, self, s)) return;
   c.edx = pop32(c);
   c.ebx = pop32(c);
   c.eax = pop32(c);
   recomp::guest_return(c);
+}
+
+// One byte into the sprite store's load of the list end: the bytes read as
+// CMP EAX with that global's address, and the block stores the sprite at
+// the caller's EDI with AX, BX as the position. What the routine keeps on
+// the guest stack at that point lies above the return address: the frame,
+// then the saved EDX, EBX and EAX, which the way out restores and removes.
+void watch_sprite_inside_store(CpuState& c) {
+  using L = Win;
+  constexpr recomp::Routine self = L::watch_sprite_inside_store;
+  recomp::function_entry(c, self);
+  recomp::set_compare_flags(c, c.eax, L::sprite_draw_list_end.address, 4);
+  const u32 frame = rd32(c, c.esp + 4);
+  store_watch_sprite<L>(c, frame, recomp::ax(c), recomp::bx(c));
+  if (!step_watch_sprite<L>(c, self, c.ebp)) return;
+  c.edx = rd32(c, c.esp + 8);
+  c.ebx = rd32(c, c.esp + 12);
+  c.eax = rd32(c, c.esp + 16);
+  recomp::guest_return(c, 16);
 }
 
 KOLV_FOR_BOTH_RELEASES(update_watch_structure)

@@ -288,6 +288,15 @@ u32 frame_key_link_check(CpuState& c) {
 
 u32 frame_key_message_line_escape(CpuState&) { return next_frame; }
 
+u32 frame_key_inside_up_call(CpuState& c) {
+  c.eax = recomp::rd32(c, c.esi);
+  c.esi = c.df ? c.esi - 4 : c.esi + 4;
+  const u8 al = recomp::al(c), added = recomp::rd8(c, c.eax);
+  recomp::set_add_flags(c, al, added, 1);
+  recomp::set_al(c, static_cast<u8>(al + added));
+  return next_frame;
+}
+
 u32 frame_key_start_recording(CpuState& c) {
   constexpr recomp::Routine self = K::start_recording;
   c.esi = K::recording_start_block;

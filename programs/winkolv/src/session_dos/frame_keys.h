@@ -32,9 +32,12 @@ u32 frame_key_side_order(CpuState& c);
 u32 frame_key_cycle_world_type(CpuState& c);
 u32 frame_key_no_action(CpuState& c);
 u32 frame_key_toggle_view(CpuState& c);
+// Two bytes into the call of the Up key's action, the call's displacement
+// reads as LODSD and ADD AL, [EAX]; the frame then ends as the Up key's does.
+u32 frame_key_inside_up_call(CpuState& c);
 
 // The labels of this topic and their pieces.
-inline constexpr std::array<recomp::BodyLabel, 10> frame_key_labels{{
+inline constexpr std::array<recomp::BodyLabel, 11> frame_key_labels{{
     {FrameKeysLayout::frame_loop_tail, &frame_key_view_step},
     {FrameKeysLayout::frame_link_check, &frame_key_link_check},
     {FrameKeysLayout::message_line_escape_exit.address, &frame_key_message_line_escape},
@@ -45,6 +48,7 @@ inline constexpr std::array<recomp::BodyLabel, 10> frame_key_labels{{
     {FrameKeysLayout::cycle_world_type.address, &frame_key_cycle_world_type},
     {FrameKeysLayout::frame_key_no_action.address, &frame_key_no_action},
     {FrameKeysLayout::toggle_view_entry.address, &frame_key_toggle_view},
+    {FrameKeysLayout::frame_key_inside_code_1008689.address, &frame_key_inside_up_call},
 }};
 
 }  // namespace kolv::dos_session

@@ -1,7 +1,6 @@
 // The function-table entries of the DOS session body: the frame-loop tail, its key dispatch, the dispatcher's entry pieces and the message line.
 #include "function_tables.h"
 #include "session_dos/frame_keys.h"
-#include "text/entry_traps.h"
 
 namespace kolv {
 namespace {
@@ -22,8 +21,7 @@ static constexpr recomp::FunctionEntry frame_key_entries[] = {
     jumped_label<K::cycle_world_type.address>(),
     jumped_label<K::frame_key_no_action.address>(),
     jumped_label<K::toggle_view_entry.address>(),
-    // Inside the call of the Up key's action: the bytes there are no entry.
-    {K::frame_key_inside_code_1008689.address, &entry_inside_code<K::frame_key_inside_code_1008689>},
+    jumped_label<K::frame_key_inside_code_1008689.address>(),
     {K::message_line_key.address, &message_line_key},
     {K::typed_code_message_step.address, &typed_code_message_step},
 };

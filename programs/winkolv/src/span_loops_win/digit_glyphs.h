@@ -13,4 +13,17 @@ constexpr u32 first_digit_glyph = 52;
 template <class L, int region> void draw_digit_glyph(CpuState& c);
 template <class L, int region> void draw_digit_glyph_low_part(CpuState& c);
 
+// The second byte of a test in the first copy's high-resolution path reads
+// as SHL byte [EBP + 2], 10: the byte becomes 0, ZF set, CF, SF and OF
+// clear; then a return.
+template <const recomp::Routine& self>
+void digit_glyph_shift_out(CpuState& c) {
+  recomp::function_entry(c, self);
+  recomp::wr8(c, c.ebp + 2, 0);
+  c.zf = 1;
+  c.cf = c.sf = c.of = 0;
+  c.last_result = 0;
+  recomp::guest_return(c);
+}
+
 }  // namespace kolv

@@ -1,6 +1,7 @@
 // The translated routines of the unrolled span and sprite loops of the
 // Windows release's part, by release.
 #include "function_tables.h"
+#include "core_services/empty_routine.h"
 #include "span_loops_win/digit_glyphs.h"
 #include "span_loops_win/panel_icon_updates.h"
 #include "span_loops_win/panel_icons.h"
@@ -41,7 +42,9 @@ static constexpr recomp::FunctionEntry glyph_functions[] = {
     {L::digit_glyph_low_part_2.address, &draw_digit_glyph_low_part<L, 2>},
 };
 
-// Addresses inside the glyph copies that no code enters.
+// Addresses inside the glyph copies that no code enters; the second bytes of
+// two fill substitutions read as a lone return, and the second bytes of
+// three tests as a shift of the byte at EBP + 2 out to 0.
 static constexpr recomp::FunctionEntry glyph_traps_dos[] = {
     {Dos::digit_glyph_1_inner_1020201.address, &entry_inside_code<Dos::digit_glyph_1_inner_1020201>},
     {Dos::digit_glyph_1_inner_1020202.address, &entry_inside_code<Dos::digit_glyph_1_inner_1020202>},
@@ -55,10 +58,10 @@ static constexpr recomp::FunctionEntry glyph_traps_dos[] = {
 };
 static constexpr recomp::FunctionEntry glyph_traps_win[] = {
     {Win::digit_glyph_1_inner_460000.address, &entry_inside_code<Win::digit_glyph_1_inner_460000>},
-    {Win::digit_glyph_1_inner_460001.address, &entry_inside_code<Win::digit_glyph_1_inner_460001>},
+    {Win::digit_glyph_1_inner_460001.address, &empty_routine<Win::digit_glyph_1_inner_460001>},
     {Win::digit_glyph_1_inner_460009.address, &entry_inside_code<Win::digit_glyph_1_inner_460009>},
     {Win::digit_glyph_1_inner_46000a.address, &entry_inside_code<Win::digit_glyph_1_inner_46000a>},
-    {Win::digit_glyph_1_inner_46001f.address, &entry_inside_code<Win::digit_glyph_1_inner_46001f>},
+    {Win::digit_glyph_1_inner_46001f.address, &empty_routine<Win::digit_glyph_1_inner_46001f>},
     {Win::digit_glyph_1_inner_460020.address, &entry_inside_code<Win::digit_glyph_1_inner_460020>},
     {Win::digit_glyph_1_inner_460024.address, &entry_inside_code<Win::digit_glyph_1_inner_460024>},
     {Win::digit_glyph_1_inner_460026.address, &entry_inside_code<Win::digit_glyph_1_inner_460026>},
@@ -67,14 +70,14 @@ static constexpr recomp::FunctionEntry glyph_traps_win[] = {
     {Win::digit_glyph_1_inner_460046.address, &entry_inside_code<Win::digit_glyph_1_inner_460046>},
     {Win::digit_glyph_1_inner_460047.address, &entry_inside_code<Win::digit_glyph_1_inner_460047>},
     {Win::digit_glyph_1_inner_46004c.address, &entry_inside_code<Win::digit_glyph_1_inner_46004c>},
-    {Win::digit_glyph_1_inner_46004e.address, &entry_inside_code<Win::digit_glyph_1_inner_46004e>},
+    {Win::digit_glyph_1_inner_46004e.address, &digit_glyph_shift_out<Win::digit_glyph_1_inner_46004e>},
     {Win::digit_glyph_1_inner_460053.address, &entry_inside_code<Win::digit_glyph_1_inner_460053>},
     {Win::digit_glyph_1_inner_46005b.address, &entry_inside_code<Win::digit_glyph_1_inner_46005b>},
     {Win::digit_glyph_1_inner_460067.address, &entry_inside_code<Win::digit_glyph_1_inner_460067>},
-    {Win::digit_glyph_1_inner_46006c.address, &entry_inside_code<Win::digit_glyph_1_inner_46006c>},
+    {Win::digit_glyph_1_inner_46006c.address, &digit_glyph_shift_out<Win::digit_glyph_1_inner_46006c>},
     {Win::digit_glyph_1_inner_460072.address, &entry_inside_code<Win::digit_glyph_1_inner_460072>},
     {Win::digit_glyph_1_inner_460077.address, &entry_inside_code<Win::digit_glyph_1_inner_460077>},
-    {Win::digit_glyph_1_inner_460080.address, &entry_inside_code<Win::digit_glyph_1_inner_460080>},
+    {Win::digit_glyph_1_inner_460080.address, &digit_glyph_shift_out<Win::digit_glyph_1_inner_460080>},
     {Win::digit_glyph_1_inner_460082.address, &entry_inside_code<Win::digit_glyph_1_inner_460082>},
     {Win::digit_glyph_2_inner_461be8.address, &entry_inside_code<Win::digit_glyph_2_inner_461be8>},
     {Win::digit_glyph_2_inner_462000.address, &entry_inside_code<Win::digit_glyph_2_inner_462000>},

@@ -1,4 +1,5 @@
 #include "network_setup_fixture.h"
+#include "panic_message.h"
 
 namespace kolv::testing {
 namespace {
@@ -169,6 +170,39 @@ TEST_F(PlayerListTest, OtherMessagesAndCommandsAreNotHandled) {
   EXPECT_EQ(message(L::player_list_dialog_proc, 0x200), 0u);   // above it
   EXPECT_EQ(message(L::player_list_dialog_proc, 0x112), 0u);   // in it, not handled
   EXPECT_TRUE(calls_to("EndDialog").empty());
+}
+
+// The instruction starts inside the procedure that the function table
+// lists: the procedure goes on from there in its own bytes, calls and all,
+// until its return removes the four arguments.
+TEST_F(PlayerListTest, EntriesInsideTheProcedureRunItsBytesFromThereToItsReturn) {
+  const recomp::Routine entries[] = {L::player_list_proc_step_1, L::player_list_proc_step_2,
+                                     L::player_list_proc_step_3, L::player_list_proc_step_4,
+                                     L::player_list_proc_step_5};
+  const u32 slot = L::import_GetDlgItem.slot;
+  for (const recomp::Routine entry : entries) {
+    SCOPED_TRACE(::testing::Message() << std::hex << entry.address);
+    // PUSH 1022; PUSH ESI; CALL [GetDlgItem]; MOV ECX, EAX; MOV EAX, the
+    // entry; RET 16.
+    const u8 bytes[] = {0x68, 0xFE, 0x03, 0x00, 0x00, 0x56, 0xFF, 0x15, u8(slot), u8(slot >> 8), u8(slot >> 16),
+                        u8(slot >> 24), 0x89, 0xC1, 0xB8, u8(entry.address), u8(entry.address >> 8),
+                        u8(entry.address >> 16), u8(entry.address >> 24), 0xC2, 0x10, 0x00};
+    for (u32 i = 0; i < sizeof bytes; ++i) recomp::wr8(t.c, entry.address + i, bytes[i]);
+    t.forget_calls();
+    t.c.esi = test_dialog;
+    EXPECT_EQ(call_stdcall(entry, {test_dialog, wm_init_dialog, 0, 0}), entry.address);
+    ASSERT_EQ(calls_to("GetDlgItem").size(), 1u);
+    EXPECT_EQ(calls_to("GetDlgItem")[0].arguments[0], test_dialog);
+    EXPECT_EQ(calls_to("GetDlgItem")[0].arguments[1], 1022u);
+    EXPECT_EQ(t.c.ecx, control_handle_base + 1022);
+  }
+  // Bytes that leave the procedure stop the game.
+  const u32 at = L::player_list_proc_step_3.address;
+  const u32 d = L::player_list_dialog_proc.address - 1 - (at + 5);
+  const u8 jump[] = {0xE9, u8(d), u8(d >> 8), u8(d >> 16), u8(d >> 24)};
+  for (u32 i = 0; i < sizeof jump; ++i) recomp::wr8(t.c, at + i, jump[i]);
+  EXPECT_NE(recomp::testing::panic_message([&] { t.run(at); }).find("went on outside the routine"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The DOS front end's hot-spot rectangles: the 320 x 200 set copied into the
 // seven lists, the entries on its stores, and the sound dialog's list made
 // relative to the panel origin (0, 0 at low resolution, 160, 100 at high).
+#include <initializer_list>
 #include <vector>
 
 #include "../core_services/release_harness.h"
-#include "panic_message.h"
+#include "front_end_menus/hotspot_rectangles.h"
 
 namespace kolv::testing {
 namespace {
@@ -137,14 +138,105 @@ TEST(HotspotRectanglesDos, EntriesOnTheStoresFinishTheCopyFromTheCallersEsi) {
   }
 }
 
-TEST(HotspotRectanglesDos, EntriesInsideLoadsStop) {
-  for (const recomp::Routine r :
-       {L::low_resolution_rectangles_inside_x2_18, L::low_resolution_rectangles_inside_y1_25}) {
-    HotspotRectangles h;
-    EXPECT_NE(recomp::testing::panic_message([&] { h.t.run(r.address); }).find("inside another routine"),
-              std::string::npos)
-        << std::hex << r.address;
+// Two entries lie inside the loads of a rectangle's word: the game's own
+// bytes from there run as the instructions they decode to, up to the load of
+// that rectangle's y2, where the copy goes on with ESI as they left it.
+class HotspotRectanglesInsideLoads : public HotspotRectangles {
+ public:
+  static constexpr u32 source = 0x00700000;
+  static constexpr u32 rectangle_base = 0x107fde7;  // the first group of moves
+  static constexpr u32 group_bytes = 42;
+  static constexpr u16 untouched = 0x5555;
+
+  // The group of moves of rectangle `n` as the game's code has it: each word
+  // loaded through AX from ESI and stored at its field, then ESI += 8.
+  void write_group(u32 n) {
+    u32 at = rectangle_base + group_bytes * n;
+    const u32 target = hotspot_rectangle_targets[n];
+    for (u32 f = 0; f < 4; ++f) {
+      if (f == 0)
+        bytes(at, {0x66, 0x8B, 0x06});
+      else
+        bytes(at, {0x66, 0x8B, 0x46, static_cast<u8>(2 * f)});
+      const u32 field = target + 2 * f;
+      bytes(at, {0x66, 0xA3, u8(field), u8(field >> 8), u8(field >> 16), u8(field >> 24)});
+    }
+    bytes(at, {0x83, 0xC6, 0x08});
   }
+  void bytes(u32& at, std::initializer_list<u8> list) {
+    for (const u8 b : list) set_byte(at++, b);
+  }
+  // The records untouched, and the source of rectangles `n` on from `from`.
+  void set_up(u32 n, u32 from) {
+    for (u32 l = 0; l < std::size(lists); ++l)
+      for (u32 r = 0; r < lists[l].rectangles.size(); ++r)
+        for (u32 f = 0; f < 4; ++f) set_word(record(l, r) + 2 * f, untouched);
+    for (u32 k = n; k < rectangle_count; ++k)
+      for (u32 f = 0; f < 4; ++f) set_word(from + 8 * (k - n) + 2 * f, low_word(k, f));
+    write_group(n);
+  }
+  u16 target_word(u32 n, u32 f) { return word(hotspot_rectangle_targets[n] + 2 * f); }
+  // Rectangles after `n` copied from `from` on, and ESI past the last.
+  void expect_rest_copied(u32 n, u32 from) {
+    for (u32 k = n + 1; k < rectangle_count; ++k)
+      for (u32 f = 0; f < 4; ++f) EXPECT_EQ(target_word(k, f), low_word(k, f)) << "rectangle " << k << " field " << f;
+    for (u32 k = 0; k < n; ++k)
+      for (u32 f = 0; f < 4; ++f) EXPECT_EQ(target_word(k, f), untouched) << "rectangle " << k;
+    EXPECT_EQ(t.c.esi, from + 8 * (rectangle_count - n));
+  }
+};
+
+TEST(HotspotRectanglesDos, InsideRectangle18sX2TheBytesStoreEaxOverX2AndY2AndTheCopyGoesOnOneByteFurther) {
+  using H = HotspotRectanglesInsideLoads;
+  H h;
+  ASSERT_EQ(H::rectangle_base + H::group_bytes * 18 + 21, L::low_resolution_rectangles_inside_x2_18.start);
+  // INC ESI; ADD AL, 0x66; MOV [x2 of rectangle 18], EAX: then the y2 and
+  // every rectangle after it come from one byte further on.
+  h.set_up(18, H::source + 1);
+  h.set_word(H::source + 1 + 6, 0x4321);
+  h.t.poison_registers();
+  h.t.c.esi = H::source;
+  h.t.c.eax = 0xA1B2C3F0u;
+  const CpuState before = h.t.c;
+  h.run(recomp::Routine{L::low_resolution_rectangles_inside_x2_18.start});
+  EXPECT_EQ(h.target_word(18, 0), H::untouched);
+  EXPECT_EQ(h.target_word(18, 1), H::untouched);
+  EXPECT_EQ(h.target_word(18, 2), 0xC356) << "AL = 0xF0 + 0x66";
+  EXPECT_EQ(h.target_word(18, 3), 0x4321) << "the y2 load took over the dword's high word";
+  h.expect_rest_copied(18, H::source + 1);
+  EXPECT_EQ(h.t.c.eax, 0xA1B20000u | low_word(57, 3));
+  h.expect_registers_kept(before, kept_registers::eax | kept_registers::esi);
+}
+
+TEST(HotspotRectanglesDos, InsideRectangle25sY1TheBytesRunUpToItsY2AndTheCopyGoesOnOneByteFurther) {
+  using H = HotspotRectanglesInsideLoads;
+  H h;
+  ASSERT_EQ(H::rectangle_base + H::group_bytes * 25 + 11, L::low_resolution_rectangles_inside_y1_25.start);
+  // INC ESI; ADD AH, [ESI - 0x5D]; the store's address read as DEC ESI,
+  // OR DL, [EBX] and (with the x2 load) ADD [ESI - 0x75], ESP; then INC ESI;
+  // ADD AL, 0x66; MOV [x2 of rectangle 25], EAX.
+  h.set_up(25, H::source + 1);
+  h.set_word(H::source + 1 + 6, 0x2468);
+  constexpr u32 bits = 0x00720000;
+  h.set_byte(H::source + 1 - 0x5D, 0x10);
+  h.set_byte(bits, 0x0C);
+  h.set_dword(H::source - 0x75, 0x100);
+  h.t.poison_registers();
+  h.t.c.esi = H::source;
+  h.t.c.eax = 0x11223344u;
+  h.t.c.ebx = bits;
+  h.t.c.edx = 0x55667781u;
+  const CpuState before = h.t.c;
+  h.run(recomp::Routine{L::low_resolution_rectangles_inside_y1_25.start});
+  const u32 esp_at_entry = recomp::testing::initial_stack_pointer - 4;
+  EXPECT_EQ(h.dword(H::source - 0x75), 0x100 + esp_at_entry);
+  EXPECT_EQ(h.t.c.edx, 0x5566778Du) << "DL | 0x0C";
+  EXPECT_EQ(h.target_word(25, 1), H::untouched) << "the y1 store is part of the bytes that ran";
+  EXPECT_EQ(h.target_word(25, 2), 0x43AA) << "AH = 0x33 + 0x10, AL = 0x44 + 0x66";
+  EXPECT_EQ(h.target_word(25, 3), 0x2468);
+  h.expect_rest_copied(25, H::source + 1);
+  EXPECT_EQ(h.t.c.eax, 0x11220000u | low_word(57, 3));
+  h.expect_registers_kept(before, kept_registers::eax | kept_registers::esi | kept_registers::edx);
 }
 
 // The sound dialog's list, made relative to the panel origin.

@@ -153,9 +153,28 @@ TEST_F(SettingsDrawing, ArrowsShowEveryCountedFrameAndThePushButtonOneFewer) {
   }
 }
 
-TEST_F(SettingsDrawing, DisplayPageEntryInsideAnInstructionStopsTheGame) {
-  EXPECT_NE(panic_message([&] { t.run(L::display_dialog_label_inside.address); }).find("isn't translated"),
-            std::string::npos);
+// One byte into an instruction of the display page: the routine's own bytes
+// run from there on, through the drawing of the label, to its return.
+TEST_F(SettingsDrawing, DisplayPageEntryInsideAnInstructionRunsTheRoutinesBytesFromThere) {
+  // ADD EBX, [label offset y]; CALL draw_string; RET.
+  const u32 at = L::display_dialog_label_inside.address;
+  const u32 offset_y = L::label_offset_y.address;
+  const u32 d = L::draw_string.address - (at + 6 + 5);
+  const u8 bytes[] = {0x03, 0x1D, u8(offset_y), u8(offset_y >> 8), u8(offset_y >> 16), u8(offset_y >> 24),
+                      0xE8, u8(d), u8(d >> 8), u8(d >> 16), u8(d >> 24), 0xC3};
+  for (u32 i = 0; i < sizeof bytes; ++i) recomp::wr8(t.c, at + i, bytes[i]);
+  put(L::label_offset_y, 1);
+  t.forget_calls();
+  t.poison_registers();
+  t.c.eax = 144;
+  t.c.ebx = 128;
+  ASSERT_TRUE(t.run(at));
+  EXPECT_EQ(t.c.esp, recomp::testing::initial_stack_pointer);
+  ASSERT_EQ(t.calls().size(), 1u);
+  EXPECT_EQ(t.calls()[0].address, L::draw_string.address);
+  EXPECT_EQ(t.calls()[0].eax, 144u);
+  EXPECT_EQ(t.calls()[0].ebx, 129u);
+  EXPECT_EQ(t.calls()[0].return_address, at + 11);
 }
 
 // The pages: labels measured in the narrow font and centred on x + 11.

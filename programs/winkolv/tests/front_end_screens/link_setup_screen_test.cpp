@@ -368,16 +368,45 @@ TEST(LinkSetupScreen, OnlySideZeroStartsAConnectedGame) {
   }
 }
 
-// The Windows release's copies of the modem screens' drawing are entered
-// nowhere; their entries inside instructions stop the game.
-TEST(LinkSetupScreenWin, ModemDrawingEntriesInsideInstructionsStop) {
-  for (const recomp::Routine r : {Win::modem_strings_fields_inside_load, Win::modem_setup_line_text_inside_store}) {
+// The Windows release's copies of the modem screens' drawing: only their
+// tails are present as routines, each entered inside an instruction; the
+// tail's bytes run from there, the decoded instructions first, to its
+// return.
+TEST(LinkSetupScreenWin, ModemDrawingTailsRunTheirBytesFromTheEntry) {
+  struct Case {
+    recomp::Routine entry;
+    std::vector<u8> bytes;  // the first decoded instructions, then RET
+    u32 eax, ebx;
+    u32 changed;  // the byte the instructions add to
+    u8 before, after;
+    u32 eax_after;
+  };
+  constexpr u32 data = 0x00700000;
+  const u32 digits = Win::port_digits_text + 1;
+  const Case cases[] = {
+      // ADD [EAX], AL; ADD [EBX + 0x40], BH.
+      {Win::modem_strings_fields_inside_load, {0x00, 0x00, 0x00, 0xBB, 0x40, 0x00, 0x00, 0x00, 0xC3}, data + 0x21,
+       data + 0x0200, data + 0x0240, 0x10, 0x12, data + 0x21},
+      // ADD EAX, port digits + 1; ADD [EAX + 0xCA], BH.
+      {Win::modem_setup_line_text_inside_store,
+       {0x05, u8(digits), u8(digits >> 8), u8(digits >> 16), u8(digits >> 24), 0x00, 0xB8, 0xCA, 0x00, 0x00, 0x00,
+        0xC3},
+       0x100, 0x0500, digits + 0x100 + 0xCA, 0x10, 0x15, digits + 0x100},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << k.entry.address);
     struct WinTable : ReleaseHarness<Win> {
       void TestBody() override {}
     } h;
-    EXPECT_NE(recomp::testing::panic_message([&] { h.t.run(r.address); }).find("isn't translated"),
-              std::string::npos)
-        << std::hex << r.address;
+    for (u32 i = 0; i < k.bytes.size(); ++i) h.set_byte(k.entry.address + i, k.bytes[i]);
+    h.set_byte(data + 0x21, 0x10);
+    h.set_byte(k.changed, k.before);
+    h.t.poison_registers();
+    h.t.c.eax = k.eax;
+    h.t.c.ebx = k.ebx;
+    h.run(k.entry);
+    EXPECT_EQ(h.byte(k.changed), k.after);
+    EXPECT_EQ(h.t.c.eax, k.eax_after);
   }
 }
 

@@ -48,6 +48,38 @@ TYPED_TEST(ScreenTest, ExtendedViewBoundsAreInclusive) {
   }
 }
 
+// ZF, SF, OF and the parity come from the last bound compared, whatever they
+// were on entry.
+TYPED_TEST(ScreenTest, FlagsAreThoseOfTheLastCompare) {
+  using L = TypeParam;
+  struct Case {
+    i16 dx, dy;
+    u16 height;
+    bool off;
+    u8 zf, sf, of, pf;
+  };
+  const Case cases[] = {
+      {0, 216, 184, false, 1, 0, 0, 1},    // dy - limit = 0
+      {-49, 0, 184, true, 0, 1, 0, 1},     // dx + 48 = -1 (0xFFFF)
+      {305, 0, 184, true, 0, 0, 0, 0},     // dx - limit = 1
+      {0, -48, 184, false, 0, 1, 0, 0},    // -48 - 216 = 0xFEF8
+      {0, -48, 0x7FD0, false, 0, 0, 1, 0}, // -48 - 0x7FF0 overflows to 0x7FE0
+  };
+  for (const Case& k : cases) {
+    this->put(L::view_height, k.height);
+    this->t.c.zf = !k.zf;
+    this->t.c.sf = !k.sf;
+    this->t.c.of = !k.of;
+    this->t.c.last_result = k.pf ? 1 : 0;  // the opposite parity
+    const bool off = this->off_screen(static_cast<u16>(1000 + k.dx), static_cast<u16>(2000 + k.dy));
+    EXPECT_EQ(off, k.off) << k.dx << "," << k.dy;
+    EXPECT_EQ(this->t.c.zf, k.zf) << k.dx << "," << k.dy;
+    EXPECT_EQ(this->t.c.sf, k.sf) << k.dx << "," << k.dy;
+    EXPECT_EQ(this->t.c.of, k.of) << k.dx << "," << k.dy;
+    EXPECT_EQ(recomp::parity_flag(this->t.c), k.pf) << k.dx << "," << k.dy;
+  }
+}
+
 TYPED_TEST(ScreenTest, SubtractionWraps) {
   using L = TypeParam;
   this->put(L::camera_x, 0);

@@ -197,9 +197,37 @@ TEST(SubjectPlateEntries, TheRunTailsCopyWhatIsLeftOfTheirRun) {
   }
 }
 
-TEST(SubjectPlateEntries, TheAddressInsideTheGraphicsFileLoadStopsTheGame) {
-  PanelHarness<Dos> d;
-  EXPECT_NE(panic_message([&] { d.t.run(Dos::subject_plate_inside_load.address); }), "");
+// One byte into the load of the graphics file's address: EAX is XORed with
+// that address and indexes the table at the entering ESI; the picture it
+// names in the graphics file is copied as the plate of the resolution.
+TEST(SubjectPlateEntries, TheEntryInsideTheGraphicsFileLoadCopiesThePictureItsIndexNames) {
+  using H = PanelHarness<Dos>;
+  struct Case {
+    bool high;
+    u32 dwords, plate_offset;
+  };
+  for (const Case k : {Case{false, 84, low_plate}, Case{true, 336, high_plate}}) {
+    SCOPED_TRACE(k.dwords);
+    H d;
+    d.put(Dos::subject_plate_offset, k.plate_offset);
+    d.put(Dos::high_resolution_flag, k.high ? 1 : 0);
+    d.put(Dos::shown_subject_plate, 82);
+    const u8 refresh = d.byte(Dos::panel_refresh_counters + panel_area::subject_plate);
+    // A table at ESI whose entry 5 names picture 7's offset.
+    constexpr u32 table = 0x3700000;
+    d.set_dword(table + 8 * 5 + 4, H::first_picture + H::picture_room * 7);
+    d.t.poison_registers();
+    d.t.c.esi = table;
+    d.t.c.eax = Dos::level_graphics_file.address ^ 5;
+    ASSERT_TRUE(d.t.run(Dos::subject_plate_inside_load.address));
+    EXPECT_EQ(d.t.c.eax, 5u);
+    EXPECT_EQ(d.t.c.esi, H::picture(7) + 4 * k.dwords);
+    EXPECT_EQ(d.t.c.edi, H::side_panel + k.plate_offset + 4 * k.dwords);
+    EXPECT_TRUE(d.holds_picture(k.plate_offset, 7, 0, 4 * k.dwords));
+    EXPECT_TRUE(d.untouched(k.plate_offset + 4 * k.dwords, 4));
+    EXPECT_EQ(d.get(Dos::shown_subject_plate), 82);
+    EXPECT_EQ(d.byte(Dos::panel_refresh_counters + panel_area::subject_plate), refresh);
+  }
 }
 
 }  // namespace

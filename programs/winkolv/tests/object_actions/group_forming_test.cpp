@@ -165,6 +165,57 @@ TYPED_TEST(GroupForming, TheSearchOrderDependsOnSideAndLinkPlay) {
   EXPECT_EQ(f.form(10), 2);
 }
 
+// The search entered with its range in registers: a cooled-down free record
+// of the range, else any free record from 0; the object founds it as from
+// the routine's own entry, but the former group's type is not read again.
+TYPED_TEST(GroupForming, TheSearchEntryTakesItsRangeFromRegisters) {
+  using L = TypeParam;
+  struct Case {
+    const char* name;
+    std::vector<u32> free, cooling;
+    u8 expected;  // 255: none found
+  };
+  const Case cases[] = {
+      {"cooled in range", {5, 22, 25, 40}, {22}, 25},
+      {"only cooling in range", {5, 22, 40}, {5, 22}, 5},
+      {"range past its last", {5, 30}, {}, 5},
+      {"none free", {}, {}, 255},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    GroupForming<L> f;
+    f.occupy_all_but({});
+    for (const u32 g : k.free) f.set_byte(f.group(g) + GroupRecord::member_count, 0);
+    for (const u32 g : k.cooling) f.set_byte(L::group_cooldown + g, 9);
+    f.set_byte(f.obj(10) + ObjectRecord::side_flags, present_on_map | 1);
+    f.put(L::previous_group_type_record, 0x02006666u);
+    f.put(L::share_type_record, u8{1});
+    f.t.poison_registers();
+    f.t.c.esi = f.group(20);
+    f.t.c.ebx = 0xBBBBBB00u | 20;
+    f.t.c.ecx = 10;
+    f.t.c.ebp = f.obj(10);
+    f.run(L::find_free_group);
+    EXPECT_EQ(f.t.c.cf, k.expected == 255);
+    EXPECT_EQ(f.t.c.ebp, f.obj(10));
+    EXPECT_EQ(f.get(L::previous_group_type_record), 0x02006666u);
+    if (k.expected == 255) {
+      EXPECT_TRUE(f.calls().empty());
+      EXPECT_EQ(f.byte(L::side_group_count + 1), 0);
+      continue;
+    }
+    const u32 group = f.group(k.expected);
+    EXPECT_EQ(f.group_of(10), k.expected);
+    EXPECT_EQ(f.link(10), leader_link);
+    EXPECT_EQ(f.get(L::last_group_record), group);
+    EXPECT_EQ(f.byte(group + GroupRecord::form_delay), 4);
+    EXPECT_EQ(f.dword(group + GroupRecord::type_record), 0x02006666u);
+    EXPECT_EQ(f.byte(L::side_group_count + 1), 1);
+    ASSERT_EQ(f.calls_of(L::bind_ai_record_to_region).size(), 1u);
+    EXPECT_EQ(f.calls_of(L::bind_ai_record_to_region)[0].ebp, f.obj(10));
+  }
+}
+
 TYPED_TEST(GroupForming, AFullTableChangesNothingButThePreviousType) {
   using L = TypeParam;
   this->occupy_all_but({});

@@ -205,7 +205,9 @@ class MemberStep : public GroupUpkeep<L> {
 TYPED_TEST_SUITE(MemberStep, Releases);
 
 // The group's target: taken while the engagement countdown is 0, at once
-// when the leader attacks, otherwise by the member's chance.
+// when the leader attacks, otherwise by the member's chance. The pick finds
+// the group in EBX, whatever the registers held before and whatever the
+// chance test left there.
 TYPED_TEST(MemberStep, AMemberGoesForItsGroupsTargetOnlyWhileTheGroupMayEngage) {
   using L = TypeParam;
   struct Case {
@@ -225,10 +227,16 @@ TYPED_TEST(MemberStep, AMemberGoesForItsGroupsTargetOnlyWhileTheGroupMayEngage) 
     f.set_byte(f.group(6) + GroupRecord::target_object, k.target);
     f.set_byte(f.group(6) + GroupRecord::engage_countdown, k.engage);
     f.set_byte(f.obj(10) + ObjectRecord::action_sequence, k.leader_sequence);
-    f.stub_carry(L::random_byte_for_record, !k.chance);
+    f.stub(L::random_byte_for_record, keeping(kept::all & ~kept::ebx, [&k](CpuState& c) { c.cf = !k.chance; }));
     f.finds(L::find_enemy_in_facing_sector, 255, 0);
+    f.t.poison_registers();
     f.step();
-    EXPECT_EQ(f.calls_of(L::pick_random_group_member).size(), k.picks ? 1u : 0u);
+    const auto picks = f.calls_of(L::pick_random_group_member);
+    ASSERT_EQ(picks.size(), k.picks ? 1u : 0u);
+    if (k.picks) {
+      EXPECT_EQ(picks[0].ebx, f.group(6));
+      EXPECT_EQ(picks[0].ebp, f.obj(MemberStep<L>::member));
+    }
     EXPECT_EQ(f.calls_of(L::find_enemy_in_facing_sector).size(), k.searches ? 1u : 0u);
     EXPECT_EQ(f.stepped(), !k.picks);
   }

@@ -219,10 +219,11 @@ TYPED_TEST(Collapse, ReturnsAndTraps) {
           Dos::spawn_demolition_map_sprites_inside_1, Dos::spawn_demolition_map_sprites_inside_2})
       traps.push_back(r);
   } else {
+    // The stamping loop's entry inside the terrain block runs (its own
+    // tests drive it); the list's own inner places still stop.
     this->run(Win::build_collapse_list_4_return);
-    traps.push_back(Win::stamp_terrain_block_inside_loop);
   }
-  EXPECT_EQ(traps.size(), L::is_dos ? 14u : 3u);
+  EXPECT_EQ(traps.size(), L::is_dos ? 14u : 2u);
   for (const recomp::Routine r : traps)
     EXPECT_NE(recomp::testing::panic_message([&] { this->t.run(r.address); }), "") << std::hex << r.address;
 }

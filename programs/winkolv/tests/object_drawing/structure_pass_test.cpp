@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "panic_message.h"
 #include "object_drawing/structure_lists.h"
 #include "object_drawing/structure_pass.h"
 #include "structure_fixture.h"
@@ -425,10 +424,35 @@ TYPED_TEST(StructurePass, HaltedProductionShowsThePeriodForSideZero) {
   EXPECT_EQ(this->numbers, (std::vector<u32>{1 * 100 + 1, 1 * 100 + 2}));
 }
 
-TYPED_TEST(StructurePass, WindowsEntryInsideTheFirstCallTraps) {
+// Two bytes into the first call, its displacement reads as ADD AL, [EAX];
+// the pass goes on with its second call, without counting the units.
+TYPED_TEST(StructurePass, WindowsEntryInsideTheFirstCallAddsTheByteAtEaxAndGoesOnWithTheSecondCall) {
   using L = TypeParam;
   if constexpr (!L::is_dos) {
-    EXPECT_NE(recomp::testing::panic_message([&] { this->t.run(L::structure_pass_inside_call.address); }), "");
+    struct Case {
+      u8 al, added, sum, cf;
+    };
+    this->place(0, 1, 1, 100, 100);
+    this->stub(L::reset_structure_lists);
+    constexpr u32 pointed = 0x00F50000;
+    for (const Case k : {Case{0x20, 0x15, 0x35, 0}, Case{0xF0, 0x20, 0x10, 1}}) {
+      const std::size_t first = this->t.calls().size();
+      this->type_calls.clear();
+      this->t.poison_registers();
+      this->t.c.eax = pointed | k.al;
+      this->set_byte(pointed | k.al, k.added);
+      this->run(L::structure_pass_inside_call);
+      std::vector<u32> order;
+      for (std::size_t i = first; i < this->t.calls().size(); ++i) order.push_back(this->t.calls()[i].address);
+      EXPECT_EQ(order, (std::vector<u32>{L::fill_side_territory_factors.address, L::reset_structure_lists.address,
+                                         this->type_routine}));
+      const auto& second = this->t.calls()[first];
+      EXPECT_EQ(second.eax, pointed | k.sum);
+      EXPECT_EQ(second.cf, k.cf);
+      EXPECT_EQ(second.return_address, recomp::return_point(L::run_structure_pass, 2))
+          << "the call returns into the pass";
+      EXPECT_EQ(this->type_calls, (std::vector<u32>{this->structure(0)}));
+    }
   }
 }
 

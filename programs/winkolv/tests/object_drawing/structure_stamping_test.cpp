@@ -2,6 +2,7 @@
 // and the bay-door structure's set-up. Over both releases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "map/map_area.h"
@@ -140,6 +141,50 @@ TYPED_TEST(TerrainStamping, WritesNothingOutsideTheLayer) {
   this->stamp(this->other_block, 0, 64, 0, 2);
   EXPECT_EQ(this->t.c.esi, this->other_block);
   EXPECT_EQ(this->changed().size(), 2u);
+}
+
+// The Windows entry at the masking step of a row: the row goes on from the
+// cell at EDI for the ECX cells left, and the rows after it take the width
+// saved above the return address.
+TYPED_TEST(TerrainStamping, WindowsEntryAtTheMaskingStepRunsTheLoopFromThere) {
+  using L = TypeParam;
+  if constexpr (!L::is_dos) {
+    struct Case {
+      u32 cells_left;
+      u8 rows_left;
+      std::vector<u32> cells;  // (row, column) as row * 128 + column, in stamp order
+    };
+    const Case cases[] = {
+        {2, 1, {3 * 128 + 12, 3 * 128 + 13}},
+        {1, 2, {3 * 128 + 13, 4 * 128 + 10, 4 * 128 + 11, 4 * 128 + 12, 4 * 128 + 13}},
+        {4, 3, {3 * 128 + 10, 3 * 128 + 11, 3 * 128 + 12, 3 * 128 + 13, 4 * 128 + 10, 4 * 128 + 11, 4 * 128 + 12,
+                4 * 128 + 13, 5 * 128 + 10, 5 * 128 + 11, 5 * 128 + 12, 5 * 128 + 13}},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(::testing::Message() << k.cells_left << " cells, " << int{k.rows_left} << " rows");
+      this->clear_layer();
+      this->fill_block(this->other_block, 16, 1, 0x11);
+      const u32 first = this->cell(3, 10);
+      this->t.poison_registers();
+      this->t.c.ebx = first;
+      this->t.c.edi = first + 4 - k.cells_left;
+      this->t.c.esi = this->other_block;
+      this->t.c.ecx = k.cells_left;
+      this->t.c.edx = 0x12345600u | k.rows_left;
+      recomp::push32(this->t.c, 4);  // the row's saved width
+      ASSERT_TRUE(this->t.run(L::stamp_terrain_block_inside_loop.address));
+      EXPECT_EQ(this->t.c.esp, recomp::testing::initial_stack_pointer) << "the saved width is removed";
+      std::vector<u32> expected_changed = k.cells;
+      std::sort(expected_changed.begin(), expected_changed.end());
+      EXPECT_EQ(this->changed(), expected_changed);
+      for (u32 i = 0; i < k.cells.size(); ++i)
+        EXPECT_EQ(this->byte(this->layer + k.cells[i]), 0x11 + i) << "cell " << k.cells[i];
+      EXPECT_EQ(this->t.c.esi, this->other_block + k.cells.size());
+      EXPECT_EQ(this->t.c.ecx, 4u);
+      EXPECT_EQ(this->t.c.edx, 0x12345600u);
+      EXPECT_EQ(this->t.c.edi, first + 128 * k.rows_left);
+    }
+  }
 }
 
 TYPED_TEST(TerrainStamping, OpenDoorBlockTakesTypeZerosSize) {

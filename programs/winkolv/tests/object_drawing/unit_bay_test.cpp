@@ -337,11 +337,79 @@ TYPED_TEST(UnitBay, TheReleaseCueIsTheLocalPlayersInLinkPlay) {
   }
 }
 
-TYPED_TEST(UnitBay, WindowsEntriesInsideTheBodyTrap) {
+// The Windows entry at the drawing: the bay at EBP is drawn at the AX, BX
+// given (its own view position is not computed), then the overlays and the
+// work run as in the handler.
+TYPED_TEST(UnitBay, WindowsEntryAtTheDrawingTakesTheScreenPointItIsGiven) {
+  using L = TypeParam;
+  using Draw = typename TestFixture::Draw;
+  if constexpr (!L::is_dos) {
+    const u32 s = TestFixture::s;
+    this->set_word(s + SR::pool_current, 60);
+    this->hold(1, 100, 3, 80);
+    this->set_byte(s + SR::tick_counter, 5);
+    this->put(L::structure_view_x, 1234);
+    this->t.poison_registers();
+    this->t.c.ebp = s;
+    recomp::set_ax(this->t.c, 30);
+    recomp::set_bx(this->t.c, 40);
+    this->t.forget_calls();
+    this->run(L::bay_body_inside_draw);
+    EXPECT_EQ(this->draws(), (std::vector<Draw>{{3001, 30, 40}, {4000, 30, 88}}));
+    EXPECT_TRUE(this->calls_of(L::open_bay_door).empty());
+    EXPECT_EQ(this->get(L::structure_view_x), 1234) << "the view position is the caller's";
+    EXPECT_EQ(this->byte(s + SR::tick_counter), 5) << "the counter is not raised";
+    EXPECT_EQ(this->dword(s + SR::work_left), 50u) << "the work counts down";
+    EXPECT_EQ(this->calls_of(L::run_structure_overlays).size(), 1u);
+    // Out of view at the point given: nothing drawn, the work goes on.
+    this->set_dword(s + SR::work_left, 1000);
+    this->t.c.ebp = s;
+    recomp::set_ax(this->t.c, static_cast<u16>(-80));
+    this->t.forget_calls();
+    this->run(L::bay_body_inside_draw);
+    EXPECT_TRUE(this->draws().empty());
+    EXPECT_FALSE(this->released());
+    EXPECT_EQ(this->dword(s + SR::work_left), 950u);
+  }
+}
+
+// The Windows entry at the release's order: EBP is the unit, AX, BX its
+// position, and the caller's EDI and EBP lie above the return address.
+TYPED_TEST(UnitBay, WindowsEntryAtTheReleaseOrderSendsTheUnitAndRestoresTheSavedRegisters) {
   using L = TypeParam;
   if constexpr (!L::is_dos) {
-    for (const recomp::Routine r : {L::bay_body_inside_draw, L::bay_body_inside_release})
-      EXPECT_NE(recomp::testing::panic_message([&] { this->t.run(r.address); }), "") << std::hex << r.address;
+    const u32 s = TestFixture::s, unit = TestFixture::unit;
+    this->hold(1, 100, 3, 80);
+    this->set_byte(unit + OR::group_link, 0x85);
+    this->t.poison_registers();
+    this->t.c.ebp = unit;
+    recomp::set_ax(this->t.c, 100);
+    recomp::set_bx(this->t.c, 200);
+    recomp::push32(this->t.c, 0xEB0000EBu);  // the caller's EBP
+    recomp::push32(this->t.c, 0xED0000EDu);  // the caller's EDI
+    this->t.forget_calls();
+    ASSERT_TRUE(this->t.run(L::bay_body_inside_release.address));
+    EXPECT_EQ(this->t.c.esp, recomp::testing::initial_stack_pointer) << "the saved registers are removed";
+    EXPECT_EQ(this->t.c.ebp, 0xEB0000EBu);
+    EXPECT_EQ(this->t.c.edi, 0xED0000EDu);
+    EXPECT_EQ(this->calls(), (std::vector<u32>{L::set_group_sprite.address, L::submit_order.address,
+                                               L::start_player_cue_7.address}));
+    EXPECT_EQ(this->word(L::order_point), 108);
+    EXPECT_EQ(this->word(L::order_point + 2), 266);
+    EXPECT_EQ(this->word(L::order_point + 4), 4);
+    EXPECT_EQ(this->get(L::order_object), unit);
+    EXPECT_EQ(this->get(L::order_code), 1);
+    EXPECT_EQ(this->get(L::direct_order_flag), 0);
+    EXPECT_EQ(static_cast<u16>(this->calls_of(L::set_group_sprite)[0].eax), 2758);
+    EXPECT_EQ(this->calls_of(L::submit_order)[0].ebp, unit);
+    EXPECT_EQ(this->byte(unit + OR::flags152), 0x15);
+    EXPECT_EQ(this->byte(unit + OR::not_selectable), 102);
+    EXPECT_EQ(this->byte(this->group(TestFixture::unit_group) + GroupRecord::flags) & 0x20, 0x20);
+    // The earlier steps of the release are not run.
+    EXPECT_EQ(this->word(s + SR::held_object), TestFixture::held);
+    EXPECT_EQ(this->dword(s + SR::work_left), 100u);
+    EXPECT_EQ(this->word(TestFixture::queued + 8), 3);
+    EXPECT_EQ(this->byte(unit + OR::flags103), 0xFF);
   }
 }
 

@@ -270,10 +270,43 @@ TYPED_TEST(WatchStructure, TheOwningPlayerHearsEachNewCycle) {
   }
 }
 
-TYPED_TEST(WatchStructure, WindowsEntryInsideTheSpriteStoreTraps) {
+// One byte into the sprite store: the bytes compare EAX (flags only), then
+// the store goes to the caller's EDI whatever the list's state, with AX, BX
+// as the position; the frame, EDX, EBX and EAX that the routine saved lie
+// above the return address.
+TYPED_TEST(WatchStructure, WindowsEntryInsideTheSpriteStoreStoresAtEdiAndRestoresTheSavedRegisters) {
   using L = TypeParam;
   if constexpr (!L::is_dos) {
-    EXPECT_NE(recomp::testing::panic_message([&] { this->t.run(L::watch_sprite_inside_store.address); }), "");
+    const u32 s = TestFixture::s;
+    constexpr u32 entry = 0x00F60000;
+    this->set_owner(2);
+    this->put(L::alternate_frame_flag, 0xFF);
+    this->put(L::draw_list_full_flag, 1);
+    this->set_byte(s + SR::sprite_frame, 6);
+    this->t.poison_registers();
+    this->t.c.ebp = s;
+    this->t.c.edi = entry;
+    this->t.c.eax = 0x11110123u;
+    this->t.c.ebx = 0x22220456u;
+    this->t.c.edx = 0x9ABC0007u;
+    recomp::push32(this->t.c, 0xAAAA0001u);  // the saved EAX
+    recomp::push32(this->t.c, 0xBBBB0002u);  // the saved EBX
+    recomp::push32(this->t.c, 0xDDDD0003u);  // the saved EDX
+    recomp::push32(this->t.c, 2);            // the frame
+    this->t.forget_calls();
+    ASSERT_TRUE(this->t.run(L::watch_sprite_inside_store.address));
+    EXPECT_EQ(this->t.c.esp, recomp::testing::initial_stack_pointer) << "the saved dwords are removed";
+    EXPECT_EQ(this->word(entry), 0x0123);
+    EXPECT_EQ(this->word(entry + 2), 0x0456 + 50);
+    EXPECT_EQ(this->word(entry + 4), L::watch_sprite_image + 2) << "the frame from the stack";
+    EXPECT_EQ(this->word(entry + 6), 0xCE07);
+    EXPECT_EQ(this->get(L::sprite_draw_list_end), entry + 8);
+    EXPECT_EQ(this->get(L::draw_list_full_flag), 1);
+    EXPECT_EQ(this->byte(s + SR::sprite_frame), 7) << "the record's frame steps on";
+    EXPECT_EQ(this->t.c.eax, 0xAAAA0001u);
+    EXPECT_EQ(this->t.c.ebx, 0xBBBB0002u);
+    EXPECT_EQ(this->t.c.edx, 0xDDDD0003u);
+    EXPECT_EQ(this->calls(), (std::vector<u32>{L::structure_region_is_owned.address}));
   }
 }
 

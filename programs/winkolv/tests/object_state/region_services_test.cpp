@@ -119,9 +119,27 @@ TEST(RegionStructures, StageFiveStructuresOfTheRegionAreDemoted) {
   EXPECT_EQ(h.t.c.ecx, 0xCu);
 }
 
-TEST(RegionStructures, TheEntryInsideTheWindowsRoutineStopsTheGame) {
+// Inside an instruction of the Windows routine's scan loop: the routine's
+// own bytes run from there (a pop of EDI, then the loop's region lookup)
+// until its return.
+TEST(RegionStructures, TheEntryInsideTheWindowsRoutineRunsItsBytesFromThere) {
   testing::Machine<Win> h;
-  EXPECT_NE(panic_message([&] { (void)h.t.run(Win::inside_release_side_objects.address); }), "");
+  h.stub(Win::find_region_at_point, {.body = [](CpuState& c) { c.esi = west; }, .kept = all});
+  // POP EDI; CALL find_region_at_point; RET.
+  const u32 at = Win::inside_release_side_objects.address;
+  const u32 d = Win::find_region_at_point.address - (at + 1 + 5);
+  const u8 bytes[] = {0x5F, 0xE8, u8(d), u8(d >> 8), u8(d >> 16), u8(d >> 24), 0xC3};
+  for (u32 i = 0; i < sizeof bytes; ++i) h.set_byte(at + i, bytes[i]);
+  // The pop takes the entry's return address, so the return goes to the
+  // dword above it.
+  recomp::push32(h.t.c, recomp::testing::sentinel_return_address);
+  h.t.poison_registers();
+  ASSERT_TRUE(h.t.run(at));
+  EXPECT_EQ(h.t.c.esp, recomp::testing::initial_stack_pointer);
+  EXPECT_EQ(h.t.c.edi, recomp::testing::sentinel_return_address);
+  EXPECT_EQ(h.t.c.esi, west);
+  ASSERT_EQ(h.calls().size(), 1u);
+  EXPECT_EQ(h.t.calls()[0].return_address, at + 6);
 }
 
 }  // namespace

@@ -511,10 +511,46 @@ TEST_F(DosBodyFrameKeysTail, TheTableEntriesRunTheirPiecesOnToTheFrameLoopTop) {
         << std::hex << r.address;
     EXPECT_EQ(h.t.c.body_activations, nullptr);
   }
+}
+
+// Two bytes into the call of the Up key's action: LODSD, ADD AL, [EAX], and
+// the frame ends without the action.
+TEST_F(DosBodyFrameKeysTail, InsideTheUpKeysCallALoadAndAnAdditionEndTheFrame) {
+  struct Case {
+    u8 df;
+    u8 al_byte, added;
+    u32 esi_after;
+    u8 al, cf, zf;
+  };
+  constexpr u32 from = 0x520000, pointed = 0x530010;
+  const Case cases[] = {
+      {0, 0x10, 0x22, from + 4, 0x32, 0, 0},
+      {0, 0x10, 0xF0, from + 4, 0x00, 1, 1},  // the byte sum wraps
+      {1, 0x10, 0x01, from - 4, 0x11, 0, 0},  // the direction flag steps ESI down
+  };
+  for (const Case& k : cases) {
+    DosBodyFrameKeysWorld h;
+    h.set_dword(from, pointed | k.al_byte);
+    h.set_byte(pointed | k.al_byte, k.added);
+    h.t.c.esi = from;
+    h.t.c.df = k.df;
+    h.t.c.ebx = 0x13579BDF;
+    EXPECT_EQ(dos_session::frame_key_inside_up_call(h.t.c), frame_top);
+    EXPECT_EQ(h.t.c.eax, (pointed & 0xFFFFFF00u) | k.al);
+    EXPECT_EQ(h.t.c.esi, k.esi_after);
+    EXPECT_EQ(h.t.c.cf, k.cf);
+    EXPECT_EQ(h.t.c.zf, k.zf);
+    EXPECT_EQ(h.t.c.ebx, 0x13579BDFu);
+    EXPECT_TRUE(h.calls().empty()) << "the Up key's action does not run";
+  }
+  // Entered through the function table, it goes on at the frame-loop top.
   DosBodyFrameKeysWorld h;
-  EXPECT_NE(recomp::testing::panic_message([&] { h.t.run(K::frame_key_inside_code_1008689.address); })
-                .find("inside another routine"),
-            std::string::npos);
+  h.t.c.esi = from;
+  h.set_dword(from, pointed);
+  h.t.stub(K::track_peak_difference.address,
+           {.body = [](CpuState&) { recomp::panic("at the frame-loop top"); }, .kept = kept_registers::none});
+  EXPECT_EQ(recomp::testing::panic_message([&] { h.t.run(K::frame_key_inside_code_1008689.address); }),
+            "at the frame-loop top");
 }
 
 }  // namespace

@@ -158,5 +158,37 @@ TYPED_TEST(DigitGlyphs, AddressesInsideTheCopiesStopTheGame) {
     EXPECT_NE(recomp::testing::panic_message([&] { this->t.run(r.address); }), "") << std::hex << r.address;
 }
 
+// Second bytes of instructions in the first copy's high-resolution path:
+// two read as a lone return, three as a shift of the byte at EBP + 2 by 10.
+TEST(DigitGlyphEntries, WindowsSecondBytesReturnOrShiftTheByteAtEbpPlus2Out) {
+  struct Case {
+    recomp::Routine entry;
+    bool shifts;
+  };
+  const Case cases[] = {{Win::digit_glyph_1_inner_460001, false}, {Win::digit_glyph_1_inner_46001f, false},
+                        {Win::digit_glyph_1_inner_46004e, true},  {Win::digit_glyph_1_inner_46006c, true},
+                        {Win::digit_glyph_1_inner_460080, true}};
+  constexpr u32 frame = 0x2200000;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << k.entry.address);
+    struct Machine : testing::ReleaseHarness<Win> {
+      void TestBody() override {}
+    } h;
+    h.set_dword(frame, 0x44332211u);
+    h.t.poison_registers();
+    h.t.c.ebp = frame;
+    h.t.c.zf = 0;
+    h.t.c.cf = h.t.c.sf = h.t.c.of = 1;
+    const CpuState before = h.t.c;
+    h.run(k.entry);
+    EXPECT_EQ(h.dword(frame), k.shifts ? 0x44002211u : 0x44332211u);
+    EXPECT_EQ(h.t.c.zf, k.shifts ? 1 : 0);
+    EXPECT_EQ(h.t.c.cf, k.shifts ? 0 : 1);
+    EXPECT_EQ(h.t.c.sf, k.shifts ? 0 : 1);
+    EXPECT_EQ(h.t.c.of, k.shifts ? 0 : 1);
+    h.expect_registers_kept(before);
+  }
+}
+
 }  // namespace
 }  // namespace kolv
