@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds everything and runs every test twice:
-# an optimised build with g++, then clang with AddressSanitizer and
+# an optimised build with g++ (under ctest, one test a process, then each test
+# program whole), then clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer (with the fuzz targets replaying their corpora
 # under libFuzzer where clang has it); then the threaded pieces' tests a third
 # time under ThreadSanitizer.
@@ -19,6 +20,37 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKOLV_TESTS=ON -DKOLV_BENCH=ON -DKOLV_FUZZ=OFF -DKOLV_SANITIZE=OFF
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --no-tests=error --output-on-failure --timeout 300
+
+# Each test program once more as one process, as a developer runs it: a test
+# that leans on what an earlier one left behind passes alone under ctest but
+# fails here. The game's routines' program, much the largest, runs in as many
+# shards side by side as there are cores, each still many tests in one process.
+run_whole() {
+  local program=$1 shards=$2 logs failed=0 pids=()
+  logs=$(mktemp -d)
+  for ((shard = 0; shard < shards; shard++)); do
+    (cd "$(dirname "$program")" &&
+     GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "$program" --gtest_brief=1) >"$logs/$shard" 2>&1 &
+    pids+=($!)
+  done
+  for ((shard = 0; shard < shards; shard++)); do
+    if ! wait "${pids[$shard]}"; then
+      echo "$(basename "$program") as one process (shard $shard of $shards) failed:"
+      cat "$logs/$shard"
+      failed=1
+    fi
+  done
+  rm -rf "$logs"
+  return $failed
+}
+whole_failed=0
+for program in build/release/tests/*_tests; do
+  [ -x "$program" ] || continue
+  shards=1
+  if [ "$(basename "$program")" = winkolv_tests ]; then shards=$jobs; fi
+  run_whole "$PWD/$program" "$shards" || whole_failed=1
+done
+if [ "$whole_failed" = 1 ]; then exit 1; fi
 
 fuzz=OFF
 if echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' |

@@ -22,7 +22,9 @@ std::optional<std::filesystem::path> find_disc_image_in_folder(const std::filesy
   for (const std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
     if (error) break;
     const std::filesystem::path& path = entries->path();
-    if (is_disc_image_path(path) && open_disc_image(path).image) kept.push_back(path);
+    // Only files named as images: the search never reads every file of a folder.
+    if (has_disc_image_extension(path) && is_disc_image_path(path) && open_disc_image(path).image)
+      kept.push_back(path);
   }
   std::sort(kept.begin(), kept.end());
   for (const char* preferred : {"cue", "ccd"}) {

@@ -54,9 +54,16 @@ std::optional<u64> file_length(int fd, bool block_device) {
   return static_cast<u64>(info.st_size);
 }
 
-bool ascii_extension_is_image(const std::string& extension) {
-  return std::any_of(std::begin(disc_image_extensions), std::end(disc_image_extensions),
-                     [&](const char* known) { return extension == known; });
+// The layout whose sector 16 holds "CD001" in the open file of `length` bytes.
+std::optional<SectorLayout> find_layout(int fd, u64 length) {
+  std::vector<u8> sector(2352);
+  for (const SectorLayout& layout : layouts) {
+    const u64 offset = descriptor_sector * layout.sector_size;
+    if (offset + layout.sector_size > length) continue;
+    if (!read_exactly(fd, offset, sector.data(), layout.sector_size).empty()) continue;
+    if (std::memcmp(sector.data() + layout.data_offset + 1, "CD001", 5) == 0) return layout;
+  }
+  return std::nullopt;
 }
 
 // Where logical sector `sector` ends in the data file, or nothing when that
@@ -90,11 +97,25 @@ DiscImage::~DiscImage() {
   if (fd >= 0) ::close(fd);
 }
 
+bool has_disc_image_extension(const std::filesystem::path& path) {
+  const std::string extension = lower_extension(path);
+  return std::any_of(std::begin(disc_image_extensions), std::end(disc_image_extensions),
+                     [&](const char* known) { return extension == known; });
+}
+
 bool is_disc_image_path(const std::filesystem::path& path) {
   struct stat info {};
   if (path.native().find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0) return false;
-  if (S_ISREG(info.st_mode)) return ascii_extension_is_image(lower_extension(path));
+  if (S_ISREG(info.st_mode)) return has_disc_image_extension(path) || holds_disc_image(path);
   return S_ISBLK(info.st_mode);
+}
+
+bool holds_disc_image(const std::filesystem::path& path) {
+  DiscFileHandle file = open_disc_file(path, false);
+  if (!file.is_open()) return false;
+  if (const std::optional<u64> length = file_length(file.fd, false); length && find_layout(file.fd, *length))
+    return true;
+  return holds_cue_sheet(path);
 }
 
 DiscImageOpening open_disc_image(const std::filesystem::path& path) {
@@ -116,15 +137,10 @@ DiscImageOpening open_disc_image(const std::filesystem::path& path) {
     return result;
   }
 
-  std::vector<u8> sector(2352);
-  for (const SectorLayout& layout : layouts) {
-    const u64 offset = descriptor_sector * layout.sector_size;
-    if (offset + layout.sector_size > *length) continue;
-    if (!read_exactly(file.fd, offset, sector.data(), layout.sector_size).empty()) continue;
-    if (std::memcmp(sector.data() + layout.data_offset + 1, "CD001", 5) != 0) continue;
+  if (const std::optional<SectorLayout> layout = find_layout(file.fd, *length)) {
     DiscImage image;
-    image.sector_size = layout.sector_size;
-    image.data_offset = layout.data_offset;
+    image.sector_size = layout->sector_size;
+    image.data_offset = layout->data_offset;
     image.length = *length;
     image.fd = file.release();
     result.image = std::move(image);

@@ -50,9 +50,17 @@ struct DiscBytes {
 // The extensions of image files, compared in small ASCII letters.
 inline constexpr const char* disc_image_extensions[] = {"iso", "bin", "img", "mdf", "cue", "ccd"};
 
+// Whether the path's extension, in small ASCII letters, is one of the above.
+bool has_disc_image_extension(const std::filesystem::path& path);
+
 // True for a regular file (links followed) with one of the image extensions,
+// for a regular file of any other name that holds an image (`holds_disc_image`),
 // and for a block device; false otherwise, also when nothing is there.
 bool is_disc_image_path(const std::filesystem::path& path);
+
+// Whether a regular file, whatever its name, holds an image: "CD001" at
+// logical sector 16 in one of the four layouts, or a CUE sheet.
+bool holds_disc_image(const std::filesystem::path& path);
 
 // Opens an image: a CUE sheet through its data file, a CCD file through the
 // IMG beside it, anything else directly. Only regular files and block devices

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "disc_file_access.h"
+#include "disc_image.h"
 #include "base/find_file.h"
 #include "base/text.h"
 
@@ -16,15 +17,17 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; }
 
-// The sheet's text (at most its first max_cue_sheet_bytes); empty when it
-// can't be read.
-std::string read_sheet(const std::filesystem::path& path) {
+// How much of a file is read to tell whether it is a sheet.
+constexpr std::size_t sheet_sniff_bytes = 64 << 10;
+
+// The sheet's text (at most its first `limit` bytes); empty when it can't be read.
+std::string read_sheet(const std::filesystem::path& path, std::size_t limit = max_cue_sheet_bytes) {
   DiscFileHandle file = open_disc_file(path, false);
   if (!file.is_open()) return {};
   std::string text;
   char buffer[16384];
-  while (text.size() < max_cue_sheet_bytes) {
-    const ssize_t got = ::read(file.fd, buffer, std::min(sizeof buffer, max_cue_sheet_bytes - text.size()));
+  while (text.size() < limit) {
+    const ssize_t got = ::read(file.fd, buffer, std::min(sizeof buffer, limit - text.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return {};
     if (got == 0) break;
@@ -92,9 +95,28 @@ std::optional<std::string> cue_data_file_name(std::string_view sheet_text) {
   return std::nullopt;
 }
 
+bool is_cue_sheet_text(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos || !cue_data_file_name(text)) return false;
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    std::size_t start = 0;
+    while (start < line.size() && is_blank(line[start])) ++start;
+    line.remove_prefix(start);
+    if (line.starts_with("TRACK") && (line.size() == 5 || is_blank(line[5]))) return true;
+  }
+  return false;
+}
+
+bool holds_cue_sheet(const std::filesystem::path& path) {
+  return is_cue_sheet_text(read_sheet(path, sheet_sniff_bytes));
+}
+
 std::filesystem::path disc_data_file(const std::filesystem::path& path) {
   const std::string extension = lower_extension(path);
-  if (extension == "cue") {
+  const bool other_name = extension != "ccd" && !has_disc_image_extension(path);
+  if (extension == "cue" || (other_name && holds_cue_sheet(path))) {
     std::optional<std::string> name = cue_data_file_name(read_sheet(path));
     if (!name) return sibling_with_extension(path, "bin");
     // Relative to the sheet, whatever the sheet says.

@@ -9,6 +9,7 @@
 
 #include "disc_fixture.h"
 #include "disc_listing.h"
+#include "disc_sheets.h"
 
 namespace recomp::testing {
 namespace {
@@ -207,6 +208,46 @@ TEST(DiscImageTest, IsDiscImagePathByTypeAndExtension) {
       break;
     }
   }
+}
+
+TEST(DiscImageTest, AnImageIsToldByItsContentWhateverItsName) {
+  TemporaryFolder folder;
+  const std::vector<u8> iso = write_iso_image(sample_disc());
+  const std::vector<u8> raw = to_sector_layout(iso, IsoSectorLayout::raw_mode2_form1_2352);
+  write_test_file(folder / "kolvdisc", iso);
+  write_test_file(folder / "backup.txt", raw);
+  write_test_file(folder / "track.data", to_sector_layout(iso, IsoSectorLayout::raw_mode1_2352));
+  write_test_file(folder / "sheet", cue_sheet_text("track.data", IsoSectorLayout::raw_mode1_2352));
+  write_test_file(folder / "notes.txt", "FILE \"track.data\" BINARY\nshopping list, no tracks\n");
+  std::string binary = cue_sheet_text("track.data", IsoSectorLayout::raw_mode1_2352);
+  binary += '\0';
+  write_test_file(folder / "binary", binary);
+  write_test_file(folder / "empty", std::string_view());
+  std::vector<u8> almost = iso;  // "CD001" one byte off
+  almost[16 * 2048 + 1] = 'X';
+  write_test_file(folder / "almost", almost);
+
+  struct Case {
+    const char* name;
+    bool image;
+    std::size_t sector_size;  // of the opened image
+  };
+  const Case cases[] = {
+      {"kolvdisc", true, 2048},  {"backup.txt", true, 2352}, {"sheet", true, 2352}, {"notes.txt", false, 0},
+      {"binary", false, 0},      {"empty", false, 0},        {"almost", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_disc_image_path(folder / c.name), c.image);
+    DiscImageOpening opening = open_disc_image(folder / c.name);
+    ASSERT_EQ(opening.image.has_value(), c.image) << opening.error;
+    if (!c.image) continue;
+    EXPECT_EQ(opening.image->sector_size, c.sector_size);
+    EXPECT_EQ(list_disc_files(*opening.image).size(), 4u);
+  }
+  // A sheet by another name names its data file as one named ".cue" does.
+  EXPECT_EQ(disc_data_file(folder / "sheet"), folder / "track.data");
+  EXPECT_EQ(disc_data_file(folder / "notes.txt"), folder / "notes.txt");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // a test must not leave behind in the test program.
 #pragma once
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,14 +137,25 @@ inline ChildResult run_in_child_and_signal(const std::filesystem::path& working_
 
 // Whether the machine has an SDL3 of its own, which a child that is not
 // headless would load: tests that expect none skip or narrow their cases.
+// Asked of a program of its own: in the test program the stand-in answers
+// every load by SDL3's name, and the machine's library stays out of it.
 inline bool system_has_sdl3() {
-  for (const char* name : {"libSDL3.so.0", "libSDL3.so"}) {
-    if (void* handle = dlopen(name, RTLD_NOW)) {
-      dlclose(handle);
-      return true;
+  static const bool found = [] {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      char* const argv[] = {const_cast<char*>(KOLV_SDL3_PROBE), nullptr};
+      execve(argv[0], argv, environ);
+      _exit(2);
     }
-  }
-  return false;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) <= 1) return WEXITSTATUS(status) == 0;
+    std::fprintf(stderr, "the SDL3 probe %s didn't run (status %d)\n", KOLV_SDL3_PROBE, status);
+    std::abort();
+  }();
+  return found;
 }
 
 // Environment changes for a program: a value to set, or none to unset.

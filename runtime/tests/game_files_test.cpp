@@ -249,6 +249,52 @@ TEST_F(GameFiles, VerdictsOfDiscImages) {
   EXPECT_EQ(detect_game_files(nothing_to_check, temp.path / "other.iso").text, "Not this game's disc (0 files)");
 }
 
+// What was given is told before the files in it: a path that isn't there, a
+// file that is neither a game file in a game folder nor an image (whatever
+// its name says), and an image without an image's name.
+TEST_F(GameFiles, APathThatIsNoGameFolderOrImageIsSaidToBeSo) {
+  game.put_windows(folder);
+  put_file(temp.path / "dos/DRAV.EXE", game.dos_exe);
+  put_file(temp.path / "dos/README.TXT", "read me");
+  put_file(temp.path / "notes.txt", "shopping list");
+  write_disc(temp.path / "kolvdisc", game.windows_disc());
+  const std::string there = temp.path.string() + "/";
+  struct Case {
+    std::string path;
+    std::string verdict;                     // "[found]" after a verdict that can start
+    std::optional<std::string> game_folder;  // the folder a file stands for
+  };
+  const Case cases[] = {
+      {"missing.iso", "There is no file or folder " + there + "missing.iso", std::nullopt},
+      {"game/Kolv/WINKOLV.EXE/x", "There is no file or folder " + there + "game/Kolv/WINKOLV.EXE/x", std::nullopt},
+      {"notes.txt", there + "notes.txt is neither a game folder nor a disc image this program can read",
+       std::nullopt},
+      {"kolvdisc", "Found: Windows 95 release, disc image [found]", std::nullopt},
+      {"game/Kolv/WINKOLV.EXE", there + "game/Kolv/WINKOLV.EXE is neither a game folder nor a disc image this "
+                                        "program can read", there + "game"},
+      {"dos/DRAV.EXE", there + "dos/DRAV.EXE is neither a game folder nor a disc image this program can read",
+       there + "dos"},
+      {"dos/README.TXT", there + "dos/README.TXT is neither a game folder nor a disc image this program can read",
+       there + "dos"},
+      {"game", "Found: Windows 95 release [found]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const GameFileVerdict v = detect_game_files(game.description, temp.path / c.path);
+    EXPECT_EQ(v.text + (v.found ? " [found]" : ""), c.verdict);
+    const std::optional<fs::path> resolved = game_folder_of_file(game.description, temp.path / c.path);
+    EXPECT_EQ(resolved ? std::optional<std::string>(resolved->lexically_normal().string()) : std::nullopt,
+              c.game_folder);
+  }
+  // Relative to the working folder, and shown from the root.
+  const fs::path before = fs::current_path();
+  fs::current_path(temp.path);
+  EXPECT_EQ(unusable_game_path("missing"), "There is no file or folder " + there + "missing");
+  EXPECT_EQ(game_folder_of_file(game.description, "dos/DRAV.EXE"), fs::path("dos"));
+  EXPECT_EQ(unusable_game_path(""), std::nullopt);  // nothing chosen yet
+  fs::current_path(before);
+}
+
 TEST_F(GameFiles, NamesThatDifferOnlyInCase) {
   for (const char* file : {"a", "one/A", "two/a", "three/B/a"}) put_file(folder / file, "");
   EXPECT_EQ(find_case_duplicates(folder), std::nullopt);

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "child_process.h"
 #include "game_files_fixture.h"
 #include "host/launcher/settings.h"
 #include "scoped_environment.h"
@@ -41,6 +43,35 @@ class GameFolder : public ::testing::Test {
   void put_windows_game(const fs::path& folder) const { game.put_windows(folder); }
   void put_dos_game(const fs::path& folder) const { put_file(folder / "DRAV.EXE", game.dos_exe); }
 };
+
+// The places the game is looked for in, as the search takes them, each
+// once: beside an AppImage the base folder is a place of its own; run from
+// the executable's folder without one, the places coincide. Run in a child
+// for its working folder.
+TEST_F(GameFolder, TheSearchedPlacesAreListedInOrderEachOnce) {
+  const fs::path work = fs::canonical(temp.path) / "work";
+  fs::create_directories(work);
+  const fs::path executable = fs::read_symlink("/proc/self/exe").parent_path();
+  struct Case {
+    fs::path working;
+    bool appimage;
+    std::vector<fs::path> places;
+  };
+  const Case cases[] = {
+      {work, true, {work / "game", executable / "game", base / "game", work, executable}},
+      {executable, false, {executable / "game", executable}},
+  };
+  for (const Case& c : cases) {
+    const testing::ChildResult result = testing::run_in_child(c.working, [&] {
+      if (!c.appimage) ::unsetenv("APPIMAGE");
+      for (const fs::path& place : game_search_folders()) std::printf("%s\n", place.c_str());
+      return 0;
+    });
+    std::string expected;
+    for (const fs::path& place : c.places) expected += place.string() + "\n";
+    EXPECT_EQ(result.out, expected) << c.working;
+  }
+}
 
 TEST_F(GameFolder, TheUnpackFolderIsNamedAfterTheDiscsBuild) {
   write_disc(temp.path / "windows.iso", game.windows_disc());

@@ -358,7 +358,8 @@ TEST(LaunchArgumentsRecord, CarriesWhatTheLaterStepsAsk) {
   const LaunchArguments none = read_launch_arguments(lists, std::vector<std::string>{});
   EXPECT_FALSE(none.folder || none.disc || none.scale || none.renderer || none.language);
   EXPECT_FALSE(none.fullscreen || none.window || none.processor_drawing || none.drawing_named ||
-               none.renderer_named || none.language_named || none.play || none.launcher || none.xdg);
+               none.renderer_named || none.language_named || none.play || none.launcher || none.xdg ||
+               none.help || none.version);
   EXPECT_EQ(none.switches, (std::vector<bool>{false, false}));
   EXPECT_EQ(none.mods, (std::vector<std::optional<bool>>{std::nullopt, std::nullopt}));
 
@@ -387,6 +388,26 @@ TEST(LaunchArgumentsRecord, CarriesWhatTheLaterStepsAsk) {
   EXPECT_TRUE(cased.processor_drawing && cased.fullscreen);
   EXPECT_FALSE(cased.drawing_named);
   EXPECT_TRUE(read_launch_arguments(lists, std::vector<std::string>{"--drawing=processor"}).drawing_named);
+
+  // The help in any case and as "-h", which then names no folder; the version.
+  struct Asked {
+    std::vector<std::string> arguments;
+    bool help, version;
+    std::optional<fs::path> folder;
+  };
+  const Asked asked[] = {
+      {{"--help"}, true, false, std::nullopt},     {{"--HELP", "game"}, true, false, "game"},
+      {{"-h", "game"}, true, false, "game"},       {{"--version"}, false, true, std::nullopt},
+      {{"--Version"}, false, true, std::nullopt},  {{"-H"}, false, false, "-H"},
+      {{"./-h"}, false, false, "./-h"},
+  };
+  for (const Asked& a : asked) {
+    const LaunchArguments read = read_launch_arguments(lists, a.arguments);
+    EXPECT_EQ(read.help, a.help) << a.arguments[0];
+    EXPECT_EQ(read.version, a.version) << a.arguments[0];
+    EXPECT_EQ(read.folder, a.folder) << a.arguments[0];
+    EXPECT_TRUE(read.warnings.empty()) << a.arguments[0];
+  }
 
   // The options carry the record on for the settings file and the launch decision.
   const FileFinder nothing = [](const fs::path&, std::string_view) { return std::optional<fs::path>(); };

@@ -119,7 +119,8 @@ TEST_F(LauncherEndToEnd, ThePlayerStartsTheGameFromTheLauncher) {
   EXPECT_THAT(result.out, HasSubstr("RECOMP_SCALE 3\nRECOMP_FULLSCREEN 1\nRECOMP_GLIDE (unset)\n" + ran));
   const std::string log = run_log();
   EXPECT_THAT(log, HasSubstr("launcher: game \"\", renderer the game's only one, scale 3, fullscreen true"));
-  EXPECT_THAT(log, HasSubstr("launcher: Missing: Kolv/WINKOLV.EXE\n"));
+  EXPECT_THAT(log, HasSubstr("launcher: No game found: choose its folder or a disc image\n"
+                             "launcher: the game was looked for in " + (fs::canonical(work.path) / "game").string() + ", "));
   EXPECT_THAT(log, HasSubstr("launcher: Found: Windows 95 release\nlauncher: pressed Start, step 0\n"
                              "launcher: closing to start the game\n"));
   EXPECT_THAT(log, HasSubstr("game folder: " + fs::canonical(elsewhere).string() + "\n"));

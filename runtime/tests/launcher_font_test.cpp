@@ -1,13 +1,22 @@
-// The launcher's own glyphs beyond ASCII and the decoding of the UTF-8 text
-// they are drawn for.
+// The launcher's own glyphs beyond ASCII, the letters it takes from the
+// installed fonts, and the decoding of the UTF-8 text they are drawn for.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "host/launcher/launcher_font.h"
+#include "host/launcher/system_font.h"
+#include "launcher_test_support.h"
+#include "system_fonts_test_support.h"
+#include "host/launcher/launcher_screen.h"
+#include "host/launcher/launcher_rows.h"
+#include "png_test_decoder.h"
+#include <cstdlib>
 
 namespace recomp {
 namespace {
@@ -58,16 +67,93 @@ TEST(LauncherFont, MarksAddToTheirLetters) {
   EXPECT_NE(launcher_glyph(0x105)[7], 0);  // ą: the ogonek below
 }
 
-// Printable ASCII is SDL's; anything else outside the two blocks (control
-// characters, the euro sign, CJK, U+FFFD) is the box.
+// Printable ASCII is SDL's; without installed fonts anything else outside the
+// two blocks (control characters, the euro sign, CJK, U+FFFD) is the box, and
+// so it is with fontconfig set up with no fonts at all. Control characters
+// and U+FFFD stay boxes whatever fonts there are.
 TEST(LauncherFont, OtherCharactersAreTheBox) {
   EXPECT_TRUE(debug_font_draws(' '));
   EXPECT_TRUE(debug_font_draws('~'));
   EXPECT_FALSE(debug_font_draws(0x7F));
   EXPECT_FALSE(debug_font_draws(0xE9));
-  for (const u32 code : {0x00u, 0x09u, 0x7Fu, 0x9Fu, 0x180u, 0x20ACu, 0x6F22u, 0xFFFDu, 0x1F600u})
-    EXPECT_EQ(launcher_glyph(code), launcher_replacement_glyph()) << std::hex << code;
   EXPECT_GE(set_pixels(launcher_replacement_glyph()), 20);
+  const std::vector<u32> codes = {0x00u, 0x09u, 0x7Fu, 0x9Fu, 0x180u, 0x20ACu, 0x6F22u, 0xFFFDu, 0x1F600u};
+  {
+    testing::ScopedSystemFonts no_fonts(SystemFonts::none());
+    for (const u32 code : codes) EXPECT_EQ(launcher_glyph(code), launcher_replacement_glyph()) << std::hex << code;
+  }
+  {
+    testing::TempFolder folder;
+    const std::string configuration = (folder.path / "fonts.conf").string();
+    testing::write_file(configuration, "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    testing::ScopedSystemFonts empty(SystemFonts::from_configuration(configuration));
+    for (const u32 code : codes) EXPECT_EQ(launcher_glyph(code), launcher_replacement_glyph()) << std::hex << code;
+  }
+  {
+    testing::ScopedSystemFonts unreadable(SystemFonts::from_configuration("/nowhere/fonts.conf"));
+    EXPECT_EQ(launcher_glyph(0x416), launcher_replacement_glyph());
+  }
+  for (const u32 code : {0x00u, 0x09u, 0x7Fu, 0x9Fu, 0xFFFDu})
+    EXPECT_EQ(launcher_glyph(code), launcher_replacement_glyph()) << std::hex << code;
+}
+
+// The letters of a path in Cyrillic, Greek and Japanese, and the letters of
+// those that no installed font has.
+constexpr const char* cyrillic_and_greek = "\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8"  // Загрузки
+                                           "\xD0\x96\xD0\xA8"                                    // ЖШ
+                                           "\xCE\x9A\xCF\x8C\xCE\xBB\xCE\xB2";                   // Κόλβ
+constexpr const char* japanese = "\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89"  // ダウンロード
+                                 "\xE4\xB8\x8B\xE8\xBC\x89";                                              // 下載
+
+std::string without_a_font(std::string_view text) {
+  std::string missing;
+  const std::vector<std::string_view> characters = launcher_characters(text);
+  for (std::size_t i = 0; i < characters.size(); ++i)
+    if (!launcher_system_fonts().font_file(launcher_code_points(characters[i])[0])) missing += characters[i];
+  return missing;
+}
+
+// Each letter is an installed font's, made once: not the box, with ink, at
+// most seven columns wide; no two alike. Capitals stand in rows 0-6 and small
+// letters in rows 2-6, as the launcher's own do.
+void expect_installed_glyphs(std::string_view text) {
+  const std::vector<u32> codes = launcher_code_points(text);
+  std::map<LauncherGlyph, u32> seen;
+  for (const u32 code : codes) {
+    SCOPED_TRACE(::testing::Message() << "U+" << std::hex << code << " from "
+                                      << launcher_system_fonts().font_file(code).value_or("no font"));
+    const LauncherGlyph& glyph = launcher_glyph(code);
+    EXPECT_EQ(&glyph, &launcher_glyph(code));
+    EXPECT_NE(glyph, launcher_replacement_glyph());
+    EXPECT_GE(set_pixels(glyph), 6);
+    u8 columns = 0;
+    for (const u8 row : glyph) columns |= row;
+    EXPECT_GE(std::countl_zero(columns) + std::countr_zero(columns), 1) << "no column left between letters";
+    const auto [other, fresh] = seen.emplace(glyph, code);
+    EXPECT_TRUE(fresh) << "drawn as U+" << std::hex << other->second;
+  }
+}
+
+TEST(LauncherFont, CyrillicAndGreekLettersComeFromAnInstalledFont) {
+  if (const std::string missing = without_a_font(cyrillic_and_greek); !missing.empty())
+    GTEST_SKIP() << "no installed font has " << missing;
+  expect_installed_glyphs(cyrillic_and_greek);
+  const auto rows = [](u32 code) {
+    const LauncherGlyph& glyph = launcher_glyph(code);
+    std::vector<int> inked;
+    for (int row = 0; row < 8; ++row)
+      if (glyph[static_cast<std::size_t>(row)] != 0) inked.push_back(row);
+    return std::pair(inked.front(), inked.back());
+  };
+  for (const u32 capital : {0x417u, 0x416u, 0x428u, 0x39Au}) EXPECT_EQ(rows(capital), std::pair(0, 6)) << capital;
+  for (const u32 small : {0x430u, 0x433u, 0x437u, 0x43Au}) EXPECT_EQ(rows(small), std::pair(2, 6)) << small;
+  EXPECT_EQ(rows(0x440).second, 7);  // р: the descender in the last row
+}
+
+TEST(LauncherFont, JapaneseAndChineseLettersComeFromAnInstalledFont) {
+  if (const std::string missing = without_a_font(japanese); !missing.empty())
+    GTEST_SKIP() << "no installed font has " << missing;
+  expect_installed_glyphs(japanese);
 }
 
 TEST(LauncherFont, TextIsDecodedOneCodePointPerCell) {
@@ -93,6 +179,71 @@ TEST(LauncherFont, TextIsDecodedOneCodePointPerCell) {
     EXPECT_EQ(launcher_characters(c.text).size(), c.codes.size()) << c.text;
   }
   EXPECT_THAT(launcher_characters("a\xC3\xB6\xFF"), ElementsAre("a", "\xC3\xB6", "\xFF"));
+}
+
+using LauncherFontDrawing = testing::LauncherOnStandin;
+
+// A path with letters from installed fonts is drawn as it is measured: each
+// letter in its own cell, as its glyph has it and not as the box, in the
+// text's colour, and nothing beyond the width that centring and cutting count.
+// Without fonts the same path is boxes.
+TEST_F(LauncherFontDrawing, APathIsDrawnAsItIsMeasured) {
+  const std::string path = std::string("/home/") + cyrillic_and_greek + "/" + japanese + "/k.iso";
+  if (const std::string missing = without_a_font(path); !missing.empty())
+    GTEST_SKIP() << "no installed font has " << missing;
+  const LauncherStyle style;
+  const std::vector<u32> codes = launcher_code_points(path);
+  const auto drawn = [&](bool boxes) {
+    LauncherWindow window = open();
+    draw_launcher_background(window);
+    const float x = centred_text_x(path);
+    draw_launcher_text(window, path, style.value, x, 100);
+    window.f.render_present(window.renderer);
+    const int left = static_cast<int>(x), right = left + 8 * static_cast<int>(character_count(path));
+    EXPECT_EQ(character_count(path), codes.size());
+    for (int py = 90; py < 118; ++py)
+      for (int px = 0; px < 320; ++px) {
+        if (pixel(px, py) == style.background) continue;
+        ASSERT_TRUE(px >= left && px < right && py >= 100 && py < 108) << "ink at " << px << "," << py;
+        ASSERT_EQ(pixel(px, py), style.value);
+      }
+    for (std::size_t cell = 0; cell < codes.size(); ++cell) {
+      if (debug_font_draws(codes[cell])) continue;
+      const LauncherGlyph& glyph = launcher_glyph(codes[cell]);
+      EXPECT_EQ(glyph == launcher_replacement_glyph(), boxes) << std::hex << codes[cell];
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          EXPECT_EQ(pixel(left + 8 * static_cast<int>(cell) + x, 100 + y) == style.value,
+                    (glyph[static_cast<std::size_t>(y)] >> (7 - x) & 1) != 0)
+              << "U+" << std::hex << codes[cell] << std::dec << " at " << x << "," << y;
+    }
+    close_launcher_window(window);
+  };
+  drawn(false);
+  testing::ScopedSystemFonts no_fonts(SystemFonts::none());
+  drawn(true);
+}
+
+
+// SCRATCH (not committed): a picture of the launcher with such a path.
+TEST_F(LauncherFontDrawing, ScratchPicture) {
+  if (!std::getenv("KOLV_FONT_PICTURE")) GTEST_SKIP();
+  sdl.set_usable_bounds(1366, 728);  // scale 2
+  description.launcher_style = "style=iron;background=07070c;panel=34343a;selected=4a2622;border=e0301e;text=e8e4dc;value=ff7a3c;good=9be05a;bad=ff4632;dim=948e86";
+  set_launcher_style(parse_launcher_style(description.launcher_style));
+  LauncherWindow window = open();
+  LaunchOptions options;
+  options.folder = std::string("/home/player/") + "\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8/" + japanese + "/\xCE\x9A\xCF\x8C\xCE\xBB\xCE\xB2 \xD0\x96\xD0\xA8\xD1\x89\xD1\x8E";
+  const auto rows = build_launcher_rows(description, options.folder, false);
+  const LauncherNotice notice{.text = std::string("No game in /home/player/\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8/") + japanese + " (\xCE\x9A\xCF\x8C\xCE\xBB\xCE\xB2 ABCabc gpq)"};
+  draw_launcher_screen(window, description, options, rows, {"", false}, std::nullopt, 0, false, notice);
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> shown = sdl.shown(w, h);
+  std::vector<u8> rgb;
+  for (const std::uint32_t p : shown) rgb.insert(rgb.end(), {u8(p >> 16), u8(p >> 8), u8(p)});
+  close_launcher_window(window);
+  const std::vector<u8> bytes = test_png::encode_compressed_png(w, h, rgb);
+  testing::write_file(std::getenv("KOLV_FONT_PICTURE"), std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "base/program_paths.h"
 #include "base/run_log.h"
+#include "child_process.h"
 #include "game_files_fixture.h"
 #include "host/hotkeys/hotkeys.h"
 #include "host/launcher/game_folder.h"
@@ -382,9 +383,11 @@ TEST_F(LauncherLoop, StepsOnPickerRowsOpenThePickerAndStartOrQuitOnlyLog) {
        key_press(key_down), key_press(key_right), key_press(key_escape)},
       with_folder("win"));
   EXPECT_THAT(pressed(), ElementsAre("Start, step 1", "Quit, step 1", "Folder, step -1", "File, step 1"));
-  EXPECT_THAT(calls_starting("SDL_ShowOpen"),
-              ElementsAre(StartsWith("SDL_ShowOpenFolderDialog window=some location=" + at("win").string() + "/ "),
-                          StartsWith("SDL_ShowOpenFileDialog window=some filters=0 location=" + at("win").string())));
+  EXPECT_THAT(calls_starting("SDL_ShowFileDialogWithProperties"),
+              ElementsAre(StartsWith("SDL_ShowFileDialogWithProperties type=folder window=some location=" +
+                                     at("win").string() + "/ "),
+                          StartsWith("SDL_ShowFileDialogWithProperties type=file window=some location=" +
+                                     at("win").string() + "/ ")));
   EXPECT_TRUE(logged("launcher: closing, the player quit"));
 }
 
@@ -649,18 +652,40 @@ TEST_F(LauncherLoop, TheXdgWarningIsShownAtStart) {
 }
 
 // A copy started beside a running one writes a log of its own, and a player
-// who started it from a desktop is told where.
+// who started it from a desktop is told where, on the help lines: that is no
+// fault, and the verdict keeps its place.
 TEST_F(LauncherLoop, AnotherCopysRunLogIsShownAtStartWithThisCopysOwn) {
   game.put_windows(at("win"));
   open_run_log("Kolv", "1", base, {});
   LaunchOptions options = with_folder("win");
   options.another_copy_logging = true;
   const LaunchResult result = run({testing::frame_break(), key_press(key_return)}, options);
-  EXPECT_EQ(status_shown(), "Another copy of Kolv is running and writing the usual run log");
-  EXPECT_THAT(drawn_texts(), Contains("This copy's run log is at"));
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 16 68 Found: Windows 95 release"));
+  EXPECT_THAT(drawn_texts(), Not(Contains(HasSubstr("writing the usual run log"))));
+  EXPECT_THAT(drawn_texts(), Contains("Another copy is running; this copy's log is at"));
   const std::optional<fs::path> log_file = run_log_path();
   ASSERT_TRUE(log_file);
   EXPECT_THAT(drawn_texts(), Contains(log_file->string()));
+  // The verdict in its good colour; nothing on the help lines in the bad one
+  // (read from the last frame the closed window showed).
+  const std::uint32_t* (*closed_pixels)(int*, int*) = nullptr;
+  sdl.look_up(closed_pixels, "standin_closed_window_pixels");
+  int w = 0, h = 0;
+  const std::uint32_t* shown = closed_pixels(&w, &h);
+  ASSERT_NE(shown, nullptr);
+  const LauncherStyle style = launcher_style();
+  const auto holds = [&](int top, int height, Rgb colour) {
+    const std::uint32_t wanted = 0xFF000000u | (std::uint32_t{colour.r} << 16) | (std::uint32_t{colour.g} << 8) | colour.b;
+    for (int y = top; y < top + height && y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] | 0xFF000000u) == wanted)
+          return true;
+    return false;
+  };
+  EXPECT_TRUE(holds(68, 8, style.good));
+  EXPECT_FALSE(holds(68, 8, style.bad));
+  EXPECT_TRUE(holds(212, 24, style.value));
+  EXPECT_FALSE(holds(212, 24, style.bad));
   EXPECT_EQ(result.outcome, LaunchOutcome::start);
 }
 
@@ -692,6 +717,31 @@ TEST_F(LauncherLoop, TheGamepadMovesStepsAndOpensPads) {
   EXPECT_TRUE(result.options.fullscreen);
 }
 
+// With nothing saved, no folder given and no game found, the folder row says
+// where the search looked and the status line what to do; the run log has
+// every place. Run in a child for its working folder.
+TEST_F(LauncherLoop, WhereTheSearchLookedIsShownWhenItFoundNoGame) {
+  const fs::path work = at("work");
+  fs::create_directories(work);
+  const testing::ChildResult result = testing::run_in_child(work, [&] {
+    run({testing::frame_break(), key_press(key_return), key_press(key_escape)}, LaunchOptions{});
+    for (const std::string& text : drawn_texts()) std::printf("drawn: %s\n", text.c_str());
+    std::printf("status: %s\n", status_shown().c_str());
+    for (const std::string& line : log) std::printf("log: %s\n", line.c_str());
+    return 0;
+  });
+  EXPECT_THAT(result.out, HasSubstr("drawn: Looked in " + (work / "game").string() + "\n"));
+  EXPECT_THAT(result.out, HasSubstr("drawn: and 4 other places (the README lists them)\n"));
+  EXPECT_THAT(result.out, HasSubstr("status: No game found: choose its folder or a disc image\n"));
+  const fs::path executable = fs::read_symlink("/proc/self/exe").parent_path();
+  EXPECT_THAT(result.out, HasSubstr("log: launcher: the game was looked for in " + (work / "game").string() + ", " +
+                                    (executable / "game").string() + ", " + (base / "game").string() + ", " +
+                                    work.string() + ", " + executable.string() + "\n"));
+  // The folder row is selected: Enter opens the folder chooser.
+  EXPECT_THAT(result.out, HasSubstr("log: launcher: pressed Folder, step 0\n"));
+  EXPECT_THAT(result.out, Not(HasSubstr("Missing")));
+}
+
 TEST_F(LauncherLoop, AFolderThatDoesntCheckOutCantStartOrBeSkipped) {
   fs::create_directories(at("empty"));
   // Row 0 is selected: the verdict is bad and there is no CD row. Up twice is
@@ -721,6 +771,40 @@ TEST_F(LauncherLoop, AnInstalledCopyAsksForItsDiscAndUnpacksItWithProgress) {
   EXPECT_EQ(result.options.disc, base / "game-drav");
   EXPECT_THAT(sdl.calls(), Contains(StartsWith("SDL_RenderDebugText 64 108 Unpacking the disc: 100%")));
   EXPECT_THAT(read_file(settings_file()), HasSubstr("\ndisc=" + (base / "game-drav").string() + "\n"));
+}
+
+// The window may open under the pointer (in the middle of the screen, over
+// the Display row of an installed copy's screen): that selects nothing, so
+// the first Enter starts the game, or picks the CD when that is missing.
+// Once the pointer moves, it selects the row under it.
+TEST_F(LauncherLoop, AWindowOpeningUnderThePointerKeepsTheRowChosen) {
+  put_file(at("installed/DRAV.EXE"), game.dos_exe);
+  write_disc(at("dos.iso"), game.dos_disc());
+  const sdl3::Event under_the_pointer = testing::motion_event(0, 0, 160, 120);
+  const float display_y = launcher_row_box(3, 9, false).box.y + 2;
+  ASSERT_EQ(launcher_row_at(160, 120, 9, false), 3u);  // Folder, File, Disc, Display, ...
+  struct Case {
+    std::string disc;
+    std::vector<sdl3::Event> events;
+    std::vector<std::string> pressed;
+  };
+  const Case cases[] = {
+      {"dos.iso", {under_the_pointer, key_press(key_return)}, {"Start, step 0"}},
+      {"", {under_the_pointer, key_press(key_right), key_press(key_escape)}, {"Disc, step 1"}},
+      {"dos.iso",
+       {under_the_pointer, testing::motion_event(0, 0, 161, display_y), key_press(key_return), key_press(key_escape)},
+       {"Display, step 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disc + ", " + std::to_string(c.events.size()) + " events");
+    log.clear();
+    LaunchOptions options = with_folder("installed");
+    if (!c.disc.empty()) options.disc = at(c.disc);
+    run(c.events, options);
+    EXPECT_EQ(pressed(), c.pressed);
+    fs::remove_all(base / "game-drav");
+    fs::remove(settings_file());
+  }
 }
 
 TEST_F(LauncherLoop, CancellingAnUnpackKeepsTheLauncherUsable) {
@@ -760,8 +844,8 @@ TEST_F(LauncherLoop, CancellingAnUnpackKeepsTheLauncherUsable) {
 }
 
 // While another copy of the program unpacks the same disc, the progress
-// screen says so and where, and Escape ends the wait: the launcher stays,
-// and nothing of the other copy's is touched.
+// screen says so and where, and Escape ends the wait: the launcher stays and
+// says that only the wait ended, and nothing of the other copy's is touched.
 TEST_F(LauncherLoop, WaitingForAnotherCopyIsShownAndEscapeCancelsIt) {
   write_disc(at("kolv.iso"), game.windows_disc());
   recomp::testing::HeldLock other(preparation_lock_path(base / "game"));
@@ -770,12 +854,15 @@ TEST_F(LauncherLoop, WaitingForAnotherCopyIsShownAndEscapeCancelsIt) {
       run({key_press(key_return), key_press(key_escape), testing::frame_break(), key_press(key_escape)},
           with_folder("kolv.iso"));
   EXPECT_EQ(result.outcome, LaunchOutcome::quit);
-  EXPECT_THAT(log, Contains("launcher: Unpacking cancelled"));
+  const std::string stopped = "Stopped waiting; the other copy goes on preparing the game";
+  EXPECT_THAT(log, Contains("launcher: " + stopped));
+  EXPECT_THAT(log, Not(Contains(HasSubstr("cancelled"))));
+  EXPECT_EQ(status_shown(), stopped);
   EXPECT_THAT(pressed(), ElementsAre("Start, step 0"));
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 68 84 Another copy of Kolv is"));
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 76 96 preparing the game in"));
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 64 140 Waiting for it to finish"));
-  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 108 214 Esc to cancel"));
+  EXPECT_TRUE(sdl.called("SDL_RenderDebugText 84 214 Esc to stop waiting"));
   const std::vector<std::string> path_lines = folder_path_lines((base / "game").string());
   ASSERT_FALSE(path_lines.empty());
   EXPECT_THAT(calls_starting("SDL_RenderDebugText 21.3333 149.333 "),
@@ -847,5 +934,48 @@ TEST_F(LauncherLoop, WithoutAWindowTheGameStartsWithTheSettingsApplied) {
   EXPECT_TRUE(logged("launcher: no window: SDL3 couldn't be loaded"));
 }
 
+}  // namespace
+}  // namespace recomp
+
+// TEMPORARY-UI-DUMP
+#include "png_test_decoder.h"
+namespace recomp {
+namespace {
+struct UiDump : LauncherLoop {
+  void dump(const std::string& name) {
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> shown = sdl.shown(w, h);
+    std::vector<u8> rgb;
+    for (const std::uint32_t p : shown) rgb.insert(rgb.end(), {u8(p >> 16), u8(p >> 8), u8(p)});
+    const std::vector<u8> bytes = test_png::encode_compressed_png(w, h, rgb);
+    testing::write_file("/tmp/ui-" + name + ".png", std::string(bytes.begin(), bytes.end()));
+  }
+};
+TEST_F(UiDump, Screens) {
+  if (!std::getenv("KOLV_UI_DUMP")) GTEST_SKIP();
+  sdl.set_usable_bounds(800, 560);
+  const fs::path work = at("work");
+  fs::create_directories(work);
+  testing::run_in_child(work, [&] {
+    run({testing::frame_break(), key_press(key_escape)}, LaunchOptions{});
+    dump("nogame");
+    return 0;
+  });
+  game.put_windows(at("win"));
+  open_run_log("Kolv", "1", base, {});
+  LaunchOptions options = with_folder("win");
+  options.another_copy_logging = true;
+  run({testing::frame_break(), key_press(key_escape)}, options);
+  dump("another");
+  options.another_copy_logging = false;
+  options.xdg_refused = "the XDG folder /home/annal/read/xdgro/kolv-nimbel can't be made (Read-only file system)";
+  run({testing::frame_break(), key_press(key_escape)}, options);
+  dump("xdg");
+  write_disc(at("kolv.iso"), game.windows_disc());
+  recomp::testing::HeldLock other(preparation_lock_path(base / "game"));
+  run({key_press(key_return), key_press(key_escape), testing::frame_break(), key_press(key_escape)},
+      with_folder("kolv.iso"));
+  dump("stopped");
+}
 }  // namespace
 }  // namespace recomp

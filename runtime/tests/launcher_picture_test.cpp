@@ -13,6 +13,7 @@
 #include "launcher_test_support.h"
 #include "png_test_decoder.h"
 #include "scoped_environment.h"
+#include "system_fonts_test_support.h"
 
 namespace recomp {
 namespace {
@@ -102,8 +103,10 @@ TEST_F(LauncherPicture, WithoutAnOutputFolderItGoesToTheWorkingFolder) {
 // Letters beyond ASCII in the launcher, compared with
 // tests/pictures/launcher-letters.png (KOLV_UPDATE_PICTURES=1 writes it
 // anew): the folder's path with umlauts, and a status line with letters of
-// Latin Extended-A and an arrow, which has no glyph and is drawn as the box.
+// Latin Extended-A and an arrow, which has no glyph and is drawn as the box
+// (no installed font is asked for it here).
 TEST_F(LauncherPicture, LettersBeyondAsciiAreDrawn) {
+  testing::ScopedSystemFonts no_fonts(SystemFonts::none());
   sdl.set_usable_bounds(800, 560);  // scale 2
   LauncherWindow window = open();
   options.folder = "/Spiele Ordner \xC3\xB6/k\xC3\xB6lv disc.iso";

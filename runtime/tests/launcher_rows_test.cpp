@@ -282,6 +282,27 @@ TEST(LauncherText, LongTextsAreCutByCharacters) {
   EXPECT_THAT(status_lines(std::string(40, 'a') + " " + std::string(100, 'b')),
               ElementsAre(std::string(40, 'a'), std::string(45, 'b') + "..."));
   EXPECT_THAT(status_lines(std::string(100, 'w')), ElementsAre(std::string(48, 'w'), std::string(45, 'w') + "..."));
+  // A path that fits the two lines only when broken there is, before the
+  // text is cut: after its last separator or hyphen that leaves the rest
+  // room, else after a whole line; a space that does comes first.
+  const std::string xdg = "The XDG folder /home/annal/read/xdgro/kolv-nimbel can't be made (Read-only file system)";
+  const std::string unpacked = "The disc couldn't be unpacked into /home/spieler/Spiele/kolv/game: Read-only file system";
+  const std::string long_name = "The XDG folder /home/sp/" + std::string(30, 'a') + "/kolv can't be made (No space)";
+  const std::string spaced = "Not found in /home/spieler/Spiele/Kolv Nimbel/game or in four other places";
+  struct Wrap {
+    std::string text, first, second;
+  };
+  for (const Wrap& w : {Wrap{xdg, "The XDG folder /home/annal/read/xdgro/kolv-", "nimbel can't be made (Read-only file system)"},
+                        Wrap{unpacked, "The disc couldn't be unpacked into /home/",
+                             "spieler/Spiele/kolv/game: Read-only file system"},
+                        Wrap{long_name, "The XDG folder /home/sp/" + std::string(24, 'a'),
+                             std::string(6, 'a') + "/kolv can't be made (No space)"},
+                        Wrap{spaced, "Not found in /home/spieler/Spiele/Kolv", "Nimbel/game or in four other places"}}) {
+    EXPECT_THAT(status_lines(w.text), ElementsAre(w.first, w.second));
+    EXPECT_TRUE(status_text_fits(w.text)) << w.text;
+  }
+  // A word without a separator is no path: it isn't broken to fit.
+  EXPECT_FALSE(status_text_fits("The XDG folder " + std::string(40, 'r') + " can't be made (Read-only file system)"));
   EXPECT_THAT(status_lines(std::string(30, 'e') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"),
               ElementsAre(std::string(30, 'e') + "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"));
   EXPECT_EQ(cut_disc_name(std::string(28, 'd')), std::string(28, 'd'));
@@ -377,26 +398,28 @@ TEST(LauncherText, OfTwoPathsTheFirstGivesWayFirst) {
   EXPECT_TRUE(both.ends_with("kolv.log")) << both;
 }
 
-// A bottom line too long for the full-size font gets the largest smaller
-// size that takes it whole; beyond that, its middle gives way.
+// A bottom line too long for the full-size font within the rows' width (296
+// units, their margin kept) gets the largest smaller size that takes it
+// whole; beyond that, its middle gives way.
 TEST(LauncherText, BottomLinesShrinkToStayWhole) {
   struct Case {
     std::size_t length;
     float scale;
   };
-  for (const Case& c : {Case{40, 1.0f}, Case{41, 0.75f}, Case{53, 0.75f}, Case{54, 0.5f}, Case{80, 0.5f}}) {
+  for (const Case& c : {Case{37, 1.0f}, Case{38, 0.75f}, Case{40, 0.75f}, Case{49, 0.75f}, Case{50, 0.5f},
+                        Case{74, 0.5f}}) {
     const std::string line(c.length, 'p');
     const FittedLine fitted = fit_bottom_line(line);
     EXPECT_EQ(fitted.text, line) << c.length;
     EXPECT_EQ(fitted.scale, c.scale) << c.length;
   }
   // Characters, not bytes.
-  const std::string wide = std::string(38, 'a') + "\xC3\xA9\xC3\xA9";
+  const std::string wide = std::string(35, 'a') + "\xC3\xA9\xC3\xA9";
   EXPECT_EQ(fit_bottom_line(wide).scale, 1.0f);
   const std::string path = "/home/" + std::string(90, 'k') + "/kolv.log";
   const FittedLine cut = fit_bottom_line(path);
   EXPECT_EQ(cut.scale, 0.5f);
-  EXPECT_EQ(cut.text.size(), 80u);
+  EXPECT_EQ(cut.text.size(), 74u);
   EXPECT_TRUE(cut.text.starts_with("/home/")) << cut.text;
   EXPECT_TRUE(cut.text.ends_with("k/kolv.log")) << cut.text;
   EXPECT_NE(cut.text.find("..."), std::string::npos) << cut.text;

@@ -7,11 +7,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "host/launcher/chooser_processes.h"
 #include "host/launcher/launcher_box.h"
 #include "host/launcher/launcher_font.h"
 #include "host/launcher/launcher_keys.h"
@@ -173,7 +176,7 @@ TEST_F(LauncherWindowTest, AMissingOperationOrAZeroInTheTitleStops) {
   void* handle = dlopen(KOLV_SDL3_STANDIN_WITHOUT_DIALOGS, RTLD_NOW);
   ASSERT_NE(handle, nullptr) << dlerror();
   EXPECT_EQ(testing::panic_message([&] { open_launcher_window_on(Sdl3Library{handle}, description); }),
-            "this SDL3 has no SDL_ShowOpenFileDialog");
+            "this SDL3 has no SDL_ShowFileDialogWithProperties");
   description.title = std::string_view("Ko\0lv", 5);
   EXPECT_EQ(testing::panic_message([&] { open_launcher_window_on(sdl.library, description); }),
             "the launcher's title holds a zero byte");
@@ -407,11 +410,53 @@ TEST_F(LauncherWindowTest, PickersOpenWithoutFiltersAndAnswerIntoTheirSlots) {
   EXPECT_EQ(take_picker_failure(),
             "File dialog driver unsupported (supported values for SDL_HINT_FILE_DIALOG_DRIVER are 'zenity' and "
             "'portal')");
-  EXPECT_THAT(calls_starting("SDL_ShowOpen"),
-              ElementsAre("SDL_ShowOpenFolderDialog window=some location=" + folder.string() + "/ many=0",
-                          "SDL_ShowOpenFileDialog window=some filters=0 location=" + folder.string() + "/ many=0",
-                          "SDL_ShowOpenFileDialog window=some filters=0 location=" + folder.string() + "/ many=0",
-                          "SDL_ShowOpenFolderDialog window=some location=" + folder.string() + "/ many=0"));
+  // Each with its title, modal for the launcher's window; the properties
+  // made for it are gone once it is shown.
+  const std::string shown = "SDL_ShowFileDialogWithProperties type=";
+  const std::string at = " window=some location=" + folder.string() + "/ many=0 title=";
+  EXPECT_THAT(calls_starting(shown),
+              ElementsAre(shown + "folder" + at + "Choose the game folder",
+                          shown + "file" + at + "Choose the CD of the installed DOS copy",
+                          shown + "file" + at + "Choose a disc image or game file",
+                          shown + "folder" + at + "Choose the game folder"));
+  int (*property_groups)() = nullptr;
+  sdl.look_up(property_groups, "standin_property_groups");
+  EXPECT_EQ(property_groups(), 0);
+  close_launcher_window(window);
+}
+
+// A chooser run as a process (zenity) carries the picker's title, and is
+// still told apart as a file chooser; without a property group (SDL out of
+// memory) the picker is shown all the same, untitled.
+TEST_F(LauncherWindowTest, AChooserProcessCarriesThePickersTitle) {
+  TempFolder temp;
+  const fs::path folder = fs::canonical(temp.path);
+  LauncherWindow window = open();
+  testing::ScopedEnvironment environment;
+  environment.set("FAKE_ZENITY_EXIT", "1");
+  int (*choosers_running)() = nullptr;
+  sdl.look_up(choosers_running, "standin_choosers_running");
+  run_chooser(KOLV_FAKE_ZENITY);
+  show_disc_picker(window, folder);
+  run_chooser(nullptr);
+  for (int waited = 0; choosers_running() > 0 && waited < 5000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(take_picked_path(PickerSlot::disc), std::nullopt);  // cancelled
+  const std::vector<std::string> started = calls_starting("chooser started: ");
+  ASSERT_EQ(started.size(), 1u);
+  const std::string command = started[0].substr(std::string("chooser started: ").size());
+  EXPECT_EQ(command, "zenity --file-selection --separator=\\n --filename " + folder.string() +
+                         "/ --title Choose the CD of the installed DOS copy");
+  EXPECT_TRUE(is_chooser_command_line(std::vector<std::string>{
+      "zenity", "--file-selection", "--separator=\n", "--title", "Choose the CD of the installed DOS copy"}));
+
+  sdl.clear_calls();
+  sdl.fail("SDL_CreateProperties");
+  sdl.answer_dialogs(0, "/picked/folder");
+  show_folder_picker(window, folder);
+  EXPECT_EQ(take_picked_path(PickerSlot::folder), "/picked/folder");
+  EXPECT_THAT(calls_starting("SDL_ShowFileDialogWithProperties"),
+              ElementsAre("SDL_ShowFileDialogWithProperties type=folder window=none location=(null) many=0 title=(null)"));
   close_launcher_window(window);
 }
 

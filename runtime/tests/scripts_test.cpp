@@ -31,7 +31,8 @@ void put_tool(const fs::path& path, const std::string& body) {
 }
 
 // Configuring writes the named options into "<folder>/cache"; building makes
-// a stand-in of each target that logs its arguments.
+// a stand-in of each target that logs its arguments (and, in "<log>.folders",
+// the folder it runs in).
 const char* const standin_cmake = R"sh(echo "cmake $*" >> "$LOG"
 if [ "$1" = "-S" ]; then
   folder=$4
@@ -75,7 +76,7 @@ for target in $targets; do
     *) echo "ninja: error: unknown target '$target'" >&2; exit 1 ;;
   esac
   mkdir -p "$folder/$(dirname "$path")"
-  printf '#!/bin/sh\necho "%s $*" >> "$LOG"\n' "$target" > "$folder/$path"
+  printf '#!/bin/sh\necho "%s $*" >> "$LOG"\npwd >> "$LOG.folders"\n' "$target" > "$folder/$path"
   chmod +x "$folder/$path"
 done
 )sh";
@@ -96,10 +97,11 @@ struct ScriptsCopy {
     put_tool(tools / "clang++", "exit 1\n");  // no libFuzzer
   }
 
-  testing::ChildResult run(const std::string& script, const std::vector<std::string>& arguments = {}) {
+  testing::ChildResult run(const std::string& script, const std::vector<std::string>& arguments = {},
+                           const fs::path& working_folder = {}) {
     std::vector<std::string> command{(root.path / "scripts" / script).string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return testing::run_program("/bin/bash", command, root.path,
+    return testing::run_program("/bin/bash", command, working_folder.empty() ? root.path : working_folder,
                                 {{"PATH", tools.string() + ":/usr/bin:/bin"},
                                  {"SKIP_INSTALL", "1"},
                                  {"LOG", log.string()}});
@@ -138,6 +140,28 @@ TEST(Scripts, ToursBuildTheTestProgramAndStartTheChosenTour) {
   result = copy.run("tours.sh", {"linux"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.err, "usage: scripts/tours.sh [windows|dos] [folder]\n");
+}
+
+// The program runs where the player started the script, so the paths given
+// relative to that folder reach it as they were typed, and so does one that
+// isn't there (in "scripts"), for the program to say so.
+TEST(Scripts, RunStartsTheProgramInTheCallersFolder) {
+  ScriptsCopy copy;
+  const fs::path here = copy.root.path / "Games";
+  fs::create_directories(here);
+  write_file(here / "Kolv CD.iso", "");
+  const std::vector<std::string> arguments = {"Kolv CD.iso", "--disc=../discs/Kolv CD.iso", "--window"};
+  for (const fs::path& folder : {here, copy.root.path / "scripts"}) {
+    fs::remove(copy.log);
+    fs::remove(copy.log.string() + ".folders");
+    const testing::ChildResult result = copy.run("run.sh", arguments, folder);
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    const std::string log = read_file(copy.log);
+    EXPECT_THAT(log, HasSubstr("cmake -S " + copy.root.path.string() + " -B " + copy.root.path.string() +
+                               "/build/release -G Ninja"));
+    EXPECT_THAT(log, HasSubstr("\nwinkolv Kolv CD.iso --disc=../discs/Kolv CD.iso --window\n"));
+    EXPECT_EQ(read_file(copy.log.string() + ".folders"), folder.string() + "\n");
+  }
 }
 
 }  // namespace

@@ -197,6 +197,121 @@ TEST_F(StartUpFolder, ADiscOfAnotherGameIsRefused) {
   EXPECT_FALSE(fs::exists(base() / "game"));
 }
 
+// What the player gave is said to be wrong before any game file is looked
+// for: a path that isn't there, or a file that is neither a game file in a
+// game folder nor a disc image. An image is told by its content, and a game
+// file stands for its folder.
+TEST_F(StartUpFolder, AGivenPathIsTakenForWhatItIs) {
+  put_file(work.path / "notes.txt", "shopping list");
+  struct Refused {
+    std::string argument, reason;
+  };
+  const Refused refused[] = {
+      {"Kolv CD.iso", "There is no file or folder " + (work.path / "Kolv CD.iso").string()},
+      {"notes.txt",
+       (work.path / "notes.txt").string() + " is neither a game folder nor a disc image this program can read"},
+  };
+  for (const Refused& r : refused) {
+    const ChildResult result = run({r.argument});
+    EXPECT_EQ(result.exit_code, 1) << r.argument;
+    EXPECT_EQ(result.err, r.reason + ".\n\nKolv needs the test program's two releases.\n");
+    EXPECT_THAT(run_log(), HasSubstr("\n" + r.reason + ".\n"));
+  }
+
+  write_disc(work.path / "kolvdisc", windows_disc());
+  ChildResult result = run({"kolvdisc"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, StartsWith("unpacking kolvdisc into " + (base() / "game").string() + "\n"));
+  EXPECT_THAT(result.out, HasSubstr(ran));
+
+  put_file(work.path / "mine/Kolv/WINKOLV.EXE", windows_executable());
+  result = run({"mine/Kolv/WINKOLV.EXE"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  EXPECT_THAT(run_log(), HasSubstr("\ngame folder: " + (work.path / "mine").string() + "\n"));
+
+  // Without an argument, the "game" the search falls back on says what it
+  // lacks (the image unpacked above is put away first).
+  fs::remove_all(base() / "game");
+  result = run({});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.err, StartsWith("Kolv can't start, because of the files in this folder:\ngame\n\nMissing: "));
+}
+
+// "--help" and "--version" print and end, before the run log, the settings
+// or SDL3 are touched.
+TEST_F(StartUpFolder, HelpAndVersionAreAnsweredWithoutStartingAnything) {
+  fs::create_directories(base());
+  fs::copy_file(KOLV_SDL3_STANDIN, base() / "libSDL3.so.0");
+  const fs::path calls = home.path / "calls.txt";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {{"--help"}, "Usage: kolv_test_program [game folder, disc image or CD device] [options]\n"},
+      {{"--xdg", "-h", "game"}, "Usage: kolv_test_program "},
+      {{"--version"}, "Kolv 0.0-test\n"},
+      {{"--VERSION", "--launcher"}, "Kolv 0.0-test\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const ChildResult result = testing::run_program(
+        KOLV_TEST_PROGRAM, c.arguments, work.path,
+        {{"HOME", home.path.string()},
+         {"XDG_CONFIG_HOME", (home.path / "config").string()},
+         {"XDG_DATA_HOME", (home.path / "data").string()},
+         {"APPIMAGE", (base() / "kolv_test_program.AppImage").string()},
+         {"SDL_STANDIN_CALLS", calls.string()},
+         {"RECOMP_HEADLESS", std::nullopt}});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(result.out, StartsWith(c.starts));
+    if (c.starts.starts_with("Usage"))
+      for (const char* option : {"--play", "--launcher", "--xdg", "--scale=N", "--disc=PATH", "--help, -h", "--version"})
+        EXPECT_THAT(result.out, HasSubstr("\n  " + std::string(option) + " ")) << option;
+    else
+      EXPECT_EQ(result.out, c.starts);
+    EXPECT_FALSE(fs::exists(base() / "kolv_test_program.log"));
+    EXPECT_FALSE(fs::exists(home.path / "config")) << "settings";
+    EXPECT_FALSE(fs::exists(home.path / "data"));
+    EXPECT_FALSE(fs::exists(calls)) << "SDL3 asked";
+  }
+}
+
+// A program folder that can't take the run log (here a folder stands in the
+// log's place) sends it to SDL3's preference folder; without SDL3 to the XDG
+// data folder; and when neither takes it, the run goes on and says once that
+// it keeps no log.
+TEST_F(StartUpFolder, TheRunLogsFallbackFolders) {
+  put_file(work.path / "game/Kolv/WINKOLV.EXE", windows_executable());
+  fs::create_directories(base() / "kolv_test_program.log");
+  const fs::path xdg_log = home.path / "data/kolv-nimbel/kolv_test_program.log";
+
+  fs::copy_file(KOLV_SDL3_STANDIN, base() / "libSDL3.so.0");
+  ChildResult result = run({"game"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_THAT(read_file(work.path / "pref/Velmire/Kolv/kolv_test_program.log"), StartsWith(log_header));
+  EXPECT_FALSE(fs::exists(xdg_log));
+  fs::remove(base() / "libSDL3.so.0");
+
+  if (system_has_sdl3()) GTEST_SKIP() << "the machine's SDL3 gives its own preference folder";
+  result = run({"game"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_THAT(read_file(xdg_log), StartsWith(log_header));
+  EXPECT_THAT(read_file(xdg_log), HasSubstr("\ngame folder: game\n"));
+
+  fs::remove(xdg_log);
+  fs::create_directories(xdg_log);
+  result = run({"game"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr(ran));
+  EXPECT_EQ(result.err, "warning: the run log can be written neither in " + base().string() + " nor in " +
+                            (home.path / "data/kolv-nimbel").string() + ", so this run keeps no log\n");
+}
+
 // The program beside a stand-in SDL3 that records its calls: a start-up error
 // is shown in a box only when someone is there to close it, with its lines
 // wrapped; the standard error and the run log get it whole.

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using testing::IsoSectorLayout;
 using ::testing::Optional;
 using ::testing::Pair;
@@ -384,17 +385,16 @@ struct LockHeldElsewhere : recomp::testing::HeldLock {
 // Each way of making a game folder from the sample files, into temp/base/game.
 struct MakingWay {
   const char* name;
-  std::string cancelled;
   std::function<std::optional<std::string>(const fs::path& temp, const UnpackProgress&, const AlreadyMade&)> make;
 };
 
 std::vector<MakingWay> making_ways() {
-  return {{"unpacking", "Unpacking cancelled",
+  return {{"unpacking",
            [](const fs::path& temp, const UnpackProgress& progress, const AlreadyMade& made) {
              write_disc(temp / "disc.iso", sample_disc());
              return unpack_disc_image(temp / "disc.iso", temp / "base/game", progress, {}, made);
            }},
-          {"copying", "Copying cancelled",
+          {"copying",
            [](const fs::path& temp, const UnpackProgress& progress, const AlreadyMade& made) {
              for (const auto& [path, contents] : sample_files) put_file(temp / "cd" / path, contents);
              return copy_game_folder(temp / "cd", temp / "base/game", progress, {}, made);
@@ -402,8 +402,9 @@ std::vector<MakingWay> making_ways() {
 }
 
 // While another copy of the program makes the same folder, the work waits
-// for it, says so once, and asks whether to cancel as it waits; a cancel
-// leaves the other copy's lock and makes nothing.
+// for it, says so once, and asks whether to stop waiting as it waits; a
+// cancel then ends only this wait, leaves the other copy's lock and makes
+// nothing.
 TEST(Unpack, WhileAnotherCopyMakesTheFolderTheWorkWaitsAndCanBeCancelled) {
   for (const MakingWay& way : making_ways()) {
     SCOPED_TRACE(way.name);
@@ -416,7 +417,8 @@ TEST(Unpack, WhileAnotherCopyMakesTheFolderTheWorkWaitsAndCanBeCancelled) {
     UnpackProgress progress = recorder(calls);
     progress.waiting = [&](const fs::path& folder, bool waiting) { told.emplace_back(folder, waiting); };
     progress.cancelled = [&] { return ++asked == 3; };
-    EXPECT_EQ(way.make(temp.path, progress, {}), way.cancelled);
+    progress.making = [&](const fs::path& folder) { told.emplace_back(folder, false); };
+    EXPECT_EQ(way.make(temp.path, progress, {}), "Stopped waiting; the other copy goes on preparing the game");
     EXPECT_THAT(told, ElementsAre(Pair(target, true)));
     EXPECT_EQ(asked, 3);
     EXPECT_TRUE(calls.empty());
@@ -429,7 +431,8 @@ TEST(Unpack, WhileAnotherCopyMakesTheFolderTheWorkWaitsAndCanBeCancelled) {
 
 // When the copy waited for has made the folder, the work asks whether it is
 // what it would make, and then makes nothing; when that copy gave up, the
-// work makes the folder itself. Either way its lock file is gone afterwards.
+// work makes the folder itself, saying so. Either way its lock file is gone
+// afterwards.
 TEST(Unpack, OnceTheOtherCopyIsDoneItsFolderIsUsedOrTheWorkGoesOn) {
   for (const MakingWay& way : making_ways()) {
     for (const bool other_finished : {true, false}) {
@@ -442,6 +445,8 @@ TEST(Unpack, OnceTheOtherCopyIsDoneItsFolderIsUsedOrTheWorkGoesOn) {
       Calls calls;
       UnpackProgress progress = recorder(calls);
       progress.waiting = [&](const fs::path&, bool waiting) { told.push_back(waiting); };
+      std::vector<fs::path> making;
+      progress.making = [&](const fs::path& folder) { making.push_back(folder); };
       int asked = 0;
       progress.cancelled = [&] {
         if (++asked == 2) {  // the other copy ends meanwhile
@@ -459,9 +464,11 @@ TEST(Unpack, OnceTheOtherCopyIsDoneItsFolderIsUsedOrTheWorkGoesOn) {
       EXPECT_THAT(judged, ElementsAre(target));
       if (other_finished) {
         EXPECT_TRUE(calls.empty());
+        EXPECT_THAT(making, IsEmpty());
         EXPECT_EQ(files_under(target), (std::map<std::string, std::string>{{"MADE.TXT", "by the other copy"}}));
       } else {
         EXPECT_FALSE(calls.empty());
+        EXPECT_THAT(making, ElementsAre(target));
         EXPECT_EQ(files_under(target), sample_files);
       }
       EXPECT_FALSE(fs::exists(temp.path / "base/game.lock"));
@@ -475,9 +482,11 @@ TEST(Unpack, WithoutAnotherCopyNothingWaitsAndTheLockLeavesNoFile) {
   for (const MakingWay& way : making_ways()) {
     SCOPED_TRACE(way.name);
     TempFolder temp;
-    int told = 0;
-    const UnpackProgress progress{.waiting = [&](const fs::path&, bool) { ++told; }};
+    int told = 0, making = 0;
+    const UnpackProgress progress{.waiting = [&](const fs::path&, bool) { ++told; },
+                                  .making = [&](const fs::path&) { ++making; }};
     EXPECT_EQ(way.make(temp.path, progress, {}), std::nullopt);
+    EXPECT_EQ(making, 1);
     EXPECT_EQ(files_under(temp.path / "base/game"), sample_files);
     // Made already, and nobody judges it: the rename into it fails.
     EXPECT_THAT(way.make(temp.path, progress, {}), Optional(EndsWith(": Directory not empty")));

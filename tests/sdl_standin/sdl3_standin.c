@@ -16,8 +16,10 @@
  * once, from a thread of their own, with the answer tests set; or, when told
  * to run a chooser program (standin_run_chooser, SDL_STANDIN_CHOOSER), they
  * run it as the real SDL3 runs zenity: a child process with the arguments
- * "zenity --file-selection ...", read from a thread of its own that answers
- * when the child ends, while the dialog call has returned at once. OpenGL
+ * "zenity --file-selection ..." (the dialog's title among them), read from a
+ * thread of its own that answers when the child ends, while the dialog call
+ * has returned at once. Property groups hold what SDL3's property calls set;
+ * SDL_ShowFileDialogWithProperties records the properties it reads. OpenGL
  * contexts are real ones from EGL's surfaceless platform with a pbuffer of
  * the window's size, when the stand-in is built with EGL.
  *
@@ -246,6 +248,10 @@ static uint8_t events[EVENT_QUEUE][128];
 static int event_first, event_count;
 
 static SDL_Window* last_window;
+/* The last frame the last destroyed window showed, for tests that look at a
+   screen after the program closed its window. */
+static uint32_t* closed_shown;
+static int closed_w, closed_h;
 static int open_windows;
 static float refresh_rate = 60.0f;
 
@@ -270,7 +276,10 @@ static volatile pid_t chooser_pid;
 static int choosers_running;
 static pthread_mutex_t chooser_mutex = PTHREAD_MUTEX_INITIALIZER;
 
+static void clear_all_properties(void);
+
 EXPORTED void standin_reset(void) {
+  clear_all_properties();
   calls_length = 0;
   if (calls != NULL) calls[0] = '\0';
   failing_count = 0;
@@ -286,6 +295,9 @@ EXPORTED void standin_reset(void) {
   dialog_path[0] = '\0';
   chooser_program[0] = '\0';
   chooser_pid = 0;
+  free(closed_shown);
+  closed_shown = NULL;
+  closed_w = closed_h = 0;
 }
 
 EXPORTED const char* standin_calls(void) { return calls != NULL ? calls : ""; }
@@ -345,6 +357,12 @@ EXPORTED int standin_choosers_running(void) {
 }
 
 /* The picture the last window showed: 0xAARRGGBB pixels, rows top first. */
+EXPORTED const uint32_t* standin_closed_window_pixels(int* w, int* h) {
+  *w = closed_w;
+  *h = closed_h;
+  return closed_shown;
+}
+
 EXPORTED const uint32_t* standin_window_pixels(int* w, int* h) {
   if (last_window == NULL) return NULL;
   *w = last_window->w;
@@ -570,7 +588,10 @@ EXPORTED void SDL_DestroyWindow(SDL_Window* window) {
 #endif
   if (last_window == window) last_window = NULL;
   free(window->back);
-  free(window->shown);
+  free(closed_shown);
+  closed_shown = window->shown;
+  closed_w = window->w;
+  closed_h = window->h;
   free(window);
 }
 
@@ -1168,6 +1189,142 @@ static void load_event_file(void) {
   fclose(file);
 }
 
+/* ---- Properties ---- */
+
+/* Groups of named properties: a group's id is its place in the table plus
+ * one; 0 is no group. Strings are copied, as SDL3 copies them. */
+#define PROPERTY_GROUPS 32
+#define PROPERTIES_A_GROUP 16
+enum { PROPERTY_STRING, PROPERTY_POINTER, PROPERTY_BOOLEAN };
+
+typedef struct StandinProperty {
+  char name[64];
+  int kind;
+  char* text;
+  void* pointer;
+  bool flag;
+} StandinProperty;
+
+typedef struct PropertyGroup {
+  bool used;
+  int count;
+  StandinProperty items[PROPERTIES_A_GROUP];
+} PropertyGroup;
+
+static PropertyGroup property_groups[PROPERTY_GROUPS];
+static pthread_mutex_t properties_mutex = PTHREAD_MUTEX_INITIALIZER;
+
+static PropertyGroup* property_group(uint32_t props) {
+  if (props == 0 || props > PROPERTY_GROUPS || !property_groups[props - 1].used) return NULL;
+  return &property_groups[props - 1];
+}
+
+static void clear_property_group(PropertyGroup* group) {
+  for (int i = 0; i < group->count; ++i) free(group->items[i].text);
+  memset(group, 0, sizeof *group);
+}
+
+/* The group's property of that name, made when `make` is set; NULL otherwise. */
+static StandinProperty* find_property(uint32_t props, const char* name, bool make) {
+  PropertyGroup* group = property_group(props);
+  if (group == NULL || name == NULL) return NULL;
+  for (int i = 0; i < group->count; ++i)
+    if (strcmp(group->items[i].name, name) == 0) return &group->items[i];
+  if (!make || group->count == PROPERTIES_A_GROUP) return NULL;
+  StandinProperty* property = &group->items[group->count++];
+  snprintf(property->name, sizeof property->name, "%s", name);
+  return property;
+}
+
+EXPORTED uint32_t SDL_CreateProperties(void) {
+  if (failing("SDL_CreateProperties")) return 0;
+  pthread_mutex_lock(&properties_mutex);
+  uint32_t id = 0;
+  for (uint32_t i = 0; i < PROPERTY_GROUPS && id == 0; ++i) {
+    if (!property_groups[i].used) {
+      property_groups[i].used = true;
+      id = i + 1;
+    }
+  }
+  pthread_mutex_unlock(&properties_mutex);
+  return id;
+}
+
+EXPORTED void SDL_DestroyProperties(uint32_t props) {
+  pthread_mutex_lock(&properties_mutex);
+  PropertyGroup* group = property_group(props);
+  if (group != NULL) clear_property_group(group);
+  pthread_mutex_unlock(&properties_mutex);
+}
+
+static bool set_property(uint32_t props, const char* name, int kind, const char* text, void* pointer, bool flag) {
+  pthread_mutex_lock(&properties_mutex);
+  StandinProperty* property = find_property(props, name, true);
+  if (property != NULL) {
+    free(property->text);
+    property->kind = kind;
+    property->text = text != NULL ? strdup(text) : NULL;
+    property->pointer = pointer;
+    property->flag = flag;
+  }
+  pthread_mutex_unlock(&properties_mutex);
+  return property != NULL;
+}
+
+EXPORTED bool SDL_SetStringProperty(uint32_t props, const char* name, const char* value) {
+  return set_property(props, name, PROPERTY_STRING, value, NULL, false);
+}
+
+EXPORTED bool SDL_SetPointerProperty(uint32_t props, const char* name, void* value) {
+  return set_property(props, name, PROPERTY_POINTER, NULL, value, false);
+}
+
+EXPORTED bool SDL_SetBooleanProperty(uint32_t props, const char* name, bool value) {
+  return set_property(props, name, PROPERTY_BOOLEAN, NULL, NULL, value);
+}
+
+/* What a property of that kind holds; NULL (false) when it isn't set as one.
+ * A string stays the group's: only the caller of the call reading it uses it. */
+static const char* property_string(uint32_t props, const char* name) {
+  pthread_mutex_lock(&properties_mutex);
+  const StandinProperty* property = find_property(props, name, false);
+  const char* text = property != NULL && property->kind == PROPERTY_STRING ? property->text : NULL;
+  pthread_mutex_unlock(&properties_mutex);
+  return text;
+}
+
+static void* property_pointer(uint32_t props, const char* name) {
+  pthread_mutex_lock(&properties_mutex);
+  const StandinProperty* property = find_property(props, name, false);
+  void* pointer = property != NULL && property->kind == PROPERTY_POINTER ? property->pointer : NULL;
+  pthread_mutex_unlock(&properties_mutex);
+  return pointer;
+}
+
+static bool property_flag(uint32_t props, const char* name) {
+  pthread_mutex_lock(&properties_mutex);
+  const StandinProperty* property = find_property(props, name, false);
+  const bool flag = property != NULL && property->kind == PROPERTY_BOOLEAN && property->flag;
+  pthread_mutex_unlock(&properties_mutex);
+  return flag;
+}
+
+static void clear_all_properties(void) {
+  pthread_mutex_lock(&properties_mutex);
+  for (int i = 0; i < PROPERTY_GROUPS; ++i)
+    if (property_groups[i].used) clear_property_group(&property_groups[i]);
+  pthread_mutex_unlock(&properties_mutex);
+}
+
+/* How many property groups exist now. */
+EXPORTED int standin_property_groups(void) {
+  pthread_mutex_lock(&properties_mutex);
+  int count = 0;
+  for (int i = 0; i < PROPERTY_GROUPS; ++i) count += property_groups[i].used;
+  pthread_mutex_unlock(&properties_mutex);
+  return count;
+}
+
 /* ---- File and folder dialogs ---- */
 
 #ifndef STANDIN_WITHOUT_DIALOGS
@@ -1240,16 +1397,21 @@ static void* wait_for_chooser(void* argument) {
   return NULL;
 }
 
-static bool run_chooser(SDL_DialogFileCallback callback, void* userdata, bool folder, const char* location) {
+static bool run_chooser(SDL_DialogFileCallback callback, void* userdata, bool folder, const char* location,
+                        const char* title) {
   if (chooser_program[0] == '\0') return false;
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return false;
-  const char* arguments[8] = {"zenity", "--file-selection", "--separator=\n"};
+  const char* arguments[10] = {"zenity", "--file-selection", "--separator=\n"};
   int count = 3;
   if (folder) arguments[count++] = "--directory";
   if (location != NULL) {
     arguments[count++] = "--filename";
     arguments[count++] = location;
+  }
+  if (title != NULL) {
+    arguments[count++] = "--title";
+    arguments[count++] = title;
   }
   arguments[count] = NULL;
   const pid_t pid = fork();
@@ -1267,7 +1429,12 @@ static bool run_chooser(SDL_DialogFileCallback callback, void* userdata, bool fo
   run->output = pipe_ends[0];
   run->pid = pid;
   chooser_pid = pid;
-  record("chooser started");
+  char command[2048] = "", part[1024];
+  for (int i = 0; i < count; ++i) {
+    const size_t used = strlen(command);
+    snprintf(command + used, sizeof command - used, "%s%s", i == 0 ? "" : " ", escaped(arguments[i], part, sizeof part));
+  }
+  record("chooser started: %s", command);
   pthread_mutex_lock(&chooser_mutex);
   ++choosers_running;
   pthread_mutex_unlock(&chooser_mutex);
@@ -1299,7 +1466,7 @@ EXPORTED void SDL_ShowOpenFileDialog(SDL_DialogFileCallback callback, void* user
   char buffer[1024];
   record("SDL_ShowOpenFileDialog window=%s filters=%d location=%s many=%d", window == NULL ? "none" : "some",
          filters == NULL ? 0 : nfilters, escaped(default_location, buffer, sizeof buffer), allow_many);
-  if (dialog_answer != ANSWER_ERROR && run_chooser(callback, userdata, false, default_location)) return;
+  if (dialog_answer != ANSWER_ERROR && run_chooser(callback, userdata, false, default_location, NULL)) return;
   answer_from_thread(callback, userdata);
 }
 
@@ -1308,7 +1475,26 @@ EXPORTED void SDL_ShowOpenFolderDialog(SDL_DialogFileCallback callback, void* us
   char buffer[1024];
   record("SDL_ShowOpenFolderDialog window=%s location=%s many=%d", window == NULL ? "none" : "some",
          escaped(default_location, buffer, sizeof buffer), allow_many);
-  if (dialog_answer != ANSWER_ERROR && run_chooser(callback, userdata, true, default_location)) return;
+  if (dialog_answer != ANSWER_ERROR && run_chooser(callback, userdata, true, default_location, NULL)) return;
+  answer_from_thread(callback, userdata);
+}
+
+/* SDL_FileDialogType */
+enum { FILEDIALOG_OPENFILE = 0, FILEDIALOG_SAVEFILE = 1, FILEDIALOG_OPENFOLDER = 2 };
+
+EXPORTED void SDL_ShowFileDialogWithProperties(int type, SDL_DialogFileCallback callback, void* userdata,
+                                               uint32_t props) {
+  const char* location = property_string(props, "SDL.filedialog.location");
+  const char* title = property_string(props, "SDL.filedialog.title");
+  char location_text[1024], title_text[512];
+  record("SDL_ShowFileDialogWithProperties type=%s window=%s location=%s many=%d title=%s",
+         type == FILEDIALOG_OPENFOLDER ? "folder" : type == FILEDIALOG_SAVEFILE ? "save" : "file",
+         property_pointer(props, "SDL.filedialog.window") == NULL ? "none" : "some",
+         escaped(location, location_text, sizeof location_text), property_flag(props, "SDL.filedialog.many"),
+         escaped(title, title_text, sizeof title_text));
+  if (dialog_answer != ANSWER_ERROR &&
+      run_chooser(callback, userdata, type == FILEDIALOG_OPENFOLDER, location, title))
+    return;
   answer_from_thread(callback, userdata);
 }
 #endif

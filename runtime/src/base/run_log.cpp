@@ -37,7 +37,8 @@ constexpr const char* architecture_name = "unknown";
 std::atomic_flag log_lock = ATOMIC_FLAG_INIT;
 int log_descriptor = -1;  // guarded by log_lock
 
-// Set once, never freed, read without a lock by the panic hook.
+// Set at the first open and read without a lock by the panic hook; freed only
+// by forget_run_log.
 std::atomic<const std::filesystem::path*> remembered_path{nullptr};
 
 bool try_lock_log() { return !log_lock.test_and_set(std::memory_order_acquire); }
@@ -221,6 +222,14 @@ void write_run_log_line(std::string_view text) {
 std::optional<std::filesystem::path> run_log_path() {
   if (const auto* path = remembered_path.load(std::memory_order_acquire)) return *path;
   return std::nullopt;
+}
+
+void forget_run_log() {
+  while (!try_lock_log()) std::this_thread::yield();
+  if (log_descriptor >= 0) close(log_descriptor);
+  log_descriptor = -1;
+  unlock_log();
+  delete remembered_path.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 }  // namespace recomp

@@ -61,4 +61,9 @@ void write_run_log_line(std::string_view text);
 // The path of the first log file opened; none when no log was opened.
 std::optional<std::filesystem::path> run_log_path();
 
+// Closes the log and forgets its path, as before the first open: for a test
+// program, whose tests each start without a log. Only while no other thread
+// writes a line or panics.
+void forget_run_log();
+
 }  // namespace recomp

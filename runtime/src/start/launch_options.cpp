@@ -99,6 +99,8 @@ bool read_flag(const ProgramDescription& description, std::string_view argument,
       {"--play", &LaunchArguments::play},
       {"--launcher", &LaunchArguments::launcher},
       {"--xdg", &LaunchArguments::xdg},
+      {"--help", &LaunchArguments::help},
+      {"--version", &LaunchArguments::version},
       {"--fullscreen", &LaunchArguments::fullscreen},
       {"--drawing=processor", &LaunchArguments::processor_drawing},
   };
@@ -186,6 +188,10 @@ LaunchArguments read_launch_arguments(const ProgramDescription& description, std
     // the same, and such an argument still names the folder when it is the
     // first one that doesn't begin with "--".
     const bool switch_named = read_switches(description, text, given);
+    if (text == "-h" && !switch_named) {
+      given.help = true;
+      continue;
+    }
     if (is_positional_argument(text)) {
       if (!given.folder) given.folder = argument;
       continue;

@@ -26,7 +26,8 @@
 namespace recomp {
 
 // The command line as start-up reads it, once. An argument shorter than two
-// characters or not beginning with "--" names the folder; the options without
+// characters or not beginning with "--" names the folder ("-h" asks for the
+// help instead); the options without
 // a value are known in any letter case except "--window", the names of those
 // with a value ("--scale=", ...) only in small letters. An argument equal to
 // the name of one of the program's switches, in any letter case, sets it
@@ -49,6 +50,8 @@ struct LaunchArguments {
   bool play = false;                            // "--play"
   bool launcher = false;                        // "--launcher"
   bool xdg = false;                             // "--xdg"
+  bool help = false;                            // "--help", or "-h" exactly so (then no folder argument)
+  bool version = false;                         // "--version"
   // One line for each argument beginning with "--" that names no option
   // ("unknown option --bogus, ignored") or gives an option a value it doesn't
   // take ("--drawing=gpu: --drawing= takes processor or card").

@@ -97,6 +97,13 @@ void print_line(const std::string& text) {
   std::fflush(stdout);
 }
 
+// "a", "a, b", for the help's lists of names.
+std::string names_of(std::span<const CommandChoice> choices) {
+  std::string text;
+  for (const CommandChoice& choice : choices) text += (text.empty() ? "" : ", ") + std::string(choice.label);
+  return text;
+}
+
 }  // namespace
 
 std::optional<int> settle_game_folder(const ProgramDescription& description, LaunchOptions& options,
@@ -112,6 +119,13 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
   };
 
   // A mounted CD is read through its device, so that it is unpacked like an image.
+  // A path that isn't there, or a file that is neither a game file nor an
+  // image, is said to be so; the search's "game" when nothing was found is
+  // reported with what it lacks.
+  if (options.given.folder || folder != "game")
+    if (auto problem = unusable_game_path(folder))
+      return fail(*problem + ".\n\n" + title + " needs " + std::string(description.description) + ".");
+
   if (is_folder(folder) && !passes_write_test(folder))
     if (auto device = find_mounted_disc_device(folder)) folder = *device;
   if (is_folder(folder) && check_game_files(description, folder))
@@ -205,6 +219,54 @@ std::string xdg_fallback_warning(std::string_view why, const std::optional<std::
   return std::string(why) + ", so " + settings + " and " + log;
 }
 
+std::string version_text(const ProgramDescription& description) {
+  return std::string(description.title) + " " + std::string(description.version);
+}
+
+std::string help_text(const ProgramDescription& description) {
+  const std::string title(description.title);
+  std::string text = "Usage: " + log_name_stem() + " [game folder, disc image or CD device] [options]\n" +
+                     "Runs " + title + " from your own copy of the game. Without a folder it looks for the game, " +
+                     "and the launcher lets you choose.\n\n" +
+                     "  --play               never show the launcher\n"
+                     "  --launcher           always show the launcher\n"
+                     "  --xdg                keep settings and logs in the XDG folders\n"
+                     "  --scale=N            3D resolution, 1 to 6 times 640 x 480 (3 when not given)\n"
+                     "  --fullscreen         start in full screen\n"
+                     "  --window             with the launcher, start in a window\n"
+                     "  --drawing=processor  draw 3D with the processor instead of OpenGL\n"
+                     "  --disc=PATH          the disc of a DOS copy installed to a hard disk\n";
+  if (!description.renderers.empty())
+    text += "  --renderer=NAME      the renderer: " + names_of(description.renderers) + "\n";
+  if (!description.languages.empty())
+    text += "  --language=NAME      the text language: " + names_of(description.languages) + "\n";
+  if (!description.mods.empty()) {
+    std::string mods;
+    for (const ModDescriptor& mod : description.mods) mods += (mods.empty() ? "" : ", ") + std::string(mod.name);
+    text += "  --mod-on=NAME, --mod-off=NAME  switch a replacement on or off: " + mods + "\n";
+  }
+  text += "  --help, -h           show this text\n"
+          "  --version            show the version\n";
+  return text;
+}
+
+std::optional<std::filesystem::path> run_log_fallback_folder(std::string_view title) {
+  if (auto pref = sdl_pref_folder(std::string(title))) return pref;
+  const std::optional<SettingsLocation> folders = xdg_folders(title);
+  if (!folders) return std::nullopt;
+  std::error_code error;
+  std::filesystem::create_directories(folders->data_folder, error);  // a failure shows when the log is opened
+  return folders->data_folder;
+}
+
+std::string no_run_log_text(const std::vector<std::filesystem::path>& tried) {
+  if (tried.empty()) return "there is no folder for the run log, so this run keeps no log";
+  std::string folders = path_text(tried.front());
+  for (std::size_t i = 1; i < tried.size(); ++i) folders += " nor in " + path_text(tried[i]);
+  return std::string(tried.size() == 1 ? "the run log can't be written in " : "the run log can be written neither in ") +
+         folders + ", so this run keeps no log";
+}
+
 int run_program(const ProgramDescription& description, std::span<const std::string> arguments) {
   const std::string title(description.title);
   // Every step can fail through the panic path, even before the hook is
@@ -213,16 +275,30 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
   try {
     end_on_stop_signals();
     const LaunchArguments given = read_launch_arguments(description, arguments);
+    // Asked for the help or the version: that alone, with no log, settings or window.
+    if (given.help || given.version) {
+      const std::string text = given.help ? help_text(description) : version_text(description) + "\n";
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+      return 0;
+    }
     const std::optional<std::string> xdg_refused = load_settings_location(description, given.xdg);
     std::optional<std::filesystem::path> log_base;
     if (auto location = settings_location())
       log_base = location->data_folder;
     else
       log_base = program_folder();
+    std::vector<std::filesystem::path> log_folders_tried;
+    if (log_base) log_folders_tried.push_back(*log_base);
     const std::optional<std::string> log_elsewhere =
-        open_run_log(description.title, description.version, log_base, [&] { return sdl_pref_folder(title); });
+        open_run_log(description.title, description.version, log_base, [&] {
+          std::optional<std::filesystem::path> fallback = run_log_fallback_folder(title);
+          if (fallback) log_folders_tried.push_back(*fallback);
+          return fallback;
+        });
     install_panic_hook(title);
     if (log_elsewhere) print_warning(*log_elsewhere, write_run_log_line);
+    else if (!run_log_path()) print_warning(no_run_log_text(log_folders_tried), nullptr);
     for (const std::string& warning : given.warnings) print_warning(warning, write_run_log_line);
     if (xdg_refused) {
       std::optional<std::filesystem::path> settings_file = settings_file_path();
@@ -243,6 +319,9 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
       return find_file_case_insensitive(folder, relative);
     };
     LaunchOptions options = read_launch_options(description, given, find);
+    // A file given in place of the game's folder stands for the folder it lies in.
+    if (given.folder)
+      if (auto folder = game_folder_of_file(description, options.folder)) options.folder = *folder;
     options.xdg_refused = xdg_refused;  // the launcher shows it too
     options.another_copy_logging = log_elsewhere.has_value();
     const std::filesystem::path found_folder = options.folder;  // the argument's, or the search's

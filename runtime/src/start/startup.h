@@ -38,6 +38,22 @@ std::optional<int> settle_game_folder(const ProgramDescription& description, Lau
 std::string xdg_fallback_warning(std::string_view why, const std::optional<std::filesystem::path>& settings_file,
                                  const std::optional<std::filesystem::path>& log_file);
 
+// What "--help" (or "-h") prints: how to start the program, its folder
+// argument and its options, a line each.
+std::string help_text(const ProgramDescription& description);
+
+// What "--version" prints: "<title> <version>".
+std::string version_text(const ProgramDescription& description);
+
+// Where the run log goes when its own folder (beside the program, or the XDG
+// data folder) can't take it: SDL3's preference folder where SDL3 gives one,
+// else the XDG data folder (made when missing); none without either.
+std::optional<std::filesystem::path> run_log_fallback_folder(std::string_view title);
+
+// The line for standard error when no folder took the run log: the folders
+// tried (none: there was none to try), then that the run keeps no log.
+std::string no_run_log_text(const std::vector<std::filesystem::path>& tried);
+
 // Collects argv[1..] as texts; none when one isn't valid UTF-8.
 std::optional<std::vector<std::string>> collect_arguments(int argc, char** argv);
 

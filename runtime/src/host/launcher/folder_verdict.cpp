@@ -5,6 +5,7 @@
 namespace recomp {
 
 GameFileVerdict folder_verdict(const ProgramDescription& description, const LaunchOptions& options) {
+  if (options.folder.empty()) return {std::string(no_game_found_text), false};
   GameFileVerdict verdict = detect_game_files(description, options.folder);
   if (!verdict.found || !installed_copy_cached(description, options.folder)) return verdict;
   const FolderChoice disc = installed_copy_disc_cached(description, options.disc);

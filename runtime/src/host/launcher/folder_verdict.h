@@ -4,6 +4,8 @@
 // disc decides too.
 #pragma once
 
+#include <string_view>
+
 #include "host/launcher/game_files.h"
 #include "start/launch_options.h"
 #include "start/program_description.h"
@@ -13,6 +15,8 @@ namespace recomp {
 // Detection's verdict on the folder; for an installed copy that needs its CD,
 // good only with a disc that checks out (", installed" added), else
 // "Installed copy: choose its CD" without a disc or the disc check's message.
+// Without a folder (the search found no game) it says what to do.
+inline constexpr std::string_view no_game_found_text = "No game found: choose its folder or a disc image";
 GameFileVerdict folder_verdict(const ProgramDescription& description, const LaunchOptions& options);
 
 }  // namespace recomp

@@ -248,7 +248,46 @@ std::string verdict_line_of_report(std::string_view report) {
   return "Game files are from a different version";
 }
 
+// The path as the player can find it again: absolute, resolved where it can be.
+std::string shown_path(const fs::path& path) {
+  std::error_code error;
+  const fs::path canonical = fs::canonical(path, error);
+  if (!error) return path_text(canonical);
+  const fs::path absolute = fs::absolute(path, error);
+  return path_text(error ? path : absolute.lexically_normal());
+}
+
+bool holds_first_file_of_a_build(std::span<const BuildDescriptor> descriptors, const fs::path& folder) {
+  for (const auto& build : group_build_files(descriptors))
+    if (!build.empty() && find_file_case_insensitive(folder, build.front().path)) return true;
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string> unusable_game_path(const fs::path& path) {
+  if (path.empty() || path.native().find('\0') != std::string::npos) return std::nullopt;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return "There is no file or folder " + shown_path(path);
+    return std::nullopt;
+  }
+  if (S_ISDIR(info.st_mode) || is_disc_image_path(path)) return std::nullopt;
+  return shown_path(path) + " is neither a game folder nor a disc image this program can read";
+}
+
+std::optional<fs::path> game_folder_of_file(const ProgramDescription& description, const fs::path& path) {
+  struct stat info {};
+  if (path.empty() || path.native().find('\0') != std::string::npos || ::stat(path.c_str(), &info) != 0 ||
+      S_ISDIR(info.st_mode) || is_disc_image_path(path))
+    return std::nullopt;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (holds_first_file_of_a_build(description.builds, folder)) return folder;
+  std::error_code error;
+  const fs::path above = fs::absolute(folder, error).lexically_normal().parent_path();
+  if (!error && holds_first_file_of_a_build(description.builds, above)) return above;
+  return std::nullopt;
+}
 
 std::string sha256_digest_text(std::span<const u8> bytes) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -379,6 +418,7 @@ std::optional<std::string> label_of_found_build(const ProgramDescription& descri
 std::optional<std::string> detect_edition(const fs::path& path) { return edition_of(probe_for(path)); }
 
 GameFileVerdict detect_game_files(const ProgramDescription& description, const fs::path& path) {
+  if (auto problem = unusable_game_path(path)) return {*problem, false};
   const std::optional<std::string> edition = detect_edition(path);
   const std::string prefix = edition ? *edition + ": " : "";
   GameFileVerdict verdict;

@@ -78,7 +78,24 @@ struct GameFileVerdict {
   bool found = false;  // it can be started, perhaps after copying or unpacking
 };
 
+// A path that is there as a folder or a disc image gets the verdict on the
+// game files it holds; one that is neither gets `unusable_game_path`'s text.
 GameFileVerdict detect_game_files(const ProgramDescription& description, const std::filesystem::path& path);
+
+// Why a path given for the game can't be one, before any file is looked for:
+// "There is no file or folder <path>", or "<path> is neither a game folder
+// nor a disc image this program can read" for a file (or anything else that
+// isn't a folder) that holds no image. Nothing for a folder, a disc image,
+// an empty path, and a path the system won't say anything about (no
+// permission to look): the game-file checks then have their say.
+std::optional<std::string> unusable_game_path(const std::filesystem::path& path);
+
+// The game folder that a file given in its place stands for: the file's own
+// folder when that holds a build's first file, else the folder above it (the
+// Windows release's executable lies in "Kolv"). Nothing for a folder, a disc
+// image, a path that isn't there, and a file in no game folder.
+std::optional<std::filesystem::path> game_folder_of_file(const ProgramDescription& description,
+                                                         const std::filesystem::path& path);
 
 // The edition that the file names tell: "Windows 95 version", "DOS version"
 // with " (German)" or " (English)" and ", Velloran"; nothing when neither

@@ -69,6 +69,32 @@ fs::path game_base_folder() {
   return error ? fs::path(".") : current;
 }
 
+std::vector<fs::path> game_search_folders() {
+  std::error_code error;
+  const fs::path working = fs::current_path(error);
+  std::optional<fs::path> executable_folder;
+  if (const fs::path executable = fs::read_symlink("/proc/self/exe", error); !error && executable.has_parent_path())
+    executable_folder = executable.parent_path();
+  std::optional<fs::path> base;
+  if (auto location = settings_location()) base = location->data_folder;
+  else base = program_folder();
+
+  std::vector<fs::path> candidates{working / "game"};
+  if (executable_folder) candidates.push_back(*executable_folder / "game");
+  if (base) candidates.push_back(*base / "game");
+  candidates.push_back(working);
+  if (executable_folder) candidates.push_back(*executable_folder);
+
+  std::vector<fs::path> places;
+  for (const fs::path& candidate : candidates) {
+    fs::path place = fs::absolute(candidate, error).lexically_normal();
+    if (error) continue;
+    if (!place.has_filename() && place.has_parent_path() && place != place.root_path()) place = place.parent_path();
+    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+  }
+  return places;
+}
+
 std::string disc_unpack_folder_name(const ProgramDescription& description, const DiscCheck& check) {
   if (!check.matched() || check.build.empty() || description.builds.empty()) return "game";
   const std::string_view first = check.build.front().path;

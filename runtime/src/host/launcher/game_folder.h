@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/launcher/game_files.h"
 #include "host/launcher/unpack.h"
@@ -32,6 +33,13 @@ struct FolderChoice {
 inline constexpr std::string_view main_archive_marker = "Kolv/MAIN.PAC";
 
 std::filesystem::path game_base_folder();
+
+// The folders the game is looked for in when none is given, in the order of
+// the search and each once, made absolute: "game" in the working folder,
+// "game" beside the executable, "game" in the base folder when the settings
+// are kept in the XDG folders or the program is an AppImage (else that is
+// the one beside the executable), the working folder, the executable's folder.
+std::vector<std::filesystem::path> game_search_folders();
 
 // "game" for a disc of the first build (and for a disc that doesn't check
 // out); "game-" and the lower-case stem of its first file for another build's

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "host/launcher/system_font.h"
+
 namespace recomp {
 namespace {
 
@@ -1613,7 +1615,10 @@ const LauncherGlyph& launcher_replacement_glyph() {
 
 const LauncherGlyph& launcher_glyph(u32 code) {
   if (code >= first_code && code <= last_code) return glyphs()[code - first_code];
-  return launcher_replacement_glyph();
+  // Control characters and the stand-in for ill-formed text stay boxes.
+  if (code < first_code || code == replacement_character) return launcher_replacement_glyph();
+  const LauncherGlyph* installed = launcher_system_fonts().glyph(code);
+  return installed != nullptr ? *installed : launcher_replacement_glyph();
 }
 
 std::vector<u32> launcher_code_points(std::string_view text) {

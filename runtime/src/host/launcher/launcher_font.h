@@ -1,7 +1,9 @@
 // The launcher's own letters for what SDL's 8 x 8 debug font doesn't draw:
 // every character of U+00A0-U+017F (Latin-1 and Latin Extended-A, the letters
 // of the German and English releases' players among them) as an 8 x 8 bitmap
-// in the same cell, and a box for any other character outside printable ASCII.
+// in the same cell. Other letters come from the fonts installed on the
+// machine (system_font.h), drawn into the same cell; a character no font has
+// is a box.
 //
 // Most letters are made from a base letter and a diacritic mark: a capital
 // with a mark above is drawn five rows high under it, a small letter keeps
@@ -26,7 +28,8 @@ inline constexpr u32 replacement_character = 0xFFFD;
 inline bool debug_font_draws(u32 code) { return code >= 32 && code <= 126; }
 
 // The glyph of a character that SDL's debug text doesn't draw: its own for
-// U+00A0-U+017F, the box for anything else.
+// U+00A0-U+017F, an installed font's for a later one, the box for a character
+// no font has, for control characters and for U+FFFD.
 const LauncherGlyph& launcher_glyph(u32 code);
 
 // The box drawn for characters without a glyph (and for ill-formed UTF-8).

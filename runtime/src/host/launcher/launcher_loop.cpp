@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/run_log.h"
@@ -55,6 +56,7 @@ struct Launcher {
   std::optional<CaseDuplicates> warnings{};
   RunState state = RunState::running;
   ProgressScreen progress{};
+  std::optional<std::pair<float, float>> pointer{};  // where SDL last said the pointer is
 
   void log(std::string_view text) const { write_launcher_log(environment.log, text); }
 };
@@ -135,7 +137,17 @@ void move_selection(Launcher& l, int by) {
   l.selected = static_cast<std::size_t>(((static_cast<long long>(l.selected) + by) % count + count) % count);
 }
 
+// Notes where the pointer is; whether it moved there. The first place SDL
+// gives is where the pointer already was: the window may open under it, and
+// that must not select a row in place of the one chosen for the player.
+bool pointer_moved(Launcher& l, float x, float y) {
+  const bool moved = l.pointer && (l.pointer->first != x || l.pointer->second != y);
+  l.pointer = std::pair(x, y);
+  return moved;
+}
+
 void pointer_on_row(Launcher& l, float x, float y, bool pressed) {
+  if (!pointer_moved(l, x, y) && !pressed) return;
   const auto row = launcher_row_at(x, y, l.rows.size(), l.advanced);
   if (!row) return;
   l.selected = *row;
@@ -238,13 +250,14 @@ std::array<std::string, 2> kept_files_lines(const std::optional<fs::path>& sdl_p
           log ? "Run log: " + path_text(*log) : "There is no run log"};
 }
 
-// What the launcher says at start in the verdict's place: that the saved
+// What the launcher says at start: in the verdict's place, that the saved
 // folder is gone, with the game the search found instead on the help lines,
 // else why the XDG folders asked for couldn't be had; where the settings and
-// the run log went then takes the help lines; else, when another running
-// copy writes the usual run log, where this copy's own log is. The saved
-// folder's words are logged here, with the game chosen instead; the XDG
-// warning is in the run log already.
+// the run log went then takes the help lines. Else, when another running
+// copy writes the usual run log, which is no fault, the verdict stays and the
+// help lines say where this copy's own log is. The saved folder's words are
+// logged here, with the game chosen instead; the XDG warning is in the run
+// log already.
 std::optional<LauncherNotice> start_notice(const Launcher& l) {
   std::optional<LauncherNotice> notice;
   if (const auto& gone = l.options.saved_folder_gone) {
@@ -268,12 +281,11 @@ std::optional<LauncherNotice> start_notice(const Launcher& l) {
     notice->help = kept_files_lines(l.environment.sdl_pref_folder);
   }
   if (l.options.another_copy_logging && !notice) {
-    notice = LauncherNotice{.text = "Another copy of " + std::string(l.description.title) +
-                                    " is running and writing the usual run log"};
+    notice = LauncherNotice{};
     if (const auto log = run_log_path())
-      notice->help = {"This copy's run log is at", path_text(*log)};
+      notice->help = {"Another copy is running; this copy's log is at", path_text(*log)};
     else
-      notice->help = {"This copy keeps no run log"};
+      notice->help = {"Another copy is running; this copy keeps no log"};
   }
   return notice;
 }
@@ -300,7 +312,8 @@ void start_if_ready(Launcher& l) {
 StartFailure making_failure(const std::string& message, RowKind row, std::string_view to_do,
                             const std::function<void(std::string_view)>& write_log) {
   const fs::path base = game_base_folder();
-  if (message == unpacking_cancelled_text || message == copying_cancelled_text || passes_write_test(base))
+  if (message == unpacking_cancelled_text || message == copying_cancelled_text || message == waiting_stopped_text ||
+      passes_write_test(base))
     return {message, row};
   write_log(message);
   const std::string text = "Can't write to " + path_text(base) + " to " + std::string(to_do);
@@ -393,6 +406,11 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
   Launcher l{.environment = environment, .description = description, .options = options, .window = *window};
   show_screen(l, false);
   recompute_verdict(l);
+  if (options.folder.empty()) {
+    std::string places;
+    for (const fs::path& place : game_search_folders()) places += (places.empty() ? "" : ", ") + path_text(place);
+    log("the game was looked for in " + places);
+  }
   l.warnings = find_case_duplicates(options.folder);
   select_for_verdict(l);
   l.notice = start_notice(l);

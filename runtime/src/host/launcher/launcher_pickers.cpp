@@ -65,9 +65,22 @@ void prepare_picker(const LauncherWindow& window) {
   note_chooser_shown();
 }
 
-// The location as SDL wants it, zero-terminated; nullptr lets SDL choose.
-const char* location_or_null(const std::optional<std::string>& location) {
-  return location ? location->c_str() : nullptr;
+// Shows one picker, for one path and without filters, modal for the
+// launcher's window, with its title and, when there is one, its start location.
+void show_picker(const LauncherWindow& window, sdl3::FileDialogType type, sdl3::DialogFileCallback done,
+                 const char* title, const fs::path& current) {
+  prepare_picker(window);
+  const LauncherFunctions& f = window.f;
+  const sdl3::PropertiesID props = f.create_properties();
+  if (props != 0) {
+    f.set_pointer_property(props, sdl3::prop_file_dialog_window_pointer, window.window);
+    f.set_boolean_property(props, sdl3::prop_file_dialog_many_boolean, false);
+    f.set_string_property(props, sdl3::prop_file_dialog_title_string, title);
+    if (const auto location = picker_start_location(current))
+      f.set_string_property(props, sdl3::prop_file_dialog_location_string, location->c_str());
+  }
+  f.show_file_dialog(type, done, next_picker_number(), props);
+  if (props != 0) f.destroy_properties(props);
 }
 
 }  // namespace
@@ -133,24 +146,15 @@ void disc_picker_done(void* userdata, const char* const* filelist, int) {
 }
 
 void show_folder_picker(const LauncherWindow& window, const fs::path& current) {
-  prepare_picker(window);
-  const auto location = picker_start_location(current);
-  window.f.show_open_folder_dialog(&folder_picker_done, next_picker_number(), window.window,
-                                   location_or_null(location), false);
+  show_picker(window, sdl3::FileDialogType::open_folder, &folder_picker_done, folder_picker_title, current);
 }
 
 void show_game_file_picker(const LauncherWindow& window, const fs::path& current) {
-  prepare_picker(window);
-  const auto location = picker_start_location(current);
-  window.f.show_open_file_dialog(&folder_picker_done, next_picker_number(), window.window, nullptr, 0,
-                                 location_or_null(location), false);
+  show_picker(window, sdl3::FileDialogType::open_file, &folder_picker_done, game_file_picker_title, current);
 }
 
 void show_disc_picker(const LauncherWindow& window, const fs::path& current) {
-  prepare_picker(window);
-  const auto location = picker_start_location(current);
-  window.f.show_open_file_dialog(&disc_picker_done, next_picker_number(), window.window, nullptr, 0,
-                                 location_or_null(location), false);
+  show_picker(window, sdl3::FileDialogType::open_file, &disc_picker_done, disc_picker_title, current);
 }
 
 void drop_open_pickers() { dropped_through.store(pickers_shown.load()); }

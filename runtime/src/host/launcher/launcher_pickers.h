@@ -48,9 +48,12 @@ std::optional<std::string> picker_start_location(const std::filesystem::path& cu
 void folder_picker_done(void* userdata, const char* const* filelist, int filter);
 void disc_picker_done(void* userdata, const char* const* filelist, int filter);
 
-// The pickers, without filters and for one path each, opening at
-// `picker_start_location` of `current`; the chooser process a picker starts
-// is watched for (host/launcher/chooser_processes.h).
+// The pickers, without filters and for one path each, with their titles,
+// opening at `picker_start_location` of `current`; the chooser process a
+// picker starts is watched for (host/launcher/chooser_processes.h).
+inline constexpr const char* folder_picker_title = "Choose the game folder";
+inline constexpr const char* game_file_picker_title = "Choose a disc image or game file";
+inline constexpr const char* disc_picker_title = "Choose the CD of the installed DOS copy";
 void show_folder_picker(const LauncherWindow& window, const std::filesystem::path& current);
 void show_game_file_picker(const LauncherWindow& window, const std::filesystem::path& current);
 void show_disc_picker(const LauncherWindow& window, const std::filesystem::path& current);

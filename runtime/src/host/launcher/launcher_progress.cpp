@@ -69,7 +69,8 @@ void draw_waiting(ProgressScreen& screen, const std::filesystem::path& target) {
   window.f.set_render_scale(window.renderer, 1, 1);
   constexpr std::string_view waiting = "Waiting for it to finish";
   draw_launcher_text(window, waiting, style.text, centred_text_x(waiting), 140);
-  constexpr std::string_view help = "Esc to cancel";
+  // Escape ends only this copy's wait; the other copy goes on.
+  constexpr std::string_view help = "Esc to stop waiting";
   draw_launcher_text(window, help, style.dim, centred_text_x(help), 214);
   window.f.render_present(window.renderer);
 }

@@ -257,6 +257,40 @@ struct StatusWrap {
   bool whole = true;
 };
 
+bool is_separator(std::string_view c) { return c == "/" || c == "\\"; }
+
+// Where the first of two lines ends (the second begins there, after any
+// spaces) for a text that goes on past one line from `at`, so that the rest
+// fits the second line: at the last space that does; else just after the
+// last separator ("/" or a backslash) or "-" that does; else, inside a path,
+// after a whole line.
+// When none does, the text doesn't fit the two lines: at the last space, or
+// after a whole line of a word too long for one.
+std::size_t first_line_end(std::span<const std::string_view> chars, std::size_t at) {
+  const auto rest_fits = [&](std::size_t end) {
+    while (end < chars.size() && chars[end] == " ") ++end;
+    return chars.size() - end <= status_small_line;
+  };
+  const std::size_t full = at + status_small_line;
+  std::optional<std::size_t> space;
+  for (std::size_t p = full; p > at && !space; --p)
+    if (chars[p] == " ") space = p;
+  if (space && rest_fits(*space)) return *space;
+  // The last of these leaves the least for the second line.
+  for (std::size_t p = full; p-- > at;) {
+    if (!is_separator(chars[p]) && chars[p] != "-") continue;
+    if (rest_fits(p + 1)) return p + 1;
+    break;
+  }
+  std::size_t word = full, word_end = full;
+  while (word > at && chars[word - 1] != " ") --word;
+  while (word_end < chars.size() && chars[word_end] != " ") ++word_end;
+  const bool in_a_path = std::any_of(chars.begin() + static_cast<std::ptrdiff_t>(word),
+                                     chars.begin() + static_cast<std::ptrdiff_t>(word_end), is_separator);
+  if (in_a_path && rest_fits(full)) return full;
+  return space.value_or(full);
+}
+
 StatusWrap wrap_status_text(std::span<const std::string_view> chars) {
   StatusWrap wrap;
   std::size_t at = 0;
@@ -274,13 +308,7 @@ StatusWrap wrap_status_text(std::span<const std::string_view> chars) {
       wrap.whole = false;
       break;
     }
-    std::size_t end = at + status_small_line;  // a word too long for a line is broken
-    for (std::size_t p = at + status_small_line; p > at; --p) {
-      if (chars[p] == " ") {
-        end = p;
-        break;
-      }
-    }
+    const std::size_t end = first_line_end(chars, at);
     wrap.lines.push_back(joined(chars.subspan(at, end - at)));
     at = end;
   }
@@ -360,12 +388,27 @@ std::string fit_status_text(std::string_view text, std::span<const std::string> 
   return fit_by_cutting(fitted, 0, fitted.size(), 0);
 }
 
+std::vector<std::string> search_place_lines(std::span<const fs::path> places) {
+  if (places.empty()) return {};
+  constexpr std::string_view looked = "Looked in ";
+  const std::string first = utf8_lossy(places.front().native());
+  const std::vector<std::string_view> path = characters(first);
+  const std::size_t room = 48 - looked.size();
+  std::vector<std::string> lines{std::string(looked) + (path.size() <= room ? joined(path) : cut_middle(path, room - 3))};
+  if (const std::size_t others = places.size() - 1; others > 0)
+    lines.push_back("and " + std::to_string(others) + (others == 1 ? " other place" : " other places") +
+                    " (the README lists them)");
+  return lines;
+}
+
 FittedLine fit_bottom_line(std::string_view text) {
   const std::vector<std::string_view> chars = characters(text);
+  // The width of the rows' boxes, so that a line keeps their margin.
+  constexpr float width = 296;
   constexpr float sizes[] = {1.0f, 0.75f, 0.5f};
   for (const float size : sizes)
-    if (static_cast<float>(chars.size()) * 8 * size <= 320) return {std::string(text), size};
-  constexpr std::size_t half_size_line = 80;
+    if (static_cast<float>(chars.size()) * 8 * size <= width) return {std::string(text), size};
+  constexpr std::size_t half_size_line = 74;
   return {cut_middle(chars, half_size_line - 3), 0.5f};
 }
 

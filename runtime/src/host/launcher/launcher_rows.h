@@ -102,10 +102,15 @@ float right_aligned_x(std::string_view text);
 // separator where one fits; longer than 96 characters it keeps its last 93
 // behind "...".
 std::vector<std::string> folder_path_lines(std::string_view path);
+// The two lines in the folder's place when the search for the game found
+// nothing: where it looked first (a long path cut in its middle, so that its
+// end stays), then how many other places it looked in.
+std::vector<std::string> search_place_lines(std::span<const std::filesystem::path> places);
 // The status line under the game-folder row: 36 characters or fewer as one
-// line for the full-size font; longer, broken at spaces into lines of up to
-// 48 characters for the small font, at most two, the second cut at the right
-// with "..." when the text goes on.
+// line for the full-size font; longer, broken into lines of up to 48
+// characters for the small font, at most two, at a space, or after a path's
+// separator when only that lets the rest fit the second line; the second is
+// cut at the right with "..." when the text goes on.
 std::vector<std::string> status_lines(std::string_view text);
 inline constexpr std::size_t status_line_full_size = 36;
 // Whether `status_lines` shows the text whole, without cutting its end.
@@ -117,11 +122,11 @@ bool status_text_fits(std::string_view text);
 // enough, so does the text before its last ": " (or all of it, when there is
 // none), keeping at least 24. A path not named is cut only then.
 std::string fit_status_text(std::string_view text, std::span<const std::string> paths);
-// A line at the bottom of the screen, centred: at full size up to 40
-// characters; longer, at the largest of three-quarter size (53) and half
-// size (80) that takes it whole, so that a path the player must go to can
-// have a line of its own; longer still, its middle gives way to "..." at
-// half size.
+// A line at the bottom of the screen, centred within the rows' width (x 12
+// to 308): at full size up to 37 characters; longer, at the largest of
+// three-quarter size (49) and half size (74) that takes it whole, so that a
+// path the player must go to can have a line of its own; longer still, its
+// middle gives way to "..." at half size.
 struct FittedLine {
   std::string text;
   float scale = 1;

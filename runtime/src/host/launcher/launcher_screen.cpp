@@ -59,13 +59,16 @@ void draw_folder_row(const LauncherWindow& window, const LauncherStyle& style, c
   draw_launcher_text(window, "Game files", style.text, 16, y + 4);
   draw_launcher_text(window, "Choose folder...", style.dim, 176, y + 4);
   constexpr float small = 0.75f;
-  const std::vector<std::string> lines = folder_path_lines(absolute_display_path(options.folder));
+  // No folder: the search found no game; where it looked takes the path's place.
+  const std::vector<std::string> lines = options.folder.empty()
+                                             ? search_place_lines(game_search_folders())
+                                             : folder_path_lines(absolute_display_path(options.folder));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     window.f.set_render_scale(window.renderer, small, small);
     draw_launcher_text(window, lines[i], style.value, 16 / small, (y + 15 + 8 * static_cast<float>(i)) / small);
     window.f.set_render_scale(window.renderer, 1, 1);
   }
-  if (notice) draw_status_line(window, options, notice->text, notice->paths, style.bad, y);
+  if (notice && !notice->text.empty()) draw_status_line(window, options, notice->text, notice->paths, style.bad, y);
   else draw_status_line(window, options, verdict.text, {}, verdict.found ? style.good : style.bad, y);
 }
 

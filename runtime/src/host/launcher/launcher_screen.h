@@ -15,12 +15,13 @@
 
 namespace recomp {
 
-// What the launcher tells the player in place of the verdict until the next
-// pick: why a picker or the start didn't go through, or a warning from the
-// start, in the status line, and two help lines shown instead of the usual
-// ones (none when empty), where a place the player must go to has room to
-// be whole. The status line may cut the middle of the paths named in `paths`
-// (besides the chosen folder's and the others it knows) to fit.
+// What the launcher tells the player until the next pick: why a picker or
+// the start didn't go through, or a warning from the start, in the status
+// line in place of the verdict (which stays when the text is empty), and two
+// help lines shown instead of the usual ones (none when empty), where a place
+// the player must go to has room to be whole. The status line may cut the
+// middle of the paths named in `paths` (besides the chosen folder's and the
+// others it knows) to fit.
 struct LauncherNotice {
   std::string text;
   std::array<std::string, 2> help{};

@@ -1,11 +1,12 @@
 // The pieces of SDL3's published interface that the launcher uses beyond
 // those of the game window (host/video/sdl_video.h), written from SDL3's
 // documentation: display bounds, outlines, read-back, surfaces, the file
-// and folder dialogs, file drops, key names and modifier state.
+// and folder dialogs (with their titles), file drops, key names and modifier state.
 #pragma once
 
 #include <cstdint>
 
+#include "host/sdl/sdl3.h"
 #include "host/video/sdl_video.h"
 
 namespace recomp::sdl3 {
@@ -32,12 +33,6 @@ struct DropEvent {
 };
 static_assert(sizeof(DropEvent) <= sizeof(Event));
 
-// SDL_DialogFileFilter
-struct DialogFileFilter {
-  const char* name;
-  const char* pattern;
-};
-
 // SDL_DialogFileCallback: the list of chosen paths (NULL on an error, an
 // empty list when cancelled), ending with NULL.
 using DialogFileCallback = void (*)(void* userdata, const char* const* filelist, int filter);
@@ -54,10 +49,10 @@ using GetModStateFn = std::uint16_t (*)();
 using PumpEventsFn = void (*)();
 using GetKeyNameFn = const char* (*)(std::uint32_t key);
 using GetErrorFn = const char* (*)();
-using ShowOpenFileDialogFn = void (*)(DialogFileCallback callback, void* userdata, Window* window,
-                                      const DialogFileFilter* filters, int nfilters, const char* default_location,
-                                      bool allow_many);
-using ShowOpenFolderDialogFn = void (*)(DialogFileCallback callback, void* userdata, Window* window,
-                                        const char* default_location, bool allow_many);
+// void SDL_ShowFileDialogWithProperties(SDL_FileDialogType, SDL_DialogFileCallback, void* userdata,
+// SDL_PropertiesID), with the properties host/sdl/sdl3.h names; only a list of
+// filters must outlive the call, so the group may be destroyed once it returns.
+using ShowFileDialogWithPropertiesFn = void (*)(FileDialogType type, DialogFileCallback callback, void* userdata,
+                                                PropertiesID props);
 
 }  // namespace recomp::sdl3

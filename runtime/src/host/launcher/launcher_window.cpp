@@ -175,6 +175,11 @@ LauncherStyle launcher_style() {
   return process_style.value_or(LauncherStyle{});
 }
 
+void forget_launcher_style() {
+  std::lock_guard lock(style_mutex);
+  process_style.reset();
+}
+
 int launcher_window_scale(const std::optional<sdl3::Rect>& usable_bounds) {
   if (!usable_bounds || usable_bounds->w < 1 || usable_bounds->h < 1) return 2;
   const int scale = std::min((usable_bounds->h - 48) / 240, usable_bounds->w / 320);
@@ -236,8 +241,12 @@ std::optional<LauncherWindow> open_launcher_window_on(Sdl3Library sdl, const Pro
   f.poll_event = need<sdl3::PollEventFn>(sdl, "SDL_PollEvent");
   f.convert_event_to_render_coordinates =
       need<sdl3::ConvertEventToRenderCoordinatesFn>(sdl, "SDL_ConvertEventToRenderCoordinates");
-  f.show_open_file_dialog = need<sdl3::ShowOpenFileDialogFn>(sdl, "SDL_ShowOpenFileDialog");
-  f.show_open_folder_dialog = need<sdl3::ShowOpenFolderDialogFn>(sdl, "SDL_ShowOpenFolderDialog");
+  f.show_file_dialog = need<sdl3::ShowFileDialogWithPropertiesFn>(sdl, "SDL_ShowFileDialogWithProperties");
+  f.create_properties = need<sdl3::CreatePropertiesFn>(sdl, "SDL_CreateProperties");
+  f.destroy_properties = need<sdl3::DestroyPropertiesFn>(sdl, "SDL_DestroyProperties");
+  f.set_string_property = need<sdl3::SetStringPropertyFn>(sdl, "SDL_SetStringProperty");
+  f.set_pointer_property = need<sdl3::SetPointerPropertyFn>(sdl, "SDL_SetPointerProperty");
+  f.set_boolean_property = need<sdl3::SetBooleanPropertyFn>(sdl, "SDL_SetBooleanProperty");
   f.set_render_scale = need<sdl3::SetRenderScaleFn>(sdl, "SDL_SetRenderScale");
   f.open_gamepad = need<sdl3::OpenGamepadFn>(sdl, "SDL_OpenGamepad");
   f.delay = need<sdl3::DelayFn>(sdl, "SDL_Delay");

@@ -56,6 +56,8 @@ LauncherStyle parse_launcher_style(std::string_view text);
 // nothing. Before it is set, drawing uses the defaults in the plain look.
 void set_launcher_style(const LauncherStyle& style);
 LauncherStyle launcher_style();
+// Unsets the style again: for a test program, whose tests each start without one.
+void forget_launcher_style();
 
 // The SDL3 operations the launcher draws, reads input and shows dialogs with.
 struct LauncherFunctions {
@@ -67,8 +69,12 @@ struct LauncherFunctions {
   sdl3::RenderPresentFn render_present = nullptr;
   sdl3::PollEventFn poll_event = nullptr;
   sdl3::ConvertEventToRenderCoordinatesFn convert_event_to_render_coordinates = nullptr;
-  sdl3::ShowOpenFileDialogFn show_open_file_dialog = nullptr;
-  sdl3::ShowOpenFolderDialogFn show_open_folder_dialog = nullptr;
+  sdl3::ShowFileDialogWithPropertiesFn show_file_dialog = nullptr;
+  sdl3::CreatePropertiesFn create_properties = nullptr;
+  sdl3::DestroyPropertiesFn destroy_properties = nullptr;
+  sdl3::SetStringPropertyFn set_string_property = nullptr;
+  sdl3::SetPointerPropertyFn set_pointer_property = nullptr;
+  sdl3::SetBooleanPropertyFn set_boolean_property = nullptr;
   sdl3::SetRenderScaleFn set_render_scale = nullptr;
   sdl3::OpenGamepadFn open_gamepad = nullptr;
   sdl3::DelayFn delay = nullptr;

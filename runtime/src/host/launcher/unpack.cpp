@@ -291,10 +291,9 @@ class PreparationLock {
   PreparationLock& operator=(const PreparationLock&) = delete;
 
   // Takes the lock of the target's making, waiting while another copy of the
-  // program holds it. Nothing once it is held; else the cancel's text, or
-  // `failed` with the system's reason when the lock file can't be made.
-  std::optional<std::string> take(const fs::path& target, const UnpackProgress& progress, const std::string& failed,
-                                  std::string_view cancelled_text);
+  // program holds it. Nothing once it is held; else the text of a cancelled
+  // wait, or `failed` with the system's reason when the lock file can't be made.
+  std::optional<std::string> take(const fs::path& target, const UnpackProgress& progress, const std::string& failed);
 
  private:
   fs::path path_;
@@ -302,7 +301,7 @@ class PreparationLock {
 };
 
 std::optional<std::string> PreparationLock::take(const fs::path& target, const UnpackProgress& progress,
-                                                 const std::string& failed, std::string_view cancelled_text) {
+                                                 const std::string& failed) {
   const fs::path path = preparation_lock_path(target);
   std::error_code error;
   if (path.has_parent_path()) {
@@ -323,7 +322,7 @@ std::optional<std::string> PreparationLock::take(const fs::path& target, const U
       waited = true;
       if (cancelled(progress)) {
         ::close(fd);
-        return std::string(cancelled_text);
+        return std::string(waiting_stopped_text);
       }
       std::this_thread::sleep_for(preparation_wait_step);
     }
@@ -381,8 +380,9 @@ std::optional<std::string> unpack_into_staging(const fs::path& image_path, const
   const std::string failed = "The disc couldn't be unpacked into " + path_text(target) + ": ";
   if (shared_bytes(listing) > image.length) return failed + "its files share more bytes than the image holds";
   PreparationLock lock;
-  if (auto message = lock.take(target, progress, failed, unpacking_cancelled_text)) return message;
+  if (auto message = lock.take(target, progress, failed)) return message;
   if (already_made && already_made(target)) return std::nullopt;
+  if (progress.making) progress.making(target);
   const fs::path staging = staging_folder_path(target, "unpacking");
   StagingCleanup cleanup{staging};
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();
@@ -430,8 +430,9 @@ std::optional<std::string> copy_into_staging(const fs::path& source, const fs::p
 
   const std::string failed = "The game couldn't be copied into " + path_text(target) + ": ";
   PreparationLock lock;
-  if (auto message = lock.take(target, progress, failed, copying_cancelled_text)) return message;
+  if (auto message = lock.take(target, progress, failed)) return message;
   if (already_made && already_made(target)) return std::nullopt;
+  if (progress.making) progress.making(target);
   const fs::path staging = staging_folder_path(target, "copying");
   StagingCleanup cleanup{staging};
   if (std::error_code error = make_fresh_folder(staging)) return failed + error.message();

@@ -12,7 +12,7 @@
 // first takes the target's lock, an advisory lock on the file
 // "<target>.lock" beside it (`preparation_lock_path`), and while another copy
 // holds it, waits for that copy, telling the caller and asking it whether to
-// cancel the wait. Once the lock is held it asks the caller whether the target
+// stop waiting. Once the lock is held it asks the caller whether the target
 // is already made (the other copy finished it), and then does nothing. The
 // file is removed when the lock is let go.
 //
@@ -42,19 +42,26 @@ inline constexpr std::size_t unpack_chunk_bytes = std::size_t{1} << 20;
 // What the work reports to and asks, all optional: `report` after each
 // chunk written (once for an empty file) with (bytes done, bytes in all);
 // `cancelled` before each file, before each later chunk of a file and before
-// the finishing step, and while the work waits for another copy of the
-// program, a true answer ending the work with `unpacking_cancelled_text` or
-// `copying_cancelled_text`; `waiting` with the target and true when another
-// copy of the program is making the same target and the work begins to wait
-// for it, and with false once the wait is over and the lock is this work's.
+// the finishing step, a true answer ending the work with
+// `unpacking_cancelled_text` or `copying_cancelled_text`, and while the work
+// waits for another copy of the program, a true answer ending the wait (and
+// the work) with `waiting_stopped_text`; `waiting` with the target and true
+// when another copy of the program is making the same target and the work
+// begins to wait for it, and with false once the wait is over and the lock
+// is this work's; `making` with the target once the lock is this work's and
+// the target isn't made already, as the work begins to make it (never when
+// the copy waited for made it).
 struct UnpackProgress {
   std::function<void(u64 done, u64 total)> report{};
   std::function<bool()> cancelled{};
   std::function<void(const std::filesystem::path& target, bool waiting)> waiting{};
+  std::function<void(const std::filesystem::path& target)> making{};
 };
 
 inline constexpr std::string_view unpacking_cancelled_text = "Unpacking cancelled";
 inline constexpr std::string_view copying_cancelled_text = "Copying cancelled";
+// Only this work's wait ended: the other copy's work goes on.
+inline constexpr std::string_view waiting_stopped_text = "Stopped waiting; the other copy goes on preparing the game";
 // Run once on the complete staging folder; nothing on success, else the text
 // that ends the operation, and the staging folder is removed.
 using FinishingStep = std::function<std::optional<std::string>(const std::filesystem::path& staging_folder)>;

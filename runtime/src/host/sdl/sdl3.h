@@ -40,6 +40,28 @@ using GetErrorFn = const char* (*)();
 // SDL_HINT_NO_SIGNAL_HANDLERS: SDL leaves SIGINT and SIGTERM alone.
 inline constexpr const char* hint_no_signal_handlers = "SDL_NO_SIGNAL_HANDLERS";
 
+// SDL_PropertiesID: a group of named properties; 0 stands for none (a failure).
+using PropertiesID = std::uint32_t;
+// SDL_PropertiesID SDL_CreateProperties(void)
+using CreatePropertiesFn = PropertiesID (*)();
+// void SDL_DestroyProperties(SDL_PropertiesID props)
+using DestroyPropertiesFn = void (*)(PropertiesID props);
+// bool SDL_SetStringProperty(SDL_PropertiesID, const char* name, const char* value): the value is copied
+using SetStringPropertyFn = bool (*)(PropertiesID props, const char* name, const char* value);
+// bool SDL_SetPointerProperty(SDL_PropertiesID, const char* name, void* value)
+using SetPointerPropertyFn = bool (*)(PropertiesID props, const char* name, void* value);
+// bool SDL_SetBooleanProperty(SDL_PropertiesID, const char* name, bool value)
+using SetBooleanPropertyFn = bool (*)(PropertiesID props, const char* name, bool value);
+
+// SDL_FileDialogType
+enum class FileDialogType : int { open_file = 0, save_file = 1, open_folder = 2 };
+
+// The properties of SDL_ShowFileDialogWithProperties that the program sets.
+inline constexpr const char* prop_file_dialog_window_pointer = "SDL.filedialog.window";      // modal for this window
+inline constexpr const char* prop_file_dialog_location_string = "SDL.filedialog.location";  // where it opens
+inline constexpr const char* prop_file_dialog_many_boolean = "SDL.filedialog.many";          // more than one entry
+inline constexpr const char* prop_file_dialog_title_string = "SDL.filedialog.title";        // the dialog's title
+
 }  // namespace sdl3
 
 // A loaded SDL3. Never unloaded: the system loader counts the opens and hands

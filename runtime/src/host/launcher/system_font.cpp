@@ -1,0 +1,283 @@
+#include "host/launcher/system_font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace recomp {
+namespace {
+
+// The launcher's cell: letters stand on the baseline under row 6, capitals
+// seven rows high; a letter is at most seven columns wide, so that one column
+// is left between neighbours.
+constexpr int cell_rows = 8;
+constexpr int baseline_row = 7;  // the first row under the baseline
+constexpr int capital_rows = 7;
+constexpr int widest = 7;
+constexpr int smallest_size = 4;
+// A pixel of an outline drawn in grey is set from this much of it covered.
+constexpr unsigned grey_threshold = 64;
+
+struct Face {
+  FT_Face face = nullptr;
+  int size = 0;         // the pixel size at which its capitals are seven rows high
+  bool hinted = false;  // the font has its own hinting program, made for one-colour pixels
+};
+
+struct Made {
+  LauncherGlyph glyph{};
+  std::string file;
+};
+
+// The set pixels of a rendered glyph, relative to the pen on the baseline.
+struct Ink {
+  std::vector<std::pair<int, int>> pixels;  // (column, rows above the baseline's row)
+  int left = 0, right = -1, top = 0, bottom = 0;
+  int width() const { return pixels.empty() ? 0 : right - left + 1; }
+  int height() const { return pixels.empty() ? 0 : top - bottom + 1; }
+};
+
+Ink ink_of(const FT_GlyphSlot slot) {
+  Ink ink;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  for (unsigned row = 0; row < bitmap.rows; ++row) {
+    const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+    for (unsigned column = 0; column < bitmap.width; ++column) {
+      const bool set = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (line[column / 8] >> (7 - column % 8) & 1) != 0
+                                                                 : line[column] >= grey_threshold;
+      if (!set) continue;
+      // Rows above the baseline's row: the glyph's top row is bitmap_top - 1.
+      const int x = slot->bitmap_left + static_cast<int>(column);
+      const int y = slot->bitmap_top - 1 - static_cast<int>(row);
+      if (ink.pixels.empty()) {
+        ink.left = ink.right = x;
+        ink.top = ink.bottom = y;
+      }
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::max(ink.top, y);
+      ink.bottom = std::min(ink.bottom, y);
+      ink.pixels.emplace_back(x, y);
+    }
+  }
+  return ink;
+}
+
+bool render(const Face& face, FT_UInt index, int width, int height, Ink& ink) {
+  if (FT_Set_Pixel_Sizes(face.face, static_cast<FT_UInt>(width), static_cast<FT_UInt>(height)) != 0) return false;
+  const FT_Int32 target = face.hinted ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
+  if (FT_Load_Glyph(face.face, index, target | FT_LOAD_NO_BITMAP) != 0) return false;
+  if (FT_Render_Glyph(face.face->glyph, face.hinted ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return false;
+  ink = ink_of(face.face->glyph);
+  return true;
+}
+
+// The glyph in the cell: smaller while it is taller than the cell, narrower
+// while it is wider than a letter may be; then moved up or down into the cell
+// where it reaches out of it (descenders go up as the launcher's own do) and
+// centred across.
+std::optional<LauncherGlyph> draw_in_cell(const Face& face, FT_UInt index) {
+  int width = face.size, height = face.size;
+  Ink ink;
+  for (;;) {
+    if (!render(face, index, width, height, ink)) return std::nullopt;
+    if (ink.height() > cell_rows && height > smallest_size) {
+      --height;
+      width = std::min(width, height);
+    } else if (ink.width() > widest && width > smallest_size) {
+      --width;
+    } else {
+      break;
+    }
+  }
+  LauncherGlyph glyph{};
+  if (ink.pixels.empty()) return glyph;
+  int first_row = baseline_row - 1 - ink.top;  // the cell row of the ink's top
+  const int last_row = first_row + ink.height() - 1;
+  if (first_row < 0) first_row = 0;
+  else if (last_row >= cell_rows) first_row = std::max(cell_rows - ink.height(), 0);
+  const int first_column = std::max((8 - ink.width()) / 2, 0);
+  for (const auto& [x, y] : ink.pixels) {
+    const int row = first_row + (ink.top - y), column = first_column + (x - ink.left);
+    if (row >= 0 && row < cell_rows && column >= 0 && column < 8)
+      glyph[static_cast<std::size_t>(row)] |= static_cast<u8>(0x80u >> column);
+  }
+  return glyph;
+}
+
+// The pixel size at which the font's capitals are seven rows high: from the
+// height of its "H", or from its ascent and descent when it has none.
+int size_for_capitals(FT_Face face) {
+  double size = 10;
+  const FT_UInt h = FT_Get_Char_Index(face, 'H');
+  if (h != 0 && FT_Load_Glyph(face, h, FT_LOAD_NO_SCALE) == 0 && face->glyph->metrics.horiBearingY > 0) {
+    size = capital_rows * static_cast<double>(face->units_per_EM) /
+           static_cast<double>(face->glyph->metrics.horiBearingY);
+  } else if (face->ascender - face->descender > 0) {
+    size = cell_rows * static_cast<double>(face->units_per_EM) / static_cast<double>(face->ascender - face->descender);
+  }
+  return std::clamp(static_cast<int>(std::lround(size)), smallest_size, 4 * cell_rows);
+}
+
+bool has_table(FT_Face face, FT_ULong tag) {
+  FT_ULong length = 0;
+  return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == 0 && length > 0;
+}
+
+}  // namespace
+
+struct SystemFonts::State {
+  std::mutex mutex;
+  FcConfig* config = nullptr;
+  FcFontSet* candidates = nullptr;  // the fonts in order of preference, made on first use
+  bool sorted = false;
+  FT_Library library = nullptr;
+  bool library_tried = false;
+  std::map<std::pair<std::string, int>, Face> faces;
+  std::unordered_map<u32, std::optional<Made>> made;
+
+  ~State() {
+    for (auto& [key, face] : faces)
+      if (face.face != nullptr) FT_Done_Face(face.face);
+    if (library != nullptr) FT_Done_FreeType(library);
+    if (candidates != nullptr) FcFontSetDestroy(candidates);
+    if (config != nullptr) FcConfigDestroy(config);
+  }
+
+  // Every font fontconfig offers, sans faces first, then the ones most like
+  // an upright regular sans face.
+  FcFontSet* fonts() {
+    if (sorted || config == nullptr) return candidates;
+    sorted = true;
+    FcPattern* pattern = FcPatternCreate();
+    if (pattern == nullptr) return nullptr;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    candidates = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    return candidates;
+  }
+
+  Face* face(const std::string& file, int index) {
+    const auto key = std::make_pair(file, index);
+    if (const auto found = faces.find(key); found != faces.end()) return found->second.face ? &found->second : nullptr;
+    Face& entry = faces[key];
+    if (!library_tried) {
+      library_tried = true;
+      if (FT_Init_FreeType(&library) != 0) library = nullptr;
+    }
+    if (library == nullptr || FT_New_Face(library, file.c_str(), index, &entry.face) != 0) {
+      entry.face = nullptr;
+      return nullptr;
+    }
+    if (!FT_IS_SCALABLE(entry.face)) {
+      FT_Done_Face(entry.face);
+      entry.face = nullptr;
+      return nullptr;
+    }
+    entry.size = size_for_capitals(entry.face);
+    entry.hinted = has_table(entry.face, TTAG_fpgm) || has_table(entry.face, TTAG_prep);
+    return &entry;
+  }
+
+  std::optional<Made> make(u32 code) {
+    FcFontSet* set = fonts();
+    if (set == nullptr) return std::nullopt;
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      FcCharSet* characters = nullptr;
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch ||
+          !FcCharSetHasChar(characters, code))
+        continue;
+      FcBool scalable = FcFalse;
+      if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
+      FcChar8* file = nullptr;
+      int index = 0;
+      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) continue;
+      FcPatternGetInteger(font, FC_INDEX, 0, &index);
+      Face* found = face(reinterpret_cast<const char*>(file), index);
+      if (found == nullptr) continue;
+      const FT_UInt glyph_index = FT_Get_Char_Index(found->face, code);
+      if (glyph_index == 0) continue;
+      if (std::optional<LauncherGlyph> glyph = draw_in_cell(*found, glyph_index))
+        return Made{*glyph, reinterpret_cast<const char*>(file)};
+    }
+    return std::nullopt;
+  }
+
+  const std::optional<Made>& made_for(u32 code) {
+    if (const auto found = made.find(code); found != made.end()) return found->second;
+    return made.emplace(code, make(code)).first->second;
+  }
+};
+
+SystemFonts::SystemFonts(std::unique_ptr<State> state) : state_(std::move(state)) {}
+SystemFonts::~SystemFonts() = default;
+
+std::unique_ptr<SystemFonts> SystemFonts::installed() {
+  auto state = std::make_unique<State>();
+  state->config = FcInitLoadConfigAndFonts();
+  return std::unique_ptr<SystemFonts>(new SystemFonts(std::move(state)));
+}
+
+std::unique_ptr<SystemFonts> SystemFonts::from_configuration(const std::string& file) {
+  auto state = std::make_unique<State>();
+  state->config = FcConfigCreate();
+  if (state->config != nullptr &&
+      (!FcConfigParseAndLoad(state->config, reinterpret_cast<const FcChar8*>(file.c_str()), FcFalse) ||
+       !FcConfigBuildFonts(state->config))) {
+    FcConfigDestroy(state->config);
+    state->config = nullptr;
+  }
+  return std::unique_ptr<SystemFonts>(new SystemFonts(std::move(state)));
+}
+
+std::unique_ptr<SystemFonts> SystemFonts::none() {
+  return std::unique_ptr<SystemFonts>(new SystemFonts(std::make_unique<State>()));
+}
+
+const LauncherGlyph* SystemFonts::glyph(u32 code) {
+  std::lock_guard lock(state_->mutex);
+  const std::optional<Made>& made = state_->made_for(code);
+  return made ? &made->glyph : nullptr;
+}
+
+std::optional<std::string> SystemFonts::font_file(u32 code) {
+  std::lock_guard lock(state_->mutex);
+  const std::optional<Made>& made = state_->made_for(code);
+  if (!made) return std::nullopt;
+  return made->file;
+}
+
+namespace {
+
+std::mutex fonts_mutex;
+std::unique_ptr<SystemFonts> process_fonts;
+
+}  // namespace
+
+SystemFonts& launcher_system_fonts() {
+  std::lock_guard lock(fonts_mutex);
+  if (!process_fonts) process_fonts = SystemFonts::installed();
+  return *process_fonts;
+}
+
+std::unique_ptr<SystemFonts> replace_launcher_system_fonts(std::unique_ptr<SystemFonts> fonts) {
+  std::lock_guard lock(fonts_mutex);
+  std::swap(process_fonts, fonts);
+  return fonts;
+}
+
+}  // namespace recomp

@@ -1,0 +1,52 @@
+// Letters the launcher's own font lacks, taken from the fonts installed on the
+// machine: fontconfig finds a font that has the letter (sans faces first) and
+// FreeType draws its outline into the launcher's 8 x 8 cell, one colour, on
+// the launcher's baseline and at its letters' height (capitals seven rows,
+// small letters five), so that it stands among the launcher's own letters.
+// Each letter takes one cell, as every other letter does: one too wide for it
+// is drawn narrower, one too tall smaller. Each glyph is made once.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cpu/types.h"
+#include "host/launcher/launcher_font.h"
+
+namespace recomp {
+
+class SystemFonts {
+ public:
+  // The fonts fontconfig knows of on this machine.
+  static std::unique_ptr<SystemFonts> installed();
+  // The fonts of a fontconfig configuration file of one's own (none when the
+  // file can't be read).
+  static std::unique_ptr<SystemFonts> from_configuration(const std::string& file);
+  // No fonts at all: every letter is left to the box.
+  static std::unique_ptr<SystemFonts> none();
+
+  ~SystemFonts();
+  SystemFonts(const SystemFonts&) = delete;
+  SystemFonts& operator=(const SystemFonts&) = delete;
+
+  // The letter's glyph from the first font that has it; nothing when no font
+  // has it. The glyph lives as long as this object.
+  const LauncherGlyph* glyph(u32 code);
+  // The file of the font the letter is drawn from, when one has it.
+  std::optional<std::string> font_file(u32 code);
+
+  struct State;
+
+ private:
+  explicit SystemFonts(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// The fonts the launcher draws from, made on first use from the installed ones.
+SystemFonts& launcher_system_fonts();
+// Puts other fonts in their place and gives back those it replaced (glyphs
+// taken from them before stay valid while the caller keeps them).
+std::unique_ptr<SystemFonts> replace_launcher_system_fonts(std::unique_ptr<SystemFonts> fonts);
+
+}  // namespace recomp
