@@ -13,10 +13,6 @@
 #include "host/launcher/system_font.h"
 #include "launcher_test_support.h"
 #include "system_fonts_test_support.h"
-#include "host/launcher/launcher_screen.h"
-#include "host/launcher/launcher_rows.h"
-#include "png_test_decoder.h"
-#include <cstdlib>
 
 namespace recomp {
 namespace {
@@ -222,28 +218,6 @@ TEST_F(LauncherFontDrawing, APathIsDrawnAsItIsMeasured) {
   drawn(false);
   testing::ScopedSystemFonts no_fonts(SystemFonts::none());
   drawn(true);
-}
-
-
-// SCRATCH (not committed): a picture of the launcher with such a path.
-TEST_F(LauncherFontDrawing, ScratchPicture) {
-  if (!std::getenv("KOLV_FONT_PICTURE")) GTEST_SKIP();
-  sdl.set_usable_bounds(1366, 728);  // scale 2
-  description.launcher_style = "style=iron;background=07070c;panel=34343a;selected=4a2622;border=e0301e;text=e8e4dc;value=ff7a3c;good=9be05a;bad=ff4632;dim=948e86";
-  set_launcher_style(parse_launcher_style(description.launcher_style));
-  LauncherWindow window = open();
-  LaunchOptions options;
-  options.folder = std::string("/home/player/") + "\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8/" + japanese + "/\xCE\x9A\xCF\x8C\xCE\xBB\xCE\xB2 \xD0\x96\xD0\xA8\xD1\x89\xD1\x8E";
-  const auto rows = build_launcher_rows(description, options.folder, false);
-  const LauncherNotice notice{.text = std::string("No game in /home/player/\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8/") + japanese + " (\xCE\x9A\xCF\x8C\xCE\xBB\xCE\xB2 ABCabc gpq)"};
-  draw_launcher_screen(window, description, options, rows, {"", false}, std::nullopt, 0, false, notice);
-  int w = 0, h = 0;
-  const std::vector<std::uint32_t> shown = sdl.shown(w, h);
-  std::vector<u8> rgb;
-  for (const std::uint32_t p : shown) rgb.insert(rgb.end(), {u8(p >> 16), u8(p >> 8), u8(p)});
-  close_launcher_window(window);
-  const std::vector<u8> bytes = test_png::encode_compressed_png(w, h, rgb);
-  testing::write_file(std::getenv("KOLV_FONT_PICTURE"), std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace
