@@ -198,13 +198,17 @@ TEST_F(LauncherEndToEnd, TheLauncherSaysWhyTheXdgFoldersCantBeHad) {
       run({"game", "--xdg"}, "frame\nkey 27\n", {{"XDG_CONFIG_HOME", (home.path / "blocker/config").string()}});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_THAT(result.err, HasSubstr("warning: the XDG folder " + (home.path / "blocker/config").string()));
-  std::string texts;  // the texts drawn, one a line
+  std::string texts, status[2];  // the texts drawn, one a line; the status line's two
   std::istringstream calls(read_file(calls_file()));
-  for (std::string line; std::getline(calls, line);)
+  for (std::string line; std::getline(calls, line);) {
     if (line.starts_with("SDL_RenderDebugText ")) texts += line + "\n";
-  // The reason first and whole; the folder's path gives way to fit.
-  EXPECT_THAT(texts, HasSubstr(" The XDG folder " + home.path.string().substr(0, 4)));
-  EXPECT_THAT(texts, HasSubstr("kolv-nimbel\nSDL_RenderDebugText 21.3333 96 can't be made (Not a directory)\n"));
+    if (line.starts_with("SDL_RenderDebugText 21.3333 86.6667 ")) status[0] = line.substr(36);
+    if (line.starts_with("SDL_RenderDebugText 21.3333 96 ")) status[1] = line.substr(31);
+  }
+  // The reason first, and whole over the status line's two lines, path and
+  // all, since they have room for it.
+  EXPECT_EQ(status[0] + status[1],
+            "The XDG folder " + (home.path / "blocker/config/kolv-nimbel").string() + " can't be made (Not a directory)");
   EXPECT_THAT(texts, HasSubstr(" The settings and the run log are kept in\n"));
   EXPECT_THAT(texts, HasSubstr(" " + program_folder().string() + "\n"));
 }
