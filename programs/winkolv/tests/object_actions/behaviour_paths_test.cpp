@@ -1,0 +1,217 @@
+// The behaviour of armed objects: the scan's own ends, the second look at
+// an ordered target before firing, and the Windows stand-in queued record.
+#include <deque>
+#include <vector>
+
+#include "../core_services/core_services_fixture.h"
+#include "object_actions/behaviour.h"
+
+namespace kolv {
+namespace {
+
+namespace kept = recomp::testing::kept_registers;
+namespace B = BehaviourFields;
+
+constexpr u16 id = 7;
+constexpr u8 enemy_index = 20;
+constexpr u32 queued = 0x02000000;
+constexpr u16 queued_x = 0x0500, queued_y = 0x0600;
+constexpr u16 acted_x = 0x0700, acted_y = 0x0800;  // the point the action routine hands back
+constexpr u32 acted_on = 0x1234;                   // and the object it names
+
+// An armed object at (0x100, 0x200) facing 2 with its start-up delay off;
+// its queued record names (0x500, 0x600) with fire rate 30. The callees
+// are recording stubs.
+template <class L>
+class ActionsPathsBehaviour : public ReleaseHarness<L> {
+ public:
+  void TestBody() override {}
+  ActionsPathsBehaviour() {
+    this->place_object(id, 1, 0x100, 0x200);
+    this->set_byte(object + ObjectRecord::direction, 2);
+    this->set_word(object + B::behaviour_delay, behaviour_delay_off);
+    this->set_byte(object + B::range, 80);
+    this->set_byte(object + B::attack_value, 33);
+    this->set_byte(object + B::accuracy, 40);
+    this->set_dword(object + ObjectRecord::queued_record, queued);
+    this->set_word(queued + 14, queued_x);
+    this->set_word(queued + 16, queued_y);
+    this->set_byte(queued + 18, 0xFF);
+    this->set_byte(queued + 32, 30);
+    this->place_object(enemy_index + 1, 2, 0x300, 0x400);
+    this->put(L::frame_parity, u8{0xFF});
+    this->stub(L::test_object_pointer, {.body = [](CpuState& c) { c.zf = c.ebp == 0; }});
+    this->stub(L::find_enemy_in_facing_sector, {.body = [this](CpuState& c) {
+                                                  searched.push_back(this->byte(object + ObjectRecord::direction));
+                                                  if (advance_scan_to >= 0) this->set_byte(object + B::scan_direction, advance_scan_to);
+                                                  recomp::set_dh(c, found);
+                                                  recomp::set_dl(c, found_range);
+                                                },
+                                                .kept = kept::edi | kept::ecx | kept::ebp});
+    this->stub(L::compare_object_sides, {.body = [this](CpuState& c) { c.cf = friendly; }});
+    this->stub(L::offset_target_point_by_table, {.body = [](CpuState& c) {
+                                                   recomp::set_ax(c, 0x50);
+                                                   recomp::set_bx(c, 0x60);
+                                                   recomp::set_cx(c, queued_x);
+                                                   recomp::set_dx(c, queued_y);
+                                                 },
+                                                 .kept = kept::ebp | kept::edi});
+    this->stub(L::direction_from_delta, {.body = [this](CpuState& c) { recomp::set_al(c, aim); },
+                                         .kept = kept::all & ~kept::esi & ~kept::edi & ~kept::eax});
+    this->stub(L::update_object_action, {.body = [this](CpuState& c) {
+                                           c.cf = !acts.empty() && acts.front();
+                                           if (!acts.empty()) acts.pop_front();
+                                           c.ecx = acted_x;
+                                           c.edx = acted_y;
+                                           this->put(L::action_target, acted_on);
+                                         },
+                                         .kept = kept::all & ~kept::ecx & ~kept::edx});
+    this->stub(L::set_object_target_point, {.body = [this](CpuState& c) {
+                                              c.cf = !lost.empty() && lost.front();
+                                              if (!lost.empty()) lost.pop_front();
+                                            }});
+    for (const recomp::Routine r : {L::add_unit_to_id_list, L::update_object_engagement, L::adjust_aim_point,
+                                    L::choose_random_object_variant, L::engage_enemy_object, L::launch_object_shot,
+                                    L::start_new_action})
+      this->stub(r);
+    if constexpr (!L::is_dos) this->stub(L::scale_object_value_by_setting);
+  }
+  static constexpr u32 object = ReleaseHarness<L>::record(id);
+  static constexpr u32 target = object_record<L>(enemy_index);
+
+  void behave() {
+    this->t.forget_calls();
+    searched.clear();
+    this->t.poison_registers();
+    this->t.c.ebp = object;
+    this->run(L::run_object_behaviour);
+    EXPECT_EQ(this->t.c.ebp, object);
+  }
+  u8 field(u32 offset) { return this->byte(object + offset); }
+  void set_field(u32 offset, u32 v) { this->set_byte(object + offset, v); }
+  std::size_t count(recomp::Routine r) const { return this->calls_of(r).size(); }
+
+  u8 found = enemy_index, found_range = 40, aim = 2;
+  int advance_scan_to = -1;
+  bool friendly = false;
+  std::deque<bool> acts, lost;
+  std::vector<u8> searched;
+};
+
+TYPED_TEST_SUITE(ActionsPathsBehaviour, Releases);
+
+// The scan (parity 0): an enemy out of range or no enemy at all leaves the
+// facing alone; a taken enemy is faced in the scan direction as the search
+// left it.
+TYPED_TEST(ActionsPathsBehaviour, TheScanEndsAndTheDirectionItFaces) {
+  using L = TypeParam;
+  struct Case {
+    const char* name;
+    u8 range;
+    bool friendly;
+    int advanced;
+    u8 direction_after;
+    bool compared, engaged;
+  };
+  const Case cases[] = {
+      {"in range", 80, false, -1, 4, true, true},
+      {"out of range", 79, false, -1, 2, false, false},
+      {"a friend", 80, true, -1, 2, true, false},
+      {"the search moved on", 80, false, 6, 6, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ActionsPathsBehaviour<L> f;
+    f.put(L::frame_parity, u8{0});
+    f.set_field(B::scan_direction, 3);
+    f.set_field(B::range, k.range);
+    f.friendly = k.friendly;
+    f.advance_scan_to = k.advanced;
+    f.behave();
+    EXPECT_EQ(f.searched, std::vector<u8>{4});
+    EXPECT_EQ(f.field(ObjectRecord::direction), k.direction_after);
+    EXPECT_EQ(f.count(L::compare_object_sides), k.compared ? 1u : 0u);
+    EXPECT_EQ(f.count(L::update_object_engagement), k.engaged ? 1u : 0u);
+    EXPECT_EQ(f.count(L::add_unit_to_id_list), k.engaged ? 1u : 0u);
+  }
+}
+
+// Facing the ordered point, ready to fire: the action routine and the range
+// test are asked once more, and either refusal ends the step unfired.
+TYPED_TEST(ActionsPathsBehaviour, TheSecondLookBeforeFiring) {
+  using L = TypeParam;
+  struct Case {
+    const char* name;
+    std::deque<bool> acts, lost;
+    bool engaged_named, fires;
+  };
+  const Case cases[] = {
+      {"both agree", {false, false}, {false, false}, true, true},
+      {"the action refuses", {false, true}, {false, false}, false, false},
+      {"out of range", {false, false}, {false, true}, true, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ActionsPathsBehaviour<L> f;
+    f.set_field(ObjectRecord::flags98, 0x08);
+    f.put(L::engaged_target, 0x5555u);
+    f.acts = k.acts;
+    f.lost = k.lost;
+    f.behave();
+    EXPECT_EQ(f.count(L::update_object_action), 2u);
+    // The second call starts from the launch point at the ordered point.
+    const auto second = f.calls_of(L::update_object_action)[1];
+    EXPECT_EQ(second.eax & 0xFFFF, 0x50u);
+    EXPECT_EQ(second.ebx & 0xFFFF, 0x60u);
+    EXPECT_EQ(second.ecx & 0xFFFF, queued_x);
+    EXPECT_EQ(second.edx & 0xFFFF, queued_y);
+    EXPECT_EQ(f.count(L::set_object_target_point), k.acts[1] ? 1u : 2u);
+    EXPECT_EQ(f.get(L::engaged_target), k.engaged_named ? acted_on : 0x5555u);
+    EXPECT_EQ(f.count(L::adjust_aim_point), k.fires ? 2u : 1u);
+    EXPECT_EQ(f.count(L::engage_enemy_object), k.fires ? 1u : 0u);
+    EXPECT_EQ(f.count(L::choose_random_object_variant), k.fires ? 1u : 0u);
+    EXPECT_EQ(f.count(L::launch_object_shot), k.fires ? 1u : 0u);
+    EXPECT_EQ(f.field(B::fire_delay), k.fires ? 70u : 0u);
+    EXPECT_EQ(f.field(B::step_counter), 0u);
+  }
+}
+
+// Windows: an object without a queued record takes the facings, the point
+// and the fire rate from the stand-in record.
+TEST(ActionsPathsBehaviourWin, TheStandInQueuedRecord) {
+  using L = Win;
+  for (const u32 none : {0u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(none);
+    // Firing at once: the stand-in's point is faced, its fire rate reloads.
+    {
+      ActionsPathsBehaviour<L> f;
+      f.set_dword(f.object + ObjectRecord::queued_record, none);
+      f.set_word(L::default_queued_record + 14, 0x0A0A);
+      f.set_word(L::default_queued_record + 16, 0x0B0B);
+      f.set_byte(L::default_queued_record + 32, 40);
+      f.set_field(ObjectRecord::flags103, 0x20);
+      f.aim = 5;
+      f.behave();
+      const auto turn = f.calls_of(L::direction_from_delta);
+      ASSERT_EQ(turn.size(), 1u);
+      EXPECT_EQ(turn[0].ecx & 0xFFFF, 0x0A0Au);
+      EXPECT_EQ(turn[0].edx & 0xFFFF, 0x0B0Bu);
+      EXPECT_EQ(f.field(ObjectRecord::direction), 5u);
+      EXPECT_EQ(f.count(L::launch_object_shot), 1u);
+      EXPECT_EQ(f.field(B::fire_delay), 60u);
+    }
+    // The facing search: the stand-in's facings decide the turn.
+    {
+      ActionsPathsBehaviour<L> f;
+      f.set_dword(f.object + ObjectRecord::queued_record, none);
+      f.set_byte(L::default_queued_record + 18, 0x0C);
+      f.set_field(B::step_counter, 0);
+      f.behave();
+      EXPECT_EQ(f.field(ObjectRecord::direction), 3u);
+      EXPECT_EQ(f.field(B::step_counter), 15u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kolv
