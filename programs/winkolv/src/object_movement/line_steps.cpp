@@ -110,6 +110,7 @@ void refused_in_path_mode(CpuState& c, recomp::Routine self) {
   const u32 o = c.ebp;
   if (o == object_table_end<L>()) {
     set_bits(c, o + ObjectRecord::side_flags, move_given_up);
+    c.cf = false;
     return recomp::guest_return(c);
   }
   if ((rd8(c, o + ObjectRecord::flags98) & end_at_next_refusal) != 0) {
@@ -142,7 +143,12 @@ void refused_in_path_mode(CpuState& c, recomp::Routine self) {
   set_bits(c, c.ebp + ObjectRecord::side_flags, move_given_up);
   record_blocking_cells<L>(c);
   if (c.ebp != object_table_end<L>()) {
-    const u32 queued = queued_record_to_write<L>(c, c.ebp);
+    // Here the Windows copy takes the default record for a pointer of -1 as
+    // well as of 0.
+    u32 queued = queued_record_to_write<L>(c, c.ebp);
+    if constexpr (!L::is_dos) {
+      if (queued == 0) queued = L::default_queued_record;
+    }
     if (queued != 0) set_bits(c, queued + queued_flags, queued_move_given_up);
   }
   recomp::guest_return(c);
