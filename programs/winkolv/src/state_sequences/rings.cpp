@@ -2,6 +2,7 @@
 // the first. The walks start at EBP, note their start in the saved object
 // pointer and know they are back when a link leads there. A link of 0 (a
 // detached part) ends every walk: nothing is written through it.
+#include "core_services/object_record.h"
 #include "cpu/instructions.h"
 #include "state_sequences/object_fields.h"
 #include "state_sequences/sequences.h"
@@ -190,10 +191,12 @@ void set_ring_base_frames(CpuState& c) {
   };
   load_base_frame(c.ebp);
   put(c, L::saved_object_pointer, c.ebp);
-  // At most five further parts, as the setters reach.
-  for (u32 part = 0; part < 5; ++part) {
+  // Every further part until the walk is back at the start. A link that
+  // goes nowhere (detached, the end marker) ends it, and no ring holds more
+  // parts than there are objects, so a broken one can't hold the walk.
+  for (u32 part = 0; part < OBJECT_COUNT; ++part) {
     c.esi = rd32(c, c.ebp + F::ring_link);
-    if (c.esi == get(c, L::saved_object_pointer) || c.esi == detached) break;
+    if (c.esi == get(c, L::saved_object_pointer) || c.esi == detached || c.esi == end_marker) break;
     load_base_frame(c.esi);
     c.ebp = c.esi;
     recomp::service_check(c);

@@ -156,7 +156,7 @@ TYPED_TEST(Rings, BaseFramesAndIdle) {
   }
   this->run_on(L::set_ring_base_frames, parts[0]);
   for (size_t p = 0; p < parts.size(); ++p)
-    EXPECT_EQ(this->byte(parts[p] + F::frame_counter), p < 6 ? 10 * (p % 4) : 0xEE) << p;
+    EXPECT_EQ(this->byte(parts[p] + F::frame_counter), 10 * (p % 4)) << p;
   // A chain ended by a link of 0.
   parts = this->ring({20, 21, 22});
   this->set_all(parts, F::frame_counter, 0xEE);
