@@ -3,100 +3,16 @@
 #include <deque>
 #include <vector>
 
-#include "../core_services/core_services_fixture.h"
-#include "object_actions/behaviour.h"
+#include "behaviour_fixture.h"
 
 namespace kolv {
 namespace {
 
-namespace kept = recomp::testing::kept_registers;
+using namespace testing::behaviour_values;
 namespace B = BehaviourFields;
 
-constexpr u16 id = 7;
-constexpr u8 enemy_index = 20;
-constexpr u32 queued = 0x02000000;
-constexpr u16 queued_x = 0x0500, queued_y = 0x0600;
-constexpr u16 acted_x = 0x0700, acted_y = 0x0800;  // the point the action routine hands back
-constexpr u32 acted_on = 0x1234;                   // and the object it names
-
-// An armed object at (0x100, 0x200) facing 2 with its start-up delay off;
-// its queued record names (0x500, 0x600) with fire rate 30. The callees
-// are recording stubs.
 template <class L>
-class ActionsPathsBehaviour : public ReleaseHarness<L> {
- public:
-  void TestBody() override {}
-  ActionsPathsBehaviour() {
-    this->place_object(id, 1, 0x100, 0x200);
-    this->set_byte(object + ObjectRecord::direction, 2);
-    this->set_word(object + B::behaviour_delay, behaviour_delay_off);
-    this->set_byte(object + B::range, 80);
-    this->set_byte(object + B::attack_value, 33);
-    this->set_byte(object + B::accuracy, 40);
-    this->set_dword(object + ObjectRecord::queued_record, queued);
-    this->set_word(queued + 14, queued_x);
-    this->set_word(queued + 16, queued_y);
-    this->set_byte(queued + 18, 0xFF);
-    this->set_byte(queued + 32, 30);
-    this->place_object(enemy_index + 1, 2, 0x300, 0x400);
-    this->put(L::frame_parity, u8{0xFF});
-    this->stub(L::test_object_pointer, {.body = [](CpuState& c) { c.zf = c.ebp == 0; }});
-    this->stub(L::find_enemy_in_facing_sector, {.body = [this](CpuState& c) {
-                                                  searched.push_back(this->byte(object + ObjectRecord::direction));
-                                                  if (advance_scan_to >= 0) this->set_byte(object + B::scan_direction, advance_scan_to);
-                                                  recomp::set_dh(c, found);
-                                                  recomp::set_dl(c, found_range);
-                                                },
-                                                .kept = kept::edi | kept::ecx | kept::ebp});
-    this->stub(L::compare_object_sides, {.body = [this](CpuState& c) { c.cf = friendly; }});
-    this->stub(L::offset_target_point_by_table, {.body = [](CpuState& c) {
-                                                   recomp::set_ax(c, 0x50);
-                                                   recomp::set_bx(c, 0x60);
-                                                   recomp::set_cx(c, queued_x);
-                                                   recomp::set_dx(c, queued_y);
-                                                 },
-                                                 .kept = kept::ebp | kept::edi});
-    this->stub(L::direction_from_delta, {.body = [this](CpuState& c) { recomp::set_al(c, aim); },
-                                         .kept = kept::all & ~kept::esi & ~kept::edi & ~kept::eax});
-    this->stub(L::update_object_action, {.body = [this](CpuState& c) {
-                                           c.cf = !acts.empty() && acts.front();
-                                           if (!acts.empty()) acts.pop_front();
-                                           c.ecx = acted_x;
-                                           c.edx = acted_y;
-                                           this->put(L::action_target, acted_on);
-                                         },
-                                         .kept = kept::all & ~kept::ecx & ~kept::edx});
-    this->stub(L::set_object_target_point, {.body = [this](CpuState& c) {
-                                              c.cf = !lost.empty() && lost.front();
-                                              if (!lost.empty()) lost.pop_front();
-                                            }});
-    for (const recomp::Routine r : {L::add_unit_to_id_list, L::update_object_engagement, L::adjust_aim_point,
-                                    L::choose_random_object_variant, L::engage_enemy_object, L::launch_object_shot,
-                                    L::start_new_action})
-      this->stub(r);
-    if constexpr (!L::is_dos) this->stub(L::scale_object_value_by_setting);
-  }
-  static constexpr u32 object = ReleaseHarness<L>::record(id);
-  static constexpr u32 target = object_record<L>(enemy_index);
-
-  void behave() {
-    this->t.forget_calls();
-    searched.clear();
-    this->t.poison_registers();
-    this->t.c.ebp = object;
-    this->run(L::run_object_behaviour);
-    EXPECT_EQ(this->t.c.ebp, object);
-  }
-  u8 field(u32 offset) { return this->byte(object + offset); }
-  void set_field(u32 offset, u32 v) { this->set_byte(object + offset, v); }
-  std::size_t count(recomp::Routine r) const { return this->calls_of(r).size(); }
-
-  u8 found = enemy_index, found_range = 40, aim = 2;
-  int advance_scan_to = -1;
-  bool friendly = false;
-  std::deque<bool> acts, lost;
-  std::vector<u8> searched;
-};
+using ActionsPathsBehaviour = testing::BehaviourScene<L>;
 
 TYPED_TEST_SUITE(ActionsPathsBehaviour, Releases);
 
@@ -128,7 +44,7 @@ TYPED_TEST(ActionsPathsBehaviour, TheScanEndsAndTheDirectionItFaces) {
     f.friendly = k.friendly;
     f.advance_scan_to = k.advanced;
     f.behave();
-    EXPECT_EQ(f.searched, std::vector<u8>{4});
+    EXPECT_EQ(f.searched_directions, std::vector<u8>{4});
     EXPECT_EQ(f.field(ObjectRecord::direction), k.direction_after);
     EXPECT_EQ(f.count(L::compare_object_sides), k.compared ? 1u : 0u);
     EXPECT_EQ(f.count(L::update_object_engagement), k.engaged ? 1u : 0u);

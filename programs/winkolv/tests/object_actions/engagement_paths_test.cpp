@@ -3,54 +3,26 @@
 // already there.
 #include <functional>
 
-#include "group_fixture.h"
+#include "engagement_fixture.h"
 #include "object_actions/object_action.h"
 #include "object_orders/target_references.h"
 
 namespace kolv {
 namespace {
 
-constexpr u32 queued = 0x02300000;
-constexpr u32 engager = 10, enemy = 20;
-constexpr u8 engager_group = 3, enemy_group = 8;
+using namespace testing::engagement_values;
 
 // Object 10 (side 1, mode 1, kind 5, group 3) engaging object 20 (side 2,
-// group 8), on screen and in range.
+// group 8), on screen and in range, its group's action noted as 0x77; each
+// engagement starts with the call record cleared.
 template <class L>
-class ActionsPathsEngaging : public GroupFixture<L> {
+class ActionsPathsEngaging : public testing::EngagementScene<L> {
  public:
-  const u32 e = this->obj(engager), o = this->obj(enemy);
-  ActionsPathsEngaging() {
-    this->make_group(engager_group, {engager}, 1);
-    this->make_group(enemy_group, {enemy}, 2);
-    this->set_byte(e + ObjectRecord::mode, 1);
-    this->set_byte(e + ObjectRecord::kind, 5);
-    this->set_dword(e + ObjectRecord::queued_record, queued);
-    this->set_word(o + ObjectRecord::x, 0x111);
-    this->set_word(o + ObjectRecord::y, 0x222);
-    this->put(L::local_player_side, u8{1});
-    this->put(L::engaging_group_action, u8{0x77});
-    this->stub_carry(L::is_working_point_in_range, false);
-    this->stub_carry(L::check_sight_between_records, false);
-    this->stub_carry(L::is_on_screen, false);
-    this->stub_carry(L::is_group_marked, true);
-    this->stub(L::announce_side_event);
-  }
+  ActionsPathsEngaging() { this->put(L::engaging_group_action, u8{0x77}); }
   void engage() {
     this->t.forget_calls();
-    this->t.c.ebp = e;
-    this->t.c.esi = o;
-    this->t.c.ebx = 0xB0B0;
-    this->t.c.ecx = 0xC0C0;
-    this->t.c.edx = 0xD0D0;
-    this->run(L::update_object_engagement);
-    EXPECT_EQ(this->t.c.ebp, e);
-    EXPECT_EQ(this->t.c.esi, o);
-    EXPECT_EQ(this->t.c.ebx, 0xB0B0u);
-    EXPECT_EQ(this->t.c.ecx, 0xC0C0u);
-    EXPECT_EQ(this->t.c.edx, 0xD0D0u);
+    testing::EngagementScene<L>::engage();
   }
-  bool engaged() { return !this->calls_of(L::release_object_map_item_claim).empty(); }
 };
 
 TYPED_TEST_SUITE(ActionsPathsEngaging, Releases);

@@ -1,7 +1,7 @@
 // The group point action and its member routines.
 #include <vector>
 
-#include "movement_fixture.h"
+#include "group_point_fixture.h"
 
 namespace kolv {
 namespace {
@@ -9,40 +9,15 @@ namespace {
 using namespace recomp::testing::kept_registers;
 using testing::Movement;
 
-inline constexpr u32 group_point = 104;
+using testing::group_point;
 
 template <class L>
-class GroupPoint : public Movement<L> {
+class GroupPoint : public testing::GroupPointScene<L> {
  public:
-  GroupPoint() {
-    this->stub(L::group_has_flagged_member, {.body = [](CpuState& c) { c.cf = true; }});
-    this->stub(L::for_each_group_member_object);
-    this->stub(L::run_action_sequence, keeping(all));
-    // Members face the direction (x + y) & 7 of the point they are given.
-    this->stub(L::direction_from_delta, {.body =
-                                             [this](CpuState& c) {
-                                               const auto& call = this->t.calls().back();
-                                               recomp::set_al(c, (call.ecx + call.edx) & 7);
-                                             },
-                                         .kept = edx | ebp});
-    this->stub(L::sum_group_member_values, {.body = [this](CpuState& c) { c.eax = sum; }, .kept = ~eax & all});
-    this->set_dword(L::action_handler_table + 4 * 7, L::run_group_point_action.address);
-    put(this->t.c, L::current_group_record, group());
-    for (u32 s = 19; s < 40; ++s) this->set_byte(group() + s, 255);
-    this->set_field(ObjectRecord::action_sequence, 7);
-    this->set_field(ObjectRecord::kind, 4);
-    this->set_field(ObjectRecord::group_link, 200);
-    this->set_field(ObjectRecord::state, 12);
-    this->set_word(this->object() + MoveField::saved_point, 402);  // faces (402 + 601) & 7 = 3
-    this->set_word(this->object() + MoveField::saved_point + 2, 601);
-  }
-  using ReleaseHarness<L>::group;
-  static constexpr u32 group() { return ReleaseHarness<L>::group(6); }
-  static constexpr u32 member(u8 index) { return L::object_table + index * OBJECT_RECORD_SIZE; }
   // A member in `slot` with the given state, live flag, group value and facing.
   u32 add_member(u32 slot, u8 index, u8 state, bool live = true, u8 value = 0) {
-    this->set_byte(group() + slot, index);
-    const u32 m = member(index);
+    this->set_byte(this->group() + slot, index);
+    const u32 m = this->member(index);
     this->set_byte(m + ObjectRecord::state, state);
     this->set_byte(m + ObjectRecord::side_flags, live ? 4 : 0);
     this->set_byte(m + ObjectRecord::group_value, value);
@@ -52,14 +27,6 @@ class GroupPoint : public Movement<L> {
     this->set_byte(m + ObjectRecord::group_link, index);
     return m;
   }
-  void run_step(u32 state = 0x5500) {
-    this->t.c.ebx = state;
-    this->run(L::run_action_step);
-  }
-  bool has_point(u32 m) {
-    return this->word(m + group_point) == 402 && this->word(m + group_point + 2) == 601;
-  }
-  u32 sum = 0;
 };
 TYPED_TEST_SUITE(GroupPoint, Releases);
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "movement_fixture.h"
+#include "group_point_fixture.h"
 
 namespace kolv {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using namespace recomp::testing::kept_registers;
 using testing::Movement;
 
-inline constexpr u32 group_point = 104;
+using testing::group_point;
 inline constexpr u8 excluded_states[] = {23, 46, 25, 26, 27, 28, 29, 30, 31, 34, 38, 41};
 
 bool is_excluded(u8 state) {
@@ -248,35 +248,11 @@ TYPED_TEST(MovementPathsMember, StateSixtySixOnItsOwn) {
 // The hand-out as the action step reaches it: object 12 of kind 4 in group 6,
 // handing out (402, 601).
 template <class L>
-class MovementPathsHandOut : public Movement<L> {
+class MovementPathsHandOut : public testing::GroupPointScene<L> {
  public:
-  MovementPathsHandOut() {
-    this->stub(L::group_has_flagged_member, {.body = [](CpuState& c) { c.cf = true; }});
-    this->stub(L::for_each_group_member_object);
-    this->stub(L::run_action_sequence, keeping(all));
-    this->stub(L::direction_from_delta, {.body =
-                                             [this](CpuState& c) {
-                                               const auto& call = this->t.calls().back();
-                                               recomp::set_al(c, (call.ecx + call.edx) & 7);
-                                             },
-                                         .kept = edx | ebp});
-    this->stub(L::sum_group_member_values, {.body = [this](CpuState& c) { c.eax = sum; }, .kept = all & ~eax});
-    this->set_dword(L::action_handler_table + 4 * 7, L::run_group_point_action.address);
-    put(this->t.c, L::current_group_record, group());
-    for (u32 s = 19; s < 40; ++s) this->set_byte(group() + s, 255);
-    this->set_field(ObjectRecord::action_sequence, 7);
-    this->set_field(ObjectRecord::kind, 4);
-    this->set_field(ObjectRecord::group_link, 200);
-    this->set_field(ObjectRecord::state, 12);
-    this->set_word(this->object() + MoveField::saved_point, 402);
-    this->set_word(this->object() + MoveField::saved_point + 2, 601);
-  }
-  using ReleaseHarness<L>::group;
-  static constexpr u32 group() { return ReleaseHarness<L>::group(6); }
-  static constexpr u32 member(u8 index) { return L::object_table + index * OBJECT_RECORD_SIZE; }
   u32 add_member(u32 slot, u8 index, u8 state, u8 value = 0) {
-    this->set_byte(group() + slot, index);
-    const u32 m = member(index);
+    this->set_byte(this->group() + slot, index);
+    const u32 m = this->member(index);
     this->set_byte(m + ObjectRecord::state, state);
     this->set_byte(m + ObjectRecord::side_flags, 4);
     this->set_byte(m + ObjectRecord::group_value, value);
@@ -286,12 +262,6 @@ class MovementPathsHandOut : public Movement<L> {
     this->set_byte(m + ObjectRecord::group_link, 2);
     return m;
   }
-  void run_step() {
-    this->t.c.ebx = 0x5500;
-    this->run(L::run_action_step);
-  }
-  bool has_point(u32 m) { return this->word(m + group_point) == 402 && this->word(m + group_point + 2) == 601; }
-  u32 sum = 0;
 };
 TYPED_TEST_SUITE(MovementPathsHandOut, Releases);
 

@@ -9,7 +9,9 @@
 #include "object_orders/order_steps.h"
 #include "object_orders/target_checks.h"
 #include "object_orders/target_references.h"
+#include "group_targeting_fixture.h"
 #include "object_orders_fixture.h"
+#include "order_step_fixture.h"
 
 namespace kolv {
 namespace {
@@ -18,17 +20,9 @@ using testing::OrdersScene;
 
 // Group 4 is led by id 10 (index 9); it names its target through +44/+46.
 // Group 2 is led by id 6 (index 5) with id 7 (index 6) in slot 1.
-class OrdersPathsGroupResolution : public OrdersScene<Dos> {
+class OrdersPathsGroupResolution : public testing::TwoGroupsScene {
  protected:
   OrdersPathsGroupResolution() {
-    make_object(10, 0, 1, 3);
-    join(10, 4, 255);
-    set_byte(group(4) + GroupRecord::first_member, 9);
-    make_object(6, 1);
-    join(6, 2, 255);
-    set_byte(group(2) + GroupRecord::first_member, 5);
-    make_object(7, 1);
-    join(7, 2, 1);
     set_byte(group(2) + GroupRecord::first_member + 1, 6);
     for (const u32 g : {0u, 9u}) set_byte(group(g) + GroupRecord::first_member, empty_member);
   }
@@ -341,21 +335,9 @@ TEST(OrdersPathsEnemyTargetWin, TheAlliedMarkFollowsTheRuleOrder) {
 // their own: actor id 2 (index 1) at (100, 100), leader of group 3; target
 // id 7 (index 6) of group 8.
 template <class L>
-class OrdersPathsOrderStep : public OrdersScene<L> {
+class OrdersPathsOrderStep : public testing::OrderStepScene<L> {
  public:
   OrdersPathsOrderStep() {
-    this->make_object(2, 0, 1, 4);
-    this->join(2, 3, 255);
-    this->place_object(2, 0, 100, 100);
-    this->make_object(7, 1, 1, 4);
-    this->join(7, 8, 2);
-    this->place_object(7, 1, 140, 100);
-    this->set_byte(this->record(2) + OrderFields::weapon_range, 5);
-    for (const u32 g : {3u, 8u}) {
-      this->set_byte(this->group(g) + 59, 255);
-      this->set_byte(this->group(g) + 68, 255);
-    }
-    this->put(L::current_group_record, this->group(3));
     for (const recomp::Routine r : {L::add_unit_to_id_list, L::scan_units_in_same_region, L::engage_enemy_object,
                                     L::move_object_towards_point})
       this->stub(r, {.body = {}, .kept = kept::none});

@@ -4,6 +4,7 @@
 #include "object_orders/order_steps.h"
 #include "object_orders/target_checks.h"
 #include "object_orders_fixture.h"
+#include "order_step_fixture.h"
 
 namespace kolv {
 namespace {
@@ -13,25 +14,13 @@ using testing::OrdersScene;
 // The actor is id 2 (index 1), leader of group 3; the target is index 6
 // (id 7), follower of group 8; they stand 40 pixels apart.
 template <class L>
-class OrderStep : public OrdersScene<L> {
+class OrderStep : public testing::OrderStepScene<L> {
  public:
   static constexpr u8 target = 6;
   OrderStep() {
-    this->make_object(2, 0, 1, 4);
-    this->join(2, 3, 255);
-    this->place_object(2, 0, 100, 100);
-    this->make_object(7, 1, 1, 4);
-    this->join(7, 8, 2);
-    this->place_object(7, 1, 140, 100);
     this->set_byte(this->record(2) + ObjectRecord::flags98, 0x10);
-    this->set_byte(this->record(2) + OrderFields::weapon_range, 5);
     this->set_byte(this->record(7) + 119, 0x77);
-    for (const u32 g : {3u, 8u}) {
-      this->set_byte(this->group(g) + 59, 255);
-      this->set_byte(this->group(g) + 68, 255);
-      this->set_byte(this->group(g) + GroupRecord::flags, 1);
-    }
-    this->put(L::current_group_record, this->group(3));
+    for (const u32 g : {3u, 8u}) this->set_byte(this->group(g) + GroupRecord::flags, 1);
     this->put(L::object_pass_index, 1);
     for (const recomp::Routine r : {L::add_unit_to_id_list, L::scan_units_in_same_region, L::engage_enemy_object,
                                     L::move_object_towards_point})

@@ -1,6 +1,7 @@
 #include "object_actions/group_record.h"
 #include "object_orders/target_checks.h"
 #include "object_orders/target_references.h"
+#include "group_targeting_fixture.h"
 #include "object_orders_fixture.h"
 
 namespace kolv {
@@ -139,18 +140,8 @@ TYPED_TEST(EnemyTarget, DirectionFlags) {
 }
 
 // Group 4 (led by index 9, id 10) attacks; group 2 (led by index 5) is attacked.
-class GroupTargeting : public OrdersScene<Dos> {
+class GroupTargeting : public testing::TwoGroupsScene {
  protected:
-  GroupTargeting() {
-    make_object(10, 0, 1, 3);
-    join(10, 4, 255);
-    set_byte(group(4) + GroupRecord::first_member, 9);
-    make_object(6, 1);
-    join(6, 2, 255);
-    set_byte(group(2) + GroupRecord::first_member, 5);
-    make_object(7, 1);
-    join(7, 2, 1);
-  }
   bool targeting(u8 action, u16 word, u16 value = 0) {
     set_byte(group(4) + 58, action);
     set_word(group(4) + 44, word);

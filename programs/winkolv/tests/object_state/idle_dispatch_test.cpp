@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
+#include "idle_fixture.h"
 
 namespace kolv {
 namespace {
@@ -15,80 +15,22 @@ using recomp::testing::kept_registers::all;
 using recomp::testing::kept_registers::eax;
 using recomp::testing::kept_registers::edx;
 
-// What the callees answer.
-struct World {
-  std::vector<u32> randoms = {};  // random_next, in order (0 once used up)
-  bool record_chance = false;  // random_byte_for_record: CF clear
-  bool turn_chance = false;    // random_below_turn_chance: CF clear
-  u8 map_item = 255, map_item_distance = 0;
-  bool item_accepted = true, item_taken = true;
-  u8 mover = 255, mover_distance = 0;
-  u8 enemy = 255, enemy_distance = 0;
-  bool friendly = false, stays_in_region = false;
-};
+using World = testing::IdleAnswers;
+using namespace testing::idle_group_fields;
 
-inline constexpr u32 G_TARGET = 59;
-inline constexpr u32 G_FOLLOW_PATH = 61;
-inline constexpr u32 G_KEEP_TARGET = 62;
-
+// The group-member pick notes the retarget flag it saw; the direction steps
+// are (d - 4, 10 d).
 template <class L>
-struct Dispatch : testing::Machine<L> {
-  static constexpr u32 o = ReleaseHarness<L>::record(50);
-  std::shared_ptr<size_t> next_random = std::make_shared<size_t>(0);
+struct Dispatch : testing::IdleScene<L> {
   std::shared_ptr<u8> retarget_flag_seen = std::make_shared<u8>(0);
 
-  explicit Dispatch(const World& w) {
-    const auto randoms = std::make_shared<std::vector<u32>>(w.randoms);
-    this->stub(L::random_next, {.body =
-                                    [randoms, n = next_random](CpuState& c) {
-                                      c.eax = *n < randoms->size() ? (*randoms)[*n] : 0;
-                                      ++*n;
-                                    },
-                                .kept = all & ~eax});
-    this->stub_carry(L::random_byte_for_record, !w.record_chance);
-    this->stub_carry(L::random_below_turn_chance, !w.turn_chance);
-    const auto finds = [](u8 index, u8 distance) {
-      return recomp::testing::StubOptions{.body =
-                             [index, distance](CpuState& c) {
-                               recomp::set_dh(c, index);
-                               recomp::set_dl(c, distance);
-                             },
-                         .kept = all & ~edx};
-    };
-    this->stub(L::find_map_item_in_sector, finds(w.map_item, w.map_item_distance));
-    this->stub(L::find_mover_in_sector, finds(w.mover, w.mover_distance));
-    this->stub(L::find_enemy_in_sector, finds(w.enemy, w.enemy_distance));
-    this->stub_carry(L::accept_found_map_item, !w.item_accepted);
-    this->stub_carry(L::classify_object_map_item, !w.item_taken);
-    this->stub_carry(L::compare_object_sides, w.friendly);
-    this->stub_carry(L::unit_region_flag_test, w.stays_in_region);
+  explicit Dispatch(const World& w) : testing::IdleScene<L>(w) {
     this->stub(L::pick_random_group_member,
                {.body = [seen = retarget_flag_seen](CpuState& c) { *seen = get(c, L::random_retarget_flag); }});
-    for (const recomp::Routine r :
-         {L::follow_path_step, L::replace_object_path_with_point, L::set_object_substate_4, L::set_object_substate_2,
-          L::start_object_path, L::start_new_action, L::back_off_from_target, L::get_object_direction_byte,
-          L::submit_order_at_mover, L::release_object_map_item_claim, L::run_object_order, L::add_unit_to_id_list,
-          L::start_move_to_point, L::check_trigger_records})
-      this->stub(r);
-    this->t.c.ebp = o;
-    put(this->t.c, L::current_group_record, this->group(17));
-    put(this->t.c, L::idle_turning_enabled, 0xFF);
-    this->set_byte(this->group(17) + G_TARGET, 255);
-    this->set_byte(o + 4, 40);  // the search range
-    this->set_word(o + ObjectRecord::x, 1000);
-    this->set_word(o + ObjectRecord::y, 800);
-    this->set_byte(o + ObjectRecord::direction, 2);
-    this->set_byte(o + 64, 2);  // the turn target
-    this->set_byte(o + 60, 5);  // the first countdown: no look this call
     for (u32 d = 0; d < 8; ++d) {
       this->set_word(L::direction_steps + 4 * d, static_cast<u16>(static_cast<i16>(d) - 4));
       this->set_word(L::direction_steps + 4 * d + 2, static_cast<u16>(10 * d));
     }
-  }
-  std::vector<u32> sectors_of(recomp::Routine r) {
-    std::vector<u32> out;
-    for (const auto& call : this->calls_of(r)) out.push_back(call.eax & 0xFF);
-    return out;
   }
 };
 
@@ -198,7 +140,7 @@ TYPED_TEST(IdleDispatch, TwentyCallsOfTheIdleCycle) {
   EXPECT_EQ(h.byte(o + 64), 5);
   EXPECT_EQ(h.byte(o + 65), 1);
   EXPECT_EQ(h.byte(o + ObjectRecord::flags103), 0);
-  EXPECT_EQ(*h.next_random, 6u);
+  EXPECT_EQ(*h.draws, 6u);
 }
 
 TYPED_TEST(IdleDispatch, TurnsAndCountdownsChooseTheirTargets) {

@@ -4,7 +4,7 @@
 // region marker.
 #include <vector>
 
-#include "machine.h"
+#include "tile_fixture.h"
 
 namespace kolv {
 namespace {
@@ -14,29 +14,13 @@ using recomp::testing::kept_registers::eax;
 
 inline constexpr u32 queued = 0x30001000;
 
-template <class L>
-constexpr u32 layer_two() {
-  return L::tile_map + 0x4000;
-}
+using testing::layer_two;
 
 // Object 33 at (100, 200), group 12 current; its rounded cell is row 13,
-// column 6.
+// column 6. The speed-record refresh answers 0x66.
 template <class L>
-struct Tile : testing::Machine<L> {
-  static constexpr u32 o = ReleaseHarness<L>::record(33);
-  Tile() {
-    for (const recomp::Routine r : {L::find_flagged_area_at_point, L::check_linked_place_vacant,
-                                    L::deselect_object_if_current, L::capture_region_under_object,
-                                    L::set_object_step_class})
-      this->stub(r);
-    this->stub(L::refresh_object_speed_record,
-               {.body = [](CpuState& c) { recomp::set_al(c, 0x66); }, .kept = all & ~eax});
-    put(this->t.c, L::current_group_record, this->group(12));
-    this->t.c.ebp = o;
-    this->set_word(o + ObjectRecord::x, 100);
-    this->set_word(o + ObjectRecord::y, 200);
-  }
-  static constexpr u32 cell() { return layer_two<L>() + 13 * 128 + 6; }
+struct Tile : testing::TileScene<L> {
+  Tile() : testing::TileScene<L>(0x66) {}
 };
 
 template <class L>

@@ -1,7 +1,7 @@
 // Bringing an object up to date with the tile it stands on.
 #include <vector>
 
-#include "machine.h"
+#include "tile_fixture.h"
 
 namespace kolv {
 namespace {
@@ -15,28 +15,15 @@ inline constexpr u32 place = 0x30000000;
 inline constexpr u32 queued = 0x30001000;
 inline constexpr u32 handler_code = 0x30002000;  // a terrain handler's code address
 
-template <class L>
-constexpr u32 layer_two() {
-  return L::tile_map + 0x4000;
-}
+using testing::layer_two;
 
+// The speed-record refresh answers 0x77; the terrain handler at
+// `handler_code` answers AL = 0.
 template <class L>
-struct TileUpdate : testing::Machine<L> {
-  static constexpr u32 o = ReleaseHarness<L>::record(33);
-  TileUpdate() {
-    for (const recomp::Routine r : {L::find_flagged_area_at_point, L::check_linked_place_vacant,
-                                    L::deselect_object_if_current, L::capture_region_under_object})
-      this->stub(r);
-    this->stub(L::set_object_step_class);
-    this->stub(L::refresh_object_speed_record, {.body = [](CpuState& c) { recomp::set_al(c, 0x77); }, .kept = all & ~eax});
+struct TileUpdate : testing::TileScene<L> {
+  TileUpdate() : testing::TileScene<L>(0x77) {
     this->t.stub(handler_code, {.body = [](CpuState& c) { recomp::set_al(c, 0); }, .kept = all & ~eax});
-    put(this->t.c, L::current_group_record, this->group(12));
-    this->t.c.ebp = o;
-    this->set_word(o + ObjectRecord::x, 100);
-    this->set_word(o + ObjectRecord::y, 200);
   }
-  // The rounded cell under (100, 200): row 13, column 6.
-  static constexpr u32 cell() { return layer_two<L>() + 13 * 128 + 6; }
   u32 speed_class() {
     const auto calls = this->calls_of(L::set_object_step_class);
     EXPECT_EQ(calls.size(), 1u);

@@ -2,9 +2,7 @@
 
 #include <vector>
 
-#include "function_tables.h"
-#include "guest_harness.h"
-#include "layout/layout.h"
+#include "object_pass_fixture.h"
 
 namespace kolv {
 namespace {
@@ -18,11 +16,8 @@ using recomp::wr8;
 using recomp::testing::GuestHarness;
 namespace kept = recomp::testing::kept_registers;
 
-template <class L>
-constexpr u32 object_at(u32 index) {
-  return L::object_table + 184 * index;
-}
-constexpr u32 handler_code(u32 state) { return 0x4a0000 + 16 * state; }
+using testing::handler_code;
+using testing::object_at;
 
 // What the stand-in of the sprite queue saw: it pops the dispatcher's ECX
 // and returns, as the real one does.
@@ -36,53 +31,21 @@ void queue_stand_in(CpuState& c) {
   recomp::guest_return(c);
 }
 
+// The pass's machine with the action step's stand-in, which may hand the
+// dispatcher a new state, the sprite queue's stand-in and the handlers of
+// states 0, 5, 8, 61 and 62 as stubs.
 template <class L>
-struct PassWorld {
+struct PassWorld : testing::PassMachine<L> {
   PassWorld() {
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
-    for (recomp::Routine r :
-         {L::count_group_objects_per_cell, L::mark_map_item_cells, L::build_pool_cell_grid, L::reset_marker_records,
-          L::count_units_per_side, L::count_structures_per_side, L::update_group_countdowns, L::clear_ai_group_marks,
-          L::for_each_group_member_object, L::step_object_if_grouped, L::lookup_type_parameter_record,
-          L::step_group_members_along_path, L::report_group_countdown_end, L::step_object_idle_actions,
-          L::update_linked_object_slots, L::start_new_action})
-      t.stub(r.address);
-    t.stub(L::run_object_action_step.address, {.body = [](CpuState& c) {
-             if (state_from_action) c.ebx = state_from_action;
-           }});
-    t.install(L::queue_object_sprites_body.address, &queue_stand_in<L>);
-    for (u32 state = 0; state < 75; ++state) {
-      wr32(t.c, L::state_handler_table + 4 * state, handler_code(state));
-      wr8(t.c, L::state_frame_limits + state, 100);
-    }
-    for (u32 state : {0u, 5u, 8u, 61u, 62u}) t.stub(handler_code(state));
+    this->t.stub(L::run_object_action_step.address, {.body = [](CpuState& c) {
+                   if (state_from_action) c.ebx = state_from_action;
+                 }});
+    this->t.install(L::queue_object_sprites_body.address, &queue_stand_in<L>);
+    for (u32 state : {0u, 5u, 8u, 61u, 62u}) this->t.stub(handler_code(state));
     queued_objects.clear();
     state_from_action = 0;
   }
-  // An object in play in state `state`, in the group `group` (255: none).
-  u32 object(u32 index, u8 state, u8 group = 255, u8 link = 0) {
-    const u32 o = object_at<L>(index);
-    wr8(t.c, o + 49, 4);
-    wr8(t.c, o + 53, state);
-    wr8(t.c, o + 93, group);
-    wr8(t.c, o + 92, link);
-    return o;
-  }
-  u32 group(u32 index) { return L::group_records + 72 * index; }
-  bool dispatch(u32 o) {
-    t.c.ebp = o;
-    t.c.ecx = 0x5EC5EC;
-    return t.run(L::dispatch_object_state_handlers.address);
-  }
-  std::vector<u32> called() const { return t.called_addresses(); }
-  std::size_t count(u32 address) const {
-    std::size_t n = 0;
-    for (const auto& call : t.calls()) n += call.address == address;
-    return n;
-  }
   static inline u32 state_from_action = 0;
-  GuestHarness t;
 };
 
 template <class L>

@@ -2,22 +2,14 @@
 // without it, and the coarse cell at the map's far corner.
 #include <gtest/gtest.h>
 
-#include "handler_world.h"
+#include "remains_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
 template <class L>
-class HandlersPathsRemains : public HandlerWorld<L> {
+class HandlersPathsRemains : public RemainsGround<L> {
  public:
-  static constexpr u32 item(u32 i) { return L::map_item_records + 40 * i; }
-  static constexpr u32 layer_2_cell(u32 x, u32 y) { return L::tile_map + 0x4000 + (y & 0xFFF0) * 8 + (x >> 4); }
-  HandlersPathsRemains() {
-    for (u32 i = 0; i < 200; ++i) this->set_word(item(i), 0x8000);
-    this->stub(L::spawn_effect_burst_at_point);
-    this->stub_free_map_item_search();
-    this->set_byte(L::map_item_terrain_refusals + 0x21, 1);
-  }
   bool create(u32 x, u32 y, u8 descriptor) {
     this->t.c.eax = x;
     this->t.c.ebx = y;

@@ -6,9 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "function_tables.h"
-#include "guest_harness.h"
-#include "layout/layout.h"
+#include "sprite_queue_fixture.h"
 
 namespace kolv {
 namespace {
@@ -20,74 +18,32 @@ using recomp::wr32;
 using recomp::wr8;
 using recomp::testing::GuestHarness;
 
-struct Entry {
-  u16 x, y, sprite, attributes;
-  bool operator==(const Entry&) const = default;
-};
-std::ostream& operator<<(std::ostream& o, const Entry& e) {
-  return o << "{" << e.x << ", " << e.y << ", " << e.sprite << ", 0x" << std::hex << e.attributes << std::dec << "}";
-}
+using Entry = testing::SpriteEntry;
 
-constexpr u16 camera_x = 1000, camera_y = 2000;
-constexpr u32 terrain_cell = 0x600000;
+constexpr u16 camera_x = testing::queue_camera_x, camera_y = testing::queue_camera_y;
+constexpr u32 terrain_cell = testing::queue_terrain_cell;
 std::vector<u16> probed_y;
 
+// The queue's machine with no structure anywhere: the clip branch probes
+// and draws plainly. The object stands at (camera + 50, camera + 60).
 template <class L>
-class HandlersPathsSpriteQueue : public ::testing::Test {
+class HandlersPathsSpriteQueue : public ::testing::Test, public testing::SpriteQueueMachine<L> {
  public:
+  using Machine = testing::SpriteQueueMachine<L>;
   // Also built directly by the tests, one machine per case.
   void TestBody() override {}
   HandlersPathsSpriteQueue() {
     probed_y.clear();
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
-    t.stub(L::follow_terrain_depth.address, {.body = [](CpuState& c) { c.cf = 0; }});
-    // No structure anywhere: the clip branch probes and draws plainly.
-    t.stub(L::find_structure_at_point.address, {.body =
-                                                    [](CpuState& c) {
-                                                      probed_y.push_back(recomp::bx(c));
-                                                      c.cf = 0;
-                                                    },
-                                                .kept = recomp::testing::kept_registers::all});
-    t.stub(L::find_any_structure_at_point.address, {.body = [](CpuState& c) { c.cf = 0; }});
-    t.stub(L::find_overlapping_fixed_area.address, {.body = [](CpuState& c) { c.cf = 0; }});
-    put(t.c, L::camera_x, camera_x);
-    put(t.c, L::camera_y, camera_y);
-    put(t.c, L::view_width, 272);
-    put(t.c, L::view_height, 184);
-    put(t.c, L::sprite_draw_list_end, L::sprite_draw_list);
-    put(t.c, L::sprite_clip_list_end, L::sprite_clip_list);
-    put(t.c, L::current_level_number, 2);
-    for (u32 state = 0; state < 75; ++state) {
-      wr16(t.c, L::state_sprite_table + 4 * state, 100 + state);
-      wr8(t.c, L::state_sprite_table + 4 * state + 2, 5);
-    }
-    wr16(t.c, L::state_sprite_table, 40);
-    wr8(t.c, L::state_sprite_table + 2, 2);
+    this->t.stub(L::find_structure_at_point.address, {.body =
+                                                          [](CpuState& c) {
+                                                            probed_y.push_back(recomp::bx(c));
+                                                            c.cf = 0;
+                                                          },
+                                                      .kept = recomp::testing::kept_registers::all});
+    this->t.stub(L::find_overlapping_fixed_area.address, {.body = [](CpuState& c) { c.cf = 0; }});
   }
-  u32 object(u8 state, u8 mode = 0) {
-    const u32 o = L::object_table + 184 * 6;
-    wr16(t.c, o + 44, camera_x + 50);
-    wr16(t.c, o + 46, camera_y + 60);
-    wr8(t.c, o + 53, state);
-    wr8(t.c, o + 121, mode);
-    wr8(t.c, o + 103, 4);
-    wr32(t.c, o + 16, terrain_cell);
-    return o;
-  }
-  void queue(u32 o) {
-    t.c.ebp = o;
-    t.c.ecx = 0xC0C0C0C0;
-    ASSERT_TRUE(t.run(L::queue_object_sprites.address));
-    EXPECT_EQ(t.c.ecx, 0xC0C0C0C0u);
-  }
-  std::vector<Entry> entries() {
-    std::vector<Entry> out;
-    for (u32 a = L::sprite_draw_list; a < get(t.c, L::sprite_draw_list_end); a += 8)
-      out.push_back({rd16(t.c, a), rd16(t.c, a + 2), rd16(t.c, a + 4), rd16(t.c, a + 6)});
-    return out;
-  }
-  GuestHarness t;
+  u32 object(u8 state, u8 mode = 0) { return Machine::object(camera_x + 50, camera_y + 60, state, mode); }
+  void queue(u32 o) { ASSERT_TRUE(Machine::queue(o)); }
 };
 
 using Releases = ::testing::Types<Dos, Win>;

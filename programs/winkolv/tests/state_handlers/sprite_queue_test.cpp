@@ -2,9 +2,7 @@
 
 #include <vector>
 
-#include "function_tables.h"
-#include "guest_harness.h"
-#include "layout/layout.h"
+#include "sprite_queue_fixture.h"
 
 namespace kolv {
 namespace {
@@ -17,13 +15,7 @@ using recomp::wr32;
 using recomp::wr8;
 using recomp::testing::GuestHarness;
 
-struct Entry {
-  u16 x, y, sprite, attributes;
-  bool operator==(const Entry&) const = default;
-};
-std::ostream& operator<<(std::ostream& o, const Entry& e) {
-  return o << "{" << e.x << ", " << e.y << ", " << e.sprite << ", 0x" << std::hex << e.attributes << std::dec << "}";
-}
+using Entry = testing::SpriteEntry;
 struct Part {
   u16 x, y, sprite;
   u8 flags, options;
@@ -33,8 +25,8 @@ std::ostream& operator<<(std::ostream& o, const Part& p) {
   return o << "{" << p.x << ", " << p.y << ", " << p.sprite << ", " << int(p.flags) << ", " << int(p.options) << "}";
 }
 
-constexpr u16 camera_x = 1000, camera_y = 2000;
-constexpr u32 terrain_cell = 0x600000;
+constexpr u16 camera_x = testing::queue_camera_x, camera_y = testing::queue_camera_y;
+constexpr u32 terrain_cell = testing::queue_terrain_cell;
 template <class L>
 constexpr u32 structure = L::structure_records + 80 * 3;
 
@@ -54,17 +46,16 @@ void finder(CpuState& c) {
   if (c.cf) put(c, L::last_found_structure, structure<L>);
 }
 
+// The queue's machine with the structure finders of the scene, the helpers
+// as their contracts tell them, and the structure at index 3: top y 2100,
+// type 2 with its clip offsets.
 template <class L>
-struct SpriteWorld {
+struct SpriteWorld : testing::SpriteQueueMachine<L> {
   SpriteWorld() {
     scene = Scene{};
-    for (const recomp::FunctionEntry& e : L::is_dos ? dos_function_table() : windows_function_table())
-      t.install(static_cast<u32>(e.address), e.function);
-    t.stub(L::follow_terrain_depth.address, {.body = [](CpuState& c) { c.cf = 0; }});
+    auto& t = this->t;
     t.stub(L::find_structure_at_point.address, {.body = &finder<L>, .kept = recomp::testing::kept_registers::all});
-    t.stub(L::find_any_structure_at_point.address, {.body = [](CpuState& c) { c.cf = 0; }});
     t.stub(L::find_overlapping_fixed_area.address, {.body = [](CpuState& c) { c.cf = scene.fixed_area; }});
-    // The helpers as their contracts tell them.
     t.stub(L::copy_clip_mode_to_record.address, {.body = [](CpuState& c) {
              const u8 mode = static_cast<u8>(get(c, L::working_point_y));
              wr8(c, c.edi + 7, rd8(c, c.edi + 7) | mode);
@@ -79,56 +70,19 @@ struct SpriteWorld {
              c.esi = 0x610000;
              wr8(c, c.esi + 0x4000, scene.map_terrain);
            }});
-    put(t.c, L::camera_x, camera_x);
-    put(t.c, L::camera_y, camera_y);
-    put(t.c, L::view_width, 272);
-    put(t.c, L::view_height, 184);
-    put(t.c, L::sprite_draw_list_end, L::sprite_draw_list);
-    put(t.c, L::sprite_clip_list_end, L::sprite_clip_list);
-    put(t.c, L::current_level_number, 2);
-    // State 5's sprites: first 100, 5 per direction step; state 0: 40, 2.
-    for (u32 state = 0; state < 75; ++state) {
-      wr16(t.c, L::state_sprite_table + 4 * state, 100 + state);
-      wr8(t.c, L::state_sprite_table + 4 * state + 2, 5);
-    }
+    // State 5's sprites: first 100, 5 per direction step.
     wr16(t.c, L::state_sprite_table + 4 * 5, 100);
-    wr16(t.c, L::state_sprite_table, 40);
-    wr8(t.c, L::state_sprite_table + 2, 2);
-    // The structure at index 3: top y 2100, type 2 with its clip offsets.
     wr16(t.c, structure<L> + 2, 2100);
     wr8(t.c, structure<L> + 4, 2);
     for (u32 k = 0; k < 4; ++k) wr16(t.c, L::structure_types + 74 * 2 + 62 + 2 * k, 10 + k);
   }
-  u32 object(u16 x, u16 y, u8 state, u8 mode = 0) {
-    const u32 o = L::object_table + 184 * 6;
-    wr16(t.c, o + 44, x);
-    wr16(t.c, o + 46, y);
-    wr8(t.c, o + 53, state);
-    wr8(t.c, o + 121, mode);
-    wr8(t.c, o + 103, 4);
-    wr32(t.c, o + 16, terrain_cell);
-    return o;
-  }
-  bool queue(u32 o) {
-    t.c.ebp = o;
-    t.c.ecx = 0xC0C0C0C0;
-    const bool back = t.run(L::queue_object_sprites.address);
-    EXPECT_EQ(t.c.ecx, 0xC0C0C0C0u);
-    return back;
-  }
-  std::vector<Entry> entries() {
-    std::vector<Entry> out;
-    for (u32 a = L::sprite_draw_list; a < get(t.c, L::sprite_draw_list_end); a += 8)
-      out.push_back({rd16(t.c, a), rd16(t.c, a + 2), rd16(t.c, a + 4), rd16(t.c, a + 6)});
-    return out;
-  }
   std::vector<Part> parts() {
     std::vector<Part> out;
-    for (u32 a = L::sprite_clip_list; a < get(t.c, L::sprite_clip_list_end); a += 16)
-      out.push_back({rd16(t.c, a), rd16(t.c, a + 2), rd16(t.c, a + 4), rd8(t.c, a + 6), rd8(t.c, a + 7)});
+    for (u32 a = L::sprite_clip_list; a < get(this->t.c, L::sprite_clip_list_end); a += 16)
+      out.push_back({rd16(this->t.c, a), rd16(this->t.c, a + 2), rd16(this->t.c, a + 4), rd8(this->t.c, a + 6),
+                     rd8(this->t.c, a + 7)});
     return out;
   }
-  GuestHarness t;
 };
 
 template <class L>
