@@ -4,11 +4,12 @@
 #include <tuple>
 #include <vector>
 
-#include "update_fixture.h"
+#include "holds_fixture.h"
 
 namespace kolv {
 namespace {
 
+using testing::Holds;
 using testing::UpdateFixture;
 
 constexpr u32 HOLDS = 109, HELD_BY = 110, FLAGS111 = 111, HOLD_TIMER = 112;
@@ -16,35 +17,11 @@ constexpr u32 GROUP_ACTION = 58;
 constexpr u32 SAVED_DIRECTION = 158, RESTORE_DELAY = 159;
 constexpr u32 ALT_GRADE = 96;
 
+// The waypoint nodes, 8 bytes apiece.
 template <class L>
-class UpdatePathsHolds : public UpdateFixture<L> {
+class UpdatePathsHolds : public Holds<L> {
  public:
-  using F = UpdateFixture<L>;
-  static constexpr u32 holder = ReleaseHarness<L>::record(21);  // index 20
-  static constexpr u32 target = ReleaseHarness<L>::record(31);  // index 30
-  static constexpr u32 target_queued = 0x02010000;
-  static constexpr u32 terrain_table = 0x02020000;
   static constexpr u32 node(u32 n) { return 0x02030000 + 8 * n; }
-
-  UpdatePathsHolds() {
-    this->set_dword(target + ObjectRecord::queued_record, target_queued);
-    this->set_dword(target + ObjectRecord::terrain_table, terrain_table);
-  }
-  static constexpr u32 cell(u32 column, u32 row) { return L::tile_map + 0x4000 + row * 128 + column; }
-
-  // The holder takes hold of the target: callees stubbed, positions set.
-  void hold_scene(u16 tx, u16 ty, u16 hx, u16 hy) {
-    this->stub_all({L::settle_held_object, L::claim_cell_entry_clearing_mode, L::start_object_path,
-                    L::drop_waypoints_near_object});
-    this->set_word(target + ObjectRecord::x, tx);
-    this->set_word(target + ObjectRecord::y, ty);
-    this->set_word(holder + ObjectRecord::x, hx);
-    this->set_word(holder + ObjectRecord::y, hy);
-    this->set_byte(target + ObjectRecord::group_index, 9);
-    this->put(L::acting_object_index, 20);
-    this->t.c.ebp = holder;
-    this->t.c.esi = target;
-  }
 };
 
 TYPED_TEST_SUITE(UpdatePathsHolds, Releases);

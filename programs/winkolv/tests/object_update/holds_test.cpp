@@ -3,31 +3,15 @@
 #include <tuple>
 #include <vector>
 
-#include "update_fixture.h"
+#include "holds_fixture.h"
 
 namespace kolv {
 namespace {
 
+using testing::Holds;
 using testing::UpdateFixture;
 
 constexpr u32 HOLDS = 109, HELD_BY = 110, FLAGS111 = 111, HOLD_TIMER = 112;
-
-template <class L>
-class Holds : public UpdateFixture<L> {
- public:
-  using F = UpdateFixture<L>;
-  static constexpr u32 holder = ReleaseHarness<L>::record(21);  // index 20
-  static constexpr u32 target = ReleaseHarness<L>::record(31);  // index 30
-  static constexpr u32 target_queued = 0x02010000;
-  static constexpr u32 terrain_table = 0x02020000;
-
-  Holds() {
-    this->set_dword(target + ObjectRecord::queued_record, target_queued);
-    this->set_dword(target + ObjectRecord::terrain_table, terrain_table);
-  }
-  // The layer-2 cell of (column, row).
-  static constexpr u32 cell(u32 column, u32 row) { return L::tile_map + 0x4000 + row * 128 + column; }
-};
 
 TYPED_TEST_SUITE(Holds, Releases);
 
@@ -158,25 +142,11 @@ TYPED_TEST(Holds, MarkerSearchTakesTheFirstForeignMarkerInRange) {
 
 // Taking hold.
 
-template <class L>
-void hold_scene(Holds<L>& f, u16 tx, u16 ty, u16 hx, u16 hy) {
-  using H = Holds<L>;
-  f.stub_all({L::settle_held_object, L::claim_cell_entry_clearing_mode, L::start_object_path,
-              L::drop_waypoints_near_object});
-  f.set_word(H::target + ObjectRecord::x, tx);
-  f.set_word(H::target + ObjectRecord::y, ty);
-  f.set_word(H::holder + ObjectRecord::x, hx);
-  f.set_word(H::holder + ObjectRecord::y, hy);
-  f.set_byte(H::target + ObjectRecord::group_index, 9);
-  f.put(L::acting_object_index, 20);
-  f.t.c.ebp = H::holder;
-  f.t.c.esi = H::target;
-}
 
 TYPED_TEST(Holds, TargetOnTheGridIsSettledInPlace) {
   using L = TypeParam;
   using H = Holds<L>;
-  hold_scene(*this, 71, 52, 30, 60);
+  this->hold_scene(71, 52, 30, 60);
   // Codes of the four cells (columns 4-5, rows 3-4) and one outside.
   for (const auto& [column, row] : {std::pair{4u, 3u}, {5u, 3u}, {4u, 4u}, {5u, 4u}})
     this->set_byte(H::cell(column, row), 0x80 | (column * 10 + row));
@@ -202,7 +172,7 @@ TYPED_TEST(Holds, TargetOffTheGridWalksToItsSpot) {
   };
   for (const Case& k : {Case{30, 95, 5}, Case{100, 79, 4}}) {
     Holds<L> f;
-    hold_scene(f, 75, 52, k.holder_x, 60);
+    f.hold_scene(75, 52, k.holder_x, 60);
     const u32 own_group = 0x1111;
     put(f.t.c, L::current_group_record, own_group);
     f.set_byte(H::target_queued + QueuedRecord::path_flags, 2 | 4);
@@ -235,7 +205,7 @@ TYPED_TEST(Holds, AnUnusableCellOfTheSpotLinksNothing) {
   using H = Holds<L>;
   for (const auto& [column, row] : {std::pair{4u, 3u}, {5u, 3u}, {4u, 4u}, {5u, 4u}}) {
     Holds<L> f;
-    hold_scene(f, 71, 52, 30, 60);
+    f.hold_scene(71, 52, 30, 60);
     f.set_byte(H::cell(column, row), 0x80 | 7);
     f.set_byte(H::terrain_table + 7, 255);
     f.set_byte(H::holder + HOLDS, 255);
@@ -268,7 +238,7 @@ TYPED_TEST(Holds, HoldingAMarkedTargetTestsItsStateFirst) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Holds<L> f;
-    hold_scene(f, 71, 52, 30, 60);
+    f.hold_scene(71, 52, 30, 60);
     f.stub_carry(L::drop_waypoints_near_object, k.path_ran_out);
     f.stub(L::settle_held_object, {.body = [](CpuState& c) { c.cf = true; }});
     const u32 marker = L::marker_list + 40;
@@ -292,7 +262,7 @@ TEST(HoldsDos, ContestedHoldGoesToTheHigherOrEqualQueuedGrade) {
   using H = Holds<Dos>;
   for (const auto& [own, other, forced] : {std::tuple<u8, u8, bool>{5, 5, true}, {4, 5, false}, {0x80, 5, false}}) {
     H f;
-    hold_scene(f, 71, 52, 30, 60);
+    f.hold_scene(71, 52, 30, 60);
     f.set_dword(H::holder + ObjectRecord::queued_record, UpdateFixture<Dos>::queued);
     f.set_queued_byte(7, own);
     f.set_byte(H::target_queued + 7, other);

@@ -5,39 +5,19 @@
 
 #include <vector>
 
-#include "../core_services/release_harness.h"
-#include "core_services/object_record.h"
-#include "movers/mover_record.h"
-#include "object_geometry/map_item_record.h"
+#include "sight_line_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-constexpr u32 line_heights = 0x35000000;
-constexpr u32 standing_cell = 0x35100000;
 constexpr u8 probe_code = 9;
 
+// The cells of layer 2 of the tile map, which the walk tests.
 template <class L>
-class UpdatePathsSight : public ReleaseHarness<L> {
+class UpdatePathsSight : public SightLineWalks<L> {
  public:
-  void TestBody() override {}
   static constexpr u32 layer2 = L::tile_map + 0x4000;
   static constexpr u32 cell(u32 column, u32 row) { return layer2 + row * 128 + column; }
-  UpdatePathsSight() {
-    this->put(L::sight_table_pointer, line_heights);
-    this->stub(L::mark_sight_line_cell, {.body = [this](CpuState&) { ++cells_tested; }});
-    for (u32 index : {4u, 9u}) {
-      const u32 o = object_record<L>(index);
-      this->set_word(o + ObjectRecord::x, index == 4 ? 40 : 100);
-      this->set_word(o + ObjectRecord::y, 40);
-      this->set_dword(o + 16, standing_cell);
-    }
-    for (u32 record : {L::map_item_records + 3 * MAP_ITEM_RECORD_SIZE, mover_record<L>(5)}) {
-      this->set_word(record, 100);
-      this->set_word(record + 2, 40);
-    }
-  }
-  unsigned cells_tested = 0;
 };
 TYPED_TEST_SUITE(UpdatePathsSight, Releases);
 
@@ -62,7 +42,7 @@ TYPED_TEST(UpdatePathsSight, CellsHideWhenHigherAsSignedBytes) {
     SCOPED_TRACE(k.name);
     S w;
     w.set_byte(S::cell(k.column, 2), 0x80 | probe_code);
-    w.set_byte(line_heights + probe_code, k.height);
+    w.set_byte(S::heights + probe_code, k.height);
     w.t.c.eax = 40, w.t.c.ebx = 40, w.t.c.ecx = 100, w.t.c.edx = 40;
     w.run(L::check_line_of_sight);
     EXPECT_EQ(w.t.c.cf, k.hidden);
@@ -77,11 +57,11 @@ TYPED_TEST(UpdatePathsSight, EqualHeightDoesNotHide) {
   using S = UpdatePathsSight<L>;
   for (const auto& [height, hidden] : {std::pair<u8, bool>{3, false}, {4, true}, {2, false}}) {
     S w;
-    w.set_byte(standing_cell, 0x80 | 12);
+    w.set_byte(S::standing_cell, 0x80 | 12);
     w.set_byte(L::sight_table_normal + 12, 2);
     // The objects' points are (48, 48) and (96, 48): tiles 3 and 6 of row 3.
     w.set_byte(S::cell(5, 3), probe_code);
-    w.set_byte(line_heights + probe_code, height);
+    w.set_byte(S::heights + probe_code, height);
     w.t.c.eax = 0x0904;
     w.run(L::check_sight_between_objects);
     EXPECT_EQ(w.t.c.cf, hidden) << int(height);

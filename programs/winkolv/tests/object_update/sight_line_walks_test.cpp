@@ -4,38 +4,11 @@
 
 #include <vector>
 
-#include "../core_services/release_harness.h"
-#include "core_services/object_record.h"
-#include "movers/mover_record.h"
-#include "object_geometry/map_item_record.h"
+#include "sight_line_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-constexpr u32 flat_heights = 0x35000000;  // every terrain code flat
-constexpr u32 standing_cell = 0x35100000;
-
-template <class L>
-class SightLineWalks : public ReleaseHarness<L> {
- public:
-  // Also built directly by the tests, one machine per case.
-  void TestBody() override {}
-  SightLineWalks() {
-    this->put(L::sight_table_pointer, flat_heights);
-    this->stub(L::mark_sight_line_cell, {.body = [this](CpuState&) { ++cells_tested; }});
-    for (u32 index : {4u, 9u}) {
-      const u32 o = object_record<L>(index);
-      this->set_word(o + ObjectRecord::x, index == 4 ? 40 : 100);
-      this->set_word(o + ObjectRecord::y, 40);
-      this->set_dword(o + 16, standing_cell);
-    }
-    for (u32 record : {L::map_item_records + 3 * MAP_ITEM_RECORD_SIZE, mover_record<L>(5)}) {
-      this->set_word(record, 100);
-      this->set_word(record + 2, 40);
-    }
-  }
-  unsigned cells_tested = 0;
-};
 TYPED_TEST_SUITE(SightLineWalks, Releases);
 
 TYPED_TEST(SightLineWalks, EveryEntryKeepsEveryRegisterAfterAWalk) {
@@ -68,7 +41,7 @@ TYPED_TEST(SightLineWalks, TwoEndsInOneTileAreSeenWithoutATest) {
   using L = TypeParam;
   TestFixture& w = *this;
   // Every cell would hide: none is tested.
-  for (u32 k = 0; k < 128; ++k) w.set_byte(flat_heights + k, 100);
+  for (u32 k = 0; k < 128; ++k) w.set_byte(TestFixture::heights + k, 100);
   w.t.c.eax = 40, w.t.c.ebx = 40, w.t.c.ecx = 47, w.t.c.edx = 46;
   w.run(L::check_line_of_sight);
   EXPECT_FALSE(w.t.c.cf);

@@ -8,15 +8,13 @@
 #include <tuple>
 #include <vector>
 
-#include "../object_movement/movement_fixture.h"
+#include "straight_steps_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
 using namespace recomp::testing::kept_registers;
 
-template <class L>
-constexpr u32 check_address = L::is_dos ? 0x1071000 : 0x491000;
 template <class L>
 constexpr u32 walk_step_address = L::is_dos ? 0x1071100 : 0x491100;
 
@@ -25,23 +23,14 @@ constexpr u32 queued = 0x02000000;
 constexpr u32 terrain_table = 0x02010000;
 
 template <class L>
-class UpdatePathsStraight : public Movement<L> {
+class UpdatePathsStraight : public StraightRunFixture<L> {
  public:
-  static constexpr u32 group = ReleaseHarness<L>::group(4);
+  using StraightRunFixture<L>::group;
   static constexpr u32 leader = ReleaseHarness<L>::record(41);  // index 40
   static constexpr u32 layer2 = L::tile_map + tile_layer_2;
 
   UpdatePathsStraight() {
-    this->stub(L::update_object_waypoint_counter);
-    this->stub(L::end_object_move);
-    this->stub(L::check_object_sequence_turn, {.body = [](CpuState& c) { c.cf = false; }});
-    this->stub(L::select_object_response_by_class, {.body = [](CpuState& c) { c.cf = false; }});
     this->stub(L::respond_to_blocking_cells, {.body = [](CpuState& c) { c.cf = true; }});
-    for (const recomp::Routine r : {L::set_object_counter_from_table, L::release_object_paths,
-                                    L::release_object_alternate_path, L::follow_path_step})
-      this->stub(r);
-    put(this->t.c, L::step_test_routine, check_address<L>);
-    put(this->t.c, L::current_group_record, group);
     this->set_byte(group + FIRST_MEMBER, 40);
     line(this->object());
   }
@@ -66,7 +55,7 @@ class UpdatePathsStraight : public Movement<L> {
   }
   // The step check: stopped or not, with the blocked axes and cells.
   void check_answers(bool stopped, u8 axes = 0, u32 cell_x = 0, u32 cell_y = 0) {
-    this->t.stub(check_address<L>, {.body = [=](CpuState& c) {
+    this->t.stub(step_check<L>, {.body = [=](CpuState& c) {
                                       c.cf = stopped;
                                       if (!stopped) return;
                                       recomp::set_cl(c, axes);
@@ -77,7 +66,7 @@ class UpdatePathsStraight : public Movement<L> {
   std::vector<StubCall> checks() const {
     std::vector<StubCall> out;
     for (const StubCall& k : this->t.calls())
-      if (k.address == check_address<L>) out.push_back(k);
+      if (k.address == step_check<L>) out.push_back(k);
     return out;
   }
   size_t count(recomp::Routine r) const { return this->calls_of(r).size(); }
@@ -453,38 +442,14 @@ TEST(UpdatePathsStraightWin, ModeOneMarkOfAMinusOnePointerGoesToTheFallbackRecor
 
 // The terrain tests of a one-cell object, the paths not taken moving up,
 // right and left straight into a single cell.
-inline constexpr u32 blocking_table = 0x28000000;
-
 template <class L>
-class UpdatePathsCellTests : public Movement<L> {
- public:
-  // Cells of columns 2 to 5 in rows 3 and 4 hold code 7 (passable).
-  static constexpr u32 cell = L::tile_map + tile_layer_2 + 3 * 128 + 2;
-  UpdatePathsCellTests() {
-    this->set_byte(blocking_table + 5, 0x80);
-    this->set_byte(blocking_table + 6, 0x01);
-    for (u32 column = 0; column < 4; ++column) {
-      this->set_byte(cell + column, 7);
-      this->set_byte(cell + 128 + column, 7);
-    }
-  }
-};
+class UpdatePathsCellTests : public CellTests<L> {};
 TYPED_TEST_SUITE(UpdatePathsCellTests, Releases);
 
 TYPED_TEST(UpdatePathsCellTests, DownAndAcrossTwoRows) {
   using L = TypeParam;
+  using Case = typename TestFixture::Case;
   const u32 cell = TestFixture::cell;
-  struct Case {
-    const char* name;
-    recomp::Routine test;
-    u16 px, py;
-    u32 at;
-    u8 code;
-    i8 dl, dh;
-    u16 own_x, own_y;
-    bool blocked;
-    u16 x_after, y_after;
-  };
   const Case cases[] = {
       {"down, y with bit 3", L::test_step_y_plus, 0x20, 0x38, cell + 128, 5, 0, 2, 0x20, 0x33, false, 0x20, 0x33},
       {"down, y on the grid", L::test_step_y_plus, 0x20, 0x30, cell + 128, 5, 0, 2, 0x20, 0x2E, false, 0x20, 0x2E},
@@ -507,28 +472,7 @@ TYPED_TEST(UpdatePathsCellTests, DownAndAcrossTwoRows) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TestFixture h;
-    const bool x_axis = k.test.address == L::test_step_x_plus.address || k.test.address == L::test_step_x_minus.address;
-    h.set_byte(k.at, k.code);
-    h.place(k.own_x, k.own_y);
-    h.put(L::step_point_x, k.px);
-    h.put(L::step_point_y, k.py);
-    h.put(L::first_blocking_cell, 0);
-    h.put(L::second_blocking_cell, 0);
-    h.t.poison_registers();
-    h.t.c.ebp = h.object();
-    h.t.c.edi = cell + (k.px >> 4) - 2;
-    h.t.c.ebx = blocking_table;
-    h.t.c.ecx = 0xC0C0C000;
-    h.t.c.edx = static_cast<u32>(static_cast<u8>(k.dh)) << 8 | static_cast<u8>(k.dl);
-    const CpuState before = h.t.c;
-    h.run(k.test);
-    EXPECT_EQ(h.t.c.cf, k.blocked);
-    h.expect_registers_kept(before, eax | ecx | edi);
-    EXPECT_EQ(h.t.c.ecx, 0xC0C0C000u | (k.blocked ? (x_axis ? 1u : 2u) : 0u));
-    EXPECT_EQ(h.word(h.object() + ObjectRecord::x), k.x_after);
-    EXPECT_EQ(h.word(h.object() + ObjectRecord::y), k.y_after);
-    EXPECT_EQ(h.get(L::first_blocking_cell), k.blocked && x_axis ? k.at : 0u);
-    EXPECT_EQ(h.get(L::second_blocking_cell), k.blocked && !x_axis ? k.at : 0u);
+    h.expect_case(k);
   }
 }
 

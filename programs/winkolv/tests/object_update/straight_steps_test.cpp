@@ -4,31 +4,18 @@
 
 #include <vector>
 
-#include "../object_movement/movement_fixture.h"
+#include "straight_steps_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
 using namespace recomp::testing::kept_registers;
 
+// The callees of the path steps here keep only EBP.
 template <class L>
-constexpr u32 step_check = L::is_dos ? 0x1071000 : 0x491000;
-
-template <class L>
-class StraightRuns : public Movement<L> {
+class StraightRuns : public StraightRunFixture<L> {
  public:
-  static constexpr u32 group = ReleaseHarness<L>::group(4);
-  StraightRuns() {
-    this->stub(L::update_object_waypoint_counter);
-    this->stub(L::end_object_move);
-    this->stub(L::check_object_sequence_turn, {.body = [](CpuState& c) { c.cf = false; }});
-    this->stub(L::select_object_response_by_class, {.body = [](CpuState& c) { c.cf = false; }});
-    for (const recomp::Routine r : {L::set_object_counter_from_table, L::release_object_paths,
-                                    L::release_object_alternate_path, L::follow_path_step})
-      this->stub(r, {.body = {}, .kept = ebp});
-    put(this->t.c, L::step_test_routine, step_check<L>);
-    put(this->t.c, L::current_group_record, group);
-  }
+  StraightRuns() : StraightRunFixture<L>(ebp) {}
   void check_answers(bool stopped, u8 axes) {
     this->t.stub(step_check<L>, {.body = [stopped, axes](CpuState& c) {
                                    c.cf = stopped;
@@ -105,40 +92,12 @@ TYPED_TEST(StraightRuns, WhoGivesUpAndWhoSlides) {
   }
 }
 
-inline constexpr u32 blocking_table = 0x28000000;
-
-template <class L>
-class CellTests : public Movement<L> {
- public:
-  // Cell (2, 3) and the three to its right, over a row of the same: terrain
-  // code 5 blocks a cell moved into (0x80), code 6 only one straddled
-  // (0x01), code 7 nothing.
-  static constexpr u32 cell = L::tile_map + tile_layer_2 + 3 * 128 + 2;
-  CellTests() {
-    this->set_byte(blocking_table + 5, 0x80);
-    this->set_byte(blocking_table + 6, 0x01);
-    for (u32 column = 0; column < 4; ++column) {
-      this->set_byte(cell + column, 7);
-      this->set_byte(cell + 128 + column, 7);
-    }
-  }
-};
 TYPED_TEST_SUITE(CellTests, Releases);
 
 TYPED_TEST(CellTests, TheFootprintsCellsAndTheSnapToTheGrid) {
   using L = TypeParam;
+  using Case = typename TestFixture::Case;
   const u32 cell = TestFixture::cell;
-  struct Case {
-    const char* name;
-    recomp::Routine test;
-    u16 px, py;        // the tested point
-    u32 at;            // the cell given a code
-    u8 code;
-    i8 dl, dh;
-    u16 own_x, own_y;  // the object's recorded position
-    bool blocked;
-    u16 x_after, y_after;
-  };
   const Case cases[] = {
       {"up, y with bit 3", L::test_step_y_minus, 0x20, 0x38, cell, 5, 0, -2, 0x20, 0x3B, false, 0x20, 0x3B},
       {"up into a blocking cell", L::test_step_y_minus, 0x20, 0x36, cell, 5, 0, -2, 0x20, 0x3B, true, 0x20, 0x38},
@@ -157,29 +116,7 @@ TYPED_TEST(CellTests, TheFootprintsCellsAndTheSnapToTheGrid) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TestFixture h;
-    const bool x_axis = k.test.address == L::test_step_x_plus.address || k.test.address == L::test_step_x_minus.address;
-    h.set_byte(k.at, k.code);
-    h.place(k.own_x, k.own_y);
-    h.put(L::step_point_x, k.px);
-    h.put(L::step_point_y, k.py);
-    h.put(L::first_blocking_cell, 0);
-    h.put(L::second_blocking_cell, 0);
-    h.t.poison_registers();
-    h.t.c.ebp = h.object();
-    // Every tested point lies in row 3; its cell is the one of its column.
-    h.t.c.edi = cell + (k.px >> 4) - 2;
-    h.t.c.ebx = blocking_table;
-    h.t.c.ecx = 0xC0C0C000;
-    h.t.c.edx = static_cast<u32>(static_cast<u8>(k.dh)) << 8 | static_cast<u8>(k.dl);
-    const CpuState before = h.t.c;
-    h.run(k.test);
-    EXPECT_EQ(h.t.c.cf, k.blocked);
-    h.expect_registers_kept(before, eax | ecx | edi);
-    EXPECT_EQ(h.t.c.ecx, 0xC0C0C000u | (k.blocked ? (x_axis ? 1u : 2u) : 0u));
-    EXPECT_EQ(h.word(h.object() + ObjectRecord::x), k.x_after);
-    EXPECT_EQ(h.word(h.object() + ObjectRecord::y), k.y_after);
-    EXPECT_EQ(h.get(L::first_blocking_cell), k.blocked && x_axis ? k.at : 0u);
-    EXPECT_EQ(h.get(L::second_blocking_cell), k.blocked && !x_axis ? k.at : 0u);
+    h.expect_case(k);
     if (k.blocked) {
       EXPECT_EQ(h.t.c.eax & 0xFF, u32{h.byte(blocking_table + k.code)});
     }

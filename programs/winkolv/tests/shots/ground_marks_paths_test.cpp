@@ -2,35 +2,19 @@
 // inside the frame word, and is compared as a signed byte.
 #include <vector>
 
-#include "shot_fixture.h"
-#include "shots/ground_marks.h"
+#include "ground_marks_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-// A view of 320 x 200 at (1000, 2000), an empty sprite draw list with room
-// for ten entries, animations of 3 frames from image 500 (first set) and 2
-// frames from image 700 (second set).
+// The second set's frame count here is a plain 2, and a pass lists its
+// entries from the start of the draw list.
 template <class L>
-class ShotsPathsGroundMarkPass : public ShotHarness<L> {
+class ShotsPathsGroundMarkPass : public GroundMarkPass<L> {
  public:
-  static constexpr u32 mark(u32 i) { return ground_mark_record<L>(i); }
-  static constexpr u32 list = L::sprite_draw_list_limit - 80;
+  using GroundMarkPass<L>::list;
 
-  ShotsPathsGroundMarkPass() {
-    for (u32 i = 0; i < GROUND_MARK_COUNT; ++i) this->set_word(mark(i), 0xFFFF);
-    this->put(L::camera_x, 1000);
-    this->put(L::camera_y, 2000);
-    this->put(L::view_width, 320);
-    this->put(L::view_height, 200);
-    this->put(L::sprite_part_area_end, L::sprite_part_area_limit - 8);
-    this->put(L::draw_list_full_flag, 0);
-    this->put(L::frame_parity, 0);
-    this->put(L::ground_mark_first_image_first, 500);
-    this->put(L::ground_mark_frames_first, 3);
-    this->put(L::ground_mark_first_image_second, 700);
-    this->put(L::ground_mark_frames_second, 2);
-  }
+  ShotsPathsGroundMarkPass() { this->put(L::ground_mark_frames_second, 2); }
   // Runs the pass; the images of the entries it added.
   std::vector<u16> pass() {
     this->put(L::sprite_draw_list_end, list);

@@ -3,41 +3,20 @@
 // reload of a group fire through a missing queued record.
 #include <vector>
 
+#include "mount_fire_fixture.h"
 #include "object_actions/group_record.h"
-#include "shot_fixture.h"
-#include "shots/bullet_record.h"
-#include "shots/mount_fire.h"
-#include "shots/object_fields.h"
 
 namespace kolv::testing {
 namespace {
 
-// Object 5 at (1000, 1000) facing direction 3, shot speed 9, damage 40, its
-// queued record's range copy 77; mounts 1, 3, 0, 2 aim at objects 20-23.
+// The aim at a target turns the object to direction 6 and moves its aim
+// point; the launches keep every register.
 template <class L>
-class ShotsPathsMountFire : public ShotHarness<L> {
+class ShotsPathsMountFire : public MountFireMachine<L> {
  public:
-  static constexpr u32 queued = 0x00CB0000;
-  u32 o = this->object(5);
-  std::vector<StubCall> launches;
+  using MountFireMachine<L>::o;
 
   ShotsPathsMountFire() {
-    this->set_word(o + ObjectRecord::x, 1000);
-    this->set_word(o + ObjectRecord::y, 1000);
-    this->set_byte(o + ObjectRecord::direction, 3);
-    this->set_byte(o + Weapon::shot_speed, 9);
-    this->set_byte(o + Weapon::shot_damage, 40);
-    this->set_dword(o + ObjectRecord::queued_record, queued);
-    this->set_byte(queued + QueuedWeapon::range_copy, 77);
-    for (u32 m = 0; m < 4; ++m) this->set_byte(L::mount_targets + m, 20 + m);
-    this->put(L::group_fire_flag, 0);
-    this->put(L::sound_effects_on, 1);
-    this->put(L::firing_sound_played, 0);
-    this->stub_carry(L::is_on_screen, false);
-    this->stub(L::play_sound_effect_dos, {.body = [](CpuState& c) { c.eax = 3; },
-                                          .kept = kept_registers::all & ~kept_registers::eax});
-    this->stub(L::play_sound_effect_win, {.body = [](CpuState& c) { c.eax = 3; },
-                                          .kept = kept_registers::callee_saved});
     this->stub(L::compute_direction_to_object, {.body = [this](CpuState& c) {
                                                   recomp::wr8(c, o + ObjectRecord::direction, 6);
                                                   recomp::wr16(c, o + Weapon::facing_aim_x, 500);
@@ -46,9 +25,6 @@ class ShotsPathsMountFire : public ShotHarness<L> {
     for (const recomp::Routine r : {L::launch_direct_shot, L::launch_shot_kind_2, L::launch_bullet})
       this->stub(r, {.body = [this](CpuState& c) { c.eax = c.ebx = c.ecx = c.edx = c.esi = c.edi = c.ebp = 0xBAD; },
                      .kept = kept_registers::all});
-  }
-  std::vector<StubCall> sounds() const {
-    return this->calls_of(L::is_dos ? L::play_sound_effect_dos : L::play_sound_effect_win);
   }
   void group_shot() {
     this->t.forget_calls();

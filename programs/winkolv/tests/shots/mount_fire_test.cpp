@@ -3,20 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "shot_fixture.h"
-#include "shots/bullet_record.h"
-#include "shots/object_fields.h"
+#include "mount_fire_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-// Object 5 at (1000, 1000) facing direction 3, shot speed 9, damage 40, its
-// queued record's range copy 77; mounts 1, 3, 0, 2 aim at objects 20-23.
+// The launches recorded; the aim at a target turns the object to direction
+// 6 and moves its facing fields.
 template <class L>
-class MountFire : public ShotHarness<L> {
+class MountFire : public MountFireMachine<L> {
  public:
-  static constexpr u32 queued = 0x00CB0000;
-  u32 o = this->object(5);
+  using MountFireMachine<L>::o;
   struct Launch {
     u32 routine, eax, ebx, ecx, edx, esi;
     u16 wx, wy;
@@ -24,26 +21,9 @@ class MountFire : public ShotHarness<L> {
   };
   std::vector<Launch> launches;
   u32 launched = 0;  // what launch_bullet leaves in launched_record
-  u8 channel = 3;
 
   MountFire() {
-    this->set_word(o + ObjectRecord::x, 1000);
-    this->set_word(o + ObjectRecord::y, 1000);
-    this->set_byte(o + ObjectRecord::direction, 3);
-    this->set_byte(o + Weapon::shot_speed, 9);
-    this->set_byte(o + Weapon::shot_damage, 40);
-    this->set_dword(o + ObjectRecord::queued_record, queued);
-    this->set_byte(queued + QueuedWeapon::range_copy, 77);
     this->set_word(o + Weapon::facing_third, 0x1111);
-    for (u32 m = 0; m < 4; ++m) this->set_byte(L::mount_targets + m, 20 + m);
-    this->put(L::group_fire_flag, 0);
-    this->put(L::sound_effects_on, 1);
-    this->put(L::firing_sound_played, 0);
-    this->stub_carry(L::is_on_screen, false);
-    this->stub(L::play_sound_effect_dos, {.body = [this](CpuState& c) { c.eax = channel; },
-                                          .kept = kept_registers::all & ~kept_registers::eax});
-    this->stub(L::play_sound_effect_win, {.body = [this](CpuState& c) { c.eax = channel; },
-                                          .kept = kept_registers::callee_saved});
     this->stub(L::compute_direction_to_object, {.body = [this](CpuState& c) {
                                                   recomp::wr8(c, o + ObjectRecord::direction, 6);
                                                   recomp::wr16(c, o + Weapon::facing_aim_x, 500);
@@ -69,9 +49,6 @@ class MountFire : public ShotHarness<L> {
     this->set_word(entry + 2, static_cast<u16>(dy));
   }
   void set_kind(u8 kind) { this->set_byte(o + Weapon::weapon_kind, kind); }
-  std::vector<StubCall> sounds() const {
-    return this->calls_of(L::is_dos ? L::play_sound_effect_dos : L::play_sound_effect_win);
-  }
   static u32 sound_number(const StubCall& call) { return L::is_dos ? call.eax : call.arguments[0]; }
   // One shot at the muzzle (ax, bx) towards object 21.
   void shoot_at_target(u16 ax, u16 bx) {

@@ -1,35 +1,13 @@
 // Further paths of the weapon range test: modes other than 1 and 2 keep the
 // object's own range whatever the kind, the largest range reaches 2040
 // pixels, and the differences are signed 16-bit values.
-#include "shot_fixture.h"
-#include "shots/shot_aiming.h"
+#include "shot_aiming_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-// Object 7 at (988, 1992): its centre is (1000, 2000).
 template <class L>
-class ShotsPathsWeaponRange : public ShotHarness<L> {
- public:
-  u32 o = this->object(7);
-  static constexpr u32 queued = 0x00CB0000;
-
-  ShotsPathsWeaponRange() {
-    this->set_word(o + ObjectRecord::x, 988);
-    this->set_word(o + ObjectRecord::y, 1992);
-    this->set_dword(o + ObjectRecord::queued_record, queued);
-  }
-  bool in_range(u16 x, u16 y) {
-    this->put(L::working_point_x, x);
-    this->put(L::working_point_y, y);
-    this->t.poison_registers();
-    this->t.c.ebp = o;
-    const CpuState before = this->t.c;
-    this->run(L::test_weapon_range);
-    this->expect_registers_kept(before);
-    return !this->t.c.cf;
-  }
-};
+class ShotsPathsWeaponRange : public WeaponRange<L> {};
 TYPED_TEST_SUITE(ShotsPathsWeaponRange, Releases);
 
 TYPED_TEST(ShotsPathsWeaponRange, OtherModesAndTheLargestRange) {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "shot_fixture.h"
+#include "shot_aiming_fixture.h"
 
 namespace kolv::testing {
 namespace {
@@ -167,29 +167,6 @@ TYPED_TEST(LaunchPoints, SomeKindsMoveTheLaunchPointByTheirOwnOffsets) {
   }
 }
 
-template <class L>
-class WeaponRange : public ShotHarness<L> {
- public:
-  u32 o = this->object(7);
-  static constexpr u32 queued = 0x00CB0000;
-
-  // Object 7 at (988, 1992): its centre is (1000, 2000).
-  WeaponRange() {
-    this->set_word(o + ObjectRecord::x, 988);
-    this->set_word(o + ObjectRecord::y, 1992);
-    this->set_dword(o + ObjectRecord::queued_record, queued);
-  }
-  bool in_range(u16 x, u16 y) {
-    this->put(L::working_point_x, x);
-    this->put(L::working_point_y, y);
-    this->t.poison_registers();
-    this->t.c.ebp = o;
-    const CpuState before = this->t.c;
-    this->run(L::test_weapon_range);
-    this->expect_registers_kept(before);
-    return !this->t.c.cf;
-  }
-};
 TYPED_TEST_SUITE(WeaponRange, Releases);
 
 TYPED_TEST(WeaponRange, ThePointIsTestedAgainstTheRangeCircleFromTheCentre) {

@@ -1,60 +1,28 @@
 // Further paths of the dodge from a shot's aim point: the vertical box edge,
 // the zero differences that decide the side of the run, the cell of an aim
 // point low on the map and a list without candidates.
+#include <utility>
 #include <vector>
 
-#include "shot_fixture.h"
-#include "shots/shot_flight.h"
+#include "shot_dodge_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-// Shot 0, fired by object 1 of side 1, aimed at (aim_x, aim_y) and now at
-// the aim point itself.
+// Here shot 0 is at the aim point itself, and the objects placed are of
+// skill 255 with flags103 bit 7: a radius of 63.
 template <class L>
-class ShotsPathsDodge : public ShotHarness<L> {
+class ShotsPathsDodge : public ShotDodge<L> {
  public:
-  static constexpr u16 aim_x = 1000, aim_y = 2000;
-
-  ShotsPathsDodge() {
-    aim(aim_x, aim_y);
-    this->set8(0, Shot::shooter_index, 1);
-    this->set_byte(this->object(1) + ObjectRecord::side_flags, present_on_map | 1);
-    this->stub(L::set_object_substate_2);
-    this->stub(L::start_move_to_point);
-    this->script_random({});
-  }
+  ShotsPathsDodge() { aim(this->aim_x, this->aim_y); }
   void aim(u16 x, u16 y) {
     this->set16(0, Shot::x, x);
     this->set16(0, Shot::y, y);
     this->set16(0, Shot::target_x, x);
     this->set16(0, Shot::target_y, y);
   }
-  // An object of side 2 whose top-left corner is at (x, y), skill 255 with
-  // flags103 bit 7: a radius of 63.
-  void place(u32 i, u16 x, u16 y) {
-    const u32 o = this->object(i);
-    for (u32 k = 0; k < OBJECT_RECORD_SIZE; ++k) this->set_byte(o + k, 0);
-    this->set_byte(o + ObjectRecord::side_flags, present_on_map | 2);
-    this->set_byte(o + 2, 255);
-    this->set_byte(o + ObjectRecord::flags103, 0x80);
-    this->set_word(o + ObjectRecord::x, x);
-    this->set_word(o + ObjectRecord::y, y);
-    this->set_dword(o + ObjectRecord::queued_record, 0x00D30000);
-  }
-  std::vector<StubCall> dodge(std::vector<u8> indexes) {
-    this->stub(L::gather_objects_around_cell, {.body = [indexes](CpuState& c) {
-                 for (u32 k = 0; k < indexes.size(); ++k) recomp::wr8(c, L::nearby_object_list + k, indexes[k]);
-                 recomp::wr8(c, L::nearby_object_list + indexes.size(), 255);
-               }});
-    this->t.forget_calls();
-    this->t.poison_registers();
-    this->t.c.ebp = this->shot(0);
-    const CpuState before = this->t.c;
-    this->run(L::make_objects_dodge_shot);
-    this->expect_registers_kept(before);
-    return this->calls_of(L::start_move_to_point);
-  }
+  void place(u32 i, u16 x, u16 y) { ShotDodge<L>::place(i, x, y, 255, 0x80); }
+  std::vector<StubCall> dodge(std::vector<u8> indexes) { return this->dodge_calls(std::move(indexes)); }
 };
 TYPED_TEST_SUITE(ShotsPathsDodge, Releases);
 

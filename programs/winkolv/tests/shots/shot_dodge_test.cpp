@@ -1,59 +1,10 @@
 #include <vector>
 
-#include "shot_fixture.h"
-#include "shots/shot_flight.h"
+#include "shot_dodge_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-// Shot 0, fired by object 1 of side 1, aimed at (1000, 2000) and now at
-// (990, 1990).
-template <class L>
-class ShotDodge : public ShotHarness<L> {
- public:
-  static constexpr u16 aim_x = 1000, aim_y = 2000;
-  static constexpr u32 queued = 0x00D30000;
-
-  ShotDodge() {
-    this->set16(0, Shot::x, 990);
-    this->set16(0, Shot::y, 1990);
-    this->set16(0, Shot::target_x, aim_x);
-    this->set16(0, Shot::target_y, aim_y);
-    this->set8(0, Shot::shooter_index, 1);
-    this->set_byte(this->object(1) + ObjectRecord::side_flags, present_on_map | 1);
-    this->stub(L::set_object_substate_2);
-    this->stub(L::start_move_to_point);
-    this->script_random({});
-  }
-  // An object of side 2 whose top-left corner is at (x, y), skill 100.
-  void place(u32 i, u16 x, u16 y) {
-    const u32 o = this->object(i);
-    for (u32 k = 0; k < OBJECT_RECORD_SIZE; ++k) this->set_byte(o + k, 0);
-    this->set_byte(o + ObjectRecord::side_flags, present_on_map | 2);
-    this->set_byte(o + 2, 100);
-    this->set_word(o + ObjectRecord::x, x);
-    this->set_word(o + ObjectRecord::y, y);
-    this->set_dword(o + ObjectRecord::queued_record, queued);
-  }
-  void list(std::vector<u8> indexes) {
-    this->stub(L::gather_objects_around_cell, {.body = [indexes](CpuState& c) {
-                 for (u32 k = 0; k < indexes.size(); ++k) recomp::wr8(c, L::nearby_object_list + k, indexes[k]);
-                 recomp::wr8(c, L::nearby_object_list + indexes.size(), 255);
-               }});
-  }
-  std::vector<u32> dodge(std::vector<u8> indexes) {
-    list(indexes);
-    this->t.forget_calls();
-    this->t.poison_registers();
-    this->t.c.ebp = this->shot(0);
-    const CpuState before = this->t.c;
-    this->run(L::make_objects_dodge_shot);
-    this->expect_registers_kept(before);
-    std::vector<u32> out;
-    for (const StubCall& call : this->calls_of(L::start_move_to_point)) out.push_back(call.ebp);
-    return out;
-  }
-};
 TYPED_TEST_SUITE(ShotDodge, Releases);
 
 TYPED_TEST(ShotDodge, OnlyCloseObjectsOfOtherSidesThatMayMoveRunFromTheShot) {

@@ -3,47 +3,25 @@
 // change.
 #include <vector>
 
-#include "shot_fixture.h"
-#include "shots/shot_flight.h"
+#include "shot_flight_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-// Shot 0 flew from (1000, 2000) to the step point (1010, 2004) this frame.
+// Here the shot is of side 1, the terrain code has no top bit, and the
+// screen test finds the shot on the screen at view x 100.
 template <class L>
-class ShotsPathsFlight : public ShotHarness<L> {
+class ShotsPathsFlight : public ShotFlight<L> {
  public:
-  static constexpr u16 to_x = 1010, to_y = 2004;
-
   ShotsPathsFlight() {
-    this->set16(0, Shot::x, 1000);
-    this->set16(0, Shot::y, 2000);
-    this->set8(0, Shot::heading, 0x30);
     this->set8(0, Shot::side_bits, 0x21);
-    this->set8(0, Shot::base_height, 3);
-    this->put(L::shot_step_x, to_x);
-    this->put(L::shot_step_y, to_y);
-    this->put(L::camera_x, 900);
-    this->put(L::camera_y, 1950);
-    this->set_terrain_height(to_x, to_y, 0x05, 3);
-    this->stub_side_routines();
-    this->stub(L::spawn_shot_trail);
-    this->stub(L::draw_shot_smoke_puff);
-    this->stub(L::draw_sprite_at_view_point);
+    this->set_terrain_height(this->to_x, this->to_y, 0x05, 3);
     this->stub(L::is_on_screen, {.body =
                                      [](CpuState& c) {
                                        recomp::put(c, L::on_screen_view_x, static_cast<u16>(100));
                                        c.cf = false;
                                      },
                                  .kept = kept_registers::all});
-  }
-  bool fly(recomp::Routine step) {
-    this->t.forget_calls();
-    this->t.poison_registers();
-    this->t.c.ebp = this->shot(0);
-    this->run(step);
-    EXPECT_EQ(this->t.c.ebp, this->shot(0));
-    return this->t.c.cf;
   }
 };
 TYPED_TEST_SUITE(ShotsPathsFlight, Releases);

@@ -5,66 +5,25 @@
 #include <string>
 #include <vector>
 
-#include "shot_fixture.h"
-#include "shots/shot_launches.h"
+#include "shot_launches_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-// Object 2 fires from (1000, 2000) at (1300, 2000) with speed 6; it stands
-// on terrain of height class 4.
+// The shooter's terrain byte here has no top bit, the distance indexes are 1
+// or 3, the sound channel comes back with nothing above it in EAX, and each
+// fire starts from a free shot 0.
 template <class L>
-class ShotsPathsLaunches : public ShotHarness<L> {
+class ShotsPathsLaunches : public ShotLaunches<L> {
  public:
-  static constexpr u32 shooter = 2;
-  static constexpr u32 terrain_byte = 0x00C60000;
-  static constexpr u32 size_table = 0x00C70000;
-  static constexpr u32 profiles = 0x00C80000;
-
   ShotsPathsLaunches() {
-    const u32 o = this->object(shooter);
-    this->set_byte(o + ObjectRecord::kind, 32);
-    this->set_byte(o + ShooterField::weapon_range, 100);
-    this->set_dword(o + 16, terrain_byte);
-    this->set_byte(terrain_byte, 12);
-    this->set_byte(L::terrain_height_table + 12, 4);
-    this->put(L::object_pass_index, shooter);
-    this->put(L::sound_effects_on, 1);
-    this->put(L::launch_sound, 20);
-    this->put(L::second_launch_sound, 21);
-    this->put(L::launch_sound_volume, 90);
-    this->put(L::squared_distance_table_address, size_table);
-    for (u32 k = 0; k < 1024; ++k) this->set_byte(size_table + k, k < 4 ? 1 : 3);
-    for (u32 p = 0; p < 5; ++p) {
-      this->set_dword(L::arc_profile_table + 4 * p, profiles + 0x100 * p);
-      this->set_byte(profiles + 0x100 * p, 7 + p);
-    }
-    if constexpr (!L::is_dos) this->stub(L::scale_shot_speed_by_setting, {.body = {}, .kept = kept_registers::all});
-    this->stub(L::scatter_group_at_target_point, {.body = {}, .kept = kept_registers::all});
-    this->stub(L::is_on_screen, {.body = [](CpuState& c) { c.cf = false; }, .kept = kept_registers::all});
-    this->stub(L::set_sound_pan_from_view_x, {.body = {}, .kept = kept_registers::all});
-    if constexpr (L::is_dos) {
-      this->stub(L::play_sound_effect_dos, {.body = [](CpuState& c) { c.eax = 3; },
-                                            .kept = kept_registers::all & ~kept_registers::eax});
-      this->stub(L::set_sound_effect_volume_dos, {.body = {}, .kept = kept_registers::all});
-    } else {
-      this->stub(L::play_sound_effect_win, {.body = [](CpuState& c) { c.eax = 3; }});
-      this->stub(L::set_sound_effect_volume_win, {.body = {}, .kept = kept_registers::all});
-    }
-    const unsigned kept = L::is_dos ? (kept_registers::esi | kept_registers::edi | kept_registers::ebp) : 0;
-    this->stub(L::angle_between_points, {.body = [](CpuState& c) { c.eax = 90; }, .kept = kept});
+    this->set_byte(this->terrain_byte, 12);
+    for (u32 k = 0; k < 1024; ++k) this->set_byte(this->size_table + k, k < 4 ? 1 : 3);
+    this->channel(3, 0);
   }
   CpuState fire(recomp::Routine r, u16 tx = 1300, u16 ty = 2000, u32 speed = 6) {
     this->set16(0, Shot::x, free_shot);
-    this->t.forget_calls();
-    this->t.poison_registers();
-    this->t.c.eax = 0xAAAA0000u | 1000, this->t.c.ebx = 0xBBBB0000u | 2000;
-    this->t.c.ecx = 0xCCCC0000u | tx, this->t.c.edx = 0xDDDD0000u | ty;
-    this->t.c.esi = speed;
-    this->t.c.ebp = this->object(shooter);
-    const CpuState before = this->t.c;
-    this->run(r);
-    return before;
+    return ShotLaunches<L>::fire(r, tx, ty, speed);
   }
   static std::vector<recomp::Routine> launches() {
     return {L::launch_direct_shot, L::launch_shot_kind_66, L::launch_shot_kind_2, L::launch_aimed_shot};

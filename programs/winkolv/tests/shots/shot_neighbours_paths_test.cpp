@@ -1,40 +1,19 @@
 // Further paths of the tests of objects near a shot: callees that change
 // every register they may, and the DOS nearness test's indifference to an
 // object's state and mode.
+#include <utility>
 #include <vector>
 
-#include "shot_fixture.h"
-#include "shots/shot_neighbours.h"
+#include "shot_neighbours_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
 template <class L>
-class ShotsPathsNeighbours : public ShotHarness<L> {
+class ShotsPathsNeighbours : public ShotNeighbours<L> {
  public:
-  ShotsPathsNeighbours() {
-    this->set16(0, Shot::x, 1000);
-    this->set16(0, Shot::y, 2000);
-    this->set8(0, Shot::coarse_cell, 0x47);
-  }
-  // The gatherer leaves `indexes` in the list and changes every register
-  // but EBP.
-  void list(std::vector<u8> indexes) {
-    this->stub(L::gather_objects_around_cell, {.body =
-                                                   [indexes](CpuState& c) {
-                                                     for (u32 k = 0; k < indexes.size(); ++k)
-                                                       recomp::wr8(c, L::nearby_object_list + k, indexes[k]);
-                                                     recomp::wr8(c, L::nearby_object_list + indexes.size(), 255);
-                                                   },
-                                               .kept = kept_registers::ebp});
-  }
-  void place(u32 index, u16 x, u16 y, u8 state, u8 mode) {
-    const u32 o = this->object(index);
-    this->set_word(o + ObjectRecord::x, x);
-    this->set_word(o + ObjectRecord::y, y);
-    this->set_byte(o + ObjectRecord::state, state);
-    this->set_byte(o + ObjectRecord::mode, mode);
-  }
+  // The gatherer here changes every register but EBP.
+  void list(std::vector<u8> indexes) { ShotNeighbours<L>::list(std::move(indexes), kept_registers::ebp); }
 };
 TYPED_TEST_SUITE(ShotsPathsNeighbours, Releases);
 

@@ -2,36 +2,11 @@
 
 #include <vector>
 
-#include "shot_fixture.h"
+#include "shot_neighbours_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-template <class L>
-class ShotNeighbours : public ShotHarness<L> {
- public:
-  static constexpr u8 cell = 0x47;
-
-  ShotNeighbours() {
-    this->set16(0, Shot::x, 1000);
-    this->set16(0, Shot::y, 2000);
-    this->set8(0, Shot::coarse_cell, cell);
-  }
-  // The gatherer leaves `indexes` in the candidate list.
-  void list(std::vector<u8> indexes) {
-    this->stub(L::gather_objects_around_cell, {.body = [indexes](CpuState& c) {
-                 for (u32 k = 0; k < indexes.size(); ++k) recomp::wr8(c, L::nearby_object_list + k, indexes[k]);
-                 recomp::wr8(c, L::nearby_object_list + indexes.size(), 255);
-               }});
-  }
-  void place(u32 index, u16 x, u16 y, u8 state, u8 mode) {
-    const u32 o = this->object(index);
-    this->set_word(o + ObjectRecord::x, x);
-    this->set_word(o + ObjectRecord::y, y);
-    this->set_byte(o + ObjectRecord::state, state);
-    this->set_byte(o + ObjectRecord::mode, mode);
-  }
-};
 TYPED_TEST_SUITE(ShotNeighbours, Releases);
 
 TYPED_TEST(ShotNeighbours, ObjectsWithinEightPixelsInStateZeroOrOneStartState43) {

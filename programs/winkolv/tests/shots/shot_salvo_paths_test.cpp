@@ -3,40 +3,20 @@
 // each barrel's points.
 #include <vector>
 
-#include "shot_fixture.h"
-#include "shots/shot_salvo.h"
+#include "shot_salvo_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-// Object 4 at (500, 600), direction 3, speed 7, its queued record aiming in
-// direction 2 at (900, 950).
+// Direction 3 launches from (5, 0) here, and every launch is refused.
 template <class L>
-class ShotsPathsSalvo : public ShotHarness<L> {
+class ShotsPathsSalvo : public SalvoMachine<L> {
  public:
-  static constexpr u32 queued = 0x00CC0000;
-  u32 o = this->object(4);
   std::vector<std::vector<u16>> launches;  // AX, BX, CX, DX of each launch
 
   ShotsPathsSalvo() {
-    this->set_word(o + ObjectRecord::x, 500);
-    this->set_word(o + ObjectRecord::y, 600);
-    this->set_byte(o + ObjectRecord::direction, 3);
-    this->set_byte(o + 118, 7);
-    this->set_dword(o + ObjectRecord::queued_record, queued);
-    this->set_word(queued + 14, 900);
-    this->set_word(queued + 16, 950);
-    this->set_byte(queued + 21, 2);
     this->set_dword(L::direction_launch_offsets + 24, 5);
     this->set_dword(L::direction_launch_offsets + 28, 0);
-    for (u32 barrel = 0; barrel < 3; ++barrel) {
-      this->set_dword(L::barrel_launch_offsets + 8 * (barrel * 8 + 2), 7);
-      this->set_dword(L::barrel_launch_offsets + 8 * (barrel * 8 + 2) + 4, 9);
-    }
-    this->set_word(L::salvo_barrel_offsets + 8, 10);
-    this->set_word(L::salvo_barrel_offsets + 10, static_cast<u16>(-10));
-    this->set_word(L::salvo_barrel_offsets + 32 + 8, static_cast<u16>(-20));
-    this->set_word(L::salvo_barrel_offsets + 32 + 10, 20);
     this->stub(L::launch_direct_shot, {.body = [this](CpuState& c) {
                  launches.push_back({static_cast<u16>(c.eax), static_cast<u16>(c.ebx), static_cast<u16>(c.ecx),
                                      static_cast<u16>(c.edx)});
@@ -46,11 +26,7 @@ class ShotsPathsSalvo : public ShotHarness<L> {
   void fire(u8 action_done) {
     launches.clear();
     this->t.forget_calls();
-    this->put(L::attack_action_done, action_done);
-    this->t.poison_registers();
-    this->t.c.ebp = o;
-    this->t.c.edi = queued;
-    this->run(L::step_salvo_attack);
+    SalvoMachine<L>::fire(action_done);
   }
 };
 TYPED_TEST_SUITE(ShotsPathsSalvo, Releases);

@@ -2,19 +2,16 @@
 
 #include <vector>
 
-#include "shot_fixture.h"
+#include "shot_salvo_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
-// Object 4 at (500, 600), direction 3, speed 7, its queued record aiming in
-// direction 2 at (900, 950).
+// The launches of the salvo, recorded, and three shots of base heights 255,
+// 254 and 253 to hand back.
 template <class L>
-class Salvo : public ShotHarness<L> {
+class Salvo : public SalvoMachine<L> {
  public:
-  static constexpr u32 queued = 0x00CC0000;
-  u32 o = this->object(4);
-
   struct Launch {
     u16 ax, bx, cx, dx;
     u32 esi, ebp;
@@ -25,25 +22,6 @@ class Salvo : public ShotHarness<L> {
   std::vector<bool> launch_fails{false, false, false};
 
   Salvo() {
-    this->set_word(o + ObjectRecord::x, 500);
-    this->set_word(o + ObjectRecord::y, 600);
-    this->set_byte(o + ObjectRecord::direction, 3);
-    this->set_byte(o + 118, 7);
-    this->set_dword(o + ObjectRecord::queued_record, queued);
-    this->set_word(queued + 14, 900);
-    this->set_word(queued + 16, 950);
-    this->set_byte(queued + 21, 2);
-    this->set_dword(L::direction_launch_offsets + 24, 0x00010005u);
-    this->set_dword(L::direction_launch_offsets + 28, static_cast<u32>(-2));
-    for (u32 barrel = 0; barrel < 3; ++barrel) {
-      this->set_dword(L::barrel_launch_offsets + 8 * (barrel * 8 + 2), 7);
-      this->set_dword(L::barrel_launch_offsets + 8 * (barrel * 8 + 2) + 4, 9);
-    }
-    // Barrel 1 moves by (10, -10), barrel 2 by (-20, 20), in aiming direction 2.
-    this->set_word(L::salvo_barrel_offsets + 8, 10);
-    this->set_word(L::salvo_barrel_offsets + 10, static_cast<u16>(-10));
-    this->set_word(L::salvo_barrel_offsets + 32 + 8, static_cast<u16>(-20));
-    this->set_word(L::salvo_barrel_offsets + 32 + 10, 20);
     for (u32 i = 0; i < 3; ++i) this->set8(i, Shot::base_height, 255 - i);
     this->stub(L::launch_direct_shot, {.body = [this](CpuState& c) {
                  launches.push_back({static_cast<u16>(c.eax), static_cast<u16>(c.ebx), static_cast<u16>(c.ecx),
@@ -53,13 +31,6 @@ class Salvo : public ShotHarness<L> {
                  c.cf = launch_fails[n];
                  c.ebp = Salvo::shot(n);
                }});
-  }
-  void fire(u8 action_done) {
-    this->put(L::attack_action_done, action_done);
-    this->t.poison_registers();
-    this->t.c.ebp = o;
-    this->t.c.edi = queued;
-    this->run(L::step_salvo_attack);
   }
 };
 TYPED_TEST_SUITE(Salvo, Releases);

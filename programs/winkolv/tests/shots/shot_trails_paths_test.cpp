@@ -3,54 +3,20 @@
 // long start delay and a drawing routine that changes every register.
 #include <vector>
 
-#include "shot_fixture.h"
-#include "shots/shot_trails.h"
+#include "shot_trails_fixture.h"
 
 namespace kolv::testing {
 namespace {
 
+// The pass here starts from poisoned registers.
 template <class L>
-class ShotsPathsTrails : public ShotHarness<L> {
+class ShotsPathsTrails : public ShotTrailPass<L> {
  public:
-  static constexpr u32 trail(u32 i) { return shot_trail_record<L>(i); }
-
-  ShotsPathsTrails() {
-    for (u32 i = 0; i < SHOT_TRAIL_COUNT; ++i) this->set_word(trail(i), 0xFFFF);
-    this->put(L::camera_x, 1000);
-    this->put(L::camera_y, 2000);
-    this->put(L::view_width, 320);
-    this->put(L::view_height, 200);
-    draw = this->stub_driver_slot(7);
-  }
-  void spawn(u16 x0, u16 y0, u16 x1, u16 y1, u8 heading) {
-    this->set16(0, Shot::x, x0);
-    this->set16(0, Shot::y, y0);
-    this->set8(0, Shot::heading, heading);
-    this->put(L::shot_step_x, x1);
-    this->put(L::shot_step_y, y1);
-    this->t.poison_registers();
-    this->t.c.ebp = this->shot(0);
-    const CpuState before = this->t.c;
-    this->run(L::spawn_shot_trail);
-    this->expect_registers_kept(before);
-  }
-  // A record at view point (sx, sy) with the given frame, countdown and delay.
-  void lay(u32 i, i16 sx, i16 sy, u8 frame, u8 countdown, u8 delay) {
-    const u32 r = trail(i);
-    this->set_word(r + ShotTrail::x, static_cast<u16>(1000 + sx));
-    this->set_word(r + ShotTrail::y, static_cast<u16>(2000 + sy));
-    this->set_byte(r + ShotTrail::frame, frame);
-    this->set_byte(r + ShotTrail::countdown, countdown);
-    this->set_byte(r + ShotTrail::delay, delay);
-    this->set_byte(r + ShotTrail::flags, 0);
-    this->set_byte(r + ShotTrail::shade, 0);
-  }
   void pass() {
     this->t.forget_calls();
     this->t.poison_registers();
     this->run(L::update_shot_trails);
   }
-  u32 draw = 0;
 };
 TYPED_TEST_SUITE(ShotsPathsTrails, Releases);
 
