@@ -4,6 +4,8 @@
 // comes back and it writes nothing past the palette, the row buffer or the
 // screen buffer (the memory behind the file holds all five ids, which a scan
 // that runs on past the file's end may find).
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -73,13 +75,41 @@ struct FuzzMachine {
   }
 };
 
+// A whole picture is drawn for nearly every input. Both releases parse the
+// file with the same code and differ in where the rows go, and the DOS
+// copy's rows (a port write and a planar store a pixel) take about three
+// times as long as the Windows copy's. While libFuzzer mutates, each input
+// goes to one release, chosen by its length, which the mutations change as
+// often as they insert or erase a byte: a quarter of the inputs to the DOS
+// copy, the rest to the Windows copy, so that each release has about half
+// the time and both releases' edges guide the search. Given inputs to run as
+// they are (a corpus replayed with -runs=0, or files named on the command
+// line), every input goes to both.
+bool both_releases = true;
+
+bool names_a_file(const char* argument) {
+  struct stat status {};
+  return argument[0] != '-' && stat(argument, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  bool replay = false;
+  for (int i = 1; i < *argc; ++i) {
+    const std::string_view argument = (*argv)[i];
+    if (argument == "-runs=0" || names_a_file((*argv)[i])) replay = true;
+  }
+  both_releases = replay;
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static FuzzMachine<Dos> dos;
   static FuzzMachine<Win> windows;
   if (size > max_input) return 0;
-  dos.decode(data, size);
-  windows.decode(data, size);
+  const bool dos_turn = size % 4 == 0;
+  if (both_releases || dos_turn) dos.decode(data, size);
+  if (both_releases || !dos_turn) windows.decode(data, size);
   return 0;
 }

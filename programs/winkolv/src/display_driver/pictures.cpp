@@ -12,6 +12,7 @@
 #include "display_driver/pictures.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "display_driver/driver.h"
 
@@ -61,6 +62,101 @@ struct PlanarCursor {
     }
   }
 };
+
+// Whether the `size` bytes from `address` are plain guest memory, so that
+// they can be moved at once: inside the guest space, and clear of the video
+// window while its planar view is on.
+bool plain_range(const CpuState& c, u32 address, u32 size) {
+  if (!recomp::guest_range_ok(address, size)) return false;
+  if (!c.machine->vga.planar_window_active) return true;
+  const u64 end = u64{address} + size;
+  return end <= recomp::video_window_start || address >= recomp::video_window_start + recomp::video_window_size;
+}
+
+// `size` bytes from `from` to `to`, one after the other; plain memory that
+// doesn't overlap is moved at once, with the same result.
+void copy_bytes(CpuState& c, u32 to, u32 from, u32 size) {
+  const u64 source = from, destination = to;
+  if (plain_range(c, from, size) && plain_range(c, to, size) &&
+      (source + size <= destination || destination + size <= source)) {
+    if (size != 0) std::memcpy(c.memory + to, c.memory + from, size);
+    return;
+  }
+  for (u32 i = 0; i < size; ++i) wr8(c, to + i, rd8(c, from + i));
+}
+
+// A run of the row: `count` bytes taken from ESI on, of which the first
+// `stored` go to EDI on; or `stored` copies of one byte.
+void copy_row_run(CpuState& c, u32 count, u32 stored) {
+  copy_bytes(c, c.edi, c.esi, stored);
+  c.esi += count;
+}
+void fill_row_run(CpuState& c, u8 value, u32 stored) {
+  if (plain_range(c, c.edi, stored)) {
+    if (stored != 0) std::memset(c.memory + c.edi, value, stored);
+    return;
+  }
+  for (u32 i = 0; i < stored; ++i) wr8(c, c.edi + i, value);
+}
+
+// One decoded row from `picture_row_buffer` to EDI: as it stands (one byte a
+// pixel), or from its eight bit planes of 40 bytes each; in the DOS release
+// into the unchained page under the map mask of each pixel's plane.
+template <class L>
+void draw_picture_row(CpuState& c, bool planar, PlanarCursor& cursor) {
+  if (!planar) {
+    if constexpr (L::is_dos) {
+      cursor.mask = 1;
+      for (u32 x = 0; x < picture_width; ++x) {
+        vga::out16(c, vga::sequencer_index, vga::map_mask(cursor.mask));
+        cursor.write(c, rd8(c, L::picture_row_buffer + x));
+      }
+    } else {
+      copy_bytes(c, c.edi, L::picture_row_buffer, picture_width);
+      c.edi += picture_width;
+    }
+    return;
+  }
+  // Each of a column's eight plane bytes is read once for its eight pixels,
+  // unless the row is drawn over the row buffer itself (only a Windows screen
+  // buffer could lie there), where each pixel's bits are read as they then
+  // stand.
+  const u64 row_start = c.edi, row_buffer = L::picture_row_buffer;
+  const bool read_once =
+      L::is_dos || row_start + picture_width <= row_buffer || row_start >= row_buffer + u64{plane_row_bytes} * 8;
+  u8 plane_bytes[8] = {};
+  u8 pixels[picture_width];  // the Windows row, stored at once once it is whole
+  for (u32 column = 0; column < plane_row_bytes; ++column) {
+    if (read_once)
+      for (u32 plane = 0; plane < 8; ++plane)
+        plane_bytes[plane] = rd8(c, L::picture_row_buffer + plane_row_bytes * plane + column);
+    for (int bit = 7; bit >= 0; --bit) {
+      u32 colour = 0;
+      for (int plane = 7; plane >= 0; --plane) {
+        const u8 bits = read_once ? plane_bytes[plane]
+                                  : rd8(c, L::picture_row_buffer + plane_row_bytes * static_cast<u32>(plane) + column);
+        colour = colour << 1 | ((bits >> bit) & 1);
+      }
+      if constexpr (L::is_dos) {
+        cursor.write(c, static_cast<u8>(colour));
+        vga::out16(c, vga::sequencer_index, vga::map_mask(cursor.mask));
+      } else if (read_once) {
+        pixels[8 * column + static_cast<u32>(7 - bit)] = static_cast<u8>(colour);
+      } else {
+        wr8(c, c.edi++, colour);
+      }
+    }
+  }
+  if constexpr (!L::is_dos) {
+    if (read_once) {
+      if (plain_range(c, c.edi, picture_width))
+        std::memcpy(c.memory + c.edi, pixels, picture_width);
+      else
+        for (u32 x = 0; x < picture_width; ++x) wr8(c, c.edi + x, pixels[x]);
+      c.edi += picture_width;
+    }
+  }
+}
 
 }  // namespace
 
@@ -118,30 +214,7 @@ void decode_ilbm_picture(CpuState& c) {
     GUEST_CALL(c, L::decode_picture_row, return_point(self, decode_row));
     c.edi = destination;
     const u32 source = c.esi;
-    if (!planar) {
-      if constexpr (L::is_dos) {
-        cursor.mask = 1;
-        for (u32 x = 0; x < picture_width; ++x) {
-          vga::out16(c, vga::sequencer_index, vga::map_mask(cursor.mask));
-          cursor.write(c, rd8(c, L::picture_row_buffer + x));
-        }
-      } else {
-        for (u32 x = 0; x < picture_width; ++x, ++c.edi) wr8(c, c.edi, rd8(c, L::picture_row_buffer + x));
-      }
-    } else {
-      for (u32 column = 0; column < plane_row_bytes; ++column)
-        for (int bit = 7; bit >= 0; --bit) {
-          u32 colour = 0;
-          for (int plane = 7; plane >= 0; --plane)
-            colour = colour << 1 | ((rd8(c, L::picture_row_buffer + plane_row_bytes * plane + column) >> bit) & 1);
-          if constexpr (L::is_dos) {
-            cursor.write(c, static_cast<u8>(colour));
-            vga::out16(c, vga::sequencer_index, vga::map_mask(cursor.mask));
-          } else {
-            wr8(c, c.edi++, colour);
-          }
-        }
-    }
+    draw_picture_row<L>(c, planar, cursor);
     if constexpr (L::is_dos) c.edi += planar_row_bytes - picture_width / 4;
     c.esi = source;
     recomp::service_check(c);
@@ -166,7 +239,8 @@ void decode_picture_row(CpuState& c) {
   const u32 edi = c.edi;
   c.edi = L::picture_row_buffer;
   if (get(c, L::picture_compression) == 0) {
-    for (u32 i = 0; i < picture_width; ++i) wr8(c, c.edi++, rd8(c, c.esi++));
+    copy_row_run(c, picture_width, picture_width);
+    c.edi += picture_width;
     c.ecx = 0;
   } else {
     c.ecx &= 0xFF;
@@ -179,15 +253,14 @@ void decode_picture_row(CpuState& c) {
       if (control < 128) {
         const u32 run = control + 1u;
         const u32 stored = std::min(run, row_end - c.edi);
-        for (u32 i = 0; i < run; ++i, ++c.esi)
-          if (i < stored) wr8(c, c.edi + i, rd8(c, c.esi));
+        copy_row_run(c, run, stored);
         c.edi += stored;
         recomp::set_bp(c, run >= recomp::bp(c) ? 0 : recomp::bp(c) - run);
       } else if (control > 128) {
         const u32 run = 257u - control;
         const u8 value = rd8(c, c.esi++);
         const u32 stored = std::min(run, row_end - c.edi);
-        for (u32 i = 0; i < stored; ++i) wr8(c, c.edi + i, value);
+        fill_row_run(c, value, stored);
         c.edi += stored;
         recomp::set_bp(c, run >= recomp::bp(c) ? 0 : recomp::bp(c) - run);
       }

@@ -261,6 +261,39 @@ TEST(PictureWindows, APbmPictureCanBeDecodedWithoutBeingShownButAnIlbmIsAlwaysSh
   EXPECT_EQ(d.calls_of(Win::blit_picture_doubled).size(), 1u);
 }
 
+// A Windows screen buffer laid over the row buffer: each pixel of a planar
+// row takes the plane bits as the pixels drawn before it left them, as when
+// every pixel reads its eight bytes afresh.
+TEST(PictureWindows, APlanarRowDrawnOverTheRowBufferReadsWhatItsPixelsLeft) {
+  DriverMachine<Win> d;
+  constexpr u32 row_buffer = Win::picture_row_buffer, screen = row_buffer + 8;
+  d.put(Win::draw_page_buffer, screen);
+  d.stub(Win::blit_picture_doubled);
+  IffPicture p;
+  p.type = "ILBM";
+  for (u32 i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<u8>(i * 37 + i / 320);
+  const std::vector<u8> file = iff_file(p);
+  recomp::copy_to_guest(d.t.c, file_address, file.data(), file.size());
+  d.put(Win::last_read_byte_count, static_cast<u32>(file.size()));
+  d.t.c.esi = file_address, d.t.c.edi = palette_address;
+  d.run(Win::decode_ilbm_picture);
+  // The same drawing, a pixel at a time, over one array from the row buffer on.
+  std::vector<u8> model(8 + 64000, 0);
+  for (u32 y = 0; y < 200; ++y) {
+    const std::vector<u8> row = iff_row(p, y);
+    std::copy(row.begin(), row.end(), model.begin());
+    u32 at = 8 + 320 * y;
+    for (u32 column = 0; column < 40; ++column)
+      for (int bit = 7; bit >= 0; --bit) {
+        u32 colour = 0;
+        for (int plane = 7; plane >= 0; --plane) colour = colour << 1 | ((model[40 * plane + column] >> bit) & 1);
+        model[at++] = static_cast<u8>(colour);
+      }
+  }
+  for (u32 i = 0; i < model.size(); ++i) ASSERT_EQ(d.byte(row_buffer + i), model[i]) << i;
+  EXPECT_NE(d.byte(screen + 40), p.pixels[40]) << "the overlap shows in the first row";
+}
+
 TEST(PictureDos, ThePlanesAreSelectedPixelByPixel) {
   DriverMachine<Dos> d;
   d.stub_slot(slot::begin_direct_drawing);
