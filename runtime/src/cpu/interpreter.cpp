@@ -856,7 +856,25 @@ constexpr const char* other_copy = ": this copy of the game differs from the one
   panic(describe_stretch(s) + text + other_copy);
 }
 
+[[noreturn, gnu::noinline]] void stop_routine_entry(u32 entry, u32 first, u32 end, const char* what, u32 at) {
+  char text[160];
+  std::snprintf(text, sizeof text, "the game's own code entered at 0x%08x (in its routine at 0x%08x-0x%08x) %s at 0x%08x",
+                entry, first, end - 1, what, at);
+  panic(std::string(text) + other_copy);
+}
+
 }  // namespace
+
+void run_game_code_to_return(CpuState& c, u32 entry, u32 first, u32 end) {
+  u32 at = entry;
+  for (u32 count = 0;; ++count) {
+    if (at < first || at >= end) stop_routine_entry(entry, first, end, "went on outside the routine", at);
+    if (count == max_routine_instructions) stop_routine_entry(entry, first, end, "ran without returning, last", at);
+    const Step step = run_one_instruction(c, at);
+    if (step.end != StepEnd::next) return;  // the routine's return, or a call that came back elsewhere
+    at = step.next;
+  }
+}
 
 void run_game_code_stretch(CpuState& c, const GameCodeStretch& stretch) {
   // Kept for the stop of an instruction that can't run; a call out of the

@@ -68,4 +68,23 @@ constexpr FunctionEntry game_code_entry() {
   return {stretch.start, &run_game_code<stretch>};
 }
 
+// An entry that a program's function tables list at a later instruction of
+// a routine (or inside one), where the routine simply goes on from there:
+// its own bytes run from `entry`, one instruction at a time on the same
+// state, until the routine returns (or a call comes back elsewhere). Leaving
+// the routine's bytes `first` to `end` (exclusive) any other way, or running
+// more instructions than any pass of a routine could, stops the game with a
+// message that names the entry.
+inline constexpr u32 max_routine_instructions = 1u << 20;
+void run_game_code_to_return(CpuState& c, u32 entry, u32 first, u32 end);
+
+// The function-table entry at `self` inside `routine`, whose bytes end at
+// `end`.
+template <const Routine& self, const Routine& routine, u32 end>
+void run_game_code_from(CpuState& c) {
+  static_assert(routine.address <= self.address && self.address < end, "the entry lies in its routine's bytes");
+  function_entry(c, self);
+  run_game_code_to_return(c, self.address, routine.address, end);
+}
+
 }  // namespace recomp

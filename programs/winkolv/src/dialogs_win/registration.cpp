@@ -3,7 +3,7 @@
 #include "dialogs_win/dialog_procedures.h"
 #include "dialogs_win/join_dialog.h"
 #include "dialogs_win/network_setup.h"
-#include "dialogs_win/own_bytes_entry.h"
+#include "cpu/interpreter.h"
 #include "dialogs_win/session_layer.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
@@ -14,7 +14,7 @@ namespace kolv {
 // on from there, in its own bytes, which end at its case tables.
 template <const recomp::Routine& self>
 constexpr auto player_list_own_bytes =
-    &own_bytes_entry<self, Win::player_list_dialog_proc, Win::player_list_handler_table>;
+    &recomp::run_game_code_from<self, Win::player_list_dialog_proc, Win::player_list_handler_table>;
 
 // The Windows release's dialogs and network play, by release.
 

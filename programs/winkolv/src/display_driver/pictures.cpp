@@ -12,7 +12,6 @@
 #include "display_driver/pictures.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "display_driver/driver.h"
 
@@ -63,39 +62,13 @@ struct PlanarCursor {
   }
 };
 
-// Whether the `size` bytes from `address` are plain guest memory, so that
-// they can be moved at once: inside the guest space, and clear of the video
-// window while its planar view is on.
-bool plain_range(const CpuState& c, u32 address, u32 size) {
-  if (!recomp::guest_range_ok(address, size)) return false;
-  if (!c.machine->vga.planar_window_active) return true;
-  const u64 end = u64{address} + size;
-  return end <= recomp::video_window_start || address >= recomp::video_window_start + recomp::video_window_size;
-}
-
-// `size` bytes from `from` to `to`, one after the other; plain memory that
-// doesn't overlap is moved at once, with the same result.
-void copy_bytes(CpuState& c, u32 to, u32 from, u32 size) {
-  const u64 source = from, destination = to;
-  if (plain_range(c, from, size) && plain_range(c, to, size) &&
-      (source + size <= destination || destination + size <= source)) {
-    if (size != 0) std::memcpy(c.memory + to, c.memory + from, size);
-    return;
-  }
-  for (u32 i = 0; i < size; ++i) wr8(c, to + i, rd8(c, from + i));
-}
-
 // A run of the row: `count` bytes taken from ESI on, of which the first
 // `stored` go to EDI on; or `stored` copies of one byte.
 void copy_row_run(CpuState& c, u32 count, u32 stored) {
-  copy_bytes(c, c.edi, c.esi, stored);
-  c.esi += count;
+  for (u32 i = 0; i < count; ++i, ++c.esi)
+    if (i < stored) wr8(c, c.edi + i, rd8(c, c.esi));
 }
 void fill_row_run(CpuState& c, u8 value, u32 stored) {
-  if (plain_range(c, c.edi, stored)) {
-    if (stored != 0) std::memset(c.memory + c.edi, value, stored);
-    return;
-  }
   for (u32 i = 0; i < stored; ++i) wr8(c, c.edi + i, value);
 }
 
@@ -112,8 +85,7 @@ void draw_picture_row(CpuState& c, bool planar, PlanarCursor& cursor) {
         cursor.write(c, rd8(c, L::picture_row_buffer + x));
       }
     } else {
-      copy_bytes(c, c.edi, L::picture_row_buffer, picture_width);
-      c.edi += picture_width;
+      for (u32 x = 0; x < picture_width; ++x, ++c.edi) wr8(c, c.edi, rd8(c, L::picture_row_buffer + x));
     }
     return;
   }
@@ -125,7 +97,6 @@ void draw_picture_row(CpuState& c, bool planar, PlanarCursor& cursor) {
   const bool read_once =
       L::is_dos || row_start + picture_width <= row_buffer || row_start >= row_buffer + u64{plane_row_bytes} * 8;
   u8 plane_bytes[8] = {};
-  u8 pixels[picture_width];  // the Windows row, stored at once once it is whole
   for (u32 column = 0; column < plane_row_bytes; ++column) {
     if (read_once)
       for (u32 plane = 0; plane < 8; ++plane)
@@ -140,20 +111,9 @@ void draw_picture_row(CpuState& c, bool planar, PlanarCursor& cursor) {
       if constexpr (L::is_dos) {
         cursor.write(c, static_cast<u8>(colour));
         vga::out16(c, vga::sequencer_index, vga::map_mask(cursor.mask));
-      } else if (read_once) {
-        pixels[8 * column + static_cast<u32>(7 - bit)] = static_cast<u8>(colour);
       } else {
         wr8(c, c.edi++, colour);
       }
-    }
-  }
-  if constexpr (!L::is_dos) {
-    if (read_once) {
-      if (plain_range(c, c.edi, picture_width))
-        std::memcpy(c.memory + c.edi, pixels, picture_width);
-      else
-        for (u32 x = 0; x < picture_width; ++x) wr8(c, c.edi + x, pixels[x]);
-      c.edi += picture_width;
     }
   }
 }

@@ -11,7 +11,6 @@
 #include "front_end_menus/sound_menus.h"
 #include "front_end_menus/options_screens.h"
 #include "cpu/interpreter.h"
-#include "dialogs_win/own_bytes_entry.h"
 #include "function_tables.h"
 #include "text/entry_traps.h"
 
@@ -45,8 +44,8 @@ static constexpr recomp::FunctionEntry settings_dialog_windows[] = {
     // button's label: the bytes from there on, up to the drawing of the
     // label and the rest of the routine.
     {Win::display_dialog_label_inside.address,
-     &own_bytes_entry<Win::display_dialog_label_inside, Win::draw_display_settings_dialog,
-                      Win::draw_play_settings_page.address>},
+     &recomp::run_game_code_from<Win::display_dialog_label_inside, Win::draw_display_settings_dialog,
+                                 Win::draw_play_settings_page.address>},
     {Win::draw_play_settings_page.address, &draw_play_settings_page},
     {Win::play_page_locked_third_button.address, &play_page_locked_third_button},
     {Win::draw_pointer_settings_page.address, &draw_pointer_settings_page},

@@ -1,6 +1,6 @@
 // The translated routines of the front-end screens and the link set-up, by
 // release.
-#include "dialogs_win/own_bytes_entry.h"
+#include "cpu/interpreter.h"
 #include "front_end_screens/link_rows.h"
 #include "core_services/empty_routine.h"
 #include "front_end_screens/link_fields.h"
@@ -316,11 +316,11 @@ const SubsystemFunctions front_end_screens_modem_handshake_table{
 // screen's first hover routine).
 static constexpr recomp::FunctionEntry link_handshake_functions_win[] = {
     {Win::modem_strings_fields_inside_load.address,
-     &own_bytes_entry<Win::modem_strings_fields_inside_load, Win::modem_strings_fields_inside_load,
-                      Win::hover_start_button_0.address>},
+     &recomp::run_game_code_from<Win::modem_strings_fields_inside_load, Win::modem_strings_fields_inside_load,
+                                 Win::hover_start_button_0.address>},
     {Win::modem_setup_line_text_inside_store.address,
-     &own_bytes_entry<Win::modem_setup_line_text_inside_store, Win::modem_setup_line_text_inside_store,
-                      Win::modem_strings_fields_inside_load.address>},
+     &recomp::run_game_code_from<Win::modem_setup_line_text_inside_store, Win::modem_setup_line_text_inside_store,
+                                 Win::modem_strings_fields_inside_load.address>},
 };
 
 const SubsystemFunctions front_end_screens_link_handshake_table{

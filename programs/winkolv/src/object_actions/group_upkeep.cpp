@@ -65,7 +65,6 @@ Reaction react(CpuState& c, u32 object, u32 group) {
   if ((rd8(c, object + ObjectRecord::flags98) & engages_group_target) == 0) return Reaction::path_step;
   const bool engaging = rd8(c, group + GroupRecord::engage_countdown) == 0;
   if (rd8(c, group + GroupRecord::target_object) != empty_member && engaging) {
-    c.ebx = group;
     const u32 leader = object_record<L>(rd8(c, member_slot(group, 0)));
     const u8 sequence = rd8(c, leader + ObjectRecord::action_sequence);
     bool pick = sequence == attack_sequence || sequence == attack_sequence_back;

@@ -3,6 +3,7 @@
 // to the group's leader, follow the path again, or give the move up.
 #include "object_movement/movement_records.h"
 #include "object_movement/object_movement.h"
+#include "object_types/worker_record.h"
 
 namespace kolv {
 
@@ -143,13 +144,9 @@ void refused_in_path_mode(CpuState& c, recomp::Routine self) {
   set_bits(c, c.ebp + ObjectRecord::side_flags, move_given_up);
   record_blocking_cells<L>(c);
   if (c.ebp != object_table_end<L>()) {
-    // Here the Windows copy takes the default record for a pointer of -1 as
-    // well as of 0.
-    u32 queued = queued_record_to_write<L>(c, c.ebp);
-    if constexpr (!L::is_dos) {
-      if (queued == 0) queued = L::default_queued_record;
-    }
-    if (queued != 0) set_bits(c, queued + queued_flags, queued_move_given_up);
+    // A missing record: the Windows copy's default one, for -1 as for 0.
+    const QueuedRecordAccess queued = queued_record_access<L>(c, c.ebp);
+    queued.write8(c, queued_flags, queued.read8(c, queued_flags) | queued_move_given_up);
   }
   recomp::guest_return(c);
 }

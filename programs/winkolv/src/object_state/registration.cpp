@@ -1,5 +1,5 @@
 // The translated routines of the object state services, by release.
-#include "dialogs_win/own_bytes_entry.h"
+#include "cpu/interpreter.h"
 #include "function_tables.h"
 #include "object_state/object_state.h"
 #include "text/entry_traps.h"
@@ -105,8 +105,8 @@ constexpr recomp::FunctionEntry windows_only[] = {
     // Inside an instruction of the scan loop: a pop of EDI, then the loop's
     // region lookup and the rest of the routine, in its own bytes.
     {Win::inside_release_side_objects.address,
-     &own_bytes_entry<Win::inside_release_side_objects, Win::release_side_objects_in_region,
-                      Win::handle_object_at_structure_entry.address>},
+     &recomp::run_game_code_from<Win::inside_release_side_objects, Win::release_side_objects_in_region,
+                                 Win::handle_object_at_structure_entry.address>},
     {Win::reset_state_at_mode_jump.address, &reset_state_at_mode_jump},
     {Win::reset_state_at_idle_countdown.address, &reset_state_at_idle_countdown},
     {Win::reset_state_at_table_jump.address, &reset_state_at_table_jump},

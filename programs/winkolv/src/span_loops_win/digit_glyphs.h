@@ -4,6 +4,7 @@
 // destination alone. The game has two identical copies (regions).
 #pragma once
 
+#include "cpu/instructions.h"
 #include "layout/layout.h"
 
 namespace kolv {
@@ -20,9 +21,7 @@ template <const recomp::Routine& self>
 void digit_glyph_shift_out(CpuState& c) {
   recomp::function_entry(c, self);
   recomp::wr8(c, c.ebp + 2, 0);
-  c.zf = 1;
-  c.cf = c.sf = c.of = 0;
-  c.last_result = 0;
+  recomp::set_logic_flags(c, 0, 1);
   recomp::guest_return(c);
 }
 
