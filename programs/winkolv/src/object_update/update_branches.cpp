@@ -152,7 +152,8 @@ template <class L>
 }
 
 // The map-item trip: with no target in the weapon's direction, a companion
-// two or four slots further on may be sent to a near, unclaimed map item.
+// two or four slots further on in the object table may be sent to a near,
+// unclaimed map item.
 template <class L>
 UpdateEnd send_companion_to_map_item(CpuState& c) {
   const u32 o = c.ebp;
@@ -165,8 +166,11 @@ UpdateEnd send_companion_to_map_item(CpuState& c) {
   if ((rd8(c, o + ObjectRecord::side_flags) & side_no_map_item_trip) != 0) return UpdateEnd::finish;
   const u32 record = L::map_item_records + item * map_item_size;
   if ((rd8(c, record + map_item_flags) & 1) != 0) return UpdateEnd::finish;
+  // A slot past the table's last record holds no object and never
+  // qualifies: the objects in the last four slots have fewer candidates.
   const auto qualifies = [&c](u32 other) {
-    return (rd8(c, other + ObjectRecord::side_flags) & present_on_map) != 0 &&
+    return other < L::object_table + OBJECT_COUNT * record_size &&
+           (rd8(c, other + ObjectRecord::side_flags) & present_on_map) != 0 &&
            rd8(c, other + ObjectRecord::state) == companion_state;
   };
   u32 companion = o + 2 * record_size;

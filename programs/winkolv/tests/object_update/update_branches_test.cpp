@@ -442,6 +442,59 @@ TYPED_TEST(Branch, MapItemTripSendsTheFirstQualifyingCompanion) {
   }
 }
 
+TYPED_TEST(Branch, MapItemTripTakesNoCompanionPastTheObjectTable) {
+  using L = TypeParam;
+  using F = UpdateFixture<L>;
+  struct Case {
+    u32 slot;               // the object's 0-based slot
+    bool first, second;     // whether the records 2 and 4 slots on qualify
+    int sent;               // 0 none, else the slot offset
+  };
+  const Case cases[] = {
+      {235, false, true, 4}, {236, true, true, 2}, {236, false, true, 0}, {237, true, true, 2},
+      {237, false, true, 0}, {238, true, true, 0}, {239, true, true, 0},
+  };
+  constexpr u32 table_end = L::object_table + OBJECT_COUNT * OBJECT_RECORD_SIZE;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.slot);
+    Branch<L> f;
+    f.put(L::behaviour_toggle, 255);
+    f.set_queued_byte(QueuedRecord::facing_mask, 0xFF);
+    f.set_object_byte(ObjectRecord::step_counter, 5);
+    f.stub_find(L::find_target_in_direction, 255, 0);
+    f.stub_find(L::find_map_item_in_direction, 12, 3);
+    // The fixture's object, moved to its slot.
+    const u32 o = L::object_table + k.slot * OBJECT_RECORD_SIZE;
+    for (u32 n = 0; n < OBJECT_RECORD_SIZE; ++n) f.set_byte(o + n, f.byte(F::object + n));
+    f.t.c.ebp = o;
+    const u32 candidates[] = {o + 2 * OBJECT_RECORD_SIZE, o + 4 * OBJECT_RECORD_SIZE};
+    const bool qualifying[] = {k.first, k.second};
+    for (int n = 0; n < 2; ++n) {
+      f.set_byte(candidates[n] + ObjectRecord::side_flags, present_on_map);
+      f.set_byte(candidates[n] + ObjectRecord::state, qualifying[n] ? 18 : 17);
+      f.set_word(candidates[n] + ObjectRecord::x, 0x1111);
+      f.set_word(candidates[n] + ObjectRecord::y, 0x2222);
+      f.set_byte(candidates[n] + ObjectRecord::flags98, 0x40);
+    }
+    f.run_step();
+    const auto classify = f.calls_of(L::classify_object_map_item);
+    ASSERT_EQ(classify.size(), k.sent != 0 ? 1u : 0u);
+    EXPECT_EQ(f.calls_of(L::start_weapon_phase_up).size(), classify.size());
+    EXPECT_EQ(f.calls().back(), L::start_new_action.address);
+    const u32 sent = o + static_cast<u32>(k.sent) * OBJECT_RECORD_SIZE;
+    if (k.sent != 0) {
+      EXPECT_LT(sent, table_end);
+      EXPECT_EQ(classify[0].ebp, sent);
+    }
+    for (const u32 r : candidates) {
+      const bool moved = k.sent != 0 && r == sent;
+      EXPECT_EQ(f.word(r + ObjectRecord::x), moved ? 500 : 0x1111) << r - L::object_table;
+      EXPECT_EQ(f.word(r + ObjectRecord::y), moved ? 600 : 0x2222) << r - L::object_table;
+      EXPECT_EQ(f.byte(r + ObjectRecord::flags98), moved ? 0x60 : 0x40) << r - L::object_table;
+    }
+  }
+}
+
 TYPED_TEST(Branch, ActionRunsFirstAndHoldingObjectsHold) {
   using L = TypeParam;
   this->put(L::behaviour_toggle, 255);
