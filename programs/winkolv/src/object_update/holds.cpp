@@ -46,6 +46,25 @@ u32 object_by_index8(CpuState& c, u8 index) {
 
 // The four layer-2 cells of the 2 x 2 block whose top left cell is `cell`.
 constexpr u32 block_cells[] = {0, 1, 128, 129};
+inline constexpr u32 LAYER_SIZE = 128 * 128;
+
+// True when `cell` lies on layer 2. The block of an object in the map's
+// last row reaches past the layer's end; the cells there are not the map's
+// and are never written.
+template <class L>
+bool on_second_layer(u32 cell) {
+  return cell - (L::tile_map + SECOND_LAYER) < LAYER_SIZE;
+}
+
+// Puts the saved codes of two cells side by side back under their bit 7,
+// as one word where both lie on the layer.
+template <class L>
+void restore_cell_pair(CpuState& c, u32 cell, u16 saved) {
+  const u16 value = (rd16(c, cell) & 0x8080) | saved;
+  if (on_second_layer<L>(cell) && on_second_layer<L>(cell + 1)) return wr16(c, cell, value);
+  if (on_second_layer<L>(cell)) wr8(c, cell, static_cast<u8>(value));
+  if (on_second_layer<L>(cell + 1)) wr8(c, cell + 1, static_cast<u8>(value >> 8));
+}
 
 }  // namespace
 
@@ -313,7 +332,8 @@ void settle_held_object(CpuState& c) {
   wr16(c, c.edi + SAVED_CELL_CODES + 2, rd16(c, c.esi + 128) & 0x7F7F);
   wr8(c, c.edi + QueuedRecord::path_flags, rd8(c, c.edi + QueuedRecord::path_flags) | cell_codes_saved);
   wr8(c, o + ObjectField::flags111, rd8(c, o + ObjectField::flags111) | cells_blocked);
-  for (const u32 offset : block_cells) wr8(c, c.esi + offset, (rd8(c, c.esi + offset) & 0x80) | blocking_code);
+  for (const u32 offset : block_cells)
+    if (on_second_layer<L>(c.esi + offset)) wr8(c, c.esi + offset, (rd8(c, c.esi + offset) & 0x80) | blocking_code);
   wr8(c, o + HOLD_TIMER, settled_ticks);
   recomp::guest_return(c);
 }
@@ -336,8 +356,8 @@ void release_held_object(CpuState& c) {
     recomp::set_bx(c, rd16(c, o + ObjectRecord::y));
     GUEST_CALL(c, L::tile_cell_address, return_point(self, 2));
     const u32 cell = c.esi + SECOND_LAYER;
-    wr16(c, cell, (rd16(c, cell) & 0x8080) | rd16(c, queued + SAVED_CELL_CODES));
-    wr16(c, cell + 128, (rd16(c, cell + 128) & 0x8080) | rd16(c, queued + SAVED_CELL_CODES + 2));
+    restore_cell_pair<L>(c, cell, rd16(c, queued + SAVED_CELL_CODES));
+    restore_cell_pair<L>(c, cell + 128, rd16(c, queued + SAVED_CELL_CODES + 2));
   }
   // The path starts again; each waypoint the object already stands on is
   // dropped (at most one turn for each node of the path table).

@@ -311,6 +311,70 @@ TYPED_TEST(Holds, SettleAndReleaseRoundTripOfTheCellCodes) {
   EXPECT_EQ(this->calls(), this->addresses({L::start_object_path}));
 }
 
+TYPED_TEST(Holds, ABlockAtTheMapsLastRowKeepsToTheLayer) {
+  using L = TypeParam;
+  using F = UpdateFixture<L>;
+  struct Case {
+    const char* what;
+    u16 x, y;
+    u32 on_layer;  // how many of the four cells lie on layer 2
+  };
+  const Case cases[] = {
+      {"row 126", 80, 2016, 4},
+      {"row 126, last column", 2032, 2016, 3},
+      {"row 127", 80, 2032, 2},
+      {"row 127, last column", 2032, 2032, 1},
+      {"below the map", 80, 2100, 0},
+  };
+  constexpr u32 layer_2 = L::tile_map + 0x4000, layer_end = layer_2 + 0x4000;
+  constexpr u32 guard_bytes = 0x800;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Holds<L> m;
+    const u32 o = F::object;
+    m.stub_carry(L::start_object_path, false);
+    m.set_word(o + ObjectRecord::x, k.x);
+    m.set_word(o + ObjectRecord::y, k.y);
+    m.set_byte(o + ObjectRecord::mode, 1);
+    m.set_byte(o + ObjectRecord::side_flags, present_on_map);
+    m.set_byte(o + FLAGS111, 1);
+    for (u32 n = 0; n < guard_bytes; ++n) m.set_byte(layer_end + n, 0x5A ^ n);
+    const u32 base = layer_2 + (k.y & 0xFFF0u) * 8 + (k.x >> 4);
+    const u32 block[] = {base, base + 1, base + 128, base + 129};
+    const u8 codes[] = {0x85, 0x07, 0x7F, 0x80};
+    u32 inside = 0;
+    for (int n = 0; n < 4; ++n) {
+      if (block[n] >= layer_end) continue;
+      m.set_byte(block[n], codes[n]);
+      ++inside;
+    }
+    ASSERT_EQ(inside, k.on_layer);
+    const auto guard_kept = [&] {
+      for (u32 n = 0; n < guard_bytes; ++n)
+        if (m.byte(layer_end + n) != static_cast<u8>(0x5A ^ n)) return false;
+      return true;
+    };
+    m.run(L::settle_held_object);
+    EXPECT_TRUE(guard_kept());
+    for (int n = 0; n < 4; ++n) {
+      if (block[n] < layer_end) {
+        EXPECT_EQ(m.byte(block[n]), (codes[n] & 0x80) | 0x13) << n;
+      }
+    }
+    EXPECT_EQ(m.byte(o + FLAGS111), 3);
+    EXPECT_EQ(m.byte(o + HOLD_TIMER), 175);
+
+    m.run(L::release_held_object);
+    EXPECT_TRUE(guard_kept());
+    for (int n = 0; n < 4; ++n) {
+      if (block[n] < layer_end) {
+        EXPECT_EQ(m.byte(block[n]), codes[n]) << n;
+      }
+    }
+    EXPECT_EQ(m.queued_byte(QueuedRecord::path_flags), 1);
+  }
+}
+
 TYPED_TEST(Holds, OtherModesSettleInState22AndReleaseWithoutAPathRestart) {
   using L = TypeParam;
   using F = UpdateFixture<L>;
