@@ -71,9 +71,17 @@ bool marker_at(CpuState& c, u32 cell) {
   return rd8(c, cell) == marker_graphic_low && (rd8(c, cell + layer_distance<L>) & graphic_high_bit) != 0;
 }
 
+// A rewrite beside a marker near the map's bottom edge (or in its last
+// columns of the lowest rows) falls past the end of layer 2; the bytes there
+// are not the map's and are left as they are.
+template <class L>
+void write_beside_marker(CpuState& c, u32 address, u8 value) {
+  if (address - L::tile_map_layer_2 < map_cells) wr8(c, address, value);
+}
+
 template <class L>
 void write_cells(CpuState& c, u32 cell, std::span<const CellWrite> writes) {
-  for (const CellWrite& w : writes) wr8(c, L::tile_map_layer_2 + cell + w.offset, w.value);
+  for (const CellWrite& w : writes) write_beside_marker<L>(c, L::tile_map_layer_2 + cell + w.offset, w.value);
 }
 
 template <class L>
@@ -249,7 +257,7 @@ void first_hit(CpuState& c) {
 }
 
 void last_slot_1_rewrite(CpuState& c) {
-  wr8(c, beside(c, slot_1_writes[3].offset), slot_1_writes[3].value);
+  write_beside_marker<Win>(c, beside(c, slot_1_writes[3].offset), slot_1_writes[3].value);
   first_hit(c);
 }
 
@@ -260,7 +268,7 @@ void first_scan(CpuState& c) {
     return second_scan(c, 0);
   }
   if (rd8(c, beside(c, test_cell_offset)) != slot_1_code) return first_hit(c);
-  for (u32 k = 0; k < 3; ++k) wr8(c, beside(c, slot_1_writes[k].offset), slot_1_writes[k].value);
+  for (u32 k = 0; k < 3; ++k) write_beside_marker<Win>(c, beside(c, slot_1_writes[k].offset), slot_1_writes[k].value);
   last_slot_1_rewrite(c);
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "../core_services/core_services_fixture.h"
@@ -187,6 +188,86 @@ TYPED_TEST(StartMarkers, MultiPlayerPositionIsTheBlocksTopLeftCell) {
   this->run(L::set_up_level_map);
   EXPECT_EQ(this->slot(2), (typename TestFixture::Point{480, 320}));
   EXPECT_EQ(this->get(L::start_slot_count), 1);
+}
+
+// A marker near the map's bottom edge: the rewrites that would fall past
+// the end of layer 2 are left out, the others are made; the test cell is
+// read where it lies, past the layer too.
+TYPED_TEST(StartMarkers, RewritesBesideAMarkerKeepToTheLayer) {
+  using L = TypeParam;
+  using F = TestFixture;
+  struct Marker {
+    u32 row, column;
+    u8 code;
+  };
+  struct Written {
+    u32 cell;
+    u8 value;
+  };
+  struct Case {
+    const char* what;
+    u16 players;  // 0: the two-player layout
+    std::vector<Marker> markers;
+    std::vector<Written> written;  // the rewrites on the layer, all of them
+  };
+  constexpr u32 last = 127;
+  const Case cases[] = {
+      {"slot 1 in row 118", 0, {{118, 10, 21}},
+       {{F::cell(125, 15), 21}, {F::cell(125, 14), 21}, {F::cell(127, 14), 63}, {F::cell(127, 15), 63}}},
+      {"slot 1 in row 118, its last cell past the row's end", 0, {{118, 123, 21}},
+       {{F::cell(125, 128), 21}, {F::cell(125, 127), 21}, {F::cell(127, 127), 63}}},
+      {"slot 1 in row 119", 0, {{119, 10, 21}}, {{F::cell(126, 15), 21}, {F::cell(126, 14), 21}}},
+      {"slot 1 in row 120", 0, {{120, 10, 21}}, {{F::cell(last, 15), 21}, {F::cell(last, 14), 21}}},
+      {"slot 2 in row 126", 0, {{10, 0, 0}, {126, 50, 20}}, {{F::cell(last, 54), 62}, {F::cell(last, 55), 62}}},
+      {"slot 2 in row 127", 0, {{10, 0, 0}, {last, 50, 20}}, {}},
+      {"slot 4 in row 118", 4, {{118, 10, 61}},
+       {{F::cell(125, 15), 61}, {F::cell(125, 14), 61}, {F::cell(127, 14), 65}, {F::cell(127, 15), 65}}},
+      {"slot 4 in row 120", 4, {{120, 10, 61}}, {{F::cell(last, 15), 61}, {F::cell(last, 14), 61}}},
+      {"slot 3 in row 126", 4, {{126, 50, 60}}, {{F::cell(last, 54), 64}, {F::cell(last, 55), 64}}},
+      {"slot 3 in row 127", 4, {{last, 50, 60}}, {}},
+  };
+  constexpr u32 layer_end = L::tile_map_layer_2 + 128 * 128;
+  constexpr u32 beyond = 0x600;  // rows 128 to 139
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    F m;
+    for (const Marker& marker : k.markers) {
+      m.marker(marker.row, marker.column);
+      m.code(marker.row, marker.column, marker.code);
+    }
+    if (k.players != 0) m.linked(k.players);
+    std::vector<u8> behind(beyond);
+    for (u32 n = 0; n < beyond; ++n) behind[n] = m.byte(layer_end + n);
+    m.run(L::set_up_level_map);
+    std::vector<u8> after(beyond);
+    for (u32 n = 0; n < beyond; ++n) after[n] = m.byte(layer_end + n);
+    EXPECT_EQ(after, behind);
+    std::vector<u32> cells;
+    for (const Written& w : k.written) {
+      cells.push_back(w.cell);
+      EXPECT_EQ(m.layer_2(w.cell), w.value) << w.cell;
+    }
+    // Nothing else changed on the layer but the test cells.
+    std::vector<u32> changed;
+    for (u32 i = 0; i < 128 * 128; ++i) {
+      bool test_cell = false;
+      for (const Marker& marker : k.markers) test_cell = test_cell || i == F::cell(marker.row + 4, marker.column + 5);
+      if ((m.layer_2(i) & 0x7F) != 0 && !test_cell) changed.push_back(i);
+    }
+    std::sort(cells.begin(), cells.end());
+    EXPECT_EQ(changed, cells);
+  }
+  if constexpr (!L::is_dos) {
+    // The entry at the last slot-1 rewrite, with the scan pointer past a
+    // marker cell in row 120.
+    F m;
+    m.t.c.esi = Win::tile_map_layer_1 + F::cell(120, 10) + 1;
+    m.t.c.ecx = 100;
+    const u8 behind = m.byte(L::tile_map_layer_2 + F::cell(129, 15));
+    m.run(Win::set_up_level_map_last_slot_1_rewrite);
+    EXPECT_EQ(m.byte(L::tile_map_layer_2 + F::cell(129, 15)), behind);
+    EXPECT_EQ(m.slot(1), (typename F::Point{160, 1920}));
+  }
 }
 
 TYPED_TEST(StartMarkers, AmountsComeFromTheLevelRecordInMultiplesOfNine) {
