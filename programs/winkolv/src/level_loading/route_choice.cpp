@@ -77,11 +77,15 @@ i32 signed_link_count(CpuState &c) {
     return static_cast<i32>(count);
 }
 
-// The point list of the pricing shares its room with the ray tables after
-// it; a chain that would run past those is cut there.
+// The point list of the pricing has the room of the link list: the
+// object's position, the chain's nodes and the terminator. A chain with
+// more nodes than that room holds (the planner can make a few more) is
+// priced a list at a time, each list starting at the last point of the one
+// before, and the costs are added up: the segments are priced one by one,
+// so the sum is the cost of the whole chain.
 template <class L>
-constexpr u32 price_list_end() {
-  return L::grid_path_records;
+constexpr u32 price_list_last_entry() {
+  return planned_node_list_end<L>() - 4;
 }
 
 }  // namespace
@@ -112,21 +116,35 @@ void choose_direct_or_network_route(CpuState &c) {
   c.ebx = get(c, L::plan_start_node);
   c.edi = L::route_link_list;
   c.ebp = get(c, L::plan_object);
-  write_point(c, c.edi, rd16(c, c.ebp + ObjectRecord::x), rd16(c, c.ebp + ObjectRecord::y));
+  const u32 list = L::route_link_list, object = c.ebp;
+  write_point(c, c.edi, rd16(c, object + ObjectRecord::x), rd16(c, object + ObjectRecord::y));
   c.edi += 4;
-  for (u32 node = c.ebx;;) {
-    if (c.edi + 8 > price_list_end<L>()) break;
-    write_node_point(c, c.edi, node);
+  u32 earlier_lists_cost = 0;
+  bool list_refilled = false;
+  u32 at = c.ebx;
+  for (u32 n = 1;; ++n) {
+    if (c.edi == price_list_last_entry<L>()) {
+      wr32(c, c.edi, end_of_points);
+      c.esi = list;
+      GUEST_CALL(c, L::measure_route_cost, return_point(self, 4));
+      earlier_lists_cost += c.eax;
+      wr32(c, list, rd32(c, c.edi - 4));
+      c.edi = list + 4;
+      list_refilled = true;
+    }
+    write_node_point(c, c.edi, at);
     c.edi += 4;
-    node = rd32(c, node + PathNode::next);
-    if (node == 0) break;
+    at = rd32(c, at + PathNode::next);
+    // A chain round in a circle ends after as many nodes as there are.
+    if (at == 0 || n == longest_chain) break;
     recomp::service_check(c);
   }
   wr32(c, c.edi, end_of_points);
-  c.esi = L::route_link_list;
+  c.esi = list;
   GUEST_CALL(c, L::measure_route_cost, return_point(self, 1));
-  c.edx = c.eax;
+  c.edx = earlier_lists_cost + c.eax;
   const u32 destination = rd32(c, c.edi - 4);
+  if (list_refilled) write_point(c, list, rd16(c, object + ObjectRecord::x), rd16(c, object + ObjectRecord::y));
   wr32(c, L::route_link_list + 4, destination);
   wr32(c, L::route_link_list + 8, end_of_points);
   put(c, L::route_crossing_count, 0);

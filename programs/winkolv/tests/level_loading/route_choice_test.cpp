@@ -191,19 +191,88 @@ TYPED_TEST(RouteChoice, TheChainStaysOnlyWhenTheStraightLineCostsMore) {
   }
 }
 
-TYPED_TEST(RouteChoice, AChainRoundInACircleIsPricedWithinTheListsRoom) {
+// The bytes behind the point list: the ray tables of the network search.
+template <class L>
+std::vector<u8> bytes_behind_list(RouteChoice<L> &m) {
+  std::vector<u8> out;
+  for (u32 a = planned_node_list_end<L>(); a < L::grid_path_records + 16; ++a) out.push_back(m.byte(a));
+  return out;
+}
+
+// The lists priced for the chain, joined: each list after the first starts
+// at the point the one before ended with.
+Points joined_lists(const std::vector<Points> &lists) {
+  Points out;
+  for (const Points &list : lists) out.insert(out.end(), list.begin() + (out.empty() ? 0 : 1), list.end());
+  return out;
+}
+
+TYPED_TEST(RouteChoice, AChainLongerThanThePointListIsPricedAListAtATime) {
+  using L = TypeParam;
+  // The list's room: the object's position, the nodes, the terminator.
+  constexpr u32 fits = L::planned_node_list_entries - 2;
+  struct Case {
+    const char *what;
+    u32 nodes;
+    std::vector<u32> costs;  // the chain's lists, then the straight line
+    bool chain_stays;
+  };
+  const Case cases[] = {
+      {"as many nodes as fit", fits, {50, 51}, true},
+      {"as many nodes as fit, the line as dear", fits, {50, 50}, false},
+      {"one node more", fits + 1, {50, 50, 101}, true},
+      {"one node more, the line dearer than the first list", fits + 1, {50, 50, 60}, false},
+      {"the planner's longest chain", fits + 3, {50, 50, 101}, true},
+      {"three lists", 2 * fits + 1, {50, 50, 50, 149}, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    FreshMachine<RouteChoice<L>> m;
+    for (u32 n = 0; n < k.nodes; ++n)
+      m.set_node(n, m.point(n).first, m.point(n).second, n + 1 < k.nodes ? m.node(n + 1) : 0);
+    m.place_object(m.object_id, 0, 100, 120);
+    m.put(L::plan_start_node, m.node(0));
+    m.put(L::plan_object, m.record(m.object_id));
+    m.put(L::current_level, 1);
+    m.script_costs(k.costs);
+    const std::vector<u8> behind = bytes_behind_list(m);
+    m.run(L::choose_direct_or_network_route);
+    EXPECT_EQ(bytes_behind_list(m), behind);
+    ASSERT_EQ(m.priced.size(), k.costs.size());
+    const std::vector<Points> chain_lists(m.priced.begin(), m.priced.end() - 1);
+    for (const Points &list : chain_lists) EXPECT_LE(list.size(), fits + 1);
+    Points whole{{100, 120}};
+    for (u32 n = 0; n < k.nodes; ++n) whole.push_back(m.point(n));
+    EXPECT_EQ(joined_lists(chain_lists), whole);
+    EXPECT_EQ(m.priced.back(), (Points{{100, 120}, m.point(k.nodes - 1)}));
+    if (k.chain_stays) {
+      EXPECT_EQ(m.node_next(0), m.node(1));
+      EXPECT_EQ(m.node_next(k.nodes - 1), 0u);
+    } else {
+      EXPECT_EQ(m.chain(0), (Points{m.point(k.nodes - 1)}));
+      EXPECT_EQ(m.node_next(k.nodes - 1), free_node);
+    }
+  }
+}
+
+TYPED_TEST(RouteChoice, AChainRoundInACircleEndsAfterAsManyNodesAsThereAre) {
   using L = TypeParam;
   this->set_node(0, 10, 10, this->node(1));
   this->set_node(1, 20, 20, this->node(0));
   this->place_object(this->object_id, 0, 100, 120);
   this->put(L::plan_start_node, this->node(0));
   this->put(L::plan_object, this->record(this->object_id));
-  this->script_costs({5, 5});
+  this->script_costs({});
+  const std::vector<u8> behind = bytes_behind_list(*this);
   this->run(L::choose_direct_or_network_route);
-  ASSERT_EQ(this->priced.size(), 2u);
-  // The list and the ray tables after it, the terminator included.
-  EXPECT_EQ(this->priced[0].size(), (L::grid_path_records - L::route_link_list) / 4 - 1);
-  EXPECT_EQ(this->node_next(0), 0u);  // filled with the last point listed
+  EXPECT_EQ(bytes_behind_list(*this), behind);
+  const std::vector<Points> chain_lists(this->priced.begin(), this->priced.end() - 1);
+  for (const Points &list : chain_lists) EXPECT_LE(list.size(), L::planned_node_list_entries - 1);
+  // The pool's nodes and the temporary ones, after the object's position.
+  EXPECT_EQ(joined_lists(chain_lists).size(), NODE_WINDOW_SPLIT + 80 + 1);
+  // Dropped at no cost, for the last point listed.
+  EXPECT_EQ(this->chain(0), (Points{{20, 20}}));
+  EXPECT_EQ(this->node_next(0), 0u);
 }
 
 // A grid path of cells in a record, weighed against a network route that
