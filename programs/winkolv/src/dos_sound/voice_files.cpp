@@ -3,7 +3,14 @@
 // from there. The file's name comes from a format text per language,
 // chosen through a jump table in the code; each block of that switch is
 // also an entry of the routine.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/run_log.h"
+#include "cpu/guest_strings.h"
 #include "dos_sound/sound_data.h"
+#include "game_library/library.h"
 
 namespace kolv::dos_sound {
 namespace {
@@ -22,6 +29,8 @@ constexpr u32 voice_priority = 255;
 constexpr u32 voice_rate = 11025;
 constexpr u32 voice_volume = 127;
 constexpr u32 languages_in_table = 4;
+constexpr u32 name_buffer_bytes = 20;
+constexpr u32 format_arguments = 3;
 
 // What tells the two routines apart: their frames, the registers they save,
 // their match test and their language switch.
@@ -76,13 +85,40 @@ void finish(CpuState& c, const VoiceRoutine& v, u32 result) {
   recomp::guest_return(c);
 }
 
+// The file's name into the buffer on the frame. The format texts are the
+// game's data, and a name longer than the buffer's 19 characters would run
+// on over the frame, the saved registers and the caller's stack: what lies
+// behind the buffer, as far as the library's formatting says the name
+// reaches, is kept before the call and put back after it, and the name is
+// cut to the buffer's room (a cut name finds no file, and the load's
+// failure is the result). Returns whether the routine goes on.
+[[nodiscard]] bool format_name(CpuState& c, const VoiceRoutine& v, u32 block, u32 buffer) {
+  const u32 format = v.formats[block];
+  recomp::push_arguments(c, {buffer, format, rd32(c, c.ebp - v.number_below_ebp)});
+  const u64 reach = library::format_print_text(c, format, c.esp + 8).size() + 1;
+  const u32 behind = buffer + name_buffer_bytes;
+  std::vector<u8> kept;
+  if (reach > name_buffer_bytes) {
+    kept.resize(static_cast<size_t>(std::min<u64>(reach - name_buffer_bytes, recomp::guest_room(behind))));
+    recomp::copy_from_guest(c, behind, kept.data(), kept.size());
+  }
+  if (!recomp::call_guest(c, L::sprintf, return_point(v.self, format_site))) return false;
+  c.esp += 4 * format_arguments;
+  if (!kept.empty()) {
+    recomp::copy_to_guest(c, behind, kept.data(), kept.size());
+    wr8(c, behind - 1, 0);
+    recomp::write_run_log_line("a voice file name of " + std::to_string(reach - 1) + " characters is cut to its first " +
+                               std::to_string(name_buffer_bytes - 1) + ", \"" + recomp::read_guest_string(c, buffer) +
+                               "\"");
+  }
+  return true;
+}
+
 // From a block of the switch: the name formatted, request 0 loaded and, when
 // that worked, played.
 void name_load_and_play(CpuState& c, const VoiceRoutine& v, u32 block) {
   const u32 buffer = c.ebp - v.buffer_below_ebp;
-  if (!recomp::call_guest_cdecl(c, L::sprintf, {buffer, v.formats[block], rd32(c, c.ebp - v.number_below_ebp)},
-                                return_point(v.self, format_site)))
-    return;
+  if (!format_name(c, v, block, buffer)) return;
   c.eax = 0;
   c.edx = buffer;
   c.ebx = voice_priority;

@@ -188,6 +188,47 @@ TEST_F(VoiceFileTest, AFailedLoadIsReturnedAndNothingPlays) {
   }
 }
 
+// A format of the game's data that makes a name longer than the 20-byte
+// buffer: the name is cut to 19 characters, and the frame above the buffer,
+// the saved registers and the caller's stack stay as they were.
+TEST_F(VoiceFileTest, ANameLongerThanItsBufferIsCutAndTheFrameKept) {
+  struct Case {
+    const char* format;
+    const char* name;  // as loaded
+  };
+  const Case cases[] = {
+      {"F%018d", "F000000000000000007"},
+      {"F%019d", "F000000000000000000"},
+      {"F%026d", "F000000000000000000"},
+      {"F%0299d", "F000000000000000000"},
+  };
+  constexpr u32 caller_bytes = 512;
+  for (const VoiceKind& v : voice_kinds) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(v.what) + " " + k.format);
+      recomp::write_guest_string(t.c, v.formats[4], k.format);
+      t.forget_calls();
+      loaded_names.clear();
+      const u32 esp = t.c.esp;
+      for (u32 n = 0; n < caller_bytes; ++n) recomp::wr8(t.c, esp + n, static_cast<u8>(0xC3 ^ n));
+      EXPECT_EQ(play(v, 0x44, 7), 0u);
+      EXPECT_EQ(loaded_names, (std::vector<std::string>{k.name}));
+      bool caller_kept = true;
+      for (u32 n = 0; n < caller_bytes; ++n) caller_kept = caller_kept && recomp::rd8(t.c, esp + n) == static_cast<u8>(0xC3 ^ n);
+      EXPECT_TRUE(caller_kept);
+      // The locals above the buffer: the result, the load's result, the key
+      // and the number (the cue has no key).
+      const u32 ebp = esp - 4 - 4 * (v.cue ? 6 : 5);
+      EXPECT_EQ(recomp::rd32(t.c, ebp - 4), 0u);
+      EXPECT_EQ(recomp::rd32(t.c, ebp - 8), 0u);
+      EXPECT_EQ(recomp::rd32(t.c, ebp - 12), v.cue ? 7u : 0x44u);
+      if (!v.cue) {
+        EXPECT_EQ(recomp::rd32(t.c, ebp - 16), 7u);
+      }
+    }
+  }
+}
+
 TEST_F(VoiceFileTest, ABlockOfTheSwitchEnteredOnItsOwnUsesTheFrameAtEbp) {
   // The frame of the file routine as its entry leaves it: the saved
   // registers, then the locals, the file number at EBP-16.
