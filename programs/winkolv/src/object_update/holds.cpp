@@ -61,9 +61,11 @@ bool on_second_layer(u32 cell) {
 template <class L>
 void restore_cell_pair(CpuState& c, u32 cell, u16 saved) {
   const u16 value = (rd16(c, cell) & 0x8080) | saved;
-  if (on_second_layer<L>(cell) && on_second_layer<L>(cell + 1)) return wr16(c, cell, value);
-  if (on_second_layer<L>(cell)) wr8(c, cell, static_cast<u8>(value));
-  if (on_second_layer<L>(cell + 1)) wr8(c, cell + 1, static_cast<u8>(value >> 8));
+  if (on_second_layer<L>(cell) && on_second_layer<L>(cell + 1)) {
+    wr16(c, cell, value);
+  } else if (on_second_layer<L>(cell)) {
+    wr8(c, cell, static_cast<u8>(value));
+  }
 }
 
 }  // namespace
@@ -332,8 +334,10 @@ void settle_held_object(CpuState& c) {
   wr16(c, c.edi + SAVED_CELL_CODES + 2, rd16(c, c.esi + 128) & 0x7F7F);
   wr8(c, c.edi + QueuedRecord::path_flags, rd8(c, c.edi + QueuedRecord::path_flags) | cell_codes_saved);
   wr8(c, o + ObjectField::flags111, rd8(c, o + ObjectField::flags111) | cells_blocked);
-  for (const u32 offset : block_cells)
-    if (on_second_layer<L>(c.esi + offset)) wr8(c, c.esi + offset, (rd8(c, c.esi + offset) & 0x80) | blocking_code);
+  for (const u32 offset : block_cells) {
+    const u32 cell = c.esi + offset;
+    if (on_second_layer<L>(cell)) wr8(c, cell, (rd8(c, cell) & 0x80) | blocking_code);
+  }
   wr8(c, o + HOLD_TIMER, settled_ticks);
   recomp::guest_return(c);
 }
