@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -75,29 +76,32 @@ TEST(ResolvePickedFolder, APathStandsForTheFolderOfTheGame) {
   put_file(files.at("dos/DRAV.EXE"), game.dos_exe);
   put_file(files.at("dos/README.TXT"), "read me");
   write_disc(files.at("discs/kolv.iso"), game.windows_disc());
+  put_file(files.at("discs/notes.txt"), "not the game");
   put_file(files.at("not-a-disc.iso"), "just text");
   struct Case {
     std::string picked, folder;
   };
   const Case cases[] = {
-      {"dos/DRAV.EXE", "dos"},                 // a file: its folder
+      {"dos/DRAV.EXE", "dos"},                 // a file of the game: its folder
       {"dos/README.TXT", "dos"},
       {"dos", "dos"},
       {"win/Kolv/WINKOLV.EXE", "win"},         // "Kolv" doesn't check out, its parent does
+      {"win/Kolv/ONE.DLL", "win"},
       {"win/Kolv", "win"},
       {"discs/kolv.iso", "discs/kolv.iso"},    // an image that opens
       {"discs", "discs/kolv.iso"},             // a folder holding one
-      {"discs/nothing.txt", "discs/kolv.iso"},
       {"not-a-disc.iso", "not-a-disc.iso"},    // named as an image: the image check has its say
-      {"elsewhere/x", "elsewhere"},
+      // Any other file, and a path that isn't there, stays itself: the
+      // verdict says what it isn't, as for the command line.
+      {"discs/notes.txt", "discs/notes.txt"},
+      {"elsewhere/x", "elsewhere/x"},
   };
   for (const Case& c : cases) {
-    const fs::path expected = c.folder.empty() ? files.base.parent_path() : files.at(c.folder);
     EXPECT_EQ(resolve_picked_folder(game.description, files.at(c.picked)).lexically_normal(),
-              expected.lexically_normal())
+              files.at(c.folder).lexically_normal())
         << c.picked;
   }
-  EXPECT_EQ(resolve_picked_folder(game.description, "DRAV.EXE"), "");
+  EXPECT_EQ(resolve_picked_folder(game.description, "DRAV.EXE"), "DRAV.EXE");
 }
 
 // The start sequence without a window: the progress callbacks record the
@@ -533,6 +537,48 @@ TEST_F(LauncherLoop, ACancelledDiscChooserKeepsTheDisc) {
   EXPECT_THAT(log, Not(Contains(StartsWith("launcher: picked"))));
   EXPECT_EQ(result.outcome, LaunchOutcome::start);
   EXPECT_EQ(result.options.disc, base / "game-drav");  // unpacked from the disc kept
+}
+
+// A file picked in "Choose a disc image or game file" is judged as the
+// command line judges it: a file of the game stands for its folder, any
+// other is refused in the same words, and the game can't start from it.
+TEST_F(LauncherLoop, APickedFileIsRefusedUnlessItIsTheGames) {
+  game.put_windows(at("win"));
+  game.put_windows(at("other"));
+  put_file(at("letters/notes.txt"), "a letter");
+  struct Case {
+    std::string picked;
+    fs::path folder;
+    std::string verdict;
+    LaunchOutcome outcome;
+  };
+  const std::optional<std::string> refused = unusable_game_path(at("letters/notes.txt"));
+  ASSERT_TRUE(refused);
+  EXPECT_THAT(*refused, EndsWith("notes.txt is neither a game folder nor a disc image this program can read"));
+  const Case cases[] = {
+      {"letters/notes.txt", at("letters/notes.txt"), *refused, LaunchOutcome::quit},
+      {"other/Kolv/WINKOLV.EXE", at("other"), "Found: Windows 95 release", LaunchOutcome::start},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picked);
+    log.clear();
+    sdl.clear_calls();
+    sdl.answer_dialogs(0, at(c.picked).c_str());
+    // From Start (row 6 of 8) Down three times is the file chooser's row.
+    // After the pick the game pad's Start button starts, or the verdict
+    // keeps it from starting and Escape quits.
+    const LaunchResult result =
+        run({key_press(key_down), key_press(key_down), key_press(key_down), key_press(key_return),
+             testing::frame_break(), pad_button_event(true, pad_start), testing::frame_break(), key_press(key_escape)},
+            with_folder("win"));
+    EXPECT_THAT(pressed(), ElementsAre("File, step 0", "Start, step 0"));
+    EXPECT_THAT(log, Contains("launcher: picked \"" + at(c.picked).string() + "\""));
+    EXPECT_THAT(log, Contains("launcher: " + c.verdict));
+    EXPECT_EQ(result.outcome, c.outcome);
+    if (c.outcome == LaunchOutcome::start) EXPECT_EQ(result.options.folder, c.folder);
+    else EXPECT_THAT(status_shown(), EndsWith("is neither a game folder nor a disc image this program can read"));
+    fs::remove(settings_file());
+  }
 }
 
 // A saved folder that was moved or deleted is said to be gone, its whole

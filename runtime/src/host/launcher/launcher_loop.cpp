@@ -333,7 +333,15 @@ fs::path resolve_picked_folder(const ProgramDescription& description, const fs::
   // A file named as a disc image stays one, so that the image check gives its verdict.
   std::error_code error;
   if (is_disc_image_path(picked) && !is_folder(picked) && fs::exists(picked, error)) return picked;
-  const fs::path folder = is_folder(picked) ? picked : picked.parent_path();
+  fs::path folder = picked;
+  if (!is_folder(picked)) {
+    // A file of the game stands for its folder, as on the command line. Any
+    // other file, or a path that isn't there, stays itself: its verdict says
+    // that it is no game folder, in the command line's words.
+    const auto of_file = game_folder_of_file(description, picked);
+    if (!of_file) return picked;
+    folder = *of_file;
+  }
   if (is_folder(folder) && !passes_write_test(folder))
     if (auto device = find_mounted_disc_device(folder)) return *device;
   if (!check_game_files(description, folder)) return folder;
