@@ -896,15 +896,20 @@ TEST_F(LauncherLoop, WaitingForAnotherCopyIsShownAndEscapeCancelsIt) {
   write_disc(at("kolv.iso"), game.windows_disc());
   recomp::testing::HeldLock other(preparation_lock_path(base / "game"));
   put_file(base / "game.unpacking/README.TXT", "the other copy's, half made");
-  const LaunchResult result =
-      run({key_press(key_return), key_press(key_escape), testing::frame_break(), key_press(key_escape)},
-          with_folder("kolv.iso"));
+  // Afterwards Start is still selected: Right there only writes its line.
+  // (The waiting screen takes the input twice: as it is drawn, and when the
+  // work asks whether to go on.)
+  const LaunchResult result = run({key_press(key_return), key_press(key_escape), testing::frame_break(),
+                                   testing::frame_break(), key_press(key_right), key_press(key_escape)},
+                                  with_folder("kolv.iso"));
   EXPECT_EQ(result.outcome, LaunchOutcome::quit);
   const std::string stopped = "Stopped waiting; the other copy goes on preparing the game";
   EXPECT_THAT(log, Contains("launcher: " + stopped));
   EXPECT_THAT(log, Not(Contains(HasSubstr("cancelled"))));
+  // The other copy still holds the folder: the line stays.
   EXPECT_EQ(status_shown(), stopped);
-  EXPECT_THAT(pressed(), ElementsAre("Start, step 0"));
+  EXPECT_THAT(log, Not(Contains(StartsWith("launcher: the other copy is done"))));
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0", "Start, step 1"));
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 68 84 Another copy of Kolv is"));
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 76 96 preparing the game in"));
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 64 140 Waiting for it to finish"));
@@ -916,6 +921,50 @@ TEST_F(LauncherLoop, WaitingForAnotherCopyIsShownAndEscapeCancelsIt) {
   EXPECT_THAT(calls_starting("SDL_RenderDebugText 64 108 Unpacking the disc"), IsEmpty());
   EXPECT_EQ(read_file(base / "game.unpacking/README.TXT"), "the other copy's, half made");
   EXPECT_FALSE(fs::exists(base / "game"));
+}
+
+// Once the other copy that the player stopped waiting for is done, the line
+// shows the verdict again, and Start, still selected, starts the game from
+// the folder that copy made, unpacking nothing.
+TEST_F(LauncherLoop, WhenTheCopyNoLongerWaitedForIsDoneTheVerdictReturns) {
+  write_disc(at("kolv.iso"), game.windows_disc());
+  recomp::testing::HeldLock other(preparation_lock_path(base / "game"));
+  const std::string stopped = "launcher: Stopped waiting; the other copy goes on preparing the game";
+  // The other copy finishes as soon as this one has stopped waiting.
+  const RunLogWriter write_log = [&](std::string_view line) {
+    log.emplace_back(line);
+    if (line != stopped) return;
+    game.put_windows(base / "game", "KOLV/WINKOLV.EXE", "KOLV/ONE.DLL", "KOLV/TWO.DLL");
+    put_file(base / "game/README.TXT", "Read me.");
+    other.let_go();
+  };
+  // The waiting screen takes the input up to the second break; the
+  // launcher's next pass ends at the third, and Enter comes in the one after.
+  for (const sdl3::Event& e : {key_press(key_return), key_press(key_escape), testing::frame_break(),
+                               testing::frame_break(), testing::frame_break(), key_press(key_return)})
+    sdl.push(e);
+  const LaunchResult result = run_launcher_in({.sdl = sdl.library, .sdl_pref_folder = std::nullopt, .log = write_log},
+                                              game.description, with_folder("kolv.iso"));
+  const auto at_line = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+  const auto done = at_line("launcher: the other copy is done with " + (base / "game").string());
+  EXPECT_LT(at_line(stopped), done);
+  ASSERT_LT(done + 1, static_cast<std::ptrdiff_t>(log.size()));
+  EXPECT_EQ(log[static_cast<std::size_t>(done) + 1], "launcher: Found: Windows 95 release, disc image");
+  // The status line drawn last is the verdict.
+  const std::vector<std::string> calls = sdl.calls();
+  const auto last_drawn = [&](const std::string& text) {
+    for (std::size_t i = calls.size(); i-- > 0;)
+      if (calls[i].starts_with("SDL_RenderDebugText ") && calls[i].find(text) != std::string::npos)
+        return static_cast<std::ptrdiff_t>(i);
+    return std::ptrdiff_t{-1};
+  };
+  ASSERT_GE(last_drawn("Stopped waiting"), 0);
+  EXPECT_LT(last_drawn("Stopped waiting"), last_drawn("Found: Windows 95 release, disc image"));
+  EXPECT_EQ(status_shown(), "Found: Windows 95 release, disc image");
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0", "Start, step 0"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+  EXPECT_EQ(result.options.folder, base / "game");
+  EXPECT_THAT(calls_starting("SDL_RenderDebugText 64 108 Unpacking the disc"), IsEmpty());
 }
 
 TEST_F(LauncherLoop, APathWithALineBreakIsNeverWrittenToTheSettings) {

@@ -53,6 +53,9 @@ struct Launcher {
   bool advanced = false;
   GameFileVerdict verdict{};
   std::optional<LauncherNotice> notice{};  // shown in the verdict's place until the next pick
+  // The folder another copy of the program goes on making after this one
+  // stopped waiting for it, while the notice says so.
+  std::optional<fs::path> other_copy_target{};
   std::optional<CaseDuplicates> warnings{};
   RunState state = RunState::running;
   ProgressScreen progress{};
@@ -77,6 +80,7 @@ void show_screen(Launcher& l, bool advanced) {
 void recompute_verdict(Launcher& l) {
   l.verdict = folder_verdict(l.description, l.options);
   l.notice.reset();
+  l.other_copy_target.reset();
   l.log(l.verdict.text);
 }
 
@@ -213,6 +217,7 @@ void handle_event(Launcher& l, const sdl3::Event& e) {
 void take_picks(Launcher& l) {
   if (auto reason = take_picker_failure()) {
     l.log("the file chooser didn't open: " + *reason);
+    l.other_copy_target.reset();  // the notice about it gives way
     l.notice = LauncherNotice{.text = picker_failure_text(*reason),
                               .help = {"Drop the folder or disc image here,", "or give it as the program's argument"}};
   }
@@ -301,6 +306,9 @@ void start_if_ready(Launcher& l) {
   // The verdict stays: once the player has dealt with the reason, Start tries again.
   l.notice = LauncherNotice{.text = failure->message};
   if (failure->run_log) l.notice->help = {"The details are in the run log at", path_text(*failure->run_log)};
+  l.other_copy_target.reset();
+  if (failure->message == waiting_stopped_text && !l.progress.waited_for.empty())
+    l.other_copy_target = l.progress.waited_for;
   l.state = l.progress.quit_requested ? RunState::quit : RunState::running;
   l.progress.quit_requested = false;
   select_kind_or_first(l, failure->row);
@@ -311,14 +319,23 @@ void start_if_ready(Launcher& l) {
 // whose place (not that folder either) the player is shown.
 StartFailure making_failure(const std::string& message, RowKind row, std::string_view to_do,
                             const std::function<void(std::string_view)>& write_log) {
+  // Once the other copy is done, starting again takes what it made.
+  if (message == waiting_stopped_text) return {message, RowKind::Start};
   const fs::path base = game_base_folder();
-  if (message == unpacking_cancelled_text || message == copying_cancelled_text || message == waiting_stopped_text ||
-      passes_write_test(base))
+  if (message == unpacking_cancelled_text || message == copying_cancelled_text || passes_write_test(base))
     return {message, row};
   write_log(message);
   const std::string text = "Can't write to " + path_text(base) + " to " + std::string(to_do);
   if (const auto log = run_log_path()) return {text, row, *log};
   return {text + "; no run log could be written either", row};
+}
+
+// Once the other copy that this one stopped waiting for lets go of the folder
+// it was making (made, or given up), the status line shows the verdict again.
+void watch_other_copy(Launcher& l) {
+  if (!l.other_copy_target || preparation_lock_held(*l.other_copy_target)) return;
+  l.log("the other copy is done with " + path_text(*l.other_copy_target));
+  recompute_verdict(l);
 }
 
 std::string window_error(const LauncherEnvironment& environment) {
@@ -430,6 +447,7 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
       handle_event(l, event);
     }
     take_picks(l);
+    watch_other_copy(l);
     for (const pid_t chooser : watch_chooser_processes())
       l.log("the file chooser runs as process " + std::to_string(chooser));
     if (l.state == RunState::start) start_if_ready(l);

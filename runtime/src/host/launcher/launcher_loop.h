@@ -55,7 +55,7 @@ std::filesystem::path resolve_picked_folder(const ProgramDescription& descriptio
 // Why starting didn't go through, and the row to select for the player.
 struct StartFailure {
   std::string message;
-  RowKind row = RowKind::Folder;  // Disc, or Folder for the first row
+  RowKind row = RowKind::Folder;  // Disc, Start, or Folder for the first row
   // Where the run log is, when the message leaves its details there: a place
   // the player must go to, shown on a line of its own.
   std::optional<std::filesystem::path> run_log{};
