@@ -524,19 +524,99 @@ TEST_F(LauncherLoop, ACancelledDiscChooserKeepsTheDisc) {
   run_chooser(KOLV_FAKE_ZENITY);
   LaunchOptions options = with_folder("installed");
   options.disc = at("dos.iso");
-  // Start (row 7 of 9) is selected; Up five times is the CD row.
+  // Start (row 7 of 9) is selected; Up five times is the CD row, where
+  // Enter offers the choice and Enter again opens the folder chooser.
   std::vector<sdl3::Event> events;
   for (int i = 0; i < 5; ++i) events.push_back(key_press(key_up));
+  events.push_back(key_press(key_return));
   events.push_back(key_press(key_return));
   events.push_back(testing::choosers_answered());
   for (int i = 0; i < 5; ++i) events.push_back(key_press(key_down));
   events.push_back(key_press(key_return));
   const LaunchResult result = run(events, options);
   run_chooser(nullptr);
-  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Start, step 0"));
+  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Disc, Folder...", "Start, step 0"));
+  EXPECT_THAT(calls_starting("chooser started: "), ElementsAre(HasSubstr(disc_folder_picker_title)));
   EXPECT_THAT(log, Not(Contains(StartsWith("launcher: picked"))));
   EXPECT_EQ(result.outcome, LaunchOutcome::start);
   EXPECT_EQ(result.options.disc, base / "game-drav");  // unpacked from the disc kept
+}
+
+// No chooser takes a folder and a file alike, so the CD row, activated,
+// offers both side by side. A CD mounted as a folder is chosen with the
+// folder chooser, a file on it with the file chooser, by keys and by the
+// pointer alike; either way the game reads the CD where it is mounted.
+TEST_F(LauncherLoop, TheCDRowTakesAMountedCDAsItsFolderOrAFileOnIt) {
+  put_file(at("installed/DRAV.EXE"), game.dos_exe);
+  // The DOS release's CD, mounted: read-only, its files in a folder.
+  put_file(at("cdrom/KOLV.PAC"), "archive");
+  put_file(at("cdrom/KOLV/MAIN.PAC"), "main archive");
+  put_file(at("cdrom/CUTS/G_LOGO.JV"), "logo");
+  testing::make_write_test_fail(at("cdrom"));
+  const LauncherRowBox cd_row = launcher_row_box(2, 9, false);  // Folder, File, CD, ...
+  const auto click = [](const sdl3::FRect& box) {
+    return testing::button_event(true, 1, box.x + box.w / 2, box.y + box.h / 2);
+  };
+  struct Case {
+    const char* how;
+    sdl3::Event open;                 // on the CD row, selected at first
+    std::vector<sdl3::Event> choose;  // on the choice it offers
+    const char* picked;
+    const char* title;  // of the chooser that opens
+    std::vector<std::string> pressed;
+  };
+  const Case cases[] = {
+      {"the folder, by keys", key_press(key_return), {key_press(key_return)}, "cdrom", disc_folder_picker_title,
+       {"Disc, step 0", "Disc, Folder..."}},
+      {"a file on it, by keys", key_press(key_right), {key_press(key_right), key_press(key_return)},
+       "cdrom/KOLV/MAIN.PAC", disc_picker_title, {"Disc, step 1", "Disc, Image or file..."}},
+      {"the folder, by the pointer", click(cd_row.box), {click(disc_source_box(DiscSource::folder, cd_row))},
+       "cdrom", disc_folder_picker_title, {"Disc, step 0", "Disc, Folder..."}},
+      {"a file on it, by the pointer", click(cd_row.box), {click(disc_source_box(DiscSource::file, cd_row))},
+       "cdrom/KOLV.PAC", disc_picker_title, {"Disc, step 0", "Disc, Image or file..."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    log.clear();
+    sdl.clear_calls();
+    sdl.answer_dialogs(0, at(c.picked).c_str());
+    // A frame before each step; Enter at last on Start, selected once the CD checks out.
+    std::vector<sdl3::Event> events{testing::frame_break(), c.open, testing::frame_break()};
+    events.insert(events.end(), c.choose.begin(), c.choose.end());
+    events.push_back(testing::frame_break());
+    events.push_back(key_press(key_return));
+    const LaunchResult result = run(events, with_folder("installed"));
+    std::vector<std::string> expected = c.pressed;
+    expected.emplace_back("Start, step 0");
+    EXPECT_EQ(pressed(), expected);
+    EXPECT_THAT(calls_starting("SDL_ShowFileDialogWithProperties"),
+                ElementsAre(HasSubstr(" many=0 title=" + std::string(c.title))));
+    // First the row says what it takes; activated, it shows its two buttons.
+    EXPECT_THAT(drawn_texts(), Contains(std::string(choose_disc_text)));
+    EXPECT_THAT(drawn_texts(), Contains("Folder..."));
+    EXPECT_THAT(drawn_texts(), Contains("Image or file..."));
+    EXPECT_THAT(log, Contains("launcher: picked the disc \"" + at(c.picked).string() + "\""));
+    EXPECT_THAT(log, Contains("launcher: Found: DOS release, installed"));
+    EXPECT_EQ(result.outcome, LaunchOutcome::start);
+    EXPECT_EQ(result.options.disc, at("cdrom"));
+    EXPECT_THAT(calls_starting("SDL_RenderDebugText 64 108 Unpacking"), IsEmpty());
+    fs::remove(settings_file());
+  }
+}
+
+// The CD row's choice is left with Escape, which then doesn't quit, and by
+// moving away; coming back, Enter offers the choice anew.
+TEST_F(LauncherLoop, EscapeOrMovingAwayClosesTheCDRowsChoice) {
+  put_file(at("installed/DRAV.EXE"), game.dos_exe);
+  const LaunchResult result =
+      run({key_press(key_return), testing::frame_break(), key_press(key_escape), key_press(key_return),
+           key_press(key_down), key_press(key_up), key_press(key_escape)},
+          with_folder("installed"));
+  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Disc, step 0"));
+  EXPECT_THAT(calls_starting("SDL_ShowFileDialogWithProperties"), IsEmpty());
+  EXPECT_EQ(result.outcome, LaunchOutcome::quit);
+  EXPECT_FALSE(sdl.called("idle: quit queued"));  // the last Escape quit
+  EXPECT_THAT(drawn_texts(), Contains("Arrows/d-pad, Enter/A, Esc to go back"));
 }
 
 // A file picked in "Choose a disc image or game file" is judged as the
@@ -805,11 +885,17 @@ TEST_F(LauncherLoop, AnInstalledCopyAsksForItsDiscAndUnpacksItWithProgress) {
   put_file(at("installed/DRAV.EXE"), game.dos_exe);
   write_disc(at("dos.iso"), game.dos_disc());
   sdl.answer_dialogs(0, at("dos.iso").c_str());
-  // The CD row is selected at first; Enter picks the disc, then Start is.
+  // The CD row is selected at first; Enter offers its choice, Right marks
+  // the file chooser and Enter opens it; once the disc is picked Start is selected.
   const LaunchResult result =
-      run({key_press(key_return), testing::frame_break(), key_press(key_return)}, with_folder("installed"));
+      run({key_press(key_return), key_press(key_right), key_press(key_return), testing::frame_break(),
+           key_press(key_return)},
+          with_folder("installed"));
   EXPECT_THAT(log, Contains("launcher: Installed copy: choose its CD"));
-  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Start, step 0"));
+  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Disc, Image or file...", "Start, step 0"));
+  EXPECT_THAT(calls_starting("SDL_ShowFileDialogWithProperties"),
+              ElementsAre(StartsWith("SDL_ShowFileDialogWithProperties type=file window=some location=" +
+                                     at("installed").string() + "/ many=0 title=" + disc_picker_title)));
   EXPECT_THAT(log, Contains("launcher: picked the disc \"" + at("dos.iso").string() + "\""));
   EXPECT_THAT(log, Contains("launcher: Found: DOS release, installed"));
   EXPECT_THAT(log, Contains("launcher: unpacking the installed copy's disc"));

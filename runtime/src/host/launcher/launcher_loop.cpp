@@ -56,6 +56,7 @@ struct Launcher {
   // The folder another copy of the program goes on making after this one
   // stopped waiting for it, while the notice says so.
   std::optional<fs::path> other_copy_target{};
+  std::optional<DiscSource> disc_choice{};  // the CD row shows its two buttons, this one marked
   std::optional<CaseDuplicates> warnings{};
   RunState state = RunState::running;
   ProgressScreen progress{};
@@ -64,7 +65,13 @@ struct Launcher {
   void log(std::string_view text) const { write_launcher_log(environment.log, text); }
 };
 
-void select_kind_or_first(Launcher& l, RowKind kind) { l.selected = find_row(l.rows, kind).value_or(0); }
+// The CD row's choice belongs to the row selected when it opened.
+void select_row(Launcher& l, std::size_t row) {
+  if (row != l.selected) l.disc_choice.reset();
+  l.selected = row;
+}
+
+void select_kind_or_first(Launcher& l, RowKind kind) { select_row(l, find_row(l.rows, kind).value_or(0)); }
 
 // Start when the game can start, else the CD row, else the first row.
 void select_for_verdict(Launcher& l) {
@@ -73,6 +80,7 @@ void select_for_verdict(Launcher& l) {
 }
 
 void show_screen(Launcher& l, bool advanced) {
+  l.disc_choice.reset();
   l.advanced = advanced;
   l.rows = build_launcher_rows(l.description, l.options.folder, advanced);
 }
@@ -84,9 +92,25 @@ void recompute_verdict(Launcher& l) {
   l.log(l.verdict.text);
 }
 
+// The CD row's choice: the marked button's chooser opens, for the CD as a
+// folder or as a file.
+void choose_disc_source(Launcher& l, DiscSource source) {
+  l.disc_choice.reset();
+  l.log("pressed Disc, " + std::string(disc_source_label(source)));
+  const fs::path& current = l.options.disc.empty() ? l.options.folder : l.options.disc;
+  if (source == DiscSource::folder) show_disc_folder_picker(l.window, current);
+  else show_disc_picker(l.window, current);
+}
+
 void activate_or_step(Launcher& l, int step) {
   if (l.rows.empty()) return;
   const LauncherRow row = l.rows[l.selected];
+  if (l.disc_choice && row.kind == RowKind::Disc) {
+    // Left and Right go from one button to the other, Enter opens one.
+    if (step == 0) choose_disc_source(l, *l.disc_choice);
+    else l.disc_choice = step < 0 ? DiscSource::folder : DiscSource::file;
+    return;
+  }
   if (step == 0 && row.kind == RowKind::Advanced && !l.advanced) {
     show_screen(l, true);
     l.selected = 0;
@@ -106,7 +130,8 @@ void activate_or_step(Launcher& l, int step) {
       show_game_file_picker(l.window, l.options.folder);
       break;
     case RowKind::Disc:
-      show_disc_picker(l.window, l.options.disc.empty() ? l.options.folder : l.options.disc);
+      // No chooser takes a folder and a file alike: the row offers both.
+      l.disc_choice = DiscSource::folder;
       break;
     case RowKind::Hotkeys:
       if (step == 0) run_hotkeys_screen(l.window, l.description, l.environment.log);
@@ -127,6 +152,10 @@ void activate_or_step(Launcher& l, int step) {
 }
 
 void back_or_quit(Launcher& l, bool window_close) {
+  if (l.disc_choice && !window_close) {
+    l.disc_choice.reset();
+    return;
+  }
   if (l.advanced && !window_close) {
     show_screen(l, false);
     select_kind_or_first(l, RowKind::Advanced);
@@ -138,6 +167,7 @@ void back_or_quit(Launcher& l, bool window_close) {
 void move_selection(Launcher& l, int by) {
   const auto count = static_cast<long long>(l.rows.size());
   if (count == 0) return;
+  l.disc_choice.reset();  // even on a screen of one row
   l.selected = static_cast<std::size_t>(((static_cast<long long>(l.selected) + by) % count + count) % count);
 }
 
@@ -154,7 +184,18 @@ void pointer_on_row(Launcher& l, float x, float y, bool pressed) {
   if (!pointer_moved(l, x, y) && !pressed) return;
   const auto row = launcher_row_at(x, y, l.rows.size(), l.advanced);
   if (!row) return;
-  l.selected = *row;
+  if (l.disc_choice && *row == l.selected) {
+    // On the CD row's buttons the pointer marks one and a click opens it; a
+    // click elsewhere on the row closes the choice again.
+    if (const auto source = disc_source_at(x, y, launcher_row_box(*row, l.rows.size(), l.advanced))) {
+      if (pressed) choose_disc_source(l, *source);
+      else l.disc_choice = *source;
+    } else if (pressed) {
+      l.disc_choice.reset();
+    }
+    return;
+  }
+  select_row(l, *row);
   if (pressed)
     activate_or_step(l, launcher_step_at(x, launcher_value_text(l.description, l.rows[*row], l.options)));
 }
@@ -453,7 +494,7 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
     if (l.state == RunState::start) start_if_ready(l);
     if (l.state != RunState::running) break;
     draw_launcher_screen(*window, description, options, l.rows, l.verdict, l.warnings, l.selected, l.advanced,
-                         l.notice);
+                         l.notice, l.disc_choice);
     window->f.delay(16);
   }
 
