@@ -229,8 +229,11 @@ TEST_F(GameFolder, AChosenDiscIsAnImageADeviceOrAFolder) {
       {temp.path / "dos.iso", {temp.path / "dos.iso", ""}},
       {temp.path / "other.iso", {{}, "Not this game's disc (0 files): " + (temp.path / "other.iso").string()}},
       {temp.path / "cd", {temp.path / "cd", ""}},
-      {temp.path / "cd/KOLV", {temp.path / "cd/KOLV", ""}},  // the marker in its parent
-      {temp.path / "cd/KOLV/OTHER.DAT", {temp.path / "cd/KOLV", ""}},
+      // Inside the CD: the folder that holds the marker, where the game
+      // looks for its files.
+      {temp.path / "cd/KOLV", {temp.path / "cd", ""}},
+      {temp.path / "cd/KOLV/OTHER.DAT", {temp.path / "cd", ""}},
+      {temp.path / "cd/KOLV/MAIN.PAC", {temp.path / "cd", ""}},
       {temp.path / "images", {temp.path / "images/dos.bin", ""}},
       {temp.path / "empty", {{}, "Not Kolv's DOS disc: " + (temp.path / "empty").string()}},
       {temp.path / "absent/x", {{}, "Not Kolv's DOS disc: " + (temp.path / "absent/x").string()}},

@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -75,29 +76,32 @@ TEST(ResolvePickedFolder, APathStandsForTheFolderOfTheGame) {
   put_file(files.at("dos/DRAV.EXE"), game.dos_exe);
   put_file(files.at("dos/README.TXT"), "read me");
   write_disc(files.at("discs/kolv.iso"), game.windows_disc());
+  put_file(files.at("discs/notes.txt"), "not the game");
   put_file(files.at("not-a-disc.iso"), "just text");
   struct Case {
     std::string picked, folder;
   };
   const Case cases[] = {
-      {"dos/DRAV.EXE", "dos"},                 // a file: its folder
+      {"dos/DRAV.EXE", "dos"},                 // a file of the game: its folder
       {"dos/README.TXT", "dos"},
       {"dos", "dos"},
       {"win/Kolv/WINKOLV.EXE", "win"},         // "Kolv" doesn't check out, its parent does
+      {"win/Kolv/ONE.DLL", "win"},
       {"win/Kolv", "win"},
       {"discs/kolv.iso", "discs/kolv.iso"},    // an image that opens
       {"discs", "discs/kolv.iso"},             // a folder holding one
-      {"discs/nothing.txt", "discs/kolv.iso"},
       {"not-a-disc.iso", "not-a-disc.iso"},    // named as an image: the image check has its say
-      {"elsewhere/x", "elsewhere"},
+      // Any other file, and a path that isn't there, stays itself: the
+      // verdict says what it isn't, as for the command line.
+      {"discs/notes.txt", "discs/notes.txt"},
+      {"elsewhere/x", "elsewhere/x"},
   };
   for (const Case& c : cases) {
-    const fs::path expected = c.folder.empty() ? files.base.parent_path() : files.at(c.folder);
     EXPECT_EQ(resolve_picked_folder(game.description, files.at(c.picked)).lexically_normal(),
-              expected.lexically_normal())
+              files.at(c.folder).lexically_normal())
         << c.picked;
   }
-  EXPECT_EQ(resolve_picked_folder(game.description, "DRAV.EXE"), "");
+  EXPECT_EQ(resolve_picked_folder(game.description, "DRAV.EXE"), "DRAV.EXE");
 }
 
 // The start sequence without a window: the progress callbacks record the
@@ -520,19 +524,141 @@ TEST_F(LauncherLoop, ACancelledDiscChooserKeepsTheDisc) {
   run_chooser(KOLV_FAKE_ZENITY);
   LaunchOptions options = with_folder("installed");
   options.disc = at("dos.iso");
-  // Start (row 7 of 9) is selected; Up five times is the CD row.
+  // Start (row 7 of 9) is selected; Up five times is the CD row, where
+  // Enter offers the choice and Enter again opens the folder chooser.
   std::vector<sdl3::Event> events;
   for (int i = 0; i < 5; ++i) events.push_back(key_press(key_up));
+  events.push_back(key_press(key_return));
   events.push_back(key_press(key_return));
   events.push_back(testing::choosers_answered());
   for (int i = 0; i < 5; ++i) events.push_back(key_press(key_down));
   events.push_back(key_press(key_return));
   const LaunchResult result = run(events, options);
   run_chooser(nullptr);
-  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Start, step 0"));
+  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Disc, Folder...", "Start, step 0"));
+  EXPECT_THAT(calls_starting("chooser started: "), ElementsAre(HasSubstr(disc_folder_picker_title)));
   EXPECT_THAT(log, Not(Contains(StartsWith("launcher: picked"))));
   EXPECT_EQ(result.outcome, LaunchOutcome::start);
   EXPECT_EQ(result.options.disc, base / "game-drav");  // unpacked from the disc kept
+}
+
+// No chooser takes a folder and a file alike, so the CD row, activated,
+// offers both side by side. A CD mounted as a folder is chosen with the
+// folder chooser, a file on it with the file chooser, by keys and by the
+// pointer alike; either way the game reads the CD where it is mounted.
+TEST_F(LauncherLoop, TheCDRowTakesAMountedCDAsItsFolderOrAFileOnIt) {
+  put_file(at("installed/DRAV.EXE"), game.dos_exe);
+  // The DOS release's CD, mounted: read-only, its files in a folder.
+  put_file(at("cdrom/KOLV.PAC"), "archive");
+  put_file(at("cdrom/KOLV/MAIN.PAC"), "main archive");
+  put_file(at("cdrom/CUTS/G_LOGO.JV"), "logo");
+  testing::make_write_test_fail(at("cdrom"));
+  const LauncherRowBox cd_row = launcher_row_box(2, 9, false);  // Folder, File, CD, ...
+  const auto click = [](const sdl3::FRect& box) {
+    return testing::button_event(true, 1, box.x + box.w / 2, box.y + box.h / 2);
+  };
+  struct Case {
+    const char* how;
+    sdl3::Event open;                 // on the CD row, selected at first
+    std::vector<sdl3::Event> choose;  // on the choice it offers
+    const char* picked;
+    const char* title;  // of the chooser that opens
+    std::vector<std::string> pressed;
+  };
+  const Case cases[] = {
+      {"the folder, by keys", key_press(key_return), {key_press(key_return)}, "cdrom", disc_folder_picker_title,
+       {"Disc, step 0", "Disc, Folder..."}},
+      {"a file on it, by keys", key_press(key_right), {key_press(key_right), key_press(key_return)},
+       "cdrom/KOLV/MAIN.PAC", disc_picker_title, {"Disc, step 1", "Disc, Image or file..."}},
+      {"the folder, by the pointer", click(cd_row.box), {click(disc_source_box(DiscSource::folder, cd_row))},
+       "cdrom", disc_folder_picker_title, {"Disc, step 0", "Disc, Folder..."}},
+      {"a file on it, by the pointer", click(cd_row.box), {click(disc_source_box(DiscSource::file, cd_row))},
+       "cdrom/KOLV.PAC", disc_picker_title, {"Disc, step 0", "Disc, Image or file..."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    log.clear();
+    sdl.clear_calls();
+    sdl.answer_dialogs(0, at(c.picked).c_str());
+    // A frame before each step; Enter at last on Start, selected once the CD checks out.
+    std::vector<sdl3::Event> events{testing::frame_break(), c.open, testing::frame_break()};
+    events.insert(events.end(), c.choose.begin(), c.choose.end());
+    events.push_back(testing::frame_break());
+    events.push_back(key_press(key_return));
+    const LaunchResult result = run(events, with_folder("installed"));
+    std::vector<std::string> expected = c.pressed;
+    expected.emplace_back("Start, step 0");
+    EXPECT_EQ(pressed(), expected);
+    EXPECT_THAT(calls_starting("SDL_ShowFileDialogWithProperties"),
+                ElementsAre(HasSubstr(" many=0 title=" + std::string(c.title))));
+    // First the row says what it takes; activated, it shows its two buttons.
+    EXPECT_THAT(drawn_texts(), Contains(std::string(choose_disc_text)));
+    EXPECT_THAT(drawn_texts(), Contains("Folder..."));
+    EXPECT_THAT(drawn_texts(), Contains("Image or file..."));
+    EXPECT_THAT(log, Contains("launcher: picked the disc \"" + at(c.picked).string() + "\""));
+    EXPECT_THAT(log, Contains("launcher: Found: DOS release, installed"));
+    EXPECT_EQ(result.outcome, LaunchOutcome::start);
+    EXPECT_EQ(result.options.disc, at("cdrom"));
+    EXPECT_THAT(calls_starting("SDL_RenderDebugText 64 108 Unpacking"), IsEmpty());
+    fs::remove(settings_file());
+  }
+}
+
+// The CD row's choice is left with Escape, which then doesn't quit, and by
+// moving away; coming back, Enter offers the choice anew.
+TEST_F(LauncherLoop, EscapeOrMovingAwayClosesTheCDRowsChoice) {
+  put_file(at("installed/DRAV.EXE"), game.dos_exe);
+  const LaunchResult result =
+      run({key_press(key_return), testing::frame_break(), key_press(key_escape), key_press(key_return),
+           key_press(key_down), key_press(key_up), key_press(key_escape)},
+          with_folder("installed"));
+  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Disc, step 0"));
+  EXPECT_THAT(calls_starting("SDL_ShowFileDialogWithProperties"), IsEmpty());
+  EXPECT_EQ(result.outcome, LaunchOutcome::quit);
+  EXPECT_FALSE(sdl.called("idle: quit queued"));  // the last Escape quit
+  EXPECT_THAT(drawn_texts(), Contains("Arrows/d-pad, Enter/A, Esc to go back"));
+}
+
+// A file picked in "Choose a disc image or game file" is judged as the
+// command line judges it: a file of the game stands for its folder, any
+// other is refused in the same words, and the game can't start from it.
+TEST_F(LauncherLoop, APickedFileIsRefusedUnlessItIsTheGames) {
+  game.put_windows(at("win"));
+  game.put_windows(at("other"));
+  put_file(at("letters/notes.txt"), "a letter");
+  struct Case {
+    std::string picked;
+    fs::path folder;
+    std::string verdict;
+    LaunchOutcome outcome;
+  };
+  const std::optional<std::string> refused = unusable_game_path(at("letters/notes.txt"));
+  ASSERT_TRUE(refused);
+  EXPECT_THAT(*refused, EndsWith("notes.txt is neither a game folder nor a disc image this program can read"));
+  const Case cases[] = {
+      {"letters/notes.txt", at("letters/notes.txt"), *refused, LaunchOutcome::quit},
+      {"other/Kolv/WINKOLV.EXE", at("other"), "Found: Windows 95 release", LaunchOutcome::start},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picked);
+    log.clear();
+    sdl.clear_calls();
+    sdl.answer_dialogs(0, at(c.picked).c_str());
+    // From Start (row 6 of 8) Down three times is the file chooser's row.
+    // After the pick the game pad's Start button starts, or the verdict
+    // keeps it from starting and Escape quits.
+    const LaunchResult result =
+        run({key_press(key_down), key_press(key_down), key_press(key_down), key_press(key_return),
+             testing::frame_break(), pad_button_event(true, pad_start), testing::frame_break(), key_press(key_escape)},
+            with_folder("win"));
+    EXPECT_THAT(pressed(), ElementsAre("File, step 0", "Start, step 0"));
+    EXPECT_THAT(log, Contains("launcher: picked \"" + at(c.picked).string() + "\""));
+    EXPECT_THAT(log, Contains("launcher: " + c.verdict));
+    EXPECT_EQ(result.outcome, c.outcome);
+    if (c.outcome == LaunchOutcome::start) EXPECT_EQ(result.options.folder, c.folder);
+    else EXPECT_THAT(status_shown(), EndsWith("is neither a game folder nor a disc image this program can read"));
+    fs::remove(settings_file());
+  }
 }
 
 // A saved folder that was moved or deleted is said to be gone, its whole
@@ -759,11 +885,17 @@ TEST_F(LauncherLoop, AnInstalledCopyAsksForItsDiscAndUnpacksItWithProgress) {
   put_file(at("installed/DRAV.EXE"), game.dos_exe);
   write_disc(at("dos.iso"), game.dos_disc());
   sdl.answer_dialogs(0, at("dos.iso").c_str());
-  // The CD row is selected at first; Enter picks the disc, then Start is.
+  // The CD row is selected at first; Enter offers its choice, Right marks
+  // the file chooser and Enter opens it; once the disc is picked Start is selected.
   const LaunchResult result =
-      run({key_press(key_return), testing::frame_break(), key_press(key_return)}, with_folder("installed"));
+      run({key_press(key_return), key_press(key_right), key_press(key_return), testing::frame_break(),
+           key_press(key_return)},
+          with_folder("installed"));
   EXPECT_THAT(log, Contains("launcher: Installed copy: choose its CD"));
-  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Start, step 0"));
+  EXPECT_THAT(pressed(), ElementsAre("Disc, step 0", "Disc, Image or file...", "Start, step 0"));
+  EXPECT_THAT(calls_starting("SDL_ShowFileDialogWithProperties"),
+              ElementsAre(StartsWith("SDL_ShowFileDialogWithProperties type=file window=some location=" +
+                                     at("installed").string() + "/ many=0 title=" + disc_picker_title)));
   EXPECT_THAT(log, Contains("launcher: picked the disc \"" + at("dos.iso").string() + "\""));
   EXPECT_THAT(log, Contains("launcher: Found: DOS release, installed"));
   EXPECT_THAT(log, Contains("launcher: unpacking the installed copy's disc"));
@@ -850,15 +982,20 @@ TEST_F(LauncherLoop, WaitingForAnotherCopyIsShownAndEscapeCancelsIt) {
   write_disc(at("kolv.iso"), game.windows_disc());
   recomp::testing::HeldLock other(preparation_lock_path(base / "game"));
   put_file(base / "game.unpacking/README.TXT", "the other copy's, half made");
-  const LaunchResult result =
-      run({key_press(key_return), key_press(key_escape), testing::frame_break(), key_press(key_escape)},
-          with_folder("kolv.iso"));
+  // Afterwards Start is still selected: Right there only writes its line.
+  // (The waiting screen takes the input twice: as it is drawn, and when the
+  // work asks whether to go on.)
+  const LaunchResult result = run({key_press(key_return), key_press(key_escape), testing::frame_break(),
+                                   testing::frame_break(), key_press(key_right), key_press(key_escape)},
+                                  with_folder("kolv.iso"));
   EXPECT_EQ(result.outcome, LaunchOutcome::quit);
   const std::string stopped = "Stopped waiting; the other copy goes on preparing the game";
   EXPECT_THAT(log, Contains("launcher: " + stopped));
   EXPECT_THAT(log, Not(Contains(HasSubstr("cancelled"))));
+  // The other copy still holds the folder: the line stays.
   EXPECT_EQ(status_shown(), stopped);
-  EXPECT_THAT(pressed(), ElementsAre("Start, step 0"));
+  EXPECT_THAT(log, Not(Contains(StartsWith("launcher: the other copy is done"))));
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0", "Start, step 1"));
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 68 84 Another copy of Kolv is"));
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 76 96 preparing the game in"));
   EXPECT_TRUE(sdl.called("SDL_RenderDebugText 64 140 Waiting for it to finish"));
@@ -870,6 +1007,50 @@ TEST_F(LauncherLoop, WaitingForAnotherCopyIsShownAndEscapeCancelsIt) {
   EXPECT_THAT(calls_starting("SDL_RenderDebugText 64 108 Unpacking the disc"), IsEmpty());
   EXPECT_EQ(read_file(base / "game.unpacking/README.TXT"), "the other copy's, half made");
   EXPECT_FALSE(fs::exists(base / "game"));
+}
+
+// Once the other copy that the player stopped waiting for is done, the line
+// shows the verdict again, and Start, still selected, starts the game from
+// the folder that copy made, unpacking nothing.
+TEST_F(LauncherLoop, WhenTheCopyNoLongerWaitedForIsDoneTheVerdictReturns) {
+  write_disc(at("kolv.iso"), game.windows_disc());
+  recomp::testing::HeldLock other(preparation_lock_path(base / "game"));
+  const std::string stopped = "launcher: Stopped waiting; the other copy goes on preparing the game";
+  // The other copy finishes as soon as this one has stopped waiting.
+  const RunLogWriter write_log = [&](std::string_view line) {
+    log.emplace_back(line);
+    if (line != stopped) return;
+    game.put_windows(base / "game", "KOLV/WINKOLV.EXE", "KOLV/ONE.DLL", "KOLV/TWO.DLL");
+    put_file(base / "game/README.TXT", "Read me.");
+    other.let_go();
+  };
+  // The waiting screen takes the input up to the second break; the
+  // launcher's next pass ends at the third, and Enter comes in the one after.
+  for (const sdl3::Event& e : {key_press(key_return), key_press(key_escape), testing::frame_break(),
+                               testing::frame_break(), testing::frame_break(), key_press(key_return)})
+    sdl.push(e);
+  const LaunchResult result = run_launcher_in({.sdl = sdl.library, .sdl_pref_folder = std::nullopt, .log = write_log},
+                                              game.description, with_folder("kolv.iso"));
+  const auto at_line = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+  const auto done = at_line("launcher: the other copy is done with " + (base / "game").string());
+  EXPECT_LT(at_line(stopped), done);
+  ASSERT_LT(done + 1, static_cast<std::ptrdiff_t>(log.size()));
+  EXPECT_EQ(log[static_cast<std::size_t>(done) + 1], "launcher: Found: Windows 95 release, disc image");
+  // The status line drawn last is the verdict.
+  const std::vector<std::string> calls = sdl.calls();
+  const auto last_drawn = [&](const std::string& text) {
+    for (std::size_t i = calls.size(); i-- > 0;)
+      if (calls[i].starts_with("SDL_RenderDebugText ") && calls[i].find(text) != std::string::npos)
+        return static_cast<std::ptrdiff_t>(i);
+    return std::ptrdiff_t{-1};
+  };
+  ASSERT_GE(last_drawn("Stopped waiting"), 0);
+  EXPECT_LT(last_drawn("Stopped waiting"), last_drawn("Found: Windows 95 release, disc image"));
+  EXPECT_EQ(status_shown(), "Found: Windows 95 release, disc image");
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0", "Start, step 0"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+  EXPECT_EQ(result.options.folder, base / "game");
+  EXPECT_THAT(calls_starting("SDL_RenderDebugText 64 108 Unpacking the disc"), IsEmpty());
 }
 
 TEST_F(LauncherLoop, APathWithALineBreakIsNeverWrittenToTheSettings) {

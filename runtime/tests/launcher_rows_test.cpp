@@ -247,6 +247,31 @@ TEST(LauncherGeometry, ThePointerFindsRowsAndArrows) {
   EXPECT_EQ(launcher_step_at(295, std::string(1, 'x')), -1);
 }
 
+// The CD row's two buttons, "Folder..." from 90 and "Image or file..." from
+// 174 (its label ending at 304, as a value's does), each 2 units around its
+// label; the pointer finds them over the row's whole height.
+TEST(LauncherGeometry, ThePointerFindsTheCDRowsButtons) {
+  const LauncherRowBox row = launcher_row_box(2, 9, false);
+  const sdl3::FRect folder = disc_source_box(DiscSource::folder, row), file = disc_source_box(DiscSource::file, row);
+  EXPECT_EQ(folder.x, 90);
+  EXPECT_EQ(folder.w, 76);
+  EXPECT_EQ(file.x, 174);
+  EXPECT_EQ(file.x + 2 + 8 * 16, 304);
+  EXPECT_FLOAT_EQ(file.y, row.text_y - 2);
+  EXPECT_GE(file.y, row.box.y);
+  EXPECT_LE(file.y + file.h, row.box.y + row.box.h);
+  struct Case {
+    float x, y;
+    std::optional<DiscSource> source;
+  };
+  const float top = row.box.y, bottom = row.box.y + row.box.h;
+  const Case cases[] = {{89.9f, top + 5, std::nullopt}, {90, top, DiscSource::folder},
+                        {165.9f, bottom - 0.1f, DiscSource::folder}, {166, top + 5, std::nullopt},
+                        {174, top + 5, DiscSource::file}, {305.9f, top + 5, DiscSource::file},
+                        {306, top + 5, std::nullopt}, {200, top - 0.1f, std::nullopt}, {200, bottom, std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(disc_source_at(c.x, c.y, row), c.source) << c.x << "," << c.y;
+}
+
 TEST(LauncherText, LongTextsAreCutByCharacters) {
   const std::string a48(48, 'a');
   EXPECT_THAT(folder_path_lines(a48), ElementsAre(a48));
@@ -605,8 +630,29 @@ TEST_F(LauncherScreen, TheDiscRowNamesTheDiscOrAsksForOne) {
   draw_launcher_screen(window, game.description, options, rows, folder_verdict(game.description, options),
                        std::nullopt, 2, false);
   EXPECT_THAT(texts(), Contains(::testing::MatchesRegex("16 [0-9.]+ CD")));
-  EXPECT_THAT(texts(), Contains(::testing::MatchesRegex("144 [0-9.]+ Choose disc image...")));
-  EXPECT_TRUE(cell_has(144, t, LauncherStyle{}.bad));
+  EXPECT_THAT(texts(), Contains(::testing::MatchesRegex("72 [0-9.]+ Choose its folder or image\\.\\.\\.")));
+  EXPECT_TRUE(cell_has(72, t, LauncherStyle{}.bad));
+
+  // Activated, the row offers its two choosers, the marked one outlined in
+  // the border colour and written in the value colour; Escape goes back.
+  for (const DiscSource marked : {DiscSource::folder, DiscSource::file}) {
+    sdl.clear_calls();
+    draw_launcher_screen(window, game.description, options, rows, folder_verdict(game.description, options),
+                         std::nullopt, 2, false, std::nullopt, marked);
+    EXPECT_THAT(texts(), Contains(::testing::MatchesRegex("16 [0-9.]+ CD")));
+    EXPECT_THAT(texts(), Contains(::testing::MatchesRegex("92 [0-9.]+ Folder\\.\\.\\.")));
+    EXPECT_THAT(texts(), Contains(::testing::MatchesRegex("176 [0-9.]+ Image or file\\.\\.\\.")));
+    EXPECT_THAT(texts(), ::testing::Not(Contains(::testing::HasSubstr("Choose its folder"))));
+    EXPECT_THAT(texts(), Contains("12 226 Arrows/d-pad, Enter/A, Esc to go back"));
+    const LauncherRowBox row = launcher_row_box(2, rows.size(), false);
+    for (const DiscSource source : {DiscSource::folder, DiscSource::file}) {
+      const sdl3::FRect box = disc_source_box(source, row);
+      const bool on = source == marked;
+      EXPECT_EQ(pixel(static_cast<int>(box.x), static_cast<int>(box.y + 4)) == LauncherStyle{}.border, on);
+      EXPECT_EQ(cell_has(box.x + 2, t, LauncherStyle{}.value), on);
+      EXPECT_EQ(cell_has(box.x + 2, t, LauncherStyle{}.text), !on);
+    }
+  }
 
   sdl.clear_calls();
   options.disc = temp.path / long_name;

@@ -399,6 +399,10 @@ TEST_F(LauncherWindowTest, PickersOpenWithoutFiltersAndAnswerIntoTheirSlots) {
   sdl.answer_dialogs(0, "/picked/disc.cue");
   show_disc_picker(window, folder);
   EXPECT_EQ(take_picked_path(PickerSlot::disc), "/picked/disc.cue");
+  sdl.answer_dialogs(0, "/media/cdrom");
+  show_disc_folder_picker(window, folder);
+  EXPECT_EQ(take_picked_path(PickerSlot::disc), "/media/cdrom");
+  EXPECT_EQ(take_picked_path(PickerSlot::folder), std::nullopt);
   sdl.answer_dialogs(1, nullptr);
   show_game_file_picker(window, folder);
   EXPECT_EQ(take_picked_path(PickerSlot::folder), std::nullopt);
@@ -416,7 +420,8 @@ TEST_F(LauncherWindowTest, PickersOpenWithoutFiltersAndAnswerIntoTheirSlots) {
   const std::string at = " window=some location=" + folder.string() + "/ many=0 title=";
   EXPECT_THAT(calls_starting(shown),
               ElementsAre(shown + "folder" + at + "Choose the game folder",
-                          shown + "file" + at + "Choose the CD of the installed DOS copy",
+                          shown + "file" + at + "Choose the CD of the installed DOS copy: its disc image or a file on it",
+                          shown + "folder" + at + "Choose the CD of the installed DOS copy: its folder",
                           shown + "file" + at + "Choose a disc image or game file",
                           shown + "folder" + at + "Choose the game folder"));
   int (*property_groups)() = nullptr;
@@ -446,9 +451,9 @@ TEST_F(LauncherWindowTest, AChooserProcessCarriesThePickersTitle) {
   ASSERT_EQ(started.size(), 1u);
   const std::string command = started[0].substr(std::string("chooser started: ").size());
   EXPECT_EQ(command, "zenity --file-selection --separator=\\n --filename " + folder.string() +
-                         "/ --title Choose the CD of the installed DOS copy");
-  EXPECT_TRUE(is_chooser_command_line(std::vector<std::string>{
-      "zenity", "--file-selection", "--separator=\n", "--title", "Choose the CD of the installed DOS copy"}));
+                         "/ --title " + disc_picker_title);
+  EXPECT_TRUE(is_chooser_command_line(std::vector<std::string>{"zenity", "--file-selection", "--separator=\n",
+                                                               "--title", disc_picker_title}));
 
   sdl.clear_calls();
   sdl.fail("SDL_CreateProperties");

@@ -194,7 +194,10 @@ FolderChoice find_installed_copy_disc(const ProgramDescription& description, con
   if (is_folder(folder)) {
     if (!passes_write_test(folder))
       if (auto device = find_mounted_disc_device(folder)) return {*device, ""};
-    if (folder_or_parent_holds_main_archive(folder)) return {folder, ""};
+    // The CD is the folder that holds the main archive: a file or folder
+    // picked inside it, as its "Kolv" folder, stands for it.
+    if (folder_holds_main_archive(folder)) return {folder, ""};
+    if (const auto parent = parent_folder(folder); parent && folder_holds_main_archive(*parent)) return {*parent, ""};
     if (auto image = find_disc_image_in_folder(folder))
       if (is_dos_disc_image(description, *image)) return {*image, ""};
   }

@@ -78,8 +78,10 @@ bool needs_installed_copy_disc(const ProgramDescription& description, const std:
 // The disc for an installed copy from the player's choice (empty: a folder
 // "game..." of the base folder that holds the main archive, as an earlier
 // unpack leaves it): a disc image that checks out as the DOS release's, the
-// device of a CD mounted at the chosen folder, a folder with the main archive
-// (or whose parent has it), or a DOS release's disc image in the chosen folder.
+// device of a CD mounted at the chosen folder, the folder with the main
+// archive (the chosen one, or its parent when that has it), or a DOS
+// release's disc image in the chosen folder. A file chosen stands for its
+// folder.
 FolderChoice find_installed_copy_disc(const ProgramDescription& description, const std::filesystem::path& disc_option);
 
 bool folder_holds_main_archive(const std::filesystem::path& folder);

@@ -53,6 +53,10 @@ struct Launcher {
   bool advanced = false;
   GameFileVerdict verdict{};
   std::optional<LauncherNotice> notice{};  // shown in the verdict's place until the next pick
+  // The folder another copy of the program goes on making after this one
+  // stopped waiting for it, while the notice says so.
+  std::optional<fs::path> other_copy_target{};
+  std::optional<DiscSource> disc_choice{};  // the CD row shows its two buttons, this one marked
   std::optional<CaseDuplicates> warnings{};
   RunState state = RunState::running;
   ProgressScreen progress{};
@@ -61,7 +65,13 @@ struct Launcher {
   void log(std::string_view text) const { write_launcher_log(environment.log, text); }
 };
 
-void select_kind_or_first(Launcher& l, RowKind kind) { l.selected = find_row(l.rows, kind).value_or(0); }
+// The CD row's choice belongs to the row selected when it opened.
+void select_row(Launcher& l, std::size_t row) {
+  if (row != l.selected) l.disc_choice.reset();
+  l.selected = row;
+}
+
+void select_kind_or_first(Launcher& l, RowKind kind) { select_row(l, find_row(l.rows, kind).value_or(0)); }
 
 // Start when the game can start, else the CD row, else the first row.
 void select_for_verdict(Launcher& l) {
@@ -70,6 +80,7 @@ void select_for_verdict(Launcher& l) {
 }
 
 void show_screen(Launcher& l, bool advanced) {
+  l.disc_choice.reset();
   l.advanced = advanced;
   l.rows = build_launcher_rows(l.description, l.options.folder, advanced);
 }
@@ -77,12 +88,29 @@ void show_screen(Launcher& l, bool advanced) {
 void recompute_verdict(Launcher& l) {
   l.verdict = folder_verdict(l.description, l.options);
   l.notice.reset();
+  l.other_copy_target.reset();
   l.log(l.verdict.text);
+}
+
+// The CD row's choice: the marked button's chooser opens, for the CD as a
+// folder or as a file.
+void choose_disc_source(Launcher& l, DiscSource source) {
+  l.disc_choice.reset();
+  l.log("pressed Disc, " + std::string(disc_source_label(source)));
+  const fs::path& current = l.options.disc.empty() ? l.options.folder : l.options.disc;
+  if (source == DiscSource::folder) show_disc_folder_picker(l.window, current);
+  else show_disc_picker(l.window, current);
 }
 
 void activate_or_step(Launcher& l, int step) {
   if (l.rows.empty()) return;
   const LauncherRow row = l.rows[l.selected];
+  if (l.disc_choice && row.kind == RowKind::Disc) {
+    // Left and Right go from one button to the other, Enter opens one.
+    if (step == 0) choose_disc_source(l, *l.disc_choice);
+    else l.disc_choice = step < 0 ? DiscSource::folder : DiscSource::file;
+    return;
+  }
   if (step == 0 && row.kind == RowKind::Advanced && !l.advanced) {
     show_screen(l, true);
     l.selected = 0;
@@ -102,7 +130,8 @@ void activate_or_step(Launcher& l, int step) {
       show_game_file_picker(l.window, l.options.folder);
       break;
     case RowKind::Disc:
-      show_disc_picker(l.window, l.options.disc.empty() ? l.options.folder : l.options.disc);
+      // No chooser takes a folder and a file alike: the row offers both.
+      l.disc_choice = DiscSource::folder;
       break;
     case RowKind::Hotkeys:
       if (step == 0) run_hotkeys_screen(l.window, l.description, l.environment.log);
@@ -123,6 +152,10 @@ void activate_or_step(Launcher& l, int step) {
 }
 
 void back_or_quit(Launcher& l, bool window_close) {
+  if (l.disc_choice && !window_close) {
+    l.disc_choice.reset();
+    return;
+  }
   if (l.advanced && !window_close) {
     show_screen(l, false);
     select_kind_or_first(l, RowKind::Advanced);
@@ -134,6 +167,7 @@ void back_or_quit(Launcher& l, bool window_close) {
 void move_selection(Launcher& l, int by) {
   const auto count = static_cast<long long>(l.rows.size());
   if (count == 0) return;
+  l.disc_choice.reset();  // even on a screen of one row
   l.selected = static_cast<std::size_t>(((static_cast<long long>(l.selected) + by) % count + count) % count);
 }
 
@@ -150,7 +184,18 @@ void pointer_on_row(Launcher& l, float x, float y, bool pressed) {
   if (!pointer_moved(l, x, y) && !pressed) return;
   const auto row = launcher_row_at(x, y, l.rows.size(), l.advanced);
   if (!row) return;
-  l.selected = *row;
+  if (l.disc_choice && *row == l.selected) {
+    // On the CD row's buttons the pointer marks one and a click opens it; a
+    // click elsewhere on the row closes the choice again.
+    if (const auto source = disc_source_at(x, y, launcher_row_box(*row, l.rows.size(), l.advanced))) {
+      if (pressed) choose_disc_source(l, *source);
+      else l.disc_choice = *source;
+    } else if (pressed) {
+      l.disc_choice.reset();
+    }
+    return;
+  }
+  select_row(l, *row);
   if (pressed)
     activate_or_step(l, launcher_step_at(x, launcher_value_text(l.description, l.rows[*row], l.options)));
 }
@@ -213,6 +258,7 @@ void handle_event(Launcher& l, const sdl3::Event& e) {
 void take_picks(Launcher& l) {
   if (auto reason = take_picker_failure()) {
     l.log("the file chooser didn't open: " + *reason);
+    l.other_copy_target.reset();  // the notice about it gives way
     l.notice = LauncherNotice{.text = picker_failure_text(*reason),
                               .help = {"Drop the folder or disc image here,", "or give it as the program's argument"}};
   }
@@ -301,6 +347,9 @@ void start_if_ready(Launcher& l) {
   // The verdict stays: once the player has dealt with the reason, Start tries again.
   l.notice = LauncherNotice{.text = failure->message};
   if (failure->run_log) l.notice->help = {"The details are in the run log at", path_text(*failure->run_log)};
+  l.other_copy_target.reset();
+  if (failure->message == waiting_stopped_text && !l.progress.waited_for.empty())
+    l.other_copy_target = l.progress.waited_for;
   l.state = l.progress.quit_requested ? RunState::quit : RunState::running;
   l.progress.quit_requested = false;
   select_kind_or_first(l, failure->row);
@@ -311,14 +360,23 @@ void start_if_ready(Launcher& l) {
 // whose place (not that folder either) the player is shown.
 StartFailure making_failure(const std::string& message, RowKind row, std::string_view to_do,
                             const std::function<void(std::string_view)>& write_log) {
+  // Once the other copy is done, starting again takes what it made.
+  if (message == waiting_stopped_text) return {message, RowKind::Start};
   const fs::path base = game_base_folder();
-  if (message == unpacking_cancelled_text || message == copying_cancelled_text || message == waiting_stopped_text ||
-      passes_write_test(base))
+  if (message == unpacking_cancelled_text || message == copying_cancelled_text || passes_write_test(base))
     return {message, row};
   write_log(message);
   const std::string text = "Can't write to " + path_text(base) + " to " + std::string(to_do);
   if (const auto log = run_log_path()) return {text, row, *log};
   return {text + "; no run log could be written either", row};
+}
+
+// Once the other copy that this one stopped waiting for lets go of the folder
+// it was making (made, or given up), the status line shows the verdict again.
+void watch_other_copy(Launcher& l) {
+  if (!l.other_copy_target || preparation_lock_held(*l.other_copy_target)) return;
+  l.log("the other copy is done with " + path_text(*l.other_copy_target));
+  recompute_verdict(l);
 }
 
 std::string window_error(const LauncherEnvironment& environment) {
@@ -333,7 +391,15 @@ fs::path resolve_picked_folder(const ProgramDescription& description, const fs::
   // A file named as a disc image stays one, so that the image check gives its verdict.
   std::error_code error;
   if (is_disc_image_path(picked) && !is_folder(picked) && fs::exists(picked, error)) return picked;
-  const fs::path folder = is_folder(picked) ? picked : picked.parent_path();
+  fs::path folder = picked;
+  if (!is_folder(picked)) {
+    // A file of the game stands for its folder, as on the command line. Any
+    // other file, or a path that isn't there, stays itself: its verdict says
+    // that it is no game folder, in the command line's words.
+    const auto of_file = game_folder_of_file(description, picked);
+    if (!of_file) return picked;
+    folder = *of_file;
+  }
   if (is_folder(folder) && !passes_write_test(folder))
     if (auto device = find_mounted_disc_device(folder)) return *device;
   if (!check_game_files(description, folder)) return folder;
@@ -422,12 +488,13 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
       handle_event(l, event);
     }
     take_picks(l);
+    watch_other_copy(l);
     for (const pid_t chooser : watch_chooser_processes())
       l.log("the file chooser runs as process " + std::to_string(chooser));
     if (l.state == RunState::start) start_if_ready(l);
     if (l.state != RunState::running) break;
     draw_launcher_screen(*window, description, options, l.rows, l.verdict, l.warnings, l.selected, l.advanced,
-                         l.notice);
+                         l.notice, l.disc_choice);
     window->f.delay(16);
   }
 

@@ -44,15 +44,18 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
                              LaunchOptions options);
 
 // The game folder a picked or dropped path stands for: a file named as a disc
-// image, whether it opens or not; else the path's folder (the path itself, or a file's folder), turned
-// into the device of a CD mounted there, a disc image inside it, or its
-// parent when the game's files are there rather than in it.
+// image, whether it opens or not; a file of the game's folder
+// (`game_folder_of_file`) stands for that folder; any other file, and a path
+// that isn't there, stays itself, for its verdict to say so. A folder (or the
+// one a file stands for) is turned into the device of a CD mounted there, a
+// disc image inside it, or its parent when the game's files are there rather
+// than in it.
 std::filesystem::path resolve_picked_folder(const ProgramDescription& description, const std::filesystem::path& picked);
 
 // Why starting didn't go through, and the row to select for the player.
 struct StartFailure {
   std::string message;
-  RowKind row = RowKind::Folder;  // Disc, or Folder for the first row
+  RowKind row = RowKind::Folder;  // Disc, Start, or Folder for the first row
   // Where the run log is, when the message leaves its details there: a place
   // the player must go to, shown on a line of its own.
   std::optional<std::filesystem::path> run_log{};

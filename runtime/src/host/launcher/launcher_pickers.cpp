@@ -157,6 +157,10 @@ void show_disc_picker(const LauncherWindow& window, const fs::path& current) {
   show_picker(window, sdl3::FileDialogType::open_file, &disc_picker_done, disc_picker_title, current);
 }
 
+void show_disc_folder_picker(const LauncherWindow& window, const fs::path& current) {
+  show_picker(window, sdl3::FileDialogType::open_folder, &disc_picker_done, disc_folder_picker_title, current);
+}
+
 void drop_open_pickers() { dropped_through.store(pickers_shown.load()); }
 
 }  // namespace recomp

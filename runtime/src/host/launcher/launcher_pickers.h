@@ -3,8 +3,8 @@
 //
 // SDL may answer a picker on a thread of its own, so a pick is not handed to
 // the launcher directly: the completion handler puts it into its slot (the
-// folder slot for a game folder or game file, the disc slot for a disc
-// image), replacing a pick not yet taken, and the launcher's loop takes it
+// folder slot for a game folder or game file, the disc slot for the CD of an
+// installed copy), replacing a pick not yet taken, and the launcher's loop takes it
 // out once per pass. Each slot has its own lock and lives for the process.
 // A picker that fails (SDL finds no file chooser on the desktop) leaves its
 // reason, SDL's error text, in a third slot of the same kind.
@@ -53,10 +53,14 @@ void disc_picker_done(void* userdata, const char* const* filelist, int filter);
 // picker starts is watched for (host/launcher/chooser_processes.h).
 inline constexpr const char* folder_picker_title = "Choose the game folder";
 inline constexpr const char* game_file_picker_title = "Choose a disc image or game file";
-inline constexpr const char* disc_picker_title = "Choose the CD of the installed DOS copy";
+// The installed DOS copy's CD is chosen as a file (its disc image, or a file
+// on it) or as a folder (where it is mounted); both answer into the disc slot.
+inline constexpr const char* disc_picker_title = "Choose the CD of the installed DOS copy: its disc image or a file on it";
+inline constexpr const char* disc_folder_picker_title = "Choose the CD of the installed DOS copy: its folder";
 void show_folder_picker(const LauncherWindow& window, const std::filesystem::path& current);
 void show_game_file_picker(const LauncherWindow& window, const std::filesystem::path& current);
 void show_disc_picker(const LauncherWindow& window, const std::filesystem::path& current);
+void show_disc_folder_picker(const LauncherWindow& window, const std::filesystem::path& current);
 
 // The launcher ends: the answers of the pickers shown so far, which come when
 // their choosers are ended, are ignored.

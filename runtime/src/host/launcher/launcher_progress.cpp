@@ -51,6 +51,7 @@ void draw_progress(ProgressScreen& screen, u64 done, u64 total) {
 void draw_waiting(ProgressScreen& screen, const std::filesystem::path& target) {
   take_pending_input(screen);
   screen.waiting = true;
+  screen.waited_for = target;
   screen.last_percent = std::numeric_limits<u64>::max();  // the bar is drawn anew once the work goes on
 
   const LauncherWindow& window = *screen.window;

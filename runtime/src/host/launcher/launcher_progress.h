@@ -28,6 +28,7 @@ struct ProgressScreen {
   sdl3::Event event{};
   u64 last_percent = std::numeric_limits<u64>::max();  // none drawn yet
   bool waiting = false;  // the screen says that another copy is making the folder
+  std::filesystem::path waited_for{};  // the folder another copy was making, once the work waited for it
   bool cancel_requested = false;
   bool quit_requested = false;  // the window was asked to close
 };

@@ -220,6 +220,26 @@ std::optional<std::size_t> launcher_row_at(float x, float y, std::size_t row_cou
 
 float right_aligned_x(std::string_view text) { return 304.0f - 8.0f * static_cast<float>(character_count(text)); }
 
+std::string_view disc_source_label(DiscSource source) {
+  return source == DiscSource::folder ? "Folder..." : "Image or file...";
+}
+
+sdl3::FRect disc_source_box(DiscSource source, const LauncherRowBox& row) {
+  const auto width = [](DiscSource of) { return 8.0f * static_cast<float>(disc_source_label(of).size()) + 4; };
+  const float file_x = 306 - width(DiscSource::file);
+  const float x = source == DiscSource::file ? file_x : file_x - 8 - width(DiscSource::folder);
+  return {x, row.text_y - 2, width(source), 12};
+}
+
+std::optional<DiscSource> disc_source_at(float x, float y, const LauncherRowBox& row) {
+  if (!(y >= row.box.y && y < row.box.y + row.box.h)) return std::nullopt;
+  for (const DiscSource source : {DiscSource::folder, DiscSource::file}) {
+    const sdl3::FRect box = disc_source_box(source, row);
+    if (x >= box.x && x < box.x + box.w) return source;
+  }
+  return std::nullopt;
+}
+
 int launcher_step_at(float x, const std::optional<std::string>& value_text) {
   if (!value_text) return 0;
   const float v = right_aligned_x(*value_text);

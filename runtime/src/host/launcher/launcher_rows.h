@@ -98,6 +98,23 @@ int launcher_step_at(float x, const std::optional<std::string>& value_text);
 // Where a right-aligned text starts so that it ends at x 304.
 float right_aligned_x(std::string_view text);
 
+// The two ways the CD row takes an installed copy's CD, shown side by side on
+// the row once it is activated, since a file chooser can't choose a folder
+// nor a folder chooser a file: a folder (where the CD is mounted, say), or a
+// file (a disc image, or any file on the CD).
+enum class DiscSource : u8 { folder, file };
+// "Folder...", "Image or file...".
+std::string_view disc_source_label(DiscSource source);
+// The button's outline on the CD row, 2 units around its label at the row's
+// text line: the file's label ends at x 304 as a value does, the folder's
+// lies left of it.
+sdl3::FRect disc_source_box(DiscSource source, const LauncherRowBox& row);
+// The button under a canvas point on that row, if any: within its outline's
+// width, anywhere in the row's height.
+std::optional<DiscSource> disc_source_at(float x, float y, const LauncherRowBox& row);
+// What the CD row says while no CD checks out.
+inline constexpr std::string_view choose_disc_text = "Choose its folder or image...";
+
 // The folder's path in one line of up to 48 characters or two, cut at a
 // separator where one fits; longer than 96 characters it keeps its last 93
 // behind "...".

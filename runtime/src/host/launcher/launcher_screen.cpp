@@ -73,12 +73,21 @@ void draw_folder_row(const LauncherWindow& window, const LauncherStyle& style, c
 }
 
 void draw_disc_row(const LauncherWindow& window, const LauncherStyle& style, const ProgramDescription& description,
-                   const LaunchOptions& options, float t) {
+                   const LaunchOptions& options, const LauncherRowBox& place, std::optional<DiscSource> choosing) {
+  const float t = place.text_y;
   draw_launcher_text(window, "CD", style.text, 16, t);
+  if (choosing) {
+    for (const DiscSource source : {DiscSource::folder, DiscSource::file}) {
+      const sdl3::FRect box = disc_source_box(source, place);
+      const bool marked = source == *choosing;
+      if (marked) outline_launcher_rect(window, box, style.border);
+      draw_launcher_text(window, disc_source_label(source), marked ? style.value : style.text, box.x + 2, t);
+    }
+    return;
+  }
   const FolderChoice disc = installed_copy_disc_cached(description, options.disc);
   if (!disc.ok()) {
-    constexpr std::string_view choose = "Choose disc image...";
-    draw_launcher_text(window, choose, style.bad, right_aligned_x(choose), t);
+    draw_launcher_text(window, choose_disc_text, style.bad, right_aligned_x(choose_disc_text), t);
     return;
   }
   const std::string name =
@@ -88,7 +97,8 @@ void draw_disc_row(const LauncherWindow& window, const LauncherStyle& style, con
 
 void draw_row(const LauncherWindow& window, const LauncherStyle& style, const ProgramDescription& description,
               const LaunchOptions& options, const GameFileVerdict& verdict,
-              const std::optional<LauncherNotice>& notice, const LauncherRow& row, const LauncherRowBox& place) {
+              const std::optional<LauncherNotice>& notice, const LauncherRow& row, const LauncherRowBox& place,
+              std::optional<DiscSource> disc_choice) {
   const float t = place.text_y;
   const bool software = renderer_is_software(description.renderers, options.renderer);
   const auto dim_pair = [&](std::string_view label, std::string_view value, float value_x) {
@@ -98,7 +108,7 @@ void draw_row(const LauncherWindow& window, const LauncherStyle& style, const Pr
   switch (row.kind) {
     case RowKind::Folder: return draw_folder_row(window, style, options, verdict, notice, place.box.y);
     case RowKind::File: return draw_launcher_text(window, "Choose a disc image or game file", style.text, 16, t);
-    case RowKind::Disc: return draw_disc_row(window, style, description, options, t);
+    case RowKind::Disc: return draw_disc_row(window, style, description, options, place, disc_choice);
     case RowKind::Hotkeys: return draw_launcher_text(window, "Hotkeys...", style.text, 120, t);
     case RowKind::Advanced: return draw_launcher_text(window, "Advanced settings...", style.text, 80, t);
     case RowKind::Back: return draw_launcher_text(window, "Back", style.text, 144, t);
@@ -133,7 +143,8 @@ std::string_view launcher_hint(const ProgramDescription& description, const Laun
 void draw_launcher_screen(const LauncherWindow& window, const ProgramDescription& description,
                           const LaunchOptions& options, std::span<const LauncherRow> rows,
                           const GameFileVerdict& verdict, const std::optional<CaseDuplicates>& warnings,
-                          std::size_t selected, bool advanced, const std::optional<LauncherNotice>& notice) {
+                          std::size_t selected, bool advanced, const std::optional<LauncherNotice>& notice,
+                          std::optional<DiscSource> disc_choice) {
   const LauncherStyle style = launcher_style();
   draw_launcher_background(window);
   draw_launcher_header(window, upper_case(description.title), description.version);
@@ -145,7 +156,8 @@ void draw_launcher_screen(const LauncherWindow& window, const ProgramDescription
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const LauncherRowBox place = launcher_row_box(i, rows.size(), advanced);
     draw_launcher_box(window, place.box, i == selected);
-    draw_row(window, style, description, options, verdict, notice, rows[i], place);
+    draw_row(window, style, description, options, verdict, notice, rows[i], place,
+             i == selected ? disc_choice : std::nullopt);
   }
   const auto bottom_line = [&](std::string_view text, Rgb colour, float y) {
     const FittedLine line = fit_bottom_line(text);
@@ -164,8 +176,9 @@ void draw_launcher_screen(const LauncherWindow& window, const ProgramDescription
     bottom_line(warnings->hint, style.value, 226);
   } else {
     bottom_line(launcher_hint(description, options), style.dim, 214);
-    bottom_line(advanced ? "Arrows/d-pad, Enter/A, Esc to go back" : "Arrows/d-pad, Enter/A, Esc to quit", style.dim,
-                226);
+    // Escape closes the CD row's choice as it leaves the advanced screen.
+    bottom_line(advanced || disc_choice ? "Arrows/d-pad, Enter/A, Esc to go back" : "Arrows/d-pad, Enter/A, Esc to quit",
+                style.dim, 226);
   }
   if (!picture_mode.load()) window.f.render_present(window.renderer);
 }

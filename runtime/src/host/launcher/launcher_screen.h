@@ -29,12 +29,14 @@ struct LauncherNotice {
 };
 
 // Draws the screen and presents it, except while a picture of the launcher is
-// being taken (`set_launcher_picture_mode`).
+// being taken (`set_launcher_picture_mode`). With `disc_choice`, the selected
+// CD row shows its two buttons with that one marked.
 void draw_launcher_screen(const LauncherWindow& window, const ProgramDescription& description,
                           const LaunchOptions& options, std::span<const LauncherRow> rows,
                           const GameFileVerdict& verdict, const std::optional<CaseDuplicates>& warnings,
                           std::size_t selected, bool advanced,
-                          const std::optional<LauncherNotice>& notice = std::nullopt);
+                          const std::optional<LauncherNotice>& notice = std::nullopt,
+                          std::optional<DiscSource> disc_choice = std::nullopt);
 
 // While on, screens are drawn but not presented. Process-wide.
 void set_launcher_picture_mode(bool on);

@@ -480,6 +480,17 @@ fs::path staging_folder_path(const fs::path& target, std::string_view word) {
 
 fs::path preparation_lock_path(const fs::path& target) { return staging_folder_path(target, "lock"); }
 
+bool preparation_lock_held(const fs::path& target) {
+  const fs::path path = preparation_lock_path(target);
+  // Never made here: a file that isn't there is held by nobody.
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  // A lock taken here is let go at once, by the close.
+  const bool held = try_lock_file(fd) == LockTry::held_elsewhere;
+  ::close(fd);
+  return held;
+}
+
 bool is_safe_relative_path(std::string_view path) {
   if (path.empty()) return false;
   std::size_t start = 0;

@@ -86,6 +86,10 @@ std::filesystem::path staging_folder_path(const std::filesystem::path& target, s
 // it too.
 std::filesystem::path preparation_lock_path(const std::filesystem::path& target);
 
+// Whether another copy of the program holds the target's lock now, as it
+// does while it makes the target.
+bool preparation_lock_held(const std::filesystem::path& target);
+
 // Whether a path read from a disc or an archive may be joined onto a folder:
 // "/" between components, none empty, ".", ".." or holding "\", NUL or
 // another control byte.
