@@ -91,9 +91,10 @@ class BuildFolderProgram : public ::testing::Test {
   }
 
   // Runs the program with the launcher's events (one a line, in the
-  // stand-in's words), or headless when there are none.
-  ChildResult run(const std::vector<std::string>& arguments, const std::string& events) const {
-    testing::write_file(home.path / "events.txt", events);
+  // stand-in's words), or headless.
+  static constexpr const char* headless = nullptr;
+  ChildResult run(const std::vector<std::string>& arguments, const char* events) const {
+    testing::write_file(home.path / "events.txt", events ? events : "");
     EnvironmentChanges environment = {
         {"HOME", home.path.string()},
         {"XDG_CONFIG_HOME", (home.path / "config").string()},
@@ -102,7 +103,7 @@ class BuildFolderProgram : public ::testing::Test {
         {"SDL_STANDIN_EVENTS", (home.path / "events.txt").string()},
         {"SDL_STANDIN_USABLE_BOUNDS", "640x400"},
     };
-    if (events.empty()) environment.emplace_back("RECOMP_HEADLESS", "1");
+    if (!events) environment.emplace_back("RECOMP_HEADLESS", "1");
     for (const char* name : {"RECOMP_TRACE", "RECOMP_IMPORTS", "RECOMP_DOS_ARGUMENTS", "RECOMP_SCALE",
                              "RECOMP_FULLSCREEN", "RECOMP_GLIDE", "RECOMP_OUT", "SDL_STANDIN_FAIL",
                              "SDL_STANDIN_CALLS"})
@@ -119,7 +120,15 @@ class BuildFolderProgram : public ::testing::Test {
 TEST_F(BuildFolderProgram, TheGameItsSavesAndTheSettingsOutliveARebuild) {
   write_disc(work.path / "kolv.iso");
   build_program();
-  ChildResult result = run({}, "drop " + (work.path / "kolv.iso").string() + "\nframe\nkey 13\n");
+  // Nothing found yet: the player is told to make the folder named game
+  // there too, not beside the program.
+  ChildResult nothing = run({}, headless);
+  EXPECT_EQ(nothing.exit_code, 1);
+  EXPECT_THAT(nothing.err, HasSubstr("put the game's files in a folder named game in " + data().string() +
+                                     ", or start it with the folder as its argument."));
+
+  const std::string drop = "drop " + (work.path / "kolv.iso").string() + "\nframe\nkey 13\n";
+  ChildResult result = run({}, drop.c_str());
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr(ran));
   const fs::path game = data() / "game";
@@ -140,7 +149,7 @@ TEST_F(BuildFolderProgram, TheGameItsSavesAndTheSettingsOutliveARebuild) {
   EXPECT_EQ(folder_entries(program_folder()), as_built());
 
   // Headless, without the settings: the search finds it in the XDG data folder.
-  result = run({}, "");
+  result = run({}, headless);
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_THAT(run_log(), HasSubstr("\ngame folder: " + game.string() + "\n"));
   EXPECT_EQ(folder_entries(program_folder()), as_built());
@@ -165,12 +174,12 @@ TEST_F(BuildFolderProgram, WhatEarlierRunsLeftBesideTheProgramIsStillUsed) {
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
-    std::string events;
+    const char* events;  // a launcher shown would quit
   };
   const Case cases[] = {
-      {"the saved folder, the launcher skipped as chosen", {}, "shift\n"},
-      {"the disc image, unpacked there before", {"--play", (work.path / "kolv.iso").string()}, ""},
-      {"the search, headless", {}, ""},
+      {"the saved folder, the launcher skipped as chosen", {}, "key 27\n"},
+      {"the disc image, unpacked there before", {"--play", (work.path / "kolv.iso").string()}, headless},
+      {"the search, headless", {}, headless},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,8 +188,10 @@ TEST_F(BuildFolderProgram, WhatEarlierRunsLeftBesideTheProgramIsStillUsed) {
     EXPECT_THAT(result.out, HasSubstr(ran));
     EXPECT_THAT(result.out, Not(HasSubstr("unpacking")));
     EXPECT_THAT(run_log(), HasSubstr("\ngame folder: " + beside.string() + "\n"));
+    if (c.events) {
+      EXPECT_THAT(run_log(), HasSubstr("\nlauncher: skipped, as chosen; "));
+    }
   }
-  EXPECT_THAT(run_log(), Not(HasSubstr("launcher: opening the window")));
   EXPECT_EQ(read_file(settings_in(program_folder())), settings);
   EXPECT_EQ(read_file(beside / "SAVE0.SAV"), "a saved game");
   EXPECT_FALSE(fs::exists(data() / "game"));
