@@ -476,6 +476,15 @@ TEST_F(Settings, ABuildFolderKeepsTheSettingsInTheXdgFolders) {
   apply_settings_file(plain_description(), again, pref);
   EXPECT_EQ(again.scale, 5u);
   EXPECT_FALSE(again.skip_launcher);
+
+  // Without the XDG folders the files stay beside the program, start-up is
+  // told why, and the launcher's row may be changed as anywhere else.
+  set_xdg_mode("Kolv", false);
+  env.unset("HOME");
+  EXPECT_EQ(load_settings_location(plain_description(), false),
+            "HOME isn't an absolute path, so the XDG folders aren't known");
+  EXPECT_FALSE(settings_location());
+  EXPECT_FALSE(read_launch_options(plain_description(), {}, nullptr).xdg_for_build_folder);
 }
 
 TEST_F(Settings, WrittenTextInItsOrder) {
