@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "game_files_fixture.h"
+#include "base/program_paths.h"
 #include "host/launcher/settings.h"
 #include "scoped_environment.h"
 
@@ -245,6 +246,57 @@ TEST_F(GameFolder, AChosenDiscIsAnImageADeviceOrAFolder) {
     EXPECT_EQ(choice.path, expected.path) << option;
     EXPECT_EQ(choice.error, expected.error) << option;
   }
+}
+
+// Run from its build folder, the program makes its folders in the XDG data
+// folder, where a rebuild doesn't reach them; the unpacked discs and the copy
+// that earlier runs made beside it are still used, after those of the XDG
+// data folder, and nothing is unpacked or copied again.
+TEST_F(GameFolder, FromABuildFolderNewFoldersGoToTheXdgDataFolder) {
+  write_disc(temp.path / "windows.iso", game.windows_disc());
+  write_disc(temp.path / "dos.iso", game.dos_disc());
+  testing::IsoImageSpec patched = game.windows_disc();
+  patched.root.push_back(testing::iso_file("PATCH.TXT;1", "a later pressing"));
+  write_disc(temp.path / "patched.iso", patched);
+  put_windows_game(temp.path / "cd");
+  testing::make_write_test_fail(temp.path / "cd");
+  // An earlier run, beside the program.
+  ASSERT_EQ(prepare_disc_folder(game.description, temp.path / "windows.iso", {}).path, base / "game");
+  ASSERT_EQ(prepare_disc_folder(game.description, temp.path / "dos.iso", {}).path, base / "game-drav");
+  put_file(base / "game/SAVE0.SAV", "a saved game");
+
+  // The build writes its marker beside the program; files go to the XDG folders.
+  struct BesideAgain {
+    ~BesideAgain() { set_xdg_mode("Kolv", false); }
+  } beside_again;
+  environment.set("HOME", (temp.path / "home").string());
+  environment.unset("XDG_CONFIG_HOME");
+  environment.unset("XDG_DATA_HOME");
+  put_file(base / build_folder_marker, "");
+  ASSERT_EQ(load_settings_location(game.description, false), std::nullopt);
+  const fs::path data = temp.path / "home/.local/share/kolv-nimbel";
+  ASSERT_EQ(game_base_folder(), data);
+
+  int reports = 0;
+  const UnpackProgress count{.report = [&](u64, u64) { ++reports; }};
+  EXPECT_EQ(prepare_disc_folder(game.description, temp.path / "windows.iso", count).path, base / "game");
+  EXPECT_EQ(prepare_disc_folder(game.description, temp.path / "dos.iso", count).path, base / "game-drav");
+  EXPECT_EQ(copy_read_only_game_folder(game.description, temp.path / "cd", count).path, base / "game");
+  EXPECT_EQ(find_installed_copy_disc(game.description, "").path, base / "game-drav");
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(read_file(base / "game/SAVE0.SAV"), "a saved game");
+
+  // A disc no earlier run unpacked, and then what is in the XDG data folder, comes first.
+  const FolderChoice unpacked = prepare_disc_folder(game.description, temp.path / "patched.iso", count);
+  EXPECT_EQ(unpacked.path, data / "game");
+  EXPECT_EQ(read_file(data / "game/PATCH.TXT"), "a later pressing");
+  EXPECT_EQ(copy_read_only_game_folder(game.description, temp.path / "cd", count).path, data / "game");
+  fs::remove_all(base / "game-drav");
+  EXPECT_EQ(find_installed_copy_disc(game.description, "").error, "No disc chosen for this installed copy");
+  EXPECT_EQ(prepare_disc_folder(game.description, temp.path / "dos.iso", count).path, data / "game-drav");
+  EXPECT_EQ(find_installed_copy_disc(game.description, "").path, data / "game-drav");
+  EXPECT_FALSE(fs::exists(base / "game-2"));
+  EXPECT_FALSE(fs::exists(base / "game-drav"));
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ TEST(LauncherValues, EachValueRowShowsItsOption) {
   EXPECT_EQ(value({Drawing}), "< CPU >");
   EXPECT_EQ(value({Display}), "< Fullscreen >");
   EXPECT_EQ(value({Files}), "< Home (XDG) >");
+  o.xdg_for_build_folder = true;  // no other place to step to
+  EXPECT_EQ(value({Files}), "Home (XDG)");
   EXPECT_EQ(value({SkipLauncher}), "< On >");
   EXPECT_EQ(value({Language}), "< Deutsch >");
   o.language = 2;
@@ -175,6 +177,10 @@ TEST(LauncherValues, StepsChangeOptionsAndWrapAround) {
     EXPECT_NE(o.switches[0], before.switches[0]);
     EXPECT_NE(o.mods[0], before.mods[0]);
   }
+  // Run from its build folder, the program keeps its files in the XDG folders.
+  o.xdg = o.xdg_for_build_folder = true;
+  for (int step : {-1, 0, 1}) change_launcher_value(full.description, {Files}, o, step, true);
+  EXPECT_TRUE(o.xdg);
   o.renderer = 0;
   change_launcher_value(full.description, {Renderer}, o, -1, true);
   EXPECT_EQ(o.renderer, 1u);  // from the first to the last

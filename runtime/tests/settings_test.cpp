@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/program_paths.h"
 #include "host/hotkeys/hotkeys.h"
 #include "scoped_environment.h"
 
@@ -400,6 +401,90 @@ TEST_F(Settings, LegacyLauncherIniWhenThereIsNoSettingsFile) {
   apply_settings_file(plain_description(), again, pref);
   EXPECT_EQ(again.scale, 5u);
   EXPECT_FALSE(again.skip_launcher);
+}
+
+// The XDG mode's settings file holds the header alone until the first save:
+// "settings.ini" beside it, else the legacy "launcher.ini" in SDL's folder,
+// gives the settings meanwhile.
+TEST_F(Settings, AHeaderAloneGivesWayToTheOtherSettingsFiles) {
+  write_file(pref / "launcher.ini", "scale=2\n");
+  ASSERT_EQ(load_settings_location(plain_description(), true), std::nullopt);
+  ASSERT_EQ(file_text(config() / settings_file_name()), std::string(settings_header));
+  const auto scale_applied = [&] {
+    LaunchOptions options;
+    apply_settings_file(plain_description(), options, pref);
+    return options.scale;
+  };
+  EXPECT_EQ(scale_applied(), 2u);
+  write_file(config() / "settings.ini", std::string(settings_header) + "scale=5\n");
+  EXPECT_EQ(scale_applied(), 5u);
+  write_file(config() / settings_file_name(), std::string(settings_header) + "scale=1\n");
+  EXPECT_EQ(scale_applied(), 1u);
+}
+
+// Run from its build folder (the build's marker beside it), the program keeps
+// its files in the XDG folders unasked; the settings it kept beside itself
+// before count until the first save, which goes to the XDG folders whatever
+// the choice, and they are never changed. Elsewhere, as ever: beside the
+// program unless asked, and then the files beside it don't count.
+TEST_F(Settings, ABuildFolderKeepsTheSettingsInTheXdgFolders) {
+  const std::string beside = std::string(settings_header) + "scale=2\nskip_launcher=1\n";
+  struct Case {
+    bool marker, xdg_given;
+    bool xdg, beside_read;
+  };
+  const Case cases[] = {{false, false, false, true}, {false, true, true, false}, {true, false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "marker " << c.marker << ", --xdg " << c.xdg_given);
+    set_xdg_mode("Kolv", false);
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+    fs::remove(program / build_folder_marker, ignored);
+    if (c.marker) write_file(program / build_folder_marker, "");
+    write_file(settings_file(), beside);
+
+    ASSERT_EQ(load_settings_location(plain_description(), c.xdg_given), std::nullopt);
+    ASSERT_EQ(settings_location().has_value(), c.xdg);
+    LaunchOptions options = read_launch_options(plain_description(), {}, nullptr);
+    EXPECT_EQ(options.xdg, c.xdg);
+    EXPECT_EQ(options.xdg_for_build_folder, c.marker);
+    options.scale = 4;
+    apply_settings_file(plain_description(), options, pref);
+    EXPECT_EQ(options.scale, c.beside_read ? 2u : 4u);
+    EXPECT_EQ(options.skip_launcher, c.beside_read);
+  }
+
+  // Beside the build folder's program, "settings.ini" counts as well.
+  fs::remove(settings_file());
+  write_file(program / "settings.ini", std::string(settings_header) + "scale=6\n");
+  LaunchOptions options = read_launch_options(plain_description(), {}, nullptr);
+  apply_settings_file(plain_description(), options, pref);
+  EXPECT_EQ(options.scale, 6u);
+  write_file(settings_file(), beside);
+
+  options.scale = 5;
+  options.xdg = false;  // the launcher offers no such choice here; the save keeps to the XDG folders all the same
+  save_settings(plain_description(), options, pref, writer);
+  EXPECT_TRUE(settings_location());
+  EXPECT_TRUE(log.empty());
+  const std::string saved = file_text(config() / settings_file_name()).value_or("");
+  EXPECT_TRUE(saved.starts_with(std::string(settings_header) + "folder=")) << saved;
+  EXPECT_NE(saved.find("\nscale=5\n"), std::string::npos) << saved;
+  EXPECT_EQ(file_text(settings_file()), beside);
+  EXPECT_EQ(file_text(program / "settings.ini"), std::string(settings_header) + "scale=6\n");
+  LaunchOptions again;
+  apply_settings_file(plain_description(), again, pref);
+  EXPECT_EQ(again.scale, 5u);
+  EXPECT_FALSE(again.skip_launcher);
+
+  // Without the XDG folders the files stay beside the program, start-up is
+  // told why, and the launcher's row may be changed as anywhere else.
+  set_xdg_mode("Kolv", false);
+  env.unset("HOME");
+  EXPECT_EQ(load_settings_location(plain_description(), false),
+            "HOME isn't an absolute path, so the XDG folders aren't known");
+  EXPECT_FALSE(settings_location());
+  EXPECT_FALSE(read_launch_options(plain_description(), {}, nullptr).xdg_for_build_folder);
 }
 
 TEST_F(Settings, WrittenTextInItsOrder) {

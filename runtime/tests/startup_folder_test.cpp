@@ -280,36 +280,68 @@ TEST_F(StartUpFolder, HelpAndVersionAreAnsweredWithoutStartingAnything) {
 }
 
 // A program folder that can't take the run log (here a folder stands in the
-// log's place) sends it to SDL3's preference folder; without SDL3 to the XDG
-// data folder; and when neither takes it, the run goes on and says once that
-// it keeps no log.
+// log's place) sends it to the XDG data folder, with SDL3 or without; SDL3's
+// preference folder takes it only when no other XDG data folder can be had:
+// the one to be made is under a file, or it is the folder that just refused
+// the log ("--xdg"). When no folder takes it, the run goes on and says once
+// that it keeps no log.
 TEST_F(StartUpFolder, TheRunLogsFallbackFolders) {
   put_file(work.path / "game/Kolv/WINKOLV.EXE", windows_executable());
   fs::create_directories(base() / "kolv_test_program.log");
-  const fs::path xdg_log = home.path / "data/kolv-nimbel/kolv_test_program.log";
+  put_file(home.path / "blocker", "a file where the XDG data folder would be");
+  const fs::path xdg = home.path / "data/kolv-nimbel", pref = work.path / "pref/Velmire/Kolv";
+  const fs::path unmakeable = home.path / "blocker/data";
+  struct Case {
+    const char* name;
+    bool sdl3;
+    std::vector<std::string> arguments;
+    std::optional<fs::path> data_home;         // XDG_DATA_HOME, when not home/data
+    std::optional<fs::path> log_folder;        // none: no log
+    std::vector<fs::path> blocked_log_folders;  // folders where a folder stands in the log's place
+  };
+  const Case cases[] = {
+      {"SDL3, XDG folder made", true, {"game"}, std::nullopt, xdg, {}},
+      {"SDL3, XDG folder under a file", true, {"game"}, unmakeable, pref, {}},
+      {"SDL3, --xdg, XDG folder refuses", true, {"game", "--xdg"}, std::nullopt, pref, {xdg}},
+      {"SDL3, XDG folder made but refuses", true, {"game"}, std::nullopt, std::nullopt, {xdg}},
+      {"no SDL3, XDG folder made", false, {"game"}, std::nullopt, xdg, {}},
+      {"no SDL3, XDG folder under a file", false, {"game"}, unmakeable, std::nullopt, {}},
+      {"no SDL3, XDG folder made but refuses", false, {"game"}, std::nullopt, std::nullopt, {xdg}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.sdl3 && system_has_sdl3()) GTEST_SKIP() << "the machine's SDL3 gives its own preference folder";
+    std::error_code ignored;
+    for (const fs::path& folder : {home.path / "config", home.path / "data", work.path / "pref"})
+      fs::remove_all(folder, ignored);
+    fs::remove(base() / "libSDL3.so.0", ignored);
+    if (c.sdl3) fs::copy_file(KOLV_SDL3_STANDIN, base() / "libSDL3.so.0");
+    for (const fs::path& folder : c.blocked_log_folders) fs::create_directories(folder / "kolv_test_program.log");
+    EnvironmentChanges environment = headless_environment();
+    if (c.data_home) environment.emplace_back("XDG_DATA_HOME", c.data_home->string());
 
-  fs::copy_file(KOLV_SDL3_STANDIN, base() / "libSDL3.so.0");
-  ChildResult result = run({"game"});
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.err, "");
-  EXPECT_THAT(read_file(work.path / "pref/Velmire/Kolv/kolv_test_program.log"), StartsWith(log_header));
-  EXPECT_FALSE(fs::exists(xdg_log));
-  fs::remove(base() / "libSDL3.so.0");
-
-  if (system_has_sdl3()) GTEST_SKIP() << "the machine's SDL3 gives its own preference folder";
-  result = run({"game"});
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.err, "");
-  EXPECT_THAT(read_file(xdg_log), StartsWith(log_header));
-  EXPECT_THAT(read_file(xdg_log), HasSubstr("\ngame folder: game\n"));
-
-  fs::remove(xdg_log);
-  fs::create_directories(xdg_log);
-  result = run({"game"});
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_THAT(result.out, HasSubstr(ran));
-  EXPECT_EQ(result.err, "warning: the run log can be written neither in " + base().string() + " nor in " +
-                            (home.path / "data/kolv-nimbel").string() + ", so this run keeps no log\n");
+    const ChildResult result = testing::run_program(KOLV_TEST_PROGRAM, c.arguments, work.path, environment);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr(ran));
+    for (const fs::path& folder : {xdg, pref}) {
+      const fs::path log = folder / "kolv_test_program.log";
+      if (folder == c.log_folder) {
+        EXPECT_THAT(read_file(log), StartsWith(log_header)) << log;
+        EXPECT_THAT(read_file(log), HasSubstr("\ngame folder: game\n")) << log;
+      } else {
+        EXPECT_FALSE(fs::is_regular_file(log)) << log;
+      }
+    }
+    if (c.log_folder) {
+      EXPECT_EQ(result.err, "");
+    } else if (c.blocked_log_folders.empty()) {
+      EXPECT_EQ(result.err, "warning: the run log can't be written in " + base().string() +
+                                ", so this run keeps no log\n");
+    } else {
+      EXPECT_EQ(result.err, "warning: the run log can be written neither in " + base().string() + " nor in " +
+                                xdg.string() + ", so this run keeps no log\n");
+    }
+  }
 }
 
 // The program beside a stand-in SDL3 that records its calls: a start-up error

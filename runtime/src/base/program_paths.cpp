@@ -24,6 +24,13 @@ std::optional<std::filesystem::path> program_folder() {
   return std::nullopt;
 }
 
+bool runs_from_build_folder() {
+  const auto folder = program_folder();
+  if (!folder) return false;
+  std::error_code error;
+  return std::filesystem::is_regular_file(*folder / build_folder_marker, error);
+}
+
 std::string log_name_stem() {
   if (auto exe = running_executable(); exe && !exe->stem().empty()) return exe->stem().string();
   return "recomp";

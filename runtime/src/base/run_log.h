@@ -26,7 +26,8 @@ std::string run_log_header(std::string_view title, std::string_view version);
 // start-up passes the XDG data folder when settings live in the XDG folders,
 // else `program_folder()`. When there is no base folder or the log can't be
 // opened there, `fallback_folder` is asked for a second folder (start-up
-// passes SDL3's preference folder, so SDL3 is loaded only when needed).
+// passes the XDG data folder, or SDL3's preference folder where there is no
+// XDG folder to be had, so SDL3 is loaded only when needed).
 // The path of the first log opened in the process is remembered; a later
 // open replaces the file that lines go to. The header line is written in
 // every case; without a log file every line is dropped.

@@ -69,6 +69,9 @@ struct LaunchOptions {
   bool fullscreen = false;
   bool drawing = false;  // 3D drawn by the processor instead of OpenGL
   bool xdg = false;                // settings and logs kept in the XDG folders
+  // They are, because the program runs from its build folder, which a
+  // rebuild may remove: the launcher offers no other place.
+  bool xdg_for_build_folder = false;
   bool skip_launcher = false;      // skip the launcher at the next start
   bool folder_found = false;       // no folder argument, and the folder search found the game in `folder`
   // The settings file's folder when it is no longer there (moved or deleted):

@@ -250,13 +250,14 @@ std::string help_text(const ProgramDescription& description) {
   return text;
 }
 
-std::optional<std::filesystem::path> run_log_fallback_folder(std::string_view title) {
-  if (auto pref = sdl_pref_folder(std::string(title))) return pref;
-  const std::optional<SettingsLocation> folders = xdg_folders(title);
-  if (!folders) return std::nullopt;
-  std::error_code error;
-  std::filesystem::create_directories(folders->data_folder, error);  // a failure shows when the log is opened
-  return folders->data_folder;
+std::optional<std::filesystem::path> run_log_fallback_folder(std::string_view title,
+                                                             const std::optional<std::filesystem::path>& refused) {
+  if (const std::optional<SettingsLocation> folders = xdg_folders(title); folders && folders->data_folder != refused) {
+    std::error_code error;
+    std::filesystem::create_directories(folders->data_folder, error);
+    if (std::filesystem::is_directory(folders->data_folder, error)) return folders->data_folder;
+  }
+  return sdl_pref_folder(std::string(title));
 }
 
 std::string no_run_log_text(const std::vector<std::filesystem::path>& tried) {
@@ -292,7 +293,7 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
     if (log_base) log_folders_tried.push_back(*log_base);
     const std::optional<std::string> log_elsewhere =
         open_run_log(description.title, description.version, log_base, [&] {
-          std::optional<std::filesystem::path> fallback = run_log_fallback_folder(title);
+          std::optional<std::filesystem::path> fallback = run_log_fallback_folder(title, log_base);
           if (fallback) log_folders_tried.push_back(*fallback);
           return fallback;
         });

@@ -45,10 +45,12 @@ std::string help_text(const ProgramDescription& description);
 // What "--version" prints: "<title> <version>".
 std::string version_text(const ProgramDescription& description);
 
-// Where the run log goes when its own folder (beside the program, or the XDG
-// data folder) can't take it: SDL3's preference folder where SDL3 gives one,
-// else the XDG data folder (made when missing); none without either.
-std::optional<std::filesystem::path> run_log_fallback_folder(std::string_view title);
+// Where the run log goes when its own folder (`refused`: beside the program,
+// or the XDG data folder) can't take it: the XDG data folder, made when
+// missing, unless that is the folder refused; SDL3's preference folder only
+// where no other XDG data folder can be had, when SDL3 gives one; else none.
+std::optional<std::filesystem::path> run_log_fallback_folder(std::string_view title,
+                                                             const std::optional<std::filesystem::path>& refused);
 
 // The line for standard error when no folder took the run log: the folders
 // tried (none: there was none to try), then that the run keeps no log.

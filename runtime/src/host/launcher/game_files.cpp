@@ -16,7 +16,9 @@
 #include "disc_folder.h"
 #include "disc_image.h"
 #include "disc_listing.h"
+#include "base/program_paths.h"
 #include "host/kolvpac/kolvpac.h"
+#include "host/launcher/settings.h"
 #include "host/launcher/sha256.h"
 #include "host/registry/unicode_lowercase.h"
 #include "base/find_file.h"
@@ -354,9 +356,14 @@ std::optional<GameFileReport> check_game_files(const ProgramDescription& descrip
   if (!missing.empty()) report += "\nMissing: " + joined(missing) + "\n";
   if (!unreadable.empty()) report += "\nCan't be read: " + joined(unreadable) + "\n";
   if (!different.empty()) report += "\nFrom a different version: " + joined(different) + "\n";
+  // A game put beside a program run from its build folder would go with the
+  // next rebuild; the search looks in the XDG data folder too.
+  std::string game_place = "beside it";
+  if (const auto location = settings_location(); location && runs_from_build_folder())
+    game_place = "in " + path_text(location->data_folder);
   report += "\n" + title + " needs " + std::string(description.description) +
-            ".\n\nPut this program in the game's folder, or put the game's files in a folder named game beside it, "
-            "or start it with the folder as its argument.";
+            ".\n\nPut this program in the game's folder, or put the game's files in a folder named game " + game_place +
+            ", or start it with the folder as its argument.";
   return report;
 }
 

@@ -37,7 +37,9 @@ using GameFileReport = std::string;
 //
 //   Put this program in the game's folder, ...
 //
-// (each list only when it has a path; paths as the description spells them).
+// (the folder named game is to be made beside the program, or in the XDG
+// data folder for a program run from its build folder;
+// each list only when it has a path; paths as the description spells them).
 std::optional<GameFileReport> check_game_files(const ProgramDescription& description,
                                                const std::filesystem::path& folder);
 

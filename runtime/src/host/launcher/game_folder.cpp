@@ -48,6 +48,42 @@ bool is_dos_disc_image(const ProgramDescription& description, const fs::path& im
   return check.matched() && is_dos_build(check.build);
 }
 
+// Where earlier runs made their folders when the base folder has moved
+// since: beside the program, for a program run from its build folder, which
+// now keeps its files in the XDG folders. What they made there is still
+// used; nothing new is made there.
+std::optional<fs::path> earlier_base_folder() {
+  if (!settings_location() || !runs_from_build_folder()) return std::nullopt;
+  return program_folder();
+}
+
+// The folder, or one of its numbered alternatives, that holds this disc
+// unpacked; the search ends at the first name that is free.
+std::optional<fs::path> unpacked_copy_in(const ProgramDescription& description, const fs::path& base,
+                                         const std::string& name, const fs::path& image) {
+  for (int number = 1; number <= last_numbered_folder; ++number) {
+    const fs::path candidate = base / (number == 1 ? name : name + "-" + std::to_string(number));
+    if (!something_is_at(candidate)) return std::nullopt;
+    if (is_unpacked_copy_of_disc(description, candidate, image)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// The folders named "game..." in the base folder that hold the main archive,
+// as an earlier unpack of the DOS disc leaves them; the first in path order.
+std::optional<fs::path> earlier_dos_disc_in(const fs::path& base) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  fs::directory_iterator entries(base, error);
+  for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
+    const fs::path& path = entries->path();
+    if (path.filename().string().starts_with("game") && is_folder(path) && folder_or_parent_holds_main_archive(path))
+      found.push_back(path);
+  }
+  if (found.empty()) return std::nullopt;
+  return *std::min_element(found.begin(), found.end());
+}
+
 }  // namespace
 
 std::optional<fs::path> parent_folder(const fs::path& folder) {
@@ -107,11 +143,18 @@ std::string disc_unpack_folder_name(const ProgramDescription& description, const
 fs::path find_disc_unpack_folder(const ProgramDescription& description, const fs::path& image) {
   const fs::path base = game_base_folder();
   const std::string name = disc_unpack_folder_name(description, check_disc_image(description.builds, image));
+  fs::path chosen = base / name;
   for (int number = 1; number <= last_numbered_folder; ++number) {
     const fs::path candidate = base / (number == 1 ? name : name + "-" + std::to_string(number));
-    if (!something_is_at(candidate) || is_unpacked_copy_of_disc(description, candidate, image)) return candidate;
+    if (!something_is_at(candidate)) {
+      chosen = candidate;
+      break;
+    }
+    if (is_unpacked_copy_of_disc(description, candidate, image)) return candidate;
   }
-  return base / name;
+  if (const auto earlier = earlier_base_folder())
+    if (auto unpacked = unpacked_copy_in(description, *earlier, name, image)) return *unpacked;
+  return chosen;
 }
 
 bool is_unpacked_copy_of_disc(const ProgramDescription& description, const fs::path& folder, const fs::path& image) {
@@ -146,6 +189,8 @@ FolderChoice copy_read_only_game_folder(const ProgramDescription& description, c
   if (!is_folder(folder) || passes_write_test(folder)) return {folder, ""};
   const fs::path copy = game_base_folder() / "game";
   if (!check_game_files(description, copy)) return {copy, ""};
+  if (const auto earlier = earlier_base_folder())
+    if (!check_game_files(description, *earlier / "game")) return {*earlier / "game", ""};
   if (something_is_at(copy))
     return {{},
             path_text(folder) + " can't be written to, and " + path_text(copy) +
@@ -166,16 +211,10 @@ bool needs_installed_copy_disc(const ProgramDescription& description, const fs::
 FolderChoice find_installed_copy_disc(const ProgramDescription& description, const fs::path& disc_option) {
   const std::string option_text = path_text(disc_option);
   if (disc_option.empty()) {
-    std::vector<fs::path> found;
-    std::error_code error;
-    fs::directory_iterator entries(game_base_folder(), error);
-    for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
-      const fs::path& path = entries->path();
-      if (path.filename().string().starts_with("game") && is_folder(path) && folder_or_parent_holds_main_archive(path))
-        found.push_back(path);
-    }
-    if (found.empty()) return {{}, "No disc chosen for this installed copy"};
-    return {*std::min_element(found.begin(), found.end()), ""};
+    if (auto found = earlier_dos_disc_in(game_base_folder())) return {*found, ""};
+    if (const auto earlier = earlier_base_folder())
+      if (auto found = earlier_dos_disc_in(*earlier)) return {*found, ""};
+    return {{}, "No disc chosen for this installed copy"};
   }
 
   const std::string not_this_disc = "Not " + std::string(description.title) + "'s DOS disc: " + option_text;

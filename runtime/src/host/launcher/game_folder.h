@@ -7,7 +7,9 @@
 // The folders made here lie in the base folder: the XDG data folder when
 // settings live in the XDG folders, else the folder beside the program, else
 // the working folder. They stay after the run and are never updated from
-// their source; nothing that is in their way is ever removed.
+// their source; nothing that is in their way is ever removed. A program run
+// from its build folder makes them in the XDG data folder, and still uses
+// those that it made beside itself before.
 #pragma once
 
 #include <filesystem>
@@ -49,6 +51,8 @@ std::string disc_unpack_folder_name(const ProgramDescription& description, const
 // The folder the image is, or was, unpacked into: base/<name> when nothing is
 // there or it already holds this disc, else the first of <name>-2 ...
 // <name>-99 that is free or holds it, else base/<name> (which is then in the way).
+// One beside a program run from its build folder that already holds it
+// comes before a free name.
 std::filesystem::path find_disc_unpack_folder(const ProgramDescription& description,
                                               const std::filesystem::path& image);
 
@@ -67,7 +71,8 @@ FolderChoice prepare_disc_folder(const ProgramDescription& description, const st
 // A folder the game can write into: the folder itself when it passes the
 // write test (or isn't a folder), else base/game, copied there unless an
 // earlier copy passes the checks (or another copy of the program, waited
-// for, has made one that does).
+// for, has made one that does); an earlier copy beside a program run from
+// its build folder counts too.
 FolderChoice copy_read_only_game_folder(const ProgramDescription& description, const std::filesystem::path& folder,
                                         const UnpackProgress& progress);
 
@@ -77,11 +82,11 @@ bool needs_installed_copy_disc(const ProgramDescription& description, const std:
 
 // The disc for an installed copy from the player's choice (empty: a folder
 // "game..." of the base folder that holds the main archive, as an earlier
-// unpack leaves it): a disc image that checks out as the DOS release's, the
-// device of a CD mounted at the chosen folder, the folder with the main
-// archive (the chosen one, or its parent when that has it), or a DOS
-// release's disc image in the chosen folder. A file chosen stands for its
-// folder.
+// unpack leaves it, else one beside a program run from its build folder): a
+// disc image that checks out as the DOS release's, the device of a CD mounted
+// at the chosen folder, the folder with the main archive (the chosen one, or
+// its parent when that has it), or a DOS release's disc image in the chosen
+// folder. A file chosen stands for its folder.
 FolderChoice find_installed_copy_disc(const ProgramDescription& description, const std::filesystem::path& disc_option);
 
 bool folder_holds_main_archive(const std::filesystem::path& folder);

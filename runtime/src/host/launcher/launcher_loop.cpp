@@ -145,6 +145,15 @@ void activate_or_step(Launcher& l, int step) {
     case RowKind::Advanced:
     case RowKind::Back:
       break;
+    case RowKind::Files:
+      if (l.options.xdg_for_build_folder) {
+        // There is no other place to choose: the help lines say why.
+        if (!l.notice) l.notice = LauncherNotice{};
+        l.notice->help = {"A rebuild may delete this build folder,", "so the files are kept in your home"};
+        break;
+      }
+      change_launcher_value(l.description, row, l.options, step, l.verdict.found);
+      break;
     default:
       change_launcher_value(l.description, row, l.options, step, l.verdict.found);
       break;

@@ -148,6 +148,8 @@ std::optional<std::string> launcher_value_text(const ProgramDescription& descrip
       value = on_off(row.index < options.mods.size() && options.mods[row.index] != 0);
       break;
     case RowKind::Files:
+      // Without arrows where no other place can be chosen.
+      if (options.xdg_for_build_folder) return "Home (XDG)";
       value = options.xdg ? "Home (XDG)" : "Beside program";
       break;
     case RowKind::SkipLauncher:
@@ -189,7 +191,7 @@ void change_launcher_value(const ProgramDescription& description, const Launcher
       if (row.index < options.mods.size()) options.mods[row.index] = options.mods[row.index] != 0 ? 0 : 1;
       break;
     case RowKind::Files:
-      options.xdg = !options.xdg;
+      if (!options.xdg_for_build_folder) options.xdg = !options.xdg;
       break;
     case RowKind::SkipLauncher:
       if (verdict_good) options.skip_launcher = !options.skip_launcher;

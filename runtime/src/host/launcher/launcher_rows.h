@@ -72,11 +72,13 @@ std::optional<std::size_t> find_row(std::span<const LauncherRow> rows, RowKind k
 
 // A value row's value as "< value >"; none for other rows, and for a
 // renderer or language outside its list or a 3D row with the software renderer.
+// The files' place, when the build folder fixes it, is the value alone.
 std::optional<std::string> launcher_value_text(const ProgramDescription& description, const LauncherRow& row,
                                                const LaunchOptions& options);
 
 // Changes the row's option by a step of -1, +1 or 0 (0 acts as +1 where a
-// value counts). Skipping the launcher changes only while the folder is good.
+// value counts). Skipping the launcher changes only while the folder is good;
+// the files' place not while the program runs from its build folder.
 void change_launcher_value(const ProgramDescription& description, const LauncherRow& row, LaunchOptions& options,
                            int step, bool verdict_good);
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "host/hotkeys/hotkeys.h"
 #include "base/program_paths.h"
@@ -90,11 +91,22 @@ std::optional<fs::path> settings_folder() {
   return program_folder();
 }
 
-// The settings text, else the legacy "launcher.ini" (which needs no header).
+// Whether the text has a setting line: a file holding the header alone, as
+// `set_xdg_mode` leaves one, holds no choice of the player's yet.
+bool holds_settings(std::string_view text) {
+  bool found = false;
+  for_each_setting(text, [&](std::string_view, std::string_view) { found = true; });
+  return found;
+}
+
+// The settings text, else the legacy "launcher.ini" (which needs no header)
+// when the settings hold no setting.
 std::optional<std::string> settings_or_legacy_text(const std::optional<fs::path>& sdl_pref_folder) {
-  if (auto text = read_settings_text()) return text;
-  if (auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) return read_text_file(*legacy);
-  return std::nullopt;
+  auto text = read_settings_text();
+  if (text && holds_settings(*text)) return text;
+  if (auto legacy = legacy_launcher_ini_path(sdl_pref_folder))
+    if (auto legacy_text = read_text_file(*legacy)) return legacy_text;
+  return text;
 }
 
 std::optional<std::size_t> find_choice(std::span<const CommandChoice> choices, std::string_view name) {
@@ -147,8 +159,9 @@ std::optional<SettingsLocation> xdg_folders(std::string_view title) {
 
 std::optional<std::string> load_settings_location(const ProgramDescription& description, bool xdg_given) {
   const auto folders = xdg_folders(description.title);
-  const bool wanted = xdg_given || (folders && (file_carries_header(folders->config_folder / settings_file_name()) ||
-                                                file_carries_header(folders->config_folder / "settings.ini")));
+  const bool wanted = xdg_given || runs_from_build_folder() ||
+                      (folders && (file_carries_header(folders->config_folder / settings_file_name()) ||
+                                   file_carries_header(folders->config_folder / "settings.ini")));
   if (!wanted) return std::nullopt;
   return set_xdg_mode(description.title, true);
 }
@@ -205,14 +218,24 @@ std::optional<fs::path> settings_file_path() {
 }
 
 std::optional<std::string> read_settings_text() {
-  if (const auto path = settings_file_path()) {
-    if (auto text = read_text_file(*path)) return text;
+  std::vector<fs::path> candidates;
+  if (const auto path = settings_file_path()) candidates.push_back(*path);
+  if (const auto folder = settings_folder()) candidates.push_back(*folder / "settings.ini");
+  // Run from its build folder, the program kept its settings beside itself
+  // before it kept them in the XDG folders: they count until the first save.
+  if (settings_location() && runs_from_build_folder())
+    if (const auto beside = program_folder()) {
+      candidates.push_back(*beside / settings_file_name());
+      candidates.push_back(*beside / "settings.ini");
+    }
+  std::optional<std::string> header_alone;
+  for (const fs::path& candidate : candidates) {
+    auto text = read_text_file(candidate);
+    if (!text || !carries_settings_header(*text)) continue;
+    if (holds_settings(*text)) return text;
+    if (!header_alone) header_alone = std::move(text);
   }
-  const auto folder = settings_folder();
-  if (!folder) return std::nullopt;
-  auto text = read_text_file(*folder / "settings.ini");
-  if (text && carries_settings_header(*text)) return text;
-  return std::nullopt;
+  return header_alone;
 }
 
 std::optional<fs::path> legacy_launcher_ini_path(const std::optional<fs::path>& sdl_pref_folder) {
@@ -346,9 +369,11 @@ bool write_settings_file(const fs::path& path, std::string_view text) {
 
 void save_settings(const ProgramDescription& description, const LaunchOptions& options,
                    const std::optional<fs::path>& sdl_pref_folder, const RunLogWriter& log) {
-  if (options.xdg != settings_location().has_value()) {
-    if (log) log(std::string("launcher: files kept ") + (options.xdg ? "in the XDG folders" : "beside the program"));
-    if (auto why = set_xdg_mode(description.title, options.xdg); why && log)
+  // Run from its build folder, the program keeps its files in the XDG folders whatever the choice.
+  const bool xdg = options.xdg || options.xdg_for_build_folder;
+  if (xdg != settings_location().has_value()) {
+    if (log) log(std::string("launcher: files kept ") + (xdg ? "in the XDG folders" : "beside the program"));
+    if (auto why = set_xdg_mode(description.title, xdg); why && log)
       log("launcher: " + *why + ": files stay beside the program");
   }
   const std::string text = settings_text(description, options);

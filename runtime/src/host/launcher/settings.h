@@ -4,7 +4,10 @@
 // Files live "beside the program" (program_folder) unless XDG mode is on; then
 // the configuration folder holds the settings and the data folder the logs.
 // The location is one process-wide value behind a mutex, settled at start by
-// `load_settings_location` and changed again only by `set_xdg_mode`.
+// `load_settings_location` and changed again only by `set_xdg_mode`. A
+// program run from its build folder (`runs_from_build_folder`) is always in
+// XDG mode when the XDG folders can be had, so that a rebuild that removes
+// the build folder leaves the player's files alone.
 //
 // The settings file "<stem>.settings.ini" holds "key=value" lines after a fixed
 // header line. A file of that name without the header was not written by this
@@ -45,8 +48,9 @@ std::string xdg_program_name(std::string_view title);
 // Both XDG folders of the program, or none when either base is missing.
 std::optional<SettingsLocation> xdg_folders(std::string_view title);
 
-// At start, before the run log opens: XDG mode when "--xdg" is given or the
-// XDG configuration folder holds a settings file with the header. None when
+// At start, before the run log opens: XDG mode when "--xdg" is given, the
+// program runs from its build folder, or the XDG configuration folder holds
+// a settings file with the header. None when
 // that went as asked; else why XDG mode was wanted but couldn't be had, and
 // the files stay beside the program.
 std::optional<std::string> load_settings_location(const ProgramDescription& description, bool xdg_given);
@@ -67,14 +71,19 @@ bool carries_settings_header(std::string_view text);
 // folder or the file there is not one of ours.
 std::optional<std::filesystem::path> settings_file_path();
 
-// The settings file's text, else that of "settings.ini" with the header in the same folder.
+// The settings file's text, else that of "settings.ini" with the header in
+// the same folder, else, for a program run from its build folder, the text of
+// those two beside the program, which it wrote before it kept its files in
+// the XDG folders: the first that holds a setting line, else the first that
+// holds the header alone (as XDG mode leaves one at first).
 std::optional<std::string> read_settings_text();
 
 // "launcher.ini" in SDL's preference folder for this program, when SDL gave one.
 std::optional<std::filesystem::path> legacy_launcher_ini_path(
     const std::optional<std::filesystem::path>& sdl_pref_folder);
 
-// Applies the settings (or the legacy "launcher.ini") to the options. Choices
+// Applies the settings (or the legacy "launcher.ini" when they hold no
+// setting line) to the options. Choices
 // made on the command line (`options.given`) win: a folder argument, "--disc=",
 // "--drawing=", "--renderer=", "--language=", "--mod-on=" and "--mod-off=";
 // the file's scale and full-screen lines do override the command line.
