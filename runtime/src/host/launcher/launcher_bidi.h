@@ -4,10 +4,13 @@
 // algorithm (the distribution's fribidi), as a left-to-right paragraph: the
 // texts are mostly paths, left to right, with right-to-left names among their
 // components. A run of right-to-left letters is reversed where it stands
-// (brackets in it mirrored), the Latin parts around it and the "/" between
-// them stay in their places, and Arabic letters take the forms that join them
-// to their neighbours. Each character keeps its one cell: the joined forms are
-// Unicode's presentation forms, one for one, without ligatures.
+// (brackets in it mirrored), the Latin parts around it and the "/" that part
+// them from it stay in their places (a "/" between two right-to-left names is
+// part of their run, the first name rightmost), and Arabic letters take the
+// forms that join them to their neighbours. Each character keeps its one
+// cell: the joined forms are Unicode's presentation forms, one for one,
+// without ligatures. A line is its own paragraph: a name cut over two lines
+// is reordered on each.
 #pragma once
 
 #include <cstddef>
