@@ -18,10 +18,17 @@
  * run it as the real SDL3 runs zenity: a child process with the arguments
  * "zenity --file-selection ..." (the dialog's title among them), read from a
  * thread of its own that answers when the child ends, while the dialog call
- * has returned at once. Property groups hold what SDL3's property calls set;
- * SDL_ShowFileDialogWithProperties records the properties it reads. OpenGL
- * contexts are real ones from EGL's surfaceless platform with a pbuffer of
- * the window's size, when the stand-in is built with EGL.
+ * has returned at once. Message boxes answer at once, or, when told to
+ * (standin_show_boxes, SDL_STANDIN_BOX), are shown as the real SDL3 shows
+ * them: in a process of their own that stays until it is ended (the player
+ * closing the box), "fork" a copy of the program as under X11, any other
+ * value a program run as zenity is under Wayland ("zenity --question
+ * --switch ... --title <title> --text <message>"); the call records the
+ * process and returns once it has ended. Property groups hold what SDL3's
+ * property calls set; SDL_ShowFileDialogWithProperties records the
+ * properties it reads. OpenGL contexts are real ones from EGL's surfaceless
+ * platform with a pbuffer of the window's size, when the stand-in is built
+ * with EGL.
  *
  * Where the real SDL3 behaves in ways that tests must be able to meet,
  * SDL_STANDIN_AS_REAL lists them, separated by spaces:
@@ -272,6 +279,8 @@ static char dialog_path[4096];
 /* The chooser program the dialogs run, when set; the last one's process and
  * how many run now. */
 static char chooser_program[4096];
+/* How message boxes are shown: "" at once, "fork", or the program to run. */
+static char box_program[4096];
 static volatile pid_t chooser_pid;
 static int choosers_running;
 static pthread_mutex_t chooser_mutex = PTHREAD_MUTEX_INITIALIZER;
@@ -295,6 +304,7 @@ EXPORTED void standin_reset(void) {
   dialog_path[0] = '\0';
   chooser_program[0] = '\0';
   chooser_pid = 0;
+  box_program[0] = '\0';
   free(closed_shown);
   closed_shown = NULL;
   closed_w = closed_h = 0;
@@ -344,6 +354,12 @@ EXPORTED void standin_answer_dialogs(int kind, const char* path) {
  * back to answering at once. */
 EXPORTED void standin_run_chooser(const char* program) {
   snprintf(chooser_program, sizeof chooser_program, "%s", program != NULL ? program : "");
+}
+
+/* From now on message boxes are shown so: NULL or "" at once, "fork" in a
+ * copy of the program, otherwise in this program run as zenity. */
+EXPORTED void standin_show_boxes(const char* how) {
+  snprintf(box_program, sizeof box_program, "%s", how != NULL ? how : "");
 }
 
 /* The process of the chooser started last (0: none), and how many run. */
@@ -1125,7 +1141,8 @@ EXPORTED const char* SDL_GetKeyName(uint32_t key) {
  * are no events: "answer <path>" (what dialogs answer), "shift" (Shift is
  * held).
  * SDL_STANDIN_USABLE_BOUNDS gives the display's usable area as "<w>x<h>";
- * SDL_STANDIN_CHOOSER the chooser program dialogs run. */
+ * SDL_STANDIN_CHOOSER the chooser program dialogs run, SDL_STANDIN_BOX how
+ * message boxes are shown (standin_show_boxes). */
 static void load_event_file(void) {
   static bool loaded;
   if (loaded) return;
@@ -1136,6 +1153,8 @@ static void load_event_file(void) {
   if (fail != NULL) standin_fail(fail);
   const char* chooser = getenv("SDL_STANDIN_CHOOSER");
   if (chooser != NULL) standin_run_chooser(chooser);
+  const char* box = getenv("SDL_STANDIN_BOX");
+  if (box != NULL) standin_show_boxes(box);
   const char* path = getenv("SDL_STANDIN_EVENTS");
   FILE* file = path != NULL ? fopen(path, "r") : NULL;
   if (file == NULL) return;
@@ -1523,7 +1542,29 @@ EXPORTED bool SDL_ShowSimpleMessageBox(uint32_t flags, const char* title, const 
   record("SDL_ShowSimpleMessageBox flags=0x%x window=%s title=%s message=%s", (unsigned)flags,
          window == NULL ? "none" : "some", escaped(title, title_text, sizeof title_text),
          escaped(message, message_text, sizeof message_text));
-  return true;
+  if (box_program[0] == '\0') return true;
+  const bool forked = strcmp(box_program, "fork") == 0;
+  const char* arguments[] = {"zenity",      "--question", "--switch", "--no-wrap", "--no-markup", "--icon",
+                             "dialog-error", "--title",   title,      "--text",    message,       NULL};
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (!forked) {
+      execv(box_program, (char* const*)arguments);
+      _exit(127);
+    }
+    /* The box, until the player closes it; gone after 30 seconds, so that a
+     * test that fails leaves nothing behind for long. */
+    alarm(30);
+    for (;;) pause();
+  }
+  record("message box process %d", (int)pid);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) < 128) return true;
+  snprintf(error_text, sizeof error_text, "msgbox child process failed");
+  return false;
 }
 #endif
 

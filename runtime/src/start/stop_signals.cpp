@@ -68,6 +68,18 @@ void* watch_stop_signals(void*) {
   end_for_stop(signal);
 }
 
+// A process forked from the program that runs no program of its own (the
+// copy SDL forks to show a message box under X11) has no watcher: with the
+// program's handlers it would shrug the signals off and pass them to the
+// program's watcher through the pipe it shares. It ends on them as any
+// process does.
+void take_default_actions_in_child() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int signal : watched_signals) sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void end_on_stop_signals() {
@@ -76,6 +88,7 @@ void end_on_stop_signals() {
   pthread_t watcher;
   if (pthread_create(&watcher, nullptr, &watch_stop_signals, nullptr) != 0) return;
   pthread_detach(watcher);
+  pthread_atfork(nullptr, nullptr, &take_default_actions_in_child);
   struct sigaction action {};
   action.sa_handler = &on_stop_signal;
   sigemptyset(&action.sa_mask);

@@ -6,7 +6,8 @@
 // thread runs, it ends the program at its next hand-off to the host after
 // closing the game's files, as a normal quit does, and a game thread that
 // doesn't get there within two seconds is not waited for. A second signal
-// ends the program at once.
+// ends the program at once. A process forked from the program ends on these
+// signals as any process does.
 #pragma once
 
 namespace recomp {

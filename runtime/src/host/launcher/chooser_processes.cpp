@@ -3,23 +3,28 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace recomp {
@@ -49,9 +54,23 @@ struct ChooserState {
   Clock::time_point shown_at{};
   Clock::time_point looked_at{};
   std::vector<pid_t> handed{};  // the processes handed over that may still run
+  int boxes_shown = 0;          // message boxes being shown now
+  std::vector<pid_t> boxes{};   // their processes handed over
+  std::condition_variable box_closed;
   pid_t warden = -1;
   int warden_socket = -1;  // the program's end
 };
+
+// The program's end of the warden's socket, for the processes the program
+// forks: one that keeps it (a copy that SDL forks to show a box, which runs
+// no other program that would close it) would keep the warden from seeing
+// the program end.
+std::atomic<int> socket_for_children{-1};
+
+void close_socket_in_child() {
+  const int socket = socket_for_children.load();
+  if (socket >= 0) close(socket);
+}
 
 ChooserState& state() {
   static ChooserState s;
@@ -82,8 +101,22 @@ std::optional<pid_t> parent_of(pid_t pid) {
 
 bool is_own_chooser(pid_t pid) { return parent_of(pid) == getpid() && is_chooser_command_line(command_line_of(pid)); }
 
-// The program's child processes that run a file chooser.
-std::vector<pid_t> own_choosers() {
+// Whether the process runs this program's executable (a copy forked from it).
+bool runs_this_program(pid_t pid) {
+  struct stat own {}, other {};
+  const std::string executable = "/proc/" + std::to_string(pid) + "/exe";
+  return stat("/proc/self/exe", &own) == 0 && stat(executable.c_str(), &other) == 0 && own.st_dev == other.st_dev &&
+         own.st_ino == other.st_ino;
+}
+
+bool is_own_box(pid_t pid, pid_t warden) {
+  if (pid == warden || parent_of(pid) != getpid()) return false;
+  return is_message_box_command_line(command_line_of(pid)) || runs_this_program(pid);
+}
+
+// The processes that pass the test.
+template <typename Test>
+std::vector<pid_t> processes_where(const Test& test) {
   std::vector<pid_t> found;
   DIR* folder = opendir("/proc");
   if (folder == nullptr) return found;
@@ -92,7 +125,7 @@ std::vector<pid_t> own_choosers() {
     const long number = std::strtol(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0' || number <= 0) continue;
     const auto pid = static_cast<pid_t>(number);
-    if (is_own_chooser(pid)) found.push_back(pid);
+    if (test(pid)) found.push_back(pid);
   }
   closedir(folder);
   return found;
@@ -182,6 +215,8 @@ void signal_all(const int* pidfds, int count, int signal) {
 
 bool start_warden(ChooserState& s) {
   if (s.warden_socket >= 0) return true;
+  static std::once_flag closing_in_children;
+  std::call_once(closing_in_children, [] { pthread_atfork(nullptr, nullptr, &close_socket_in_child); });
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
   const pid_t pid = fork();
@@ -194,11 +229,13 @@ bool start_warden(ChooserState& s) {
   close(ends[1]);
   s.warden = pid;
   s.warden_socket = ends[0];
+  socket_for_children.store(ends[0]);
   return true;
 }
 
 void close_warden(ChooserState& s) {
   if (s.warden_socket < 0) return;
+  socket_for_children.store(-1);
   close(s.warden_socket);
   s.warden_socket = -1;
   while (waitpid(s.warden, nullptr, 0) < 0 && errno == EINTR) {
@@ -238,23 +275,49 @@ bool hand_over(ChooserState& s, int pidfd) {
   return false;
 }
 
-// Looks once for choosers not handed over yet; the new ones.
-std::vector<pid_t> look_for_choosers(ChooserState& s) {
+// Hands over the processes that pass the test and aren't in `handed` yet,
+// adding them there; the new ones.
+template <typename Test>
+std::vector<pid_t> hand_over_new(ChooserState& s, std::vector<pid_t>& handed, const Test& test) {
   std::vector<pid_t> new_ones;
-  for (const pid_t pid : own_choosers()) {
-    if (std::find(s.handed.begin(), s.handed.end(), pid) != s.handed.end()) continue;
+  for (const pid_t pid : processes_where(test)) {
+    if (std::find(handed.begin(), handed.end(), pid) != handed.end()) continue;
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0u));
     if (pidfd < 0) continue;
     // Checked again through the pidfd's process: the number may have been
     // given to another process since the listing.
-    if (is_own_chooser(pid) && hand_over(s, pidfd)) {
-      s.handed.push_back(pid);
+    if (test(pid) && hand_over(s, pidfd)) {
+      handed.push_back(pid);
       new_ones.push_back(pid);
     }
     close(pidfd);
   }
+  return new_ones;
+}
+
+// Looks once for choosers not handed over yet; the new ones.
+std::vector<pid_t> look_for_choosers(ChooserState& s) {
+  std::vector<pid_t> new_ones = hand_over_new(s, s.handed, is_own_chooser);
   if (!new_ones.empty()) s.looking = false;
   return new_ones;
+}
+
+// The same for the processes of message boxes. The warden, which runs this
+// program too, is never one; it may start while looking.
+std::vector<pid_t> look_for_boxes(ChooserState& s) {
+  return hand_over_new(s, s.boxes, [&s](pid_t pid) { return is_own_box(pid, s.warden); });
+}
+
+// Whether the command line runs zenity, directly or through env, with this
+// first argument.
+bool runs_zenity_with(std::span<const std::string> arguments, std::span<const std::string_view> modes) {
+  const auto name = [](const std::string& argument) {
+    const std::size_t slash = argument.rfind('/');
+    return std::string_view(argument).substr(slash == std::string::npos ? 0 : slash + 1);
+  };
+  const std::size_t program = !arguments.empty() && name(arguments[0]) == "env" ? 1 : 0;
+  return program + 1 < arguments.size() && name(arguments[program]) == "zenity" &&
+         std::find(modes.begin(), modes.end(), arguments[program + 1]) != modes.end();
 }
 
 }  // namespace
@@ -301,14 +364,58 @@ bool end_chooser_processes() {
   return open;
 }
 
+void show_with_box_process_watched(const std::function<void()>& show, const std::function<void(pid_t)>& found) {
+  ChooserState& s = state();
+  bool closed = false;
+  {
+    std::lock_guard lock(s.mutex);
+    ++s.boxes_shown;
+  }
+  std::thread looker;
+  try {
+    looker = std::thread([&] {
+      std::unique_lock lock(s.mutex);
+      while (!closed) {
+        const std::vector<pid_t> new_ones = look_for_boxes(s);
+        lock.unlock();
+        for (const pid_t pid : new_ones) found(pid);
+        lock.lock();
+        s.box_closed.wait_for(lock, looking_interval, [&] { return closed; });
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to look with: the box is shown all the same.
+  }
+  // Whatever `show` does, the looking ends with it.
+  struct Closing {
+    ChooserState& s;
+    bool& closed;
+    std::thread& looker;
+    ~Closing() {
+      {
+        std::lock_guard lock(s.mutex);
+        closed = true;
+      }
+      s.box_closed.notify_all();
+      if (looker.joinable()) looker.join();
+      std::lock_guard lock(s.mutex);
+      // SDL has waited for the box's process: it has ended.
+      if (--s.boxes_shown > 0) return;
+      s.boxes.clear();
+      if (s.handed.empty() && !s.looking) close_warden(s);
+    }
+  } closing{s, closed, looker};
+  show();
+}
+
 bool is_chooser_command_line(std::span<const std::string> arguments) {
-  const auto name = [](const std::string& argument) {
-    const std::size_t slash = argument.rfind('/');
-    return std::string_view(argument).substr(slash == std::string::npos ? 0 : slash + 1);
-  };
-  const std::size_t program = !arguments.empty() && name(arguments[0]) == "env" ? 1 : 0;
-  return program + 1 < arguments.size() && name(arguments[program]) == "zenity" &&
-         arguments[program + 1] == "--file-selection";
+  constexpr std::string_view modes[] = {"--file-selection"};
+  return runs_zenity_with(arguments, modes);
+}
+
+bool is_message_box_command_line(std::span<const std::string> arguments) {
+  constexpr std::string_view modes[] = {"--question", "--error", "--warning", "--info"};
+  return runs_zenity_with(arguments, modes);
 }
 
 std::optional<pid_t> parent_in_stat(std::string_view stat) {

@@ -1621,6 +1621,10 @@ const LauncherGlyph& launcher_glyph(u32 code) {
   return installed != nullptr ? *installed : launcher_replacement_glyph();
 }
 
+bool launcher_font_draws(u32 code) {
+  return debug_font_draws(code) || &launcher_glyph(code) != &launcher_replacement_glyph();
+}
+
 std::vector<u32> launcher_code_points(std::string_view text) {
   std::vector<u32> codes;
   codes.reserve(text.size());

@@ -35,6 +35,10 @@ const LauncherGlyph& launcher_glyph(u32 code);
 // The box drawn for characters without a glyph (and for ill-formed UTF-8).
 const LauncherGlyph& launcher_replacement_glyph();
 
+// Whether the character is drawn as itself: by SDL's debug text, or with a
+// glyph of the launcher's own or of an installed font, not as the box.
+bool launcher_font_draws(u32 code);
+
 // The code points of UTF-8 text, one per character cell: an ill-formed
 // sequence (an overlong form, a surrogate, a stray or missing continuation
 // byte) gives U+FFFD for its first byte and decoding goes on after it.

@@ -7,6 +7,7 @@
 
 #include "base/panic.h"
 #include "base/text.h"
+#include "host/launcher/launcher_bidi.h"
 #include "host/launcher/launcher_font.h"
 
 namespace recomp {
@@ -293,9 +294,19 @@ void draw_launcher_line(const LauncherWindow& window, float x1, float y1, float 
                      colour);
 }
 
+std::vector<u32> launcher_drawn_codes(std::string_view text) {
+  const std::vector<u32> stored = launcher_code_points(text);
+  VisualLine line = launcher_visual_line(stored);
+  for (std::size_t i = 0; i < line.codes.size(); ++i) {
+    const u32 was = stored[line.logical[i]];
+    if (line.codes[i] != was && !launcher_font_draws(line.codes[i])) line.codes[i] = was;
+  }
+  return std::move(line.codes);
+}
+
 void draw_launcher_text(const LauncherWindow& window, std::string_view text, Rgb colour, float x, float y) {
   set_colour(window, colour);
-  const std::vector<u32> codes = launcher_code_points(text);
+  const std::vector<u32> codes = launcher_drawn_codes(text);
   // SDL draws the ASCII characters in one call, the others' cells left blank.
   std::string ascii(codes.size(), ' ');
   for (std::size_t i = 0; i < codes.size(); ++i)

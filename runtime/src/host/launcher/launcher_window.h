@@ -124,7 +124,13 @@ void fill_launcher_rect(const LauncherWindow& window, const sdl3::FRect& rect, R
 void outline_launcher_rect(const LauncherWindow& window, const sdl3::FRect& rect, Rgb colour);
 // A filled rectangle one pixel thick from (x1, y1) to (x2, y2).
 void draw_launcher_line(const LauncherWindow& window, float x1, float y1, float x2, float y2, Rgb colour);
-// UTF-8 text with its first cell's top left at (x, y), eight units a cell.
+// The characters of a line of UTF-8 text as it is drawn, one a cell, left to
+// right: in display order (launcher_bidi.h), with each joined form of an
+// Arabic letter (or mirrored bracket) that no font draws put back to the
+// character as it was.
+std::vector<u32> launcher_drawn_codes(std::string_view text);
+// A line of UTF-8 text with its first cell's top left at (x, y), eight units
+// a cell, its characters as launcher_drawn_codes gives them.
 void draw_launcher_text(const LauncherWindow& window, std::string_view text, Rgb colour, float x, float y);
 
 void draw_launcher_background(const LauncherWindow& window);

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "base/panic.h"
+#include "base/run_log.h"
+#include "host/launcher/chooser_processes.h"
 #include "host/sdl/sdl3.h"
 
 namespace recomp {
@@ -40,7 +42,12 @@ bool show_message_box_on(Sdl3Library library, const std::string& title, const st
   if (title.find('\0') != std::string::npos || text.find('\0') != std::string::npos)
     panic("the message box's text holds a zero byte");
   const auto show = reinterpret_cast<sdl3::ShowSimpleMessageBoxFn>(address);
-  show(sdl3::messagebox_error, title.c_str(), wrap_box_text(text).c_str(), nullptr);
+  const std::string wrapped = wrap_box_text(text);
+  // SDL may show the box in a process of its own, which must not outlive
+  // the program when a signal ends it meanwhile.
+  show_with_box_process_watched(
+      [&] { show(sdl3::messagebox_error, title.c_str(), wrapped.c_str(), nullptr); },
+      [](pid_t pid) { write_run_log_line("the message box runs as process " + std::to_string(pid)); });
   return true;
 }
 

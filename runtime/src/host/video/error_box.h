@@ -22,7 +22,9 @@ namespace recomp {
 void show_error_box(const std::string& title, const std::string& text, bool attended = true);
 
 // The message box alone, on a loaded SDL3, its text wrapped by wrap_box_text:
-// false when the SDL3 lacks the function.
+// false when the SDL3 lacks the function. The process SDL shows it in, where
+// it has one of its own, is ended with the program (chooser_processes.h), so
+// that a signal ending the program while the box is shown ends the box too.
 // A title or text with a zero byte inside stops the game.
 bool show_message_box_on(Sdl3Library library, const std::string& title, const std::string& text);
 
