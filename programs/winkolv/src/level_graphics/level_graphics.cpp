@@ -245,6 +245,9 @@ void apply_panel_textures(CpuState& c) {
   const u32 script = high ? L::panel_texture_script_high : L::panel_texture_script_low;
   const u32 words = high ? L::panel_texture_words_high : L::panel_texture_words_low;
   const u32 file = get(c, L::level_graphics_file);
+  // A fill stays inside the file's buffer whatever picture or range the
+  // script names: bytes outside it are passed over.
+  const u32 room = high ? level_graphics_room_high : level_graphics_room_low;
   u32 texture = first_texture_number;
   for (u32 n = 0; n < most_texture_steps; ++n) {
     const u32 step = script + 4 * n;
@@ -258,7 +261,8 @@ void apply_panel_textures(CpuState& c) {
       const u32 count = rd16(c, words + 2 * rd8(c, step + 3));
       // A count of 0 would run through the whole guest space: an empty step.
       for (c.ecx = 0; c.ecx < count; ++c.ecx) {
-        if (rd8(c, c.edi + c.ecx) == 0) wr8(c, c.edi + c.ecx, rd8(c, c.esi + c.ecx));
+        const u32 at = c.edi + c.ecx;
+        if (at - file < room && rd8(c, at) == 0) wr8(c, at, rd8(c, c.esi + c.ecx));
         recomp::service_check(c);
       }
     }

@@ -41,9 +41,6 @@ constexpr u32 line_drop = 6;  // the line runs this far below the points
 constexpr u32 entry_size = 8;
 constexpr u32 no_point = 0xFFFFFFFFu;
 constexpr u32 no_marker = 0xFFFFFFFFu;
-// A path longer than the pool and the temporary nodes together runs round
-// in a circle.
-constexpr u32 longest_path = NODE_WINDOW_SPLIT + 80;
 
 constexpr u8 builder_kind = 36;
 constexpr u8 carrier_kind = 34;
@@ -111,8 +108,15 @@ void draw_current_object_route(CpuState &c) {
   u32 entry = top - entry_size;
   write_entry(c, entry, rd16(c, object + ObjectRecord::x) + centre_offset,
               rd16(c, object + ObjectRecord::y) + centre_offset);
-  u32 node = path;
-  for (u32 n = 0; n < longest_path && node != 0 && node != free_node; ++n) {
+  // The list keeps to its area: a path longer than the area holds (or one
+  // that runs round in a circle) is cut after the nodes that fit, and an
+  // end point that finds the area full takes the last node's entry.
+  constexpr u32 bottom = L::route_line_points_bottom;
+  const auto end_entry = [&entry] {
+    if (entry - entry_size >= bottom) entry -= entry_size;
+    return entry;
+  };
+  for (u32 node = path; node != 0 && node != free_node && entry - entry_size >= bottom;) {
     entry -= entry_size;
     write_entry(c, entry, rd16(c, node + PathNode::x), rd16(c, node + PathNode::y));
     node = rd32(c, node + PathNode::next);
@@ -129,13 +133,11 @@ void draw_current_object_route(CpuState &c) {
       x = rd16(c, c.esi + ObjectRecord::x);
       y = rd16(c, c.esi + ObjectRecord::y);
     }
-    entry -= entry_size;
-    write_entry(c, entry, x, y);
+    write_entry(c, end_entry(), x, y);
   } else if (rd8(c, object + ObjectRecord::mode) == 1 && (side_flags & ends_at_reference) != 0) {
     c.ebp = object;
     GUEST_CALL(c, L::resolve_saved_reference_point, return_point(self, 3));
-    entry -= entry_size;
-    write_entry(c, entry, recomp::cx(c), recomp::dx(c));
+    write_entry(c, end_entry(), recomp::cx(c), recomp::dx(c));
   }
   const u32 start = entry;
   wr32(c, start + 4, rd32(c, start + 4) + line_drop);

@@ -24,6 +24,9 @@ inline constexpr u32 no_zone = 0xFFFFFFFFu;
 // The mark of a broken area record that stops the game.
 inline constexpr u32 broken_zone_link = 0xFFFFFFFCu;
 
+inline constexpr i32 map_columns = MAP_COLUMNS;
+inline constexpr i32 map_rows = MAP_LAYER_SIZE / MAP_COLUMNS;
+
 // Distances of the step labels of lay_area_terrain from the first.
 inline constexpr u32 label_offsets[10] = {0x00, 0x32, 0x51, 0x6c, 0x8b, 0xa7, 0xc6, 0xe2, 0x101, 0x11d};
 
@@ -107,24 +110,28 @@ void lay_area_terrain(CpuState& c) {
   recomp::function_entry(c, self);
   const u32 saved[6] = {c.eax, c.ebx, c.edx, c.esi, c.ebp, c.edi};
   for (const u32 r : saved) recomp::push32(c, r);
-  const u16 column = recomp::ax(c) >> 4;
-  const u16 row_offset = static_cast<u16>((recomp::bx(c) & 0xFFF0) * 8);
-  u32 cell = terrain_layer<L>() + static_cast<u16>(column + row_offset);
   const u32 area = c.esi;
   put(c, L::scratch_dword_1, area);
   const bool along_x = rd16(c, area + MapArea::axis) == 0;
-  // Along x four rows deep starting one column left of the anchor; along y
-  // four columns wide from the anchor.
-  if (along_x) cell -= 1;
-  const u32 across = along_x ? MAP_COLUMNS : 1;
-  const u32 along = along_x ? 1 : MAP_COLUMNS;
+  // Along x four rows deep starting one column left of the anchor's cell;
+  // along y four columns wide from the anchor's cell. The band is clipped
+  // to the map: a cell past its last row or column, or left of its first,
+  // is not laid.
+  const i32 first_column = (recomp::ax(c) >> 4) - (along_x ? 1 : 0);
+  const i32 first_row = recomp::bx(c) >> 4;
   const u32 count = rd16(c, area + (along_x ? MapArea::width : MapArea::height)) >> 4;
-  for (u32 n = band_positions(count); n != 0; --n, cell += along) {
+  i32 position = 0;
+  for (u32 n = band_positions(count); n != 0; --n, ++position) {
     const bool end = n == (count & 0xFF) || n == 1;
     const u8 inner = end ? band_end_code : span_cell_code;
     const u8 codes[4] = {edge_cell_code, inner, inner, edge_cell_code};
-    for (u32 k = 0; k < 4; ++k)
-      if (!set_cell<L>(c, self, 1 + k, codes[k], cell + k * across)) return;
+    for (i32 k = 0; k < 4; ++k) {
+      const i32 column = first_column + (along_x ? position : k);
+      const i32 row = first_row + (along_x ? k : position);
+      if (column < 0 || column >= map_columns || row >= map_rows) continue;
+      const u32 cell = terrain_layer<L>() + static_cast<u32>(row) * MAP_COLUMNS + static_cast<u32>(column);
+      if (!set_cell<L>(c, self, 1 + static_cast<u32>(k), codes[k], cell)) return;
+    }
     recomp::service_check(c);
   }
   c.ecx = count;

@@ -4,6 +4,7 @@
 // bytes are cleared and its display pulses; at the end a linked game with
 // two sides or more goes on, any other game stops its clock.
 #include "core_services/object_record.h"
+#include "orders/order_submission.h"
 #include "orders/sides.h"
 
 namespace kolv {
@@ -235,8 +236,12 @@ void run_side_elimination_sequence(CpuState& c) {
         stop_game_clock<L>(c);
         if constexpr (!L::is_dos) put(c, L::elimination_end_flag, 1);
       }
-      wr8(c, L::side_state + side, 0);
-      wr8(c, L::side_present + side, 0);
+      // The per-side bytes of a side that is none of the four are left
+      // alone: they would lie outside the tables.
+      if (side < SIDE_COUNT) {
+        wr8(c, L::side_state + side, 0);
+        wr8(c, L::side_present + side, 0);
+      }
       put(c, L::pulsing_side, side + 1);
       put(c, L::pulse_level, 20);
       put(c, L::pulse_step, 0xFF);

@@ -23,11 +23,26 @@ constexpr u32 stream_size = 66425, input_buffer_size = 0x4000;
 constexpr u32 ring_mask = 0xFFF, ring_start = 4078;
 constexpr u32 no_output_limit = 0xFFFFFFFFu;
 
-// The largest output that goes straight into a caller's buffer: the one
-// packed file unpacks to 98,202 bytes, and its buffer has room for exactly
-// that. Output that would go further is counted and not written, so the
-// count tells the caller that the file is damaged.
-constexpr u32 output_bound = 98202;
+// The largest output that goes straight into a caller's buffer. A load of a
+// sized file bounds it by the file's full size, for which the caller's
+// buffer has room; an unpacking on its own by the room of the one buffer
+// the game unpacks into (the packed file unpacks to 98,202 bytes). Output
+// that would go further is counted and not written, so the count tells the
+// caller that the file is damaged.
+constexpr u32 unpacked_file_room = 98202;
+thread_local u32 output_bound = unpacked_file_room;
+
+// Bounds the output of the unpackings that run while it lives.
+class OutputBound {
+ public:
+  explicit OutputBound(u32 bound) : kept_(output_bound) { output_bound = bound; }
+  ~OutputBound() { output_bound = kept_; }
+  OutputBound(const OutputBound&) = delete;
+  OutputBound& operator=(const OutputBound&) = delete;
+
+ private:
+  u32 kept_;
+};
 
 u32 field(CpuState& c, u32 stream, u32 offset) { return rd32(c, stream + offset); }
 void set_field(CpuState& c, u32 stream, u32 offset, u32 value) { wr32(c, stream + offset, value); }
@@ -65,7 +80,10 @@ void load_sized_data_file(CpuState& c) {
     c.eax = size == plain_size ? plain_size : full_size;
     return recomp::guest_return(c);
   }
-  GUEST_CALL_CDECL(c, L::unpack_data_file, return_point(self, 3), stream, buffer, size);
+  {
+    const OutputBound bound(full_size);
+    GUEST_CALL_CDECL(c, L::unpack_data_file, return_point(self, 3), stream, buffer, size);
+  }
   if (c.eax != full_size) GUEST_CALL(c, L::data_error_entry, return_point(self, 4));
   c.eax = full_size;
   recomp::guest_return(c);

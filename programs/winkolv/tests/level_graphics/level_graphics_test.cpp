@@ -381,6 +381,54 @@ TYPED_TEST(PanelTextures, FillsTheZeroBytesFromTheCurrentTexture) {
   EXPECT_EQ(this->bytes(TestFixture::picture(6), 5), (std::vector<u8>{0x12, 0x13, 0x14, 0x15, 0}));
 }
 
+TYPED_TEST(PanelTextures, AFillStaysInsideTheGraphicsFilesBuffer) {
+  using L = TypeParam;
+  constexpr u32 file = GraphicsHarness<L>::graphics_file;
+  constexpr u32 low = level_graphics_room_low, high = level_graphics_room_high;
+  struct Case {
+    const char* what;
+    bool high;
+    u8 picture;
+    u32 offset;  // the picture's offset as its directory entry gives it
+    u16 count;
+  };
+  const Case cases[] = {
+      {"the last picture, to the buffer's end", false, 119, low - 64, 64},
+      {"the last picture, to the buffer's end in high resolution", true, 119, high - 64, 64},
+      {"a range 32 bytes past the last picture", false, 119, low - 64, 96},
+      {"a range past the end in high resolution", true, 119, high - 64, 96},
+      {"a picture past the file, near the buffer's end", false, 200, low - 16, 64},
+      {"a picture past the file, far outside", false, 200, 0x100000, 64},
+      {"a picture that would begin before the buffer", false, 200, 0u - 16, 64},
+  };
+  constexpr u32 guard = 256;
+  for (const Case& k : cases) {
+    PanelTextures<L> m;
+    const u32 room = k.high ? high : low;
+    const u32 script = k.high ? L::panel_texture_script_high : L::panel_texture_script_low;
+    const u32 words = k.high ? L::panel_texture_words_high : L::panel_texture_words_low;
+    m.set_word(words + 2 * 20, k.count);
+    m.step(script, 0, 9, k.picture, 0, 20);
+    m.step(script, 1, 255, 0, 0, 0);
+    m.set_dword(file + 8 * k.picture + 4, k.offset);
+    m.put(L::high_resolution_flag, k.high ? 1 : 0);
+    const std::vector<u8> was = m.bytes(file + k.offset, k.count);
+    m.run(L::apply_panel_textures);
+    // Inside the buffer the zero bytes take the texture (picture 114, then
+    // the bytes of 115 that follow it); outside it nothing changes.
+    const auto texture = [](u32 b) { return b < 64 ? 0x10 + b : 0x80 + b - 64; };
+    for (u32 b = 0; b < k.count; ++b) {
+      const u32 at = k.offset + b;
+      const u32 want = at < room && was[b] == 0 ? texture(b) : was[b];
+      ASSERT_EQ(m.byte(file + at), want) << k.what << ": byte " << b << (at < room ? "" : ", outside");
+    }
+    for (u32 i = 0; i < guard; ++i) {
+      ASSERT_EQ(m.byte(file - guard + i), 0) << k.what << ": " << guard - i << " before the buffer";
+      ASSERT_EQ(m.byte(file + room + i), 0) << k.what << ": " << i << " after the buffer";
+    }
+  }
+}
+
 TYPED_TEST(PanelTextures, AScriptWithoutAnEndStopsAfter256Steps) {
   using L = TypeParam;
   const u32 script = L::panel_texture_script_low;

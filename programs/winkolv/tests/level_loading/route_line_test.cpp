@@ -32,7 +32,7 @@ class RouteLine : public RouteHarness<L> {
       const auto &k = this->t.calls().back();
       colours.push_back(static_cast<u8>(k.eax));
       Points list;
-      for (u32 at = k.esi; this->dword(at) != 0xFFFFFFFFu && list.size() < 50; at += 8)
+      for (u32 at = k.esi; this->dword(at) != 0xFFFFFFFFu && list.size() < 256; at += 8)
         list.emplace_back(this->dword(at), this->dword(at + 4));
       polylines.push_back(list);
     }, .kept = kept_registers::none});
@@ -167,6 +167,55 @@ TYPED_TEST(RouteLine, TheLineRunsFromTheRoutesEndUpToTheObjectsCentre) {
     // The start entry gets its y back.
     const u32 start = L::route_line_points_top - 8 * static_cast<u32>(k.polyline.size());
     EXPECT_EQ(m.dword(start + 4), k.marker.second) << k.what;
+  }
+}
+
+TYPED_TEST(RouteLine, TheListKeepsToItsAreaBelowTheTerminator) {
+  using L = TypeParam;
+  // Entries below the terminator: 81 in the Windows release, 62 in the DOS
+  // release; the object's centre takes the first.
+  constexpr u32 held = (L::route_line_points_top - L::route_line_points_bottom) / 8;
+  struct Case {
+    const char *what;
+    u32 nodes;
+    bool circle;     // the last node leads back to the first
+    bool end_point;  // a saved point while attacking
+    u32 drawn;       // nodes on the line
+  };
+  const Case cases[] = {
+      {"the longest path the list holds, with an end point", held - 2, false, true, held - 2},
+      {"the longest path the list holds, without one", held - 1, false, false, held - 1},
+      {"one node more than fits with the end point", held - 1, false, true, held - 2},
+      {"300 nodes", 300, false, true, held - 2},
+      {"300 nodes, no end point", 300, false, false, held - 1},
+      {"a node linked to itself", 1, true, true, held - 2},
+      {"a circle of three", 3, true, false, held - 1},
+  };
+  // From the count of the image pointer table to the area's bottom.
+  const u32 guarded = L::language_file_entry_count_copy.address;
+  const u32 guard = L::route_line_points_bottom - guarded;
+  for (const Case &k : cases) {
+    FreshMachine<RouteLine<L>> m;
+    m.stub_chooser();
+    Points path;
+    for (u32 n = 0; n < k.nodes; ++n) path.emplace_back(1000 + n, 2000 + n);
+    m.set_path(path);
+    if (k.circle) m.set_dword(m.node(10 + k.nodes - 1) + PathNode::next, m.node(10));
+    if (k.end_point) {
+      m.set_byte(m.object() + ObjectRecord::state, 8);
+      m.set_saved(point_tag, 500, 520);
+    }
+    recomp::fill_guest(m.t.c, guarded, 0x5A, guard);
+    m.run(L::draw_current_object_route);
+    Points line;
+    if (k.end_point) line.emplace_back(500, 526);
+    for (u32 n = k.drawn; n-- > 0;) line.push_back(path[n % k.nodes]);
+    if (!k.end_point) line.front().second += 6;
+    line.emplace_back(108, 128);
+    ASSERT_EQ(m.polylines.size(), 1u) << k.what;
+    EXPECT_EQ(m.polylines[0], line) << k.what;
+    EXPECT_EQ(m.marker_points, (Points{{line.front().first, line.front().second - 6}})) << k.what;
+    for (u32 i = 0; i < guard; ++i) ASSERT_EQ(m.byte(guarded + i), 0x5A) << k.what << ": " << guard - i << " below";
   }
 }
 

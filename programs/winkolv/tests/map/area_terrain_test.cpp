@@ -159,6 +159,61 @@ TYPED_TEST(AreaTerrain, AStandingAreaGetsItsFourLineBandAndItsZoneBack) {
   }
 }
 
+TYPED_TEST(AreaTerrain, AStandingBandIsClippedToTheMap) {
+  using L = TypeParam;
+  struct Case {
+    const char* what;
+    u16 axis, anchor_x, anchor_y;
+    u32 tiles;
+    i32 column, row;  // the band's first cell, on the map or not
+  };
+  const Case cases[] = {
+      {"along x, ending in the last column and row", 0, 125 * 16, 124 * 16, 4, 124, 124},
+      {"along y, ending in the last column and row", 16, 124 * 16, 124 * 16, 4, 124, 124},
+      {"along x, 12 columns past the last in the last rows", 0, 117 * 16, 124 * 16, 24, 116, 124},
+      {"along x, past the last column above other rows", 0, 126 * 16, 10 * 16, 6, 125, 10},
+      {"along x, from the column left of the first", 0, 0, 0, 3, -1, 0},
+      {"along y, past the last row", 16, 0, 126 * 16, 4, 0, 126},
+      {"along y, past the last column", 16, 126 * 16, 50 * 16, 3, 126, 50},
+      {"an anchor far below the map", 0, 32, 0xFFF0, 4, 1, 4095},
+  };
+  constexpr u32 guard = 64;
+  constexpr i32 side = MAP_COLUMNS;
+  for (const Case& k : cases) {
+    FreshMachine<AreaTerrain<L>> f;
+    const u16 length = static_cast<u16>(16 * k.tiles);
+    f.set_area(0, 0, 0, length, length, k.axis);
+    f.set_dword(area_record<L>(0) + MapArea::route_rect, 0xFFFFFFFF);
+    std::vector<u8> layer(MAP_LAYER_SIZE);
+    for (u32 i = 0; i < MAP_LAYER_SIZE; ++i) f.set_byte(terrain_layer<L>() + i, layer[i] = (i % 3 ? 0 : 0x80) | 17);
+    for (u32 i = 0; i < guard; ++i) {
+      f.set_byte(terrain_layer<L>() - guard + i, 0x5A);
+      f.set_byte(terrain_layer<L>() + MAP_LAYER_SIZE + i, 0x5A);
+    }
+    // The band's cells that lie on the map.
+    for (u32 p = 0; p < k.tiles; ++p) {
+      const bool end = p == 0 || p + 1 == k.tiles;
+      const u8 codes[4] = {43, end ? u8{7} : u8{23}, end ? u8{7} : u8{23}, 43};
+      for (u32 q = 0; q < 4; ++q) {
+        const i32 column = k.column + static_cast<i32>(k.axis == 0 ? p : q);
+        const i32 row = k.row + static_cast<i32>(k.axis == 0 ? q : p);
+        if (column >= 0 && column < side && row < side) {
+          u8& cell = layer[static_cast<u32>(row * side + column)];
+          cell = (cell & 0x80) | codes[q];
+        }
+      }
+    }
+    f.run_on_area(L::lay_area_terrain, 0, k.anchor_x, k.anchor_y);
+    for (u32 i = 0; i < MAP_LAYER_SIZE; ++i)
+      ASSERT_EQ(f.byte(terrain_layer<L>() + i), layer[i]) << k.what << ": column " << i % side << ", row " << i / side;
+    for (u32 i = 0; i < guard; ++i) {
+      ASSERT_EQ(f.byte(terrain_layer<L>() - guard + i), 0x5A) << k.what << ": " << guard - i << " before the layer";
+      ASSERT_EQ(f.byte(terrain_layer<L>() + MAP_LAYER_SIZE + i), 0x5A) << k.what << ": " << i << " after the layer";
+    }
+    EXPECT_EQ(f.get(L::route_zone_update_state), 1) << k.what;
+  }
+}
+
 TYPED_TEST(AreaTerrain, ARebuildWithoutALinkedZoneWritesNoZone) {
   using L = TypeParam;
   for (const u32 link : {0xFFFFFFFFu, 0u}) {

@@ -123,6 +123,38 @@ TYPED_TEST(EliminationSequence, ThePerFrameCalleeLog) {
   }
 }
 
+TYPED_TEST(EliminationSequence, FrameSeventeenClearsOnlyTheBytesOfOneOfTheFourSides) {
+  using L = TypeParam;
+  auto& c = this->t.c;
+  // The per-side tables, the heir after them and the bytes a side of 0 or
+  // 255 would reach, all but the tables marked before frame 17.
+  const u32 from = L::side_present - 32, to = L::side_state + 0x120;
+  for (const u8 eliminated : {1, 4, 0, 5, 6, 255}) {
+    this->run_frames(static_cast<u8>(eliminated - 1), 15);  // frames 2 to 16
+    ASSERT_EQ(get(c, L::elimination_counter), 16u);
+    std::vector<u8> want;
+    for (u32 a = from; a < to; ++a) {
+      if (a < L::side_present || a >= L::side_state + 4) wr8(c, a, 0x5A);
+      want.push_back(rd8(c, a));
+    }
+    if (eliminated >= 1 && eliminated <= 4) {
+      want[L::side_state + eliminated - 1 - from] = 0;
+      want[L::side_present + eliminated - 1 - from] = 0;
+    }
+    this->run(L::run_side_elimination_sequence);
+    for (u32 a = from; a < to; ++a)
+      ASSERT_EQ(rd8(c, a), want[a - from]) << "side " << int{eliminated} << ": byte " << a - L::side_present
+                                           << " from the presence table";
+    EXPECT_EQ(get(c, L::pulsing_side), eliminated);
+    EXPECT_EQ(get(c, L::pulse_level), 20);
+    EXPECT_EQ(c.cf, 0);
+    for (u32 s = 0; s < 4; ++s) {
+      wr8(c, L::side_state + s, 255);
+      wr8(c, L::side_present + s, 255);
+    }
+  }
+}
+
 TYPED_TEST(EliminationSequence, WalksTheViewAndTheHomeArea) {
   using L = TypeParam;
   auto& c = this->t.c;

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "shell_fixture.h"
 #include "temp_game_folder.h"
 
@@ -17,13 +21,13 @@ class PackedFileTest : public ShellTest {
     stub(L::data_error_entry, "data_error_entry");
   }
   // Loads `packed` as the data file into the buffer; gives the result.
-  u32 load(const std::string& content) {
+  u32 load(const std::string& content, u32 plain = plain_size, u32 full = full_size) {
     write_host_file(folder.game / "packed.dat", content);
     text(0x100000, "C:\\GAME\\PACKED.DAT");
     text(0x100040, "rb");
     const u32 stream = call(L::fopen, {0x100000, 0x100040});
     EXPECT_NE(stream, 0u);
-    const u32 result = call(L::load_sized_data_file, {stream, buffer, plain_size, full_size});
+    const u32 result = call(L::load_sized_data_file, {stream, buffer, plain, full});
     call(L::fclose, {stream});
     return result;
   }
@@ -137,6 +141,64 @@ TEST_F(PackedFileTest, ADamagedStreamNeverWritesPastTheBuffer) {
   EXPECT_EQ(load(literals), full_size);
   EXPECT_EQ(calls_to("data_error_entry").size(), 2u);
   EXPECT_EQ(rd8(t.c, buffer + full_size), 0x5A);
+}
+
+// Packed items, eight to a flag byte: a string of one byte is a literal, of
+// two a match.
+std::string packed_items(const std::vector<std::string>& items) {
+  std::string packed;
+  for (std::size_t first = 0; first < items.size(); first += 8) {
+    u8 flags = 0;
+    std::string group;
+    for (std::size_t k = first; k < std::min(items.size(), first + 8); ++k) {
+      if (items[k].size() == 1) flags |= static_cast<u8>(1u << (k - first));
+      group += items[k];
+    }
+    packed.push_back(static_cast<char>(flags));
+    packed += group;
+  }
+  return packed;
+}
+
+TEST_F(PackedFileTest, TheOutputStopsAtTheCallersFullSize) {
+  const std::string literal = "q", match18 = std::string("\x00\x0F", 2);  // 18 spaces
+  const auto times = [](u32 n, const std::string& item) { return std::vector<std::string>(n, item); };
+  std::vector<std::string> literals_then_match = times(2, literal);
+  literals_then_match.push_back(match18);
+  struct Case {
+    const char* what;
+    u32 full;
+    std::vector<std::string> items;
+    std::string written;  // what the buffer begins with afterwards
+    bool error;
+  };
+  const Case cases[] = {
+      {"exactly the full size in literals", 16, times(16, literal), std::string(16, 'q'), false},
+      {"a match that ends at the full size", 20, literals_then_match, "qq" + std::string(18, ' '), false},
+      {"one literal more", 16, times(17, literal), std::string(16, 'q'), true},
+      {"288 bytes of literals", 16, times(288, literal), std::string(16, 'q'), true},
+      {"matches, the first across the end", 16, times(16, match18), "", true},
+      {"literals, then a match across the end", 19, literals_then_match, "qq", true},
+  };
+  constexpr u32 guard = 512;
+  for (const Case& k : cases) {
+    t.forget_calls();
+    recomp::fill_guest(t.c, buffer - guard, 0x5A, guard);
+    recomp::fill_guest(t.c, buffer, 0xEE, k.full);
+    recomp::fill_guest(t.c, buffer + k.full, 0x5A, guard);
+    EXPECT_EQ(load(packed_items(k.items), 1, k.full), k.full) << k.what;
+    EXPECT_EQ(calls_to("data_error_entry").size(), k.error ? 1u : 0u) << k.what;
+    for (u32 i = 0; i < k.full; ++i)
+      ASSERT_EQ(rd8(t.c, buffer + i), i < k.written.size() ? static_cast<u8>(k.written[i]) : 0xEE)
+          << k.what << ": byte " << i;
+    for (u32 i = 0; i < guard; ++i) {
+      ASSERT_EQ(rd8(t.c, buffer - guard + i), 0x5A) << k.what << ": before the buffer, byte " << i;
+      ASSERT_EQ(rd8(t.c, buffer + k.full + i), 0x5A) << k.what << ": after the buffer, byte " << i;
+    }
+  }
+  // An unpacking on its own keeps to the room of the game's buffer, also
+  // after a load with a smaller full size.
+  EXPECT_EQ(unpack(packed_items(times(40, literal))), std::string(40, 'q'));
 }
 
 TEST_F(ShellTest, TheStreamsInitialFields) {
