@@ -328,7 +328,9 @@ TEST_F(DosBodyPlayStartSetupTest, FourBlocksOfTheSetUpAreEntriesOfTheBody) {
     EXPECT_EQ(get(t.c, D::special_date), k.special_date);
     const std::vector<StubCall> reports = calls_of(D::report_event.address);
     ASSERT_EQ(reports.size(), k.report_kind == 0 ? 0u : 1u);
-    if (k.report_kind != 0) EXPECT_EQ(reports[0].eax, k.report_kind);
+    if (k.report_kind != 0) {
+      EXPECT_EQ(reports[0].eax, k.report_kind);
+    }
     EXPECT_EQ(rd32(t.c, D::side_present), k.side_present);
   }
 }
