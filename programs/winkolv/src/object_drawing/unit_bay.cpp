@@ -244,12 +244,13 @@ void release_unit(CpuState& c, u32 bay) {
   recomp::guest_return(c);
 }
 
-// The handler from its drawing on (AX, BX = the bay's screen point): the
-// bay drawn when in view, its overlays, its work and the release.
+// The handler from its in-view test on (AX, BX = the bay's screen point):
+// the bay drawn when in view (or at once when `test_view` is false, as from
+// the entry at the drawing), its overlays, its work and the release.
 template <class L>
-void bay_from_drawing(CpuState& c, u32 bay) {
+void bay_from_drawing(CpuState& c, u32 bay, bool test_view) {
   const bool powered = rd16(c, bay + SR::pool_current) != 0;
-  if (structure_drawing::in_view<L>(c, recomp::ax(c), recomp::bx(c), -80, -64)) {
+  if (!test_view || structure_drawing::in_view<L>(c, recomp::ax(c), recomp::bx(c), -80, -64)) {
     if (!powered) {
       if (!draw_unpowered<L>(c, structure_side(c, bay))) return;
     } else if (!draw_powered<L>(c, bay, structure_side(c, bay))) {
@@ -324,14 +325,15 @@ void update_bay_structure(CpuState& c) {
   wr8(c, bay + SR::tick_counter, rd8(c, bay + SR::tick_counter) + 1u);
   recomp::set_ax(c, get(c, L::structure_view_x));
   recomp::set_bx(c, get(c, L::structure_view_y));
-  bay_from_drawing<L>(c, bay);
+  bay_from_drawing<L>(c, bay, true);
 }
 
 // The Windows entry at the drawing, with EBP = the bay and AX, BX = its
-// screen point as the caller gives them.
+// screen point as the caller gives them: past the in-view test, so the bay
+// is drawn wherever that point lies.
 void bay_body_inside_draw(CpuState& c) {
   recomp::function_entry(c, Win::bay_body_inside_draw);
-  bay_from_drawing<Win>(c, c.ebp);
+  bay_from_drawing<Win>(c, c.ebp, false);
 }
 
 // The Windows entry at the release's move order, with EBP = the unit and

@@ -148,15 +148,13 @@ void find_map_item_at_point_again(CpuState& c) {
   recomp::enter_guest_function(c, L::find_map_item_at_point_filtered.address);
 }
 
-// The point test on the one item DH, with the point in EBX zero-extended as
-// the scan leaves it. The Windows copy zero-extends EAX too; the DOS copy
-// keeps EAX as it came.
+// The point test on the one item DH, with EAX kept as it came and the point
+// in EBX zero-extended as the scan leaves it.
 template <class L>
 void is_point_on_map_item(CpuState& c) {
   recomp::function_entry(c, L::is_point_on_map_item);
   const u32 r = L::map_item_records + recomp::dh(c) * MAP_ITEM_RECORD_SIZE;
   c.esi = r;
-  if constexpr (!L::is_dos) c.eax &= 0xFFFF;
   c.ebx &= 0xFFFF;
   c.cf = point_on_item<L>(c, r, recomp::ax(c), recomp::bx(c));
   put(c, L::map_item_use_box_width, 0);

@@ -70,6 +70,7 @@ template <class L> void pick_up_bonus_item(CpuState& c);
 template <class L> void share_bonus_among_group(CpuState& c);
 template <class L> void enter_side_home_tile(CpuState& c);
 template <class L> void enter_structure_corner_tile(CpuState& c);
+void corner_tile_zero_return(CpuState& c);
 template <class L> void terrain_handler_none(CpuState& c);
 template <class L> void terrain_handler_none_2(CpuState& c);
 template <class L> void terrain_handler_none_3(CpuState& c);

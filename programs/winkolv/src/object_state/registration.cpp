@@ -102,6 +102,7 @@ constexpr recomp::FunctionEntry windows_only[] = {
     {Win::side_gate_handler_0.address, &side_gate_handler_0},
     {Win::side_gate_handler_1.address, &side_gate_handler_1},
     {Win::side_gate_handler_3.address, &side_gate_handler_3},
+    {Win::corner_tile_zero_return.address, &corner_tile_zero_return},
     // Inside an instruction of the scan loop: a pop of EDI, then the loop's
     // region lookup and the rest of the routine, in its own bytes.
     {Win::inside_release_side_objects.address,

@@ -202,6 +202,16 @@ void enter_structure_corner_tile(CpuState& c) {
   handled(c);
 }
 
+// The corner-tile handler's way out where no structure was found, XOR EAX,
+// EAX and the return, entered on its own: EAX = 0 with the XOR's flags (zero
+// set, carry clear), every other register kept.
+void corner_tile_zero_return(CpuState& c) {
+  recomp::function_entry(c, Win::corner_tile_zero_return);
+  c.eax = 0;
+  recomp::set_logic_flags(c, 0, 4);
+  recomp::guest_return(c);
+}
+
 template <class L>
 void terrain_handler_none(CpuState& c) {
   recomp::function_entry(c, L::terrain_handler_none);

@@ -88,7 +88,8 @@ void print_text(CpuState& c) {
     if (code == 13) {
       const u32 eax = c.eax;
       recomp::set_ax(c, static_cast<u16>(c.edi - page));
-      recomp::set_bx(c, 2 * get(c, L::text_columns));
+      // The row length fills the whole of EBX; the division takes BX.
+      c.ebx = 2 * get(c, L::text_columns);
       recomp::set_dx(c, (recomp::ax(c) & 0x8000) != 0 ? 0xFFFF : 0);
       recomp::divide_u16(c, recomp::bx(c));
       const u32 next_row = (recomp::ax(c) + 1u) * recomp::bx(c);

@@ -215,6 +215,9 @@ void finish_state_59_step(CpuState& c, u32 worker, bool toggle) {
     next = n == 0 ? 1 : (n | phase_back);
   }
   wr8(c, worker + SiteWorker::work_phase, next);
+  // A phase that counted down from 0x40 (set from outside) ends at 255: not
+  // started, so this tick does no work either.
+  if (next == phase_not_started || next == 0) return recomp::guest_return(c);
   if (!do_site_work<L>(c, worker)) return;
   recomp::guest_return(c);
 }

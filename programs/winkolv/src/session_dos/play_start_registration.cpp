@@ -10,11 +10,15 @@ namespace {
 using namespace dos_session;
 using PL = PlayStartLayout;
 
-// The level set-up and the frame-loop top are reached by jumps from code
-// outside the pieces too; the end tests are a routine the frame calls; the
-// three addresses before the level set-up are data among the code.
+// The level set-up, four of its blocks and the frame-loop top are reached by
+// jumps; the end tests are a routine the frame calls; the three addresses
+// before the level set-up are data among the code.
 constexpr recomp::FunctionEntry play_start_entries[] = {
     jumped_label<PL::level_setup_before_play.address>(),
+    jumped_label<PL::level_setup_after_link_reset.address>(),
+    jumped_label<PL::level_setup_palette_load.address>(),
+    jumped_label<PL::level_setup_event_report.address>(),
+    jumped_label<PL::level_setup_after_side_tables.address>(),
     jumped_label<PL::frame_loop_top.address>(),
     {PL::run_side_end_tests.address, &play_start::run_side_end_tests},
     {PL::setup_data_entry_1003dc4.address, &entry_inside_code<PL::setup_data_entry_1003dc4>},

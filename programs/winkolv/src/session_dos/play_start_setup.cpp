@@ -114,7 +114,10 @@ u32 level_setup_before_play(CpuState& c) {
   put(c, L::timer_tick_count, 0);
   put(c, L::next_request_tick, 0);
   if (get(c, L::link_play_flag) != 0) reset_link_game_state(c);
+  return L::level_setup_after_link_reset.address;
+}
 
+u32 level_setup_after_link_reset(CpuState& c) {
   DOS_BODY_CALL(c, L::special_date_code, at(2));
   put(c, L::special_date, static_cast<u8>(c.eax));
   DOS_BODY_CALL(c, L::reassign_third_side_regions, at(3));
@@ -151,7 +154,10 @@ u32 level_setup_before_play(CpuState& c) {
   put(c, L::map_pixel_width, static_cast<u16>((get(c, L::map_tile_columns) * 16) & 0xFFE0));
   put(c, L::map_pixel_height, static_cast<u16>((get(c, L::map_tile_rows) * 16) & 0xFFE0));
   DOS_BODY_CALL(c, L::empty_hotspot_hook, at(11));
+  return L::level_setup_palette_load.address;
+}
 
+u32 level_setup_palette_load(CpuState& c) {
   DOS_BODY_CALL(c, L::read_palette_from_data_file, at(12));
   put(c, L::setup_dword_1111368, 0xFFFFFFFFu);
   put(c, L::extra_picture_file_loaded, -1);
@@ -206,6 +212,11 @@ u32 level_setup_before_play(CpuState& c) {
   put(c, L::minimap_refresh_flag, 0);
   put(c, L::event_object_record, 0);
   c.eax = 2;
+  return L::level_setup_event_report.address;
+}
+
+// The first event report of the level, with the kind in EAX.
+u32 level_setup_event_report(CpuState& c) {
   DOS_BODY_CALL(c, L::report_event, at(36));
   DOS_BODY_CALL(c, L::prepare_level_texts, at(37));
   DOS_BODY_CALL(c, L::computer_player_top, at(38));
@@ -263,7 +274,10 @@ u32 level_setup_before_play(CpuState& c) {
   wr32(c, L::side_present, 0xFFFFFFFFu);
   wr32(c, L::side_state, 0xFFFFFFFFu);
   clear_sides_not_in_play(c);
+  return L::level_setup_after_side_tables.address;
+}
 
+u32 level_setup_after_side_tables(CpuState& c) {
   DOS_BODY_CALL(c, L::limit_from_setting_byte, at(45));
   put(c, L::key_sequence_a_position, 0);
   put(c, L::level_dword_56c6ea, 0);

@@ -89,25 +89,48 @@ TYPED_TEST(TextCell, ALongTextOfOnlyCodesEndsAtItsEnd) {
   EXPECT_EQ(recomp::ah(this->t.c), 0x3F);
 }
 
-// What the routine leaves in the registers besides its results.
+// What the routine leaves in the registers besides its results. Without a
+// line break EBX keeps the caller's high half under the row's offset; a line
+// break leaves the row length, 2 x columns, in the whole of EBX (and changes
+// DX, which nobody keeps).
 TYPED_TEST(TextCell, RegistersBesidesTheResults) {
   using L = TypeParam;
-  // A column count with a high half: only its low 16 bits place the cells,
-  // and ECX keeps the high half under the cell count.
-  put(this->t.c, L::text_screen_columns, 0x00030050u);
-  this->store(texts, std::string("AB") + '\0');
-  this->t.poison_registers();
-  this->t.c.esi = texts;
-  this->t.c.ebx = 0xABCD0000u | 2 << 8 | 5;
-  this->t.c.eax = 0x12340700u;
-  const CpuState before = this->t.c;
-  this->run(L::write_text_at_cell);
-  EXPECT_EQ(this->cell(2, 5), 0x0741);
-  EXPECT_EQ(this->cell(2, 6), 0x0742);
-  EXPECT_EQ(this->t.c.ebx, 0xABCD0000u | 2 * 2 * 80);
-  EXPECT_EQ(this->t.c.ecx, 0x0003FFFEu);  // two cells below a count of 0
-  EXPECT_EQ(this->t.c.eax, 0x12340700u);  // AL the end byte, AH the attribute
-  this->expect_registers_kept(before, eax | ebx | ecx | esi | edi);
+  struct Case {
+    const char* what;
+    u32 columns;
+    std::vector<u8> text;
+    u32 ebx, ecx, edi;
+    u32 changed;  // registers besides EAX, EBX, ECX, ESI and EDI that may change
+  };
+  const Case cases[] = {
+      // A column count with a high half: only its low 16 bits place the
+      // cells, and ECX keeps the high half under the cell count (two cells
+      // below a count of 0).
+      {"no line break", 0x00030050u, {'A', 'B', 0}, 0xABCD0000u | 2 * 2 * 80, 0x0003FFFEu, 2 * (2 * 80 + 7), 0},
+      {"a line break", 80, {'A', 0x0D, 'B', 0}, 2 * 80, 0x0000FFFEu, 2 * (3 * 80 + 1), edx},
+      {"a line break, 40 columns", 40, {0x0D, 0}, 2 * 40, 0, 2 * 3 * 40, edx},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TextScreen<L> h;
+    put(h.t.c, L::text_screen_columns, k.columns);
+    h.store(texts, k.text);
+    h.t.poison_registers();
+    h.t.c.esi = texts;
+    h.t.c.ebx = 0xABCD0000u | 2 << 8 | 5;
+    h.t.c.eax = 0x12340700u;
+    const CpuState before = h.t.c;
+    h.run(L::write_text_at_cell);
+    if (k.columns == 0x00030050u) {
+      EXPECT_EQ(h.cell(2, 5), 0x0741);
+      EXPECT_EQ(h.cell(2, 6), 0x0742);
+    }
+    EXPECT_EQ(h.t.c.ebx, k.ebx);
+    EXPECT_EQ(h.t.c.ecx, k.ecx);
+    EXPECT_EQ(h.t.c.edi, k.edi);
+    EXPECT_EQ(h.t.c.eax, 0x12340700u);  // AL the end byte, AH the attribute
+    h.expect_registers_kept(before, eax | ebx | ecx | esi | edi | k.changed);
+  }
 }
 
 }  // namespace

@@ -338,8 +338,8 @@ TYPED_TEST(UnitBay, TheReleaseCueIsTheLocalPlayersInLinkPlay) {
 }
 
 // The Windows entry at the drawing: the bay at EBP is drawn at the AX, BX
-// given (its own view position is not computed), then the overlays and the
-// work run as in the handler.
+// given (its own view position is not computed, nor tested against the
+// view), then the overlays and the work run as in the handler.
 TYPED_TEST(UnitBay, WindowsEntryAtTheDrawingTakesTheScreenPointItIsGiven) {
   using L = TypeParam;
   using Draw = typename TestFixture::Draw;
@@ -361,15 +361,38 @@ TYPED_TEST(UnitBay, WindowsEntryAtTheDrawingTakesTheScreenPointItIsGiven) {
     EXPECT_EQ(this->byte(s + SR::tick_counter), 5) << "the counter is not raised";
     EXPECT_EQ(this->dword(s + SR::work_left), 50u) << "the work counts down";
     EXPECT_EQ(this->calls_of(L::run_structure_overlays).size(), 1u);
-    // Out of view at the point given: nothing drawn, the work goes on.
-    this->set_dword(s + SR::work_left, 1000);
+    // A point that the handler's in-view test would refuse, or a view of
+    // 0 x 0: drawn all the same, and the work goes on.
+    struct Case {
+      i16 x, y;
+      u16 view_width, view_height;
+    };
+    for (const Case k : {Case{-80, 40, 272, 200}, Case{30, -64, 272, 200}, Case{273, 40, 272, 200},
+                         Case{30, 201, 272, 200}, Case{30, 40, 0, 0}}) {
+      SCOPED_TRACE(::testing::Message() << k.x << ", " << k.y << " in " << k.view_width << " x " << k.view_height);
+      this->put(L::view_width, k.view_width);
+      this->put(L::view_height, k.view_height);
+      this->set_dword(s + SR::work_left, 1000);
+      this->t.c.ebp = s;
+      recomp::set_ax(this->t.c, static_cast<u16>(k.x));
+      recomp::set_bx(this->t.c, static_cast<u16>(k.y));
+      this->t.forget_calls();
+      this->run(L::bay_body_inside_draw);
+      const u16 x = static_cast<u16>(k.x), y = static_cast<u16>(k.y);
+      EXPECT_EQ(this->draws(), (std::vector<Draw>{{3001, x, y}, {4000, x, static_cast<u16>(y + 48)}}));
+      EXPECT_EQ(this->calls_of(L::draw_bay_door).size(), 1u);
+      EXPECT_EQ(this->calls_of(L::run_structure_overlays).size(), 1u);
+      EXPECT_FALSE(this->released());
+      EXPECT_EQ(this->dword(s + SR::work_left), 950u);
+    }
+    // Unpowered: the second image and the next marker at the point given.
+    this->set_word(s + SR::pool_current, 0);
     this->t.c.ebp = s;
     recomp::set_ax(this->t.c, static_cast<u16>(-80));
+    recomp::set_bx(this->t.c, 40);
     this->t.forget_calls();
     this->run(L::bay_body_inside_draw);
-    EXPECT_TRUE(this->draws().empty());
-    EXPECT_FALSE(this->released());
-    EXPECT_EQ(this->dword(s + SR::work_left), 950u);
+    EXPECT_EQ(this->draws(), (std::vector<Draw>{{3002, static_cast<u16>(-80), 40}, {4001, static_cast<u16>(-80), 88}}));
   }
 }
 

@@ -125,8 +125,8 @@ TYPED_TEST(MapItemTests, ThePointTestsBoxBySizeCode) {
     this->t.c.ebx = 0x66660000u | k.y;
     this->run(L::is_point_on_map_item);
     EXPECT_EQ(this->t.c.cf, k.hit) << k.name << " (one item)";
-    // The DOS copy keeps EAX whole; the Windows copy zero-extends it.
-    EXPECT_EQ(this->t.c.eax, L::is_dos ? 0x55550000u | k.x : k.x) << k.name << ": EAX";
+    // Both copies keep EAX whole.
+    EXPECT_EQ(this->t.c.eax, 0x55550000u | k.x) << k.name << ": EAX";
     EXPECT_EQ(this->t.c.ebx, k.y) << k.name << ": zero-extended";
     EXPECT_EQ(this->t.c.esi, F::item(7)) << k.name;
     EXPECT_EQ(this->get(L::map_item_use_box_width), 0) << k.name;

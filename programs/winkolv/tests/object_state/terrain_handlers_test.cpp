@@ -434,6 +434,25 @@ TEST(TerrainHandlersWin, HomeTilesPushBackTheSidesThatDontBelong) {
   }
 }
 
+// The corner-tile handler's last two instructions have an entry of their
+// own: reached through the table, they only clear EAX and return.
+TEST(TerrainHandlersWin, TheCornerTileHandlersZeroReturnOnlyClearsEax) {
+  Handlers<Win> h;
+  h.t.poison_registers();
+  h.t.c.ebp = h.object();
+  h.t.c.cf = 1;
+  h.t.c.zf = 0;
+  h.t.c.sf = 1;
+  const CpuState before = h.t.c;
+  h.run(Win::corner_tile_zero_return);
+  EXPECT_TRUE(h.calls().empty());
+  EXPECT_EQ(h.t.c.eax, 0u);
+  EXPECT_TRUE(h.t.c.zf);
+  EXPECT_FALSE(h.t.c.cf);
+  EXPECT_FALSE(h.t.c.sf);
+  h.expect_registers_kept(before, kept::eax);
+}
+
 TEST(TerrainHandlersWin, ObjectsInModeTwoAreNotPushedBack) {
   Handlers<Win> h;
   h.set_byte(h.object() + ObjectRecord::mode, 2);

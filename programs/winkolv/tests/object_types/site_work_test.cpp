@@ -317,6 +317,29 @@ TYPED_TEST(SiteWork, StructureCounterWrapsInSixteenBits) {
   EXPECT_EQ(this->byte(this->worker + SiteWorker::work_phase), 2) << "4 < 1000: still working";
 }
 
+// A work counter of 0x40 set from outside counts down to 255, and the tick
+// ends there: the building gains nothing, its mark countdown stays, and a
+// building one step short of its target keeps its worker.
+TYPED_TEST(SiteWork, ACounterOf0x40EndsTheTickBeforeTheWork) {
+  using L = TypeParam;
+  for (const u16 progress : {u16{10}, u16{995}}) {
+    SCOPED_TRACE(progress);
+    const u32 s = this->work_at_structure(500, 600, 3);
+    this->set_word(s + StructureRecord::full_condition, 1000);
+    this->set_word(s + StructureRecord::work_counter, progress);
+    this->set_rate(5);
+    this->set_byte(this->worker + SiteWorker::mark_countdown, 1);
+    this->set_byte(this->worker + SiteWorker::work_phase, 0x40);
+    this->step();
+    EXPECT_EQ(this->byte(this->worker + SiteWorker::work_phase), 255);
+    EXPECT_EQ(this->word(s + StructureRecord::work_counter), progress);
+    EXPECT_EQ(this->byte(this->worker + SiteWorker::mark_countdown), 1);
+    EXPECT_TRUE(this->calls_of(L::mark_waiting_impact_mark).empty());
+    EXPECT_TRUE(this->calls_of(L::claim_cell_entry_for_object_path).empty());
+    EXPECT_EQ(this->calls_of(L::step_object_update_mode).size(), 1u) << "the movement step still runs";
+  }
+}
+
 TYPED_TEST(SiteWork, FailedDepartureEndsTheWork) {
   using L = TypeParam;
   for (const bool claim_fails : {true, false}) {

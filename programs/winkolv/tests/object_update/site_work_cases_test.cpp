@@ -94,20 +94,22 @@ TYPED_TEST(SiteWorkSteps, EveryOtherExitSideLeavesToTheLeft) {
 }
 
 // The counters set from outside: a work counter of 0x40 counts down to 255
-// (not started), so the next tick does no work; a running-back overlay frame
-// 0x41 steps to 0x40, and 0x40 finishes at 254.
+// (not started), which ends the tick before any work, and the next tick does
+// none either, even one step short of the target; a running-back overlay
+// frame 0x41 steps to 0x40, and 0x40 finishes at 254.
 TYPED_TEST(SiteWorkSteps, CountersAtTheirEdges) {
   using L = TypeParam;
-  {
-    SiteWorkCases<L> h(50, 100, 5);
+  for (const u16 progress : {u16{10}, u16{99}}) {
+    SCOPED_TRACE(progress);
+    SiteWorkCases<L> h(progress, 100, 5);
     h.set_byte(SiteWorkCases<L>::worker + SiteWorker::work_phase, 0x40);
-    h.step();
-    EXPECT_EQ(h.byte(SiteWorkCases<L>::worker + SiteWorker::work_phase), 255);
-    const u16 progress = h.word(SiteWorkCases<L>::area + MapAreaRecord::work_counter);
-    h.step();
-    EXPECT_EQ(h.byte(SiteWorkCases<L>::worker + SiteWorker::work_phase), 255);
-    EXPECT_EQ(h.word(SiteWorkCases<L>::area + MapAreaRecord::work_counter), progress);
-    EXPECT_FALSE(h.left());
+    for (int tick = 0; tick < 2; ++tick) {
+      h.step();
+      EXPECT_EQ(h.byte(SiteWorkCases<L>::worker + SiteWorker::work_phase), 255) << "tick " << tick;
+      EXPECT_EQ(h.word(SiteWorkCases<L>::area + MapAreaRecord::work_counter), progress) << "tick " << tick;
+      EXPECT_FALSE(h.left()) << "tick " << tick;
+      EXPECT_EQ(h.byte(SiteWorkCases<L>::worker + ObjectRecord::state), 59) << "tick " << tick;
+    }
   }
   for (const auto& [frame, after] : {std::pair<u8, u8>{0x41, 0x40}, {0x40, 254}}) {
     SCOPED_TRACE(int(frame));

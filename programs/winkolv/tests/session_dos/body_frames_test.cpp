@@ -125,17 +125,11 @@ constexpr u32 session_entries[] = {
     0x106ab60, 0x106ae1d, 0x106b839, 0x1071712, 0x1083df3, 0x108b0ba,
 };
 
-// The blocks of the level set-up that only the set-up's own jumps reach:
-// nothing outside the body enters them.
-constexpr u32 entries_inside_the_pieces[] = {0x1003e47, 0x1003f4d, 0x100413c, 0x100434c};
-
 TEST(DosBodyFrames, EveryEntryOfTheSessionCodeHasItsTableEntry) {
   EXPECT_EQ(std::size(session_entries), 222u);
   std::set<u32> registered;
   for (const recomp::FunctionEntry& e : dos_function_table()) registered.insert(static_cast<u32>(e.address));
-  const std::set<u32> inside(std::begin(entries_inside_the_pieces), std::end(entries_inside_the_pieces));
-  for (u32 address : session_entries)
-    EXPECT_EQ(registered.count(address), inside.count(address) ? 0u : 1u) << std::hex << address;
+  for (u32 address : session_entries) EXPECT_EQ(registered.count(address), 1u) << std::hex << address;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The DOS session's level set-up before play.
+#include <algorithm>
 #include <vector>
 
 #include "cpu/guest_strings.h"
+#include "function_tables.h"
 #include "play_start_fixture.h"
 #include "session_dos/memory_exits.h"
 
@@ -50,7 +52,22 @@ class DosBodyPlayStartSetupTest : public ::testing::Test, public DosBodyPlayStar
     put(t.c, D::screen_height, 480);
   }
 
-  u32 run() { return dos_session::play_start::level_setup_before_play(t.c); }
+  // Turns the set-up's pieces from `label` as the body does, until one goes
+  // on outside the set-up (entering play) or leaves the body.
+  u32 run(u32 label = D::level_setup_before_play.address) {
+    while (const recomp::BodyPiece piece = setup_piece(label)) label = piece(t.c);
+    return label;
+  }
+  static recomp::BodyPiece setup_piece(u32 label) {
+    for (const u32 setup : setup_labels)
+      if (setup == label)
+        for (const recomp::BodyLabel& l : dos_session::play_start_labels)
+          if (l.address == label) return l.piece;
+    return nullptr;
+  }
+  static constexpr u32 setup_labels[] = {D::level_setup_before_play.address, D::level_setup_after_link_reset.address,
+                                         D::level_setup_palette_load.address, D::level_setup_event_report.address,
+                                         D::level_setup_after_side_tables.address};
 };
 
 TEST_F(DosBodyPlayStartSetupTest, SetsUpALevelWithoutALinkInTheGamesOrderAndRunsOnIntoPlay) {
@@ -254,6 +271,68 @@ TEST_F(DosBodyPlayStartSetupTest, ACalleeThatReturnsElsewhereLeavesThePiece) {
   t.stub(D::load_level_graphics.address, {.body = [](CpuState& c) { recomp::wr32(c, c.esp, 0x1234); }});
   EXPECT_EQ(run(), recomp::body_leave);
   EXPECT_EQ(t.called_addresses().back(), D::load_level_graphics.address);
+}
+
+// Four blocks of the set-up are entries of the body of their own: entered
+// through the function table, the body runs the set-up from that block on,
+// as the whole set-up runs it from there (here until its last call comes
+// back elsewhere); the block at the first event report takes the kind in
+// EAX as it comes.
+TEST_F(DosBodyPlayStartSetupTest, FourBlocksOfTheSetUpAreEntriesOfTheBody) {
+  t.stub(D::restart_level_sound.address, {.body = [](CpuState& c) { recomp::wr32(c, c.esp, 0x1234); }});
+  const auto prepare = [this] {
+    t.forget_calls();
+    put(t.c, D::link_play_flag, 1);
+    put(t.c, D::player_count, 2);
+    put(t.c, D::link_order_pending, 7);
+    put(t.c, D::special_date, 9);
+    wr32(t.c, D::side_present, 0x12345678);
+    t.c.eax = 7;
+  };
+  prepare();
+  EXPECT_EQ(run(), recomp::body_leave);
+  EXPECT_EQ(get(t.c, D::link_order_pending), 255u) << "the whole set-up resets the link game";
+  const std::vector<u32> whole = t.called_addresses();
+
+  struct Case {
+    recomp::Routine entry, first_call;
+    u8 special_date;
+    u32 report_kind;  // 0: no report
+    u32 side_present;
+  };
+  const Case cases[] = {
+      {D::level_setup_after_link_reset, D::special_date_code, 2, 2, 0x0000FFFF},
+      {D::level_setup_palette_load, D::read_palette_from_data_file, 9, 2, 0x0000FFFF},
+      {D::level_setup_event_report, D::report_event, 9, 7, 0x0000FFFF},
+      {D::level_setup_after_side_tables, D::limit_from_setting_byte, 9, 0, 0x12345678},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << k.entry.address);
+    bool registered = false;
+    for (const recomp::FunctionEntry& e : dos_function_table())
+      if (e.address == k.entry.address) {
+        t.install(k.entry.address, e.function);
+        registered = true;
+      }
+    ASSERT_TRUE(registered);
+    prepare();
+    const u32 stack = t.c.esp;
+    EXPECT_FALSE(t.run(k.entry.address));
+    EXPECT_EQ(t.c.return_check, 0x1234u);
+    EXPECT_EQ(t.c.body_activations, nullptr);
+    EXPECT_EQ(t.c.esp, stack - 4) << "the guest stack as the jump left it";
+    const auto from = std::find(whole.begin(), whole.end(), k.first_call.address);
+    ASSERT_NE(from, whole.end());
+    EXPECT_EQ(t.called_addresses(), std::vector<u32>(from, whole.end()));
+    EXPECT_EQ(get(t.c, D::link_order_pending), 7u) << "the link game's reset is not run";
+    EXPECT_EQ(get(t.c, D::special_date), k.special_date);
+    const std::vector<StubCall> reports = calls_of(D::report_event.address);
+    ASSERT_EQ(reports.size(), k.report_kind == 0 ? 0u : 1u);
+    if (k.report_kind != 0) {
+      EXPECT_EQ(reports[0].eax, k.report_kind);
+    }
+    EXPECT_EQ(rd32(t.c, D::side_present), k.side_present);
+  }
 }
 
 // The body's own loop from the level set-up through entering play to the
