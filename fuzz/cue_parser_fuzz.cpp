@@ -5,6 +5,8 @@
 // image is the fuzzer's). Checks: the name found is one line of valid UTF-8;
 // opening gives an image or a message, never a hang (a sheet naming a FIFO or
 // a terminal must not block); an image opened lists and reads within bounds.
+//
+// Parser file: disc/src/disc_sheets.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>

@@ -7,6 +7,8 @@
 //
 // The first input byte chooses the call: bit 0 by index (the byte's bits
 // 4-7) or by the name "A", bit 1 the length only.
+//
+// Parser file: programs/winkolv/src/data_files/archive.cpp
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

@@ -4,6 +4,8 @@
 // right before a page nobody may read), the items and texts it keeps are
 // bounded by the bytes they came from and by the real item limit, and the
 // controls made from them lay out, with the row captions shared, and print.
+//
+// Parser file: runtime/src/host/dialog_box/dialog_template.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -4,6 +4,8 @@
 // comes back and it writes nothing past the palette, the row buffer or the
 // screen buffer (the memory behind the file holds all five ids, which a scan
 // that runs on past the file's end may find).
+//
+// Parser file: programs/winkolv/src/display_driver/pictures.cpp
 #include <sys/stat.h>
 
 #include <cstdint>

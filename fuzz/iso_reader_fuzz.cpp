@@ -4,6 +4,8 @@
 // the player's image is unpacked, into a folder of the target's own with the
 // KOLV.PAC finishing step, under the real limits: a message and no target
 // folder, or the target folder.
+//
+// Parser file: disc/src/disc_listing.cpp
 #include <sys/mman.h>
 #include <unistd.h>
 

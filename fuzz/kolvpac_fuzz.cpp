@@ -5,6 +5,8 @@
 // nothing but the entries' files is written there, a file written has its
 // entry's size, and any failure is reported by its text. The real limits
 // apply: an archive that would unpack past them must stop at once.
+//
+// Parser file: runtime/src/host/kolvpac/kolvpac.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>

@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the LE loader: it must give an image or nothing,
 // never crash, hang or allocate without bound.
+//
+// Parser file: runtime/src/le/le_loader.cpp
 #include <cstddef>
 #include <cstdint>
 #include <span>

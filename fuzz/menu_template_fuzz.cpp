@@ -3,6 +3,8 @@
 // faults; and checks what the parser promises about the menu it gives:
 // bounded nesting, no more items than the bytes allow, labels without
 // ampersands.
+//
+// Parser file: runtime/src/host/user32/windows/menus.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

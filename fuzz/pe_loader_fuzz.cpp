@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the PE loader and checks what it promises about
 // any image it gives: bounded sizes, and every address it lists for writing
 // (import slots) or for code (sections) inside the image.
+//
+// Parser file: runtime/src/pe/pe_loader.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <span>

@@ -3,6 +3,8 @@
 // keeps is in small letters, the values take no more room than the text they
 // came from, and saving them writes a file that loads back to the same
 // values.
+//
+// Parser file: runtime/src/host/registry/registry_store.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>

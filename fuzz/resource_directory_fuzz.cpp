@@ -8,6 +8,8 @@
 // resource found must lie inside the image, and loading it as a menu, a
 // dialog and an accelerator table must stay inside it too, within the real
 // limits (a menu pointing at a large zero-filled part is refused).
+//
+// Parser file: runtime/src/host/user32/windows/resources.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -2,6 +2,8 @@
 // sequence, the rest is the file. Checks what the player relies on: a
 // sequence read always ends with its end event, its events' offsets lie
 // inside the event data and only grow, and a refusal says why.
+//
+// Parser file: runtime/src/host/miles/xmidi.cpp
 #include <cstdint>
 #include <cstdlib>
 #include <span>

@@ -6,6 +6,7 @@
 #
 #   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [-w FOLDER] [target ...]
 #   scripts/fuzz.sh --merge [-w FOLDER] [target ...]
+#   scripts/fuzz.sh --coverage [-j JOBS] [-w FOLDER] [target ...]
 #
 #   -t  seconds each target runs (default 3600)
 #   -j  targets running at once (default 6)
@@ -20,6 +21,14 @@
 #   --merge  adds to the committed corpora (fuzz/corpus/<target>) the inputs
 #            of the campaign's corpora that reach new edges (libFuzzer's
 #            -merge=1, hit counts aside), instead of fuzzing.
+#   --coverage  replays the committed corpora in a copy of the targets with
+#            clang's source-based coverage (build/coverage, without the
+#            sanitizers) and prints per target how many branches of its parser
+#            file (the file its "Parser file:" line names) the corpus reaches,
+#            of those in the functions of that file that it enters (each copy
+#            of a template counts as a function of its own), instead of
+#            fuzzing; the profiles, and the replays' output, go to coverage/ in
+#            the campaign's folder.
 #
 # A summary per target closes a run: executions, coverage (cov and ft, the
 # edges and features libFuzzer counts) and findings. CI never runs this: it
@@ -32,6 +41,7 @@ seconds=3600
 jobs=6
 work=${KOLV_FUZZ_WORK:-$HOME/kolv-fuzz}
 merge=0
+report_coverage=0
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -39,7 +49,8 @@ while [ $# -gt 0 ]; do
     -j) jobs=$2; shift 2 ;;
     -w) work=$2; shift 2 ;;
     --merge) merge=1; shift ;;
-    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
+    --coverage) report_coverage=1; shift ;;
+    -h|--help) sed -n '2,35p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("${1%.cpp}"); shift ;;
   esac
@@ -54,6 +65,65 @@ work=$(mkdir -p "$work" && cd "$work" && pwd)
 case "$work/" in
   "$repo"/*) echo "the campaign's folder must lie outside the repository" >&2; exit 2 ;;
 esac
+
+if [ "$report_coverage" = 1 ]; then
+  # LLVM's tools of clang's own version read its profiles.
+  llvm_tool() {
+    local major candidate
+    major=$(clang -dumpversion | cut -d. -f1)
+    for candidate in "$1-$major" "$1"; do
+      if command -v "$candidate" >/dev/null; then echo "$candidate"; return; fi
+    done
+    echo "$1 (LLVM's tools, for clang $major) isn't installed" >&2
+    return 1
+  }
+  profdata=$(llvm_tool llvm-profdata)
+  llvm_cov=$(llvm_tool llvm-cov)
+  if ! command -v python3 >/dev/null; then echo "the coverage figures need python3" >&2; exit 2; fi
+  for target in "${targets[@]}"; do
+    parser=$(sed -n 's|^// Parser file: ||p' "fuzz/$target.cpp")
+    if [ ! -f "$parser" ]; then echo "fuzz/$target.cpp names no parser file of the project" >&2; exit 2; fi
+  done
+  # The replay driver in place of libFuzzer; no optimisation and no debug
+  # information, which the coverage doesn't need.
+  cmake -S . -B build/coverage -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS="-fprofile-instr-generate -fcoverage-mapping" -DCMAKE_C_FLAGS_DEBUG=-O0 \
+    -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
+    -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate \
+    -DKOLV_SANITIZE=OFF -DKOLV_FUZZ=OFF -DKOLV_TESTS=OFF -DKOLV_BENCH=OFF >/dev/null
+  cmake --build build/coverage -j "$jobs" --target "${targets[@]}"
+  mkdir -p "$work/coverage" "$work/tmp"
+  for target in "${targets[@]}"; do
+    parser=$(sed -n 's|^// Parser file: ||p' "fuzz/$target.cpp")
+    profile="$work/coverage/$target"
+    rm -f "$profile".profraw
+    if ! LLVM_PROFILE_FILE="$profile.profraw" TMPDIR="$work/tmp" build/coverage/fuzz/"$target" "fuzz/corpus/$target" \
+         >"$profile.log" 2>&1; then
+      echo "$target: the corpus's replay failed; its output is in $profile.log" >&2
+      exit 1
+    fi
+    "$profdata" merge -sparse "$profile.profraw" -o "$profile.profdata"
+    "$llvm_cov" export -format=text -instr-profile="$profile.profdata" build/coverage/fuzz/"$target" \
+      >"$profile.json" 2>>"$profile.log"
+    # Each branch has two sides, the condition true and false.
+    python3 - "$profile.json" "$parser" "$target" <<'PYTHON'
+import json, os, sys
+report, parser, target = sys.argv[1], os.path.realpath(sys.argv[2]), sys.argv[3]
+functions = reached = branches = 0
+for function in json.load(open(report))["data"][0]["functions"]:
+    if function["count"] == 0 or os.path.realpath(function["filenames"][0]) != parser:
+        continue
+    functions += 1
+    for branch in function["branches"]:  # ..., true count, false count, ...
+        branches += 2
+        reached += (branch[4] > 0) + (branch[5] > 0)
+share = f"{100 * reached / branches:.1f} %" if branches else "no branches"
+print(f"{target}: {sys.argv[2]}: {reached} of {branches} branches ({share}) in the {functions} functions the corpus enters")
+PYTHON
+  done
+  exit 0
+fi
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
