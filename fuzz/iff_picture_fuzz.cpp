@@ -5,6 +5,12 @@
 // screen buffer (the memory behind the file holds all five ids, which a scan
 // that runs on past the file's end may find).
 //
+// The first input byte sets up the Windows copy's screen: bits 0-1 where the
+// screen buffer lies (0 far above the row buffer, 1 below it, 2 over it,
+// starting 8 times the byte's bits 3-7 bytes into it, so that its first row
+// is drawn over the rows' own planes), bit 2 the flag that keeps a PBM
+// picture from being shown. The rest is the file.
+//
 // Parser file: programs/winkolv/src/display_driver/pictures.cpp
 #include <sys/stat.h>
 
@@ -25,7 +31,8 @@ using namespace kolv;
 using recomp::u32;
 using recomp::u8;
 
-constexpr u32 file_address = 0x01200000, palette_address = 0x01300000, screen_buffer = 0x01400000;
+constexpr u32 file_address = 0x01200000, palette_address = 0x01300000, screen_above = 0x01400000;
+constexpr u32 screen_bytes = 64000;
 constexpr u32 stack_top = 0x6FFFFF00, return_address = 0x7EADBEEF;
 constexpr u32 stub_address = 0x0DD00000;
 constexpr std::size_t max_input = 256 * 1024;
@@ -52,15 +59,27 @@ struct FuzzMachine {
       recomp::put(c, L::draw_page_segment, 0xA402);
     } else {
       recomp::insert_function(c.function_table, L::blit_picture_doubled.address, &return_at_once);
-      recomp::put(c, L::draw_page_buffer, screen_buffer);
     }
   }
 
-  // The bytes just past each area the decoder may write.
-  static constexpr u32 guarded[] = {palette_address + 768, L::picture_row_buffer + 320,
-                                    L::is_dos ? 0u : screen_buffer + 64000};
-
-  void decode(const std::uint8_t* data, std::size_t size) {
+  // `screen` chooses the Windows copy's screen buffer and whether a PBM
+  // picture is shown, as the input's first byte does.
+  void decode(const std::uint8_t* data, std::size_t size, u8 screen) {
+    // Below the row buffer it ends a page before the flags that lie just
+    // under the row buffer; over it, it starts inside it.
+    const u32 row_buffer = L::picture_row_buffer;
+    const u32 placement = screen & 3;
+    const u32 screen_buffer = placement == 1   ? row_buffer - 4096 - screen_bytes
+                              : placement == 2 ? row_buffer + 8u * (screen >> 3)
+                                               : screen_above;
+    if constexpr (!L::is_dos) {
+      recomp::put(c, L::draw_page_buffer, screen_buffer);
+      recomp::put(c, L::picture_no_show_flag, static_cast<u8>((screen >> 2) & 1));
+    }
+    // The bytes just past each area the decoder may write; past the row
+    // buffer only when the screen buffer doesn't lie there.
+    const u32 guarded[] = {palette_address + 768, L::is_dos || placement != 2 ? row_buffer + 320 : 0u,
+                           L::is_dos ? 0u : screen_buffer + screen_bytes};
     std::memcpy(c.memory + file_address, data, size);
     std::memcpy(c.memory + file_address + size, tempting.data(), tempting.size());
     for (const u32 at : guarded)
@@ -109,9 +128,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static FuzzMachine<Dos> dos;
   static FuzzMachine<Win> windows;
-  if (size > max_input) return 0;
+  if (size == 0 || size > max_input + 1) return 0;
   const bool dos_turn = size % 4 == 0;
-  if (both_releases || dos_turn) dos.decode(data, size);
-  if (both_releases || !dos_turn) windows.decode(data, size);
+  if (both_releases || dos_turn) dos.decode(data + 1, size - 1, data[0]);
+  if (both_releases || !dos_turn) windows.decode(data + 1, size - 1, data[0]);
   return 0;
 }
