@@ -6,6 +6,16 @@
 // opening gives an image or a message, never a hang (a sheet naming a FIFO or
 // a terminal must not block); an image opened lists and reads within bounds.
 //
+// The first input byte chooses the sheet's name by its bits 0-2 (sheet.cue,
+// SHEET.CUE, sheet.ccd, SHEET.CCD, sheet.iso, sheet.bin, sheet and
+// sheet.txt: a sheet of another extension than .cue is found by its
+// extension alone, or looked into when it has none of an image's), and by
+// its bits 3-4 what lies under that name: the sheet, a link to nothing, a
+// link to a file whose reads fail (the process's own memory, read from
+// address 0, where nothing lies) or a folder. A .ccd sheet's image, of the
+// sheet's name with .img, is made as a named file is. The rest is the sheet
+// and the bytes after it.
+//
 // Parser file: disc/src/disc_sheets.cpp
 #include <cstdint>
 #include <cstdlib>
@@ -33,12 +43,18 @@ void write_file(const std::filesystem::path& path, std::string_view head, std::s
   out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
 }
 
+constexpr const char* sheet_names[] = {"sheet.cue", "SHEET.CUE", "sheet.ccd", "SHEET.CCD",
+                                       "sheet.iso", "sheet.bin", "sheet",     "sheet.txt"};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace recomp;
   static const fuzzing::FuzzFolder folder("kolv-cue-fuzz");
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (size == 0) return 0;
+  const std::string sheet_name = sheet_names[data[0] & 7];
+  const unsigned lies = (data[0] >> 3) & 3;
+  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::size_t split = input.find('\0');
   const std::string_view text = input.substr(0, split);
   const std::string_view tail = split == std::string_view::npos ? std::string_view() : input.substr(split + 1);
@@ -49,10 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (name->size() > 3 * text.size()) std::abort();  // U+FFFD takes 3 bytes for 1
   }
 
-  write_file(folder.path() / "sheet.cue", text, {});
-  if (name && is_plain_file_name(*name)) write_file(folder.path() / *name, std::string(32768, '\0'), tail);
+  const std::filesystem::path sheet = folder.path() / sheet_name;
+  switch (lies) {
+    case 0: write_file(sheet, text, {}); break;
+    case 1: std::filesystem::create_symlink("missing/sheet", sheet); break;
+    case 2: std::filesystem::create_symlink("/proc/self/mem", sheet); break;
+    default: std::filesystem::create_directory(sheet); break;
+  }
+  // Nothing is written through what stands in the sheet's place.
+  if (name && is_plain_file_name(*name) && (lies == 0 || *name != sheet_name))
+    write_file(folder.path() / *name, std::string(32768, '\0'), tail);
+  if ((data[0] & 7) == 2 || (data[0] & 7) == 3)  // .ccd
+    write_file(std::filesystem::path(sheet).replace_extension("img"), std::string(32768, '\0'), tail);
 
-  const DiscImageOpening opening = open_disc_image(folder.path() / "sheet.cue");
+  const DiscImageOpening opening = open_disc_image(sheet);
   if (!opening.image && opening.error.empty()) std::abort();
   if (opening.image) {
     const std::vector<DiscFileEntry> files = list_disc_files(*opening.image);
