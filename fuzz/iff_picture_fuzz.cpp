@@ -6,9 +6,9 @@
 // that runs on past the file's end may find).
 //
 // The first input byte sets up the Windows copy's screen: bits 0-1 where the
-// screen buffer lies (0 far above the row buffer, 1 below it, 2 over it,
-// starting 8 times the byte's bits 3-7 bytes into it, so that its first row
-// is drawn over the rows' own planes), bit 2 the flag that keeps a PBM
+// screen buffer lies (0 and 3 far above the row buffer, 1 below it, 2 over
+// it, starting 8 times the byte's bits 3-7 bytes into it, so that its first
+// row is drawn over the rows' own planes), bit 2 the flag that keeps a PBM
 // picture from being shown. The rest is the file.
 //
 // Parser file: programs/winkolv/src/display_driver/pictures.cpp
