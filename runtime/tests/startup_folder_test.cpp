@@ -34,7 +34,6 @@ using ::testing::Not;
 using testing::put_file;
 using testing::read_file;
 using ::testing::StartsWith;
-using testing::system_has_sdl3;
 using testing::TempFolder;
 using testing::write_disc;
 
@@ -296,7 +295,6 @@ TEST_F(StartUpFolder, TheRunLogsFallbackFolders) {
   EXPECT_FALSE(fs::exists(xdg_log));
   fs::remove(base() / "libSDL3.so.0");
 
-  if (system_has_sdl3()) GTEST_SKIP() << "the machine's SDL3 gives its own preference folder";
   result = run({"game"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
@@ -428,7 +426,7 @@ TEST_F(StartUpFolder, AFileThatIsntTheGamesIsFromADifferentVersion) {
 TEST_F(StartUpFolder, AnAttendedRunWithoutAWindowStops) {
   put_file(work.path / "game/Kolv/WINKOLV.EXE", windows_executable());
   fs::create_directories(base());
-  if (!system_has_sdl3()) {
+  {  // without SDL3
     const ChildResult result = testing::run_program(
         KOLV_TEST_PROGRAM, {"--play", "game"}, work.path,
         {{"HOME", home.path.string()}, {"APPIMAGE", (base() / "kolv_test_program.AppImage").string()}});
