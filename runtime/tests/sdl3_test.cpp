@@ -163,9 +163,10 @@ TEST(ErrorBox, WithoutSdl3OnlyStandardError) {
 }
 
 // Which SDL3 is taken: one beside the program first, then the system's by its
-// two names, and never one in the working folder. The system's is the one on
-// the library path: the probe never meets one the machine has installed, so
-// that a system with only the development link is one on any machine.
+// two names, and never one in the working folder. The system's copy is the
+// one on the library path that the case gives: the probe never meets an SDL3
+// that the machine has installed, so every case holds on any machine, the
+// system with only the development link among them.
 TEST(Sdl3, LoadingOrder) {
   struct Case {
     const char* name;
