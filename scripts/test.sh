@@ -13,11 +13,12 @@ if [ "${SKIP_INSTALL:-}" != "1" ]; then scripts/install-deps.sh; fi
 jobs=$(nproc)
 
 # Every option this command relies on is named, since scripts/run.sh and
-# scripts/tours.sh share the folder and turn the tests or the benchmarks off in
-# its cache.
+# scripts/tours.sh share the folder and turn the tests, the benchmarks or the
+# stop at a warning off in its cache. Each of the three builds stops at a
+# compiler's warning in the project's code (KOLV_WERROR).
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-  -DKOLV_TESTS=ON -DKOLV_BENCH=ON -DKOLV_FUZZ=OFF -DKOLV_SANITIZE=OFF
+  -DKOLV_TESTS=ON -DKOLV_BENCH=ON -DKOLV_FUZZ=OFF -DKOLV_SANITIZE=OFF -DKOLV_WERROR=ON
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --no-tests=error --output-on-failure --timeout 300
 
@@ -61,13 +62,13 @@ rm -f /tmp/kolv-fuzz-probe
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKOLV_TESTS=ON -DKOLV_SANITIZE=ON -DKOLV_FUZZ="$fuzz" -DKOLV_BENCH=OFF
+  -DKOLV_TESTS=ON -DKOLV_SANITIZE=ON -DKOLV_FUZZ="$fuzz" -DKOLV_BENCH=OFF -DKOLV_WERROR=ON
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize -j "$jobs" --no-tests=error --output-on-failure --timeout 600
 
 # The threaded pieces (the worker pool and the rasteriser) once more, under
 # ThreadSanitizer: a small project of their own.
-cmake -S tests/tsan -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++
+cmake -S tests/tsan -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKOLV_WERROR=ON
 cmake --build build/tsan -j "$jobs"
 ctest --test-dir build/tsan -j "$jobs" --no-tests=error --output-on-failure --timeout 600

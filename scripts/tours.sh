@@ -19,7 +19,7 @@ if [ "${SKIP_INSTALL:-}" != "1" ]; then scripts/install-deps.sh; fi
 # only with the tests on.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DKOLV_TESTS=ON -DKOLV_BENCH=OFF \
-  -DKOLV_FUZZ=OFF -DKOLV_SANITIZE=OFF
+  -DKOLV_FUZZ=OFF -DKOLV_SANITIZE=OFF -DKOLV_WERROR=OFF
 cmake --build build/release -j "$(nproc)" --target kolv_test_program kolv_test_games
 build/release/tests/e2e/kolv_test_games "$folder"
 exec build/release/tests/e2e/kolv_test_program --play --window "$folder/$tour"

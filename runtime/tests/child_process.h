@@ -135,46 +135,25 @@ inline ChildResult run_in_child_and_signal(const std::filesystem::path& working_
   return detail::signal_when_ready(child, out, err, ready, signal, seconds);
 }
 
-// Whether the machine has an SDL3 of its own, which a child that is not
-// headless would load: tests that expect none skip or narrow their cases.
-// Asked of a program of its own: in the test program the stand-in answers
-// every load by SDL3's name, and the machine's library stays out of it.
-inline bool system_has_sdl3() {
-  static const bool found = [] {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      char* const argv[] = {const_cast<char*>(KOLV_SDL3_PROBE), nullptr};
-      execve(argv[0], argv, environ);
-      _exit(2);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) <= 1) return WEXITSTATUS(status) == 0;
-    std::fprintf(stderr, "the SDL3 probe %s didn't run (status %d)\n", KOLV_SDL3_PROBE, status);
-    std::abort();
-  }();
-  return found;
-}
-
 // Environment changes for a program: a value to set, or none to unset.
 using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-// Runs a program in `working_folder` with the test's environment changed as
-// given (RECOMP_HEADLESS and RECOMP_SCRIPT are always unset unless given).
-// The program never sees a display: an SDL3 of the machine's could otherwise
-// open a window or a box that waits for a click.
 namespace detail {
 
 // Forks and executes the program as run_program describes; the child's id.
 inline pid_t start_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                            const std::filesystem::path& working_folder, EnvironmentChanges changes,
                            unsigned seconds, const std::filesystem::path& out, const std::filesystem::path& err) {
+  // SDL3 from the library path only where the test gave that path.
+  std::optional<std::string> sdl3_folders;
+  for (const auto& [name, value] : changes)
+    if (name == "LD_LIBRARY_PATH") sdl3_folders = value;
   changes.insert(changes.begin(), {{"RECOMP_HEADLESS", std::nullopt},
                                    {"RECOMP_SCRIPT", std::nullopt},
                                    {"DISPLAY", std::nullopt},
-                                   {"WAYLAND_DISPLAY", std::nullopt}});
+                                   {"WAYLAND_DISPLAY", std::nullopt},
+                                   {"LD_AUDIT", KOLV_MACHINE_SDL3_HIDDEN},
+                                   {"KOLV_TEST_SDL3_FOLDERS", sdl3_folders}});
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
   for (const auto& change : changes) {
@@ -204,8 +183,12 @@ inline pid_t start_program(const std::filesystem::path& program, const std::vect
 
 // Runs a program in `working_folder` with the test's environment changed as
 // given (RECOMP_HEADLESS and RECOMP_SCRIPT are always unset unless given).
-// The program never sees a display: an SDL3 of the machine's could otherwise
-// open a window or a box that waits for a click.
+// The program never sees a display, nor an SDL3 of the machine's (installed
+// where the system's loader finds it, or on the developer's library path),
+// which would give it another preference folder, settings of the developer's
+// own, or a window or a box that waits for a click: SDL3 loads in it only
+// from a path (a copy beside the program) or from the LD_LIBRARY_PATH that
+// the test gives.
 inline ChildResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                const std::filesystem::path& working_folder, EnvironmentChanges changes = {},
                                unsigned seconds = 20) {

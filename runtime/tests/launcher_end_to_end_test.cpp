@@ -233,9 +233,15 @@ TEST_F(LauncherEndToEnd, TheFileChooserEndsWhenTheProgramIsStopped) {
                                {"FAKE_ZENITY_PID_FILE", pid_file.string()},
                                {"FAKE_ZENITY_IGNORES_TERM", "1"}}),
       20, streams.path / "out", streams.path / "err");
+  // The program logs the chooser's id once it has started it; the chooser
+  // writes it (a line) once it runs, which may be later.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (run_log().find("launcher: the file chooser runs as process") == std::string::npos &&
-         std::chrono::steady_clock::now() < give_up)
+  const auto chooser_runs = [&] {
+    const std::string written = read_file(pid_file);
+    return run_log().find("launcher: the file chooser runs as process") != std::string::npos &&
+           written.ends_with("\n");
+  };
+  while (!chooser_runs() && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const std::string pid_text = read_file(pid_file);
   ASSERT_FALSE(pid_text.empty()) << run_log();

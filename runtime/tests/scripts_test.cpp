@@ -121,6 +121,29 @@ TEST(Scripts, EachWorksAfterAnyOtherInTheSharedBuildFolder) {
   } while (std::next_permutation(scripts.begin(), scripts.end()));
 }
 
+// The test command's three builds stop at a compiler's warning; the build of
+// the program for playing (and of the tours) never does, whichever script
+// configured the shared folder before.
+TEST(Scripts, OnlyTheTestCommandsBuildsStopAtAWarning) {
+  ScriptsCopy copy;
+  const auto setting = [&](const char* build) {
+    const std::string cache = "\n" + read_file(copy.root.path / "build" / build / "cache");
+    for (const char* value : {"ON", "OFF"})
+      if (cache.find(std::string("\nKOLV_WERROR=") + value + "\n") != std::string::npos) return std::string(value);
+    return std::string("(not named)");
+  };
+  for (const char* script : {"test.sh", "run.sh", "test.sh", "tours.sh"}) {
+    SCOPED_TRACE(script);
+    const testing::ChildResult result = copy.run(script);
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+    if (std::string(script) == "test.sh") {
+      for (const char* build : {"release", "sanitize", "tsan"}) EXPECT_EQ(setting(build), "ON") << build;
+    } else {
+      EXPECT_EQ(setting("release"), "OFF");
+    }
+  }
+}
+
 TEST(Scripts, ToursBuildTheTestProgramAndStartTheChosenTour) {
   ScriptsCopy copy;
   const fs::path folder = copy.root.path / "tours";

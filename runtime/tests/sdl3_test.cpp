@@ -13,7 +13,6 @@ namespace {
 using testing::ChildResult;
 using testing::read_file;
 using testing::run_program;
-using testing::system_has_sdl3;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
@@ -157,7 +156,6 @@ TEST(ErrorBox, AnSdl3WithoutTheMessageBoxStops) {
 }
 
 TEST(ErrorBox, WithoutSdl3OnlyStandardError) {
-  if (system_has_sdl3()) GTEST_SKIP() << "this machine has SDL3";
   ProbeRun probe;
   const auto result = probe.run({"error-box", "Kolv", "The disc can't be read."});
   EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -165,7 +163,10 @@ TEST(ErrorBox, WithoutSdl3OnlyStandardError) {
 }
 
 // Which SDL3 is taken: one beside the program first, then the system's by its
-// two names, and never one in the working folder.
+// two names, and never one in the working folder. The system's copy is the
+// one on the library path that the case gives: the probe never meets an SDL3
+// that the machine has installed, so every case holds on any machine, the
+// system with only the development link among them.
 TEST(Sdl3, LoadingOrder) {
   struct Case {
     const char* name;
@@ -183,7 +184,6 @@ TEST(Sdl3, LoadingOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.box_expected && system_has_sdl3()) continue;
     ProbeRun probe(c.beside);
     testing::EnvironmentChanges changes;
     if (c.system) {
@@ -210,7 +210,6 @@ TEST(Sdl3, PreferenceFolderHoldsTheLogWhenThereIsNoBaseFolder) {
 }
 
 TEST(Sdl3, WithoutSdl3ThereIsNoPreferenceFolder) {
-  if (system_has_sdl3()) GTEST_SKIP() << "this machine has SDL3";
   ProbeRun probe;
   const auto result = probe.run({"pref-log", "Kolv"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -240,7 +239,6 @@ TEST(PanicHookWithSdl3, ReportsOnEveryPath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.beside && system_has_sdl3()) continue;
     ProbeRun probe(c.beside);
     const auto result = probe.run({"panic", "Kolv", "the guest jumped to 0x00000000"}, c.environment);
     EXPECT_EQ(result.exit_code, 1) << result.err;

@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "host/sdl/sdl3.h"
+#include "scoped_environment.h"
 
 namespace recomp {
 namespace {
@@ -74,6 +75,30 @@ TEST(SealedSuite, TestsReachingSdl3NeverLoadTheMachinesOwn) {
   // A program that asks for SDL3 by its name gets the marking one.
   const testing::ChildResult probe = testing::run_program(
       KOLV_SDL3_PROBE, {}, folder.path, {{"LD_LIBRARY_PATH", system.string()}, {"SDL3_MARKS", marks.string()}});
+  EXPECT_EQ(probe.exit_code, 0);
+  EXPECT_TRUE(fs::exists(marks));
+}
+
+// A program that a test starts finds no SDL3 of the machine's, neither where
+// the system's loader keeps one (its cache, its default folders) nor on the
+// library path the test program was given (here the marking one), only on a
+// library path the test gives it.
+TEST(SealedSuite, AProgramATestStartsFindsOnlyTheSdl3TheTestGivesIt) {
+  TempFolder folder;
+  const fs::path system = folder.path / "system";
+  fs::create_directories(system);
+  fs::copy_file(KOLV_MARKING_SDL3, system / "libSDL3.so.0");
+  fs::create_symlink("libSDL3.so.0", system / "libSDL3.so");
+  const fs::path marks = folder.path / "marks.txt";
+  testing::ScopedEnvironment inherited;
+  inherited.set("LD_LIBRARY_PATH", system.string());
+  inherited.set("SDL3_MARKS", marks.string());
+
+  testing::ChildResult probe = testing::run_program(KOLV_SDL3_PROBE, {}, folder.path);
+  EXPECT_EQ(probe.exit_code, 1) << "an SDL3 loads by its name";
+  EXPECT_FALSE(fs::exists(marks)) << read_file(marks);
+
+  probe = testing::run_program(KOLV_SDL3_PROBE, {}, folder.path, {{"LD_LIBRARY_PATH", system.string()}});
   EXPECT_EQ(probe.exit_code, 0);
   EXPECT_TRUE(fs::exists(marks));
 }

@@ -34,7 +34,6 @@ using ::testing::Not;
 using testing::put_file;
 using testing::read_file;
 using ::testing::StartsWith;
-using testing::system_has_sdl3;
 using testing::TempFolder;
 using testing::write_disc;
 
@@ -310,7 +309,6 @@ TEST_F(StartUpFolder, TheRunLogsFallbackFolders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.sdl3 && system_has_sdl3()) GTEST_SKIP() << "the machine's SDL3 gives its own preference folder";
     std::error_code ignored;
     for (const fs::path& folder : {home.path / "config", home.path / "data", work.path / "pref"})
       fs::remove_all(folder, ignored);
@@ -460,7 +458,7 @@ TEST_F(StartUpFolder, AFileThatIsntTheGamesIsFromADifferentVersion) {
 TEST_F(StartUpFolder, AnAttendedRunWithoutAWindowStops) {
   put_file(work.path / "game/Kolv/WINKOLV.EXE", windows_executable());
   fs::create_directories(base());
-  if (!system_has_sdl3()) {
+  {  // without SDL3
     const ChildResult result = testing::run_program(
         KOLV_TEST_PROGRAM, {"--play", "game"}, work.path,
         {{"HOME", home.path.string()}, {"APPIMAGE", (base() / "kolv_test_program.AppImage").string()}});

@@ -1302,6 +1302,7 @@ EXPORTED bool SDL_SetBooleanProperty(uint32_t props, const char* name, bool valu
   return set_property(props, name, PROPERTY_BOOLEAN, NULL, NULL, value);
 }
 
+#ifndef STANDIN_WITHOUT_DIALOGS  /* read only by the file dialogs */
 /* What a property of that kind holds; NULL (false) when it isn't set as one.
  * A string stays the group's: only the caller of the call reading it uses it. */
 static const char* property_string(uint32_t props, const char* name) {
@@ -1327,6 +1328,7 @@ static bool property_flag(uint32_t props, const char* name) {
   pthread_mutex_unlock(&properties_mutex);
   return flag;
 }
+#endif
 
 static void clear_all_properties(void) {
   pthread_mutex_lock(&properties_mutex);

@@ -14,7 +14,6 @@ using testing::addresses;
 namespace kept = recomp::testing::kept_registers;
 
 inline constexpr u32 item_cell = 0x30000000;
-inline constexpr u32 queued = 0x30001000;
 inline constexpr u32 structure = 0x30002000;
 inline constexpr u16 object_x = 700;
 inline constexpr u16 object_y = 300;

@@ -82,7 +82,7 @@ TYPED_TEST(UpdatePathsBranch, RefusedActionTurnsOnlyTowardAGivenTurnPoint) {
     f.set_queued_byte(QueuedRecord::facing, 0);
     f.put(L::behaviour_toggle, k.toggle);
     f.direction = k.direction;
-    f.stub(L::update_object_action, {.body = [&k](CpuState& c) {
+    f.stub(L::update_object_action, {.body = [&](CpuState& c) {
              if constexpr (!L::is_dos) {
                put(c, L::action_turn_point_x, k.turn_x);
                put(c, L::action_turn_point_y, 950);

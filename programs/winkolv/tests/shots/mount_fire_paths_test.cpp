@@ -23,7 +23,7 @@ class ShotsPathsMountFire : public MountFireMachine<L> {
                                                   recomp::wr16(c, o + Weapon::facing_aim_y, 600);
                                                 }});
     for (const recomp::Routine r : {L::launch_direct_shot, L::launch_shot_kind_2, L::launch_bullet})
-      this->stub(r, {.body = [this](CpuState& c) { c.eax = c.ebx = c.ecx = c.edx = c.esi = c.edi = c.ebp = 0xBAD; },
+      this->stub(r, {.body = [](CpuState& c) { c.eax = c.ebx = c.ecx = c.edx = c.esi = c.edi = c.ebp = 0xBAD; },
                      .kept = kept_registers::all});
   }
   void group_shot() {

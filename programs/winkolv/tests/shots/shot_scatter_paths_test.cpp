@@ -47,7 +47,6 @@ TYPED_TEST_SUITE(ShotsPathsScatter, Releases);
 // signed byte and divided by 256 towards minus infinity; y takes the first
 // draw of a member, x the second.
 TYPED_TEST(ShotsPathsScatter, EveryDrawGivesItsOffsetScaledByTheSkill) {
-  using L = TypeParam;
   const i16 skill_100[] = {-22, -16, -10, -4, 3, 9, 15, 21};
   const i16 skill_200[] = {12, 8, 5, 1, -2, -6, -9, -13};
   for (u32 step = 0; step < 8; ++step) {

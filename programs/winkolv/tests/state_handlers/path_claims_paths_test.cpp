@@ -106,7 +106,7 @@ TYPED_TEST(HandlersPathsPathClaims, TheClaimedNodeIsStillFreeDuringTheRelease) {
   this->free_node(40);
   u32 seen = 0;
   const u32 claimed = TestFixture::node(40);
-  this->stub(L::release_object_paths, {.body = [&seen, claimed](CpuState& c) { seen = recomp::rd32(c, claimed + 4); },
+  this->stub(L::release_object_paths, {.body = [&seen](CpuState& c) { seen = recomp::rd32(c, claimed + 4); },
                                        .kept = kept_registers::all & ~kept_registers::eax & ~kept_registers::ebx});
   this->t.stub(L::set_object_own_path.address, {.body = {}, .kept = kept_registers::all});
   EXPECT_FALSE(this->claim(L::claim_cell_entry_for_object_path));

@@ -52,7 +52,6 @@ TYPED_TEST(HandlersPathsRemovalMarks, TheSideCountOfEachSideAndItsFloor) {
 }
 
 TYPED_TEST(HandlersPathsRemovalMarks, TheFirstFreeMarkBehindUsedOnes) {
-  using L = TypeParam;
   for (u32 i : {0u, 1u, 2u, 4u}) this->set_word(this->mark(i), 7);
   this->set_byte(this->object + 49, 4);
   this->set_byte(this->object + 98, 0xFE);
