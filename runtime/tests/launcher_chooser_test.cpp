@@ -26,6 +26,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::ends_within;
 using testing::key_press;
 
 TEST(ChooserProcesses, OnlyZenitysFileSelectionIsAChooser) {
@@ -55,22 +56,6 @@ TEST(ChooserProcesses, TheParentIsReadPastTheName) {
   EXPECT_EQ(parent_in_stat("4242 zenity S 17"), std::nullopt);
   EXPECT_EQ(parent_in_stat("4242 (zenity) S"), std::nullopt);
   EXPECT_EQ(parent_in_stat(""), std::nullopt);
-}
-
-// Whether the process has ended: gone, or a zombie that nobody has reaped.
-bool has_ended(pid_t pid) {
-  const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t name_end = stat.rfind(')');
-  return stat.empty() || (name_end != std::string::npos && stat.substr(name_end + 2, 1) == "Z");
-}
-
-bool ends_within(pid_t pid, std::chrono::milliseconds limit) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  while (!has_ended(pid)) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 struct LauncherChooser : testing::LauncherOnStandin {

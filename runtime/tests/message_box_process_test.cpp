@@ -28,6 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using testing::ends_within;
+using testing::has_ended;
 using testing::read_file;
 using testing::TempFolder;
 
@@ -53,22 +55,6 @@ TEST(MessageBoxProcess, ZenitysMessageBoxesAreBoxesAndItsChooserIsNot) {
       EXPECT_FALSE(is_chooser_command_line(c.arguments)) << ::testing::PrintToString(c.arguments);
     }
   }
-}
-
-// Whether the process has ended: gone, or a zombie that nobody has reaped.
-bool has_ended(pid_t pid) {
-  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t name_end = stat.rfind(')');
-  return stat.empty() || (name_end != std::string::npos && stat.substr(name_end + 2, 1) == "Z");
-}
-
-bool ends_within(pid_t pid, std::chrono::milliseconds limit) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  while (!has_ended(pid)) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // The test program's child processes named so.
