@@ -227,7 +227,7 @@ LaunchOptions read_launch_options(const ProgramDescription& description, const L
   options.fullscreen = given.fullscreen;
   options.drawing = given.processor_drawing;
   options.xdg = settings_location().has_value();
-  options.xdg_for_build_folder = options.xdg && runs_from_build_folder();
+  options.xdg_for_build_folder = files_kept_from_build_folder();
   options.switches = given.switches;
   options.switches.resize(description.switches.size(), false);
   options.renderer = given.renderer.value_or(0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "cpu/instructions.h"
+#include "map/map_area.h"
 #include "object_update/holds.h"
 #include "object_update/update_records.h"
 
@@ -46,14 +47,13 @@ u32 object_by_index8(CpuState& c, u8 index) {
 
 // The four layer-2 cells of the 2 x 2 block whose top left cell is `cell`.
 constexpr u32 block_cells[] = {0, 1, 128, 129};
-inline constexpr u32 LAYER_SIZE = 128 * 128;
 
 // True when `cell` lies on layer 2. The block of an object in the map's
 // last row reaches past the layer's end; the cells there are not the map's
 // and are never written.
 template <class L>
 bool on_second_layer(u32 cell) {
-  return cell - (L::tile_map + SECOND_LAYER) < LAYER_SIZE;
+  return cell - terrain_layer<L>() < MAP_LAYER_SIZE;
 }
 
 // Puts the saved codes of two cells side by side back under their bit 7,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cpu/instructions.h"
+#include "object_movement/movement_records.h"
 #include "object_update/update_branches.h"
 #include "object_update/update_records.h"
 
@@ -169,7 +170,7 @@ UpdateEnd send_companion_to_map_item(CpuState& c) {
   // A slot past the table's last record holds no object and never
   // qualifies: the objects in the last four slots have fewer candidates.
   const auto qualifies = [&c](u32 other) {
-    return other < L::object_table + OBJECT_COUNT * record_size &&
+    return other < object_table_end<L>() &&
            (rd8(c, other + ObjectRecord::side_flags) & present_on_map) != 0 &&
            rd8(c, other + ObjectRecord::state) == companion_state;
   };

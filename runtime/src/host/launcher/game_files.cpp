@@ -16,7 +16,6 @@
 #include "disc_folder.h"
 #include "disc_image.h"
 #include "disc_listing.h"
-#include "base/program_paths.h"
 #include "host/kolvpac/kolvpac.h"
 #include "host/launcher/settings.h"
 #include "host/launcher/sha256.h"
@@ -359,7 +358,7 @@ std::optional<GameFileReport> check_game_files(const ProgramDescription& descrip
   // A game put beside a program run from its build folder would go with the
   // next rebuild; the search looks in the XDG data folder too.
   std::string game_place = "beside it";
-  if (const auto location = settings_location(); location && runs_from_build_folder())
+  if (const auto location = settings_location(); location && files_kept_from_build_folder())
     game_place = "in " + path_text(location->data_folder);
   report += "\n" + title + " needs " + std::string(description.description) +
             ".\n\nPut this program in the game's folder, or put the game's files in a folder named game " + game_place +

@@ -53,8 +53,13 @@ bool is_dos_disc_image(const ProgramDescription& description, const fs::path& im
 // now keeps its files in the XDG folders. What they made there is still
 // used; nothing new is made there.
 std::optional<fs::path> earlier_base_folder() {
-  if (!settings_location() || !runs_from_build_folder()) return std::nullopt;
+  if (!files_kept_from_build_folder()) return std::nullopt;
   return program_folder();
+}
+
+// base/<name>, then <name>-2 ... <name>-99.
+fs::path numbered_folder(const fs::path& base, const std::string& name, int number) {
+  return base / (number == 1 ? name : name + "-" + std::to_string(number));
 }
 
 // The folder, or one of its numbered alternatives, that holds this disc
@@ -62,11 +67,18 @@ std::optional<fs::path> earlier_base_folder() {
 std::optional<fs::path> unpacked_copy_in(const ProgramDescription& description, const fs::path& base,
                                          const std::string& name, const fs::path& image) {
   for (int number = 1; number <= last_numbered_folder; ++number) {
-    const fs::path candidate = base / (number == 1 ? name : name + "-" + std::to_string(number));
+    const fs::path candidate = numbered_folder(base, name, number);
     if (!something_is_at(candidate)) return std::nullopt;
     if (is_unpacked_copy_of_disc(description, candidate, image)) return candidate;
   }
   return std::nullopt;
+}
+
+// The first of the numbered names that is free; base/<name> when none is.
+fs::path first_free_folder(const fs::path& base, const std::string& name) {
+  for (int number = 1; number <= last_numbered_folder; ++number)
+    if (fs::path candidate = numbered_folder(base, name, number); !something_is_at(candidate)) return candidate;
+  return base / name;
 }
 
 // The folders named "game..." in the base folder that hold the main archive,
@@ -143,18 +155,10 @@ std::string disc_unpack_folder_name(const ProgramDescription& description, const
 fs::path find_disc_unpack_folder(const ProgramDescription& description, const fs::path& image) {
   const fs::path base = game_base_folder();
   const std::string name = disc_unpack_folder_name(description, check_disc_image(description.builds, image));
-  fs::path chosen = base / name;
-  for (int number = 1; number <= last_numbered_folder; ++number) {
-    const fs::path candidate = base / (number == 1 ? name : name + "-" + std::to_string(number));
-    if (!something_is_at(candidate)) {
-      chosen = candidate;
-      break;
-    }
-    if (is_unpacked_copy_of_disc(description, candidate, image)) return candidate;
-  }
+  if (auto unpacked = unpacked_copy_in(description, base, name, image)) return *unpacked;
   if (const auto earlier = earlier_base_folder())
     if (auto unpacked = unpacked_copy_in(description, *earlier, name, image)) return *unpacked;
-  return chosen;
+  return first_free_folder(base, name);
 }
 
 bool is_unpacked_copy_of_disc(const ProgramDescription& description, const fs::path& folder, const fs::path& image) {

@@ -131,6 +131,8 @@ std::optional<SettingsLocation> settings_location() {
   return current_location;
 }
 
+bool files_kept_from_build_folder() { return settings_location().has_value() && runs_from_build_folder(); }
+
 std::optional<fs::path> xdg_folder(const char* variable, const fs::path& fallback) {
   if (const char* value = std::getenv(variable); value && fs::path(value).is_absolute()) return fs::path(value);
   // A relative HOME would put the folders wherever the program was started.
@@ -223,7 +225,7 @@ std::optional<std::string> read_settings_text() {
   if (const auto folder = settings_folder()) candidates.push_back(*folder / "settings.ini");
   // Run from its build folder, the program kept its settings beside itself
   // before it kept them in the XDG folders: they count until the first save.
-  if (settings_location() && runs_from_build_folder())
+  if (files_kept_from_build_folder())
     if (const auto beside = program_folder()) {
       candidates.push_back(*beside / settings_file_name());
       candidates.push_back(*beside / "settings.ini");

@@ -38,6 +38,11 @@ inline constexpr std::string_view settings_header = "; Launcher settings for thi
 // The XDG location when XDG mode is on, else none (beside the program).
 std::optional<SettingsLocation> settings_location();
 
+// Whether the files are kept in the XDG folders because the program runs
+// from its build folder; what earlier runs left beside the program is then
+// still used.
+bool files_kept_from_build_folder();
+
 // The variable's value when it is an absolute path; otherwise `HOME` joined
 // with the fallback; none without an absolute `HOME`.
 std::optional<std::filesystem::path> xdg_folder(const char* variable, const std::filesystem::path& fallback);
