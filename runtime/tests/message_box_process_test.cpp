@@ -178,7 +178,9 @@ TEST(MessageBoxProcess, TheBoxAndAChooserEndWithTheProgram) {
 }
 
 // A process forked from the program (the copy that shows a box) ends on
-// SIGINT and SIGTERM as any process does; the program keeps its handlers.
+// SIGINT and SIGTERM as any process does and meets the file-size limit's
+// signal as programs usually do; the program keeps its handlers and ignores
+// that signal (its writes past the limit fail instead).
 TEST(MessageBoxProcess, AProcessForkedFromTheProgramTakesTheSignalsDefaultActions) {
   TempFolder folder;
   const testing::ChildResult result = testing::run_in_child(folder.path, [] {
@@ -189,12 +191,13 @@ TEST(MessageBoxProcess, AProcessForkedFromTheProgramTakesTheSignalsDefaultAction
       return action.sa_handler;
     };
     const pid_t child = fork();
-    if (child == 0) _exit(handler(SIGINT) == SIG_DFL && handler(SIGTERM) == SIG_DFL ? 0 : 1);
+    if (child == 0)
+      _exit(handler(SIGINT) == SIG_DFL && handler(SIGTERM) == SIG_DFL && handler(SIGXFSZ) == SIG_DFL ? 0 : 1);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
-    return handler(SIGINT) != SIG_DFL && handler(SIGTERM) != SIG_DFL ? 0 : 2;
+    return handler(SIGINT) != SIG_DFL && handler(SIGTERM) != SIG_DFL && handler(SIGXFSZ) == SIG_IGN ? 0 : 2;
   });
   EXPECT_EQ(result.exit_code, 0) << result.err;
 }

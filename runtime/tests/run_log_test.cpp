@@ -146,7 +146,7 @@ struct LogOfARunningCopy {
 // (or "none"), then the log it writes.
 std::string open_in_child(const fs::path& folder, const std::string& line) {
   const auto result = run_in_child(folder, [&] {
-    const auto notice = open_run_log("Kolv", "1.0", folder, nullptr);
+    const auto notice = open_run_log("Kolv", "1.0", folder, nullptr).another_copy;
     write_run_log_line(line);
     std::printf("%s\n%s", notice.value_or("none").c_str(), run_log_path() ? run_log_path()->c_str() : "no log");
     return 0;
@@ -255,6 +255,48 @@ TEST(RunLog, WithoutAnyLogLinesAreDroppedQuietly) {
   });
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out + result.err, "");
+}
+
+// A log whose disk is full (the log's name leads to /dev/full, which takes no
+// byte) is said once on standard error, with the reason; the run goes on.
+TEST(RunLog, ALogTheDiskRefusesIsSaidOnceOnStandardError) {
+  TempFolder folder;
+  ASSERT_EQ(symlink("/dev/full", (folder.path / log_name()).c_str()), 0);
+  const auto result = run_in_child(folder.path, [&] {
+    open_run_log("Kolv", "1.0", folder.path, nullptr);
+    write_run_log_line("a line");
+    write_run_log_line("another line");
+    return run_log_path() ? 0 : 1;
+  });
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "warning: the run log can't be written to " + (folder.path / log_name()).string() +
+                            ": No space left on device, so lines of this run are missing from it\n");
+}
+
+// Where something other than a folder's refusal keeps the log from its
+// folder (a folder in its name), the notice says where it went instead; a
+// folder that only refuses to be written, as an installed program's does,
+// moves it without a word.
+TEST(RunLog, ALogMovedByWhatStandsInItsNameSaysWhere) {
+  TempFolder folder;
+  fs::create_directories(folder.path / "base" / log_name());
+  fs::create_directories(folder.path / "fallback");
+  const auto result = run_in_child(folder.path, [&] {
+    const RunLogNotices notices =
+        open_run_log("Kolv", "1.0", folder.path / "base", [&] { return std::optional(folder.path / "fallback"); });
+    std::printf("%s|%s", notices.moved.value_or("none").c_str(), notices.another_copy.value_or("none").c_str());
+    return 0;
+  });
+  EXPECT_EQ(result.out, "the run log can't be written to " + (folder.path / "base" / log_name()).string() +
+                            ": Is a directory, so this run's log is " +
+                            (folder.path / "fallback" / log_name()).string() + "|none");
+
+  const auto missing = run_in_child(folder.path, [&] {
+    const RunLogNotices notices =
+        open_run_log("Kolv", "1.0", folder.path / "missing", [&] { return std::optional(folder.path / "fallback"); });
+    return notices.moved || notices.another_copy ? 1 : 0;
+  });
+  EXPECT_EQ(missing.exit_code, 0);
 }
 
 // A writer stuck inside the log (its line fills a pipe nobody reads yet)

@@ -8,8 +8,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,6 +124,29 @@ TEST_F(StartUpFolder, ADiscImageIsUnpackedOnceAndTheGameRunsFromItsFolder) {
   EXPECT_THAT(result.out, Not(HasSubstr("unpacking")));
   EXPECT_THAT(result.out, HasSubstr(ran));
   EXPECT_THAT(run_log(), HasSubstr("\ngame folder: " + (base() / "game").string() + "\n"));
+}
+
+// A write past the file-size limit fails as a full disk does: the unpack
+// says why it stopped, leaves no half-made game folder, and the program ends
+// with its status instead of being ended by the limit's signal.
+TEST_F(StartUpFolder, AWritePastTheFileSizeLimitIsReportedAsAFullDiskIs) {
+  write_disc(work.path / "kolv.iso", windows_disc());
+  fs::create_directories(base());
+  const rlim_t limit = windows_executable().size() - 1;
+  const ChildResult result = testing::run_in_child(work.path, [&] {
+    // The limit and the signal's default action as a shell gives them.
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit size_limit{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &size_limit) != 0) return 90;
+    const ChildResult program = testing::run_program(KOLV_TEST_PROGRAM, {(work.path / "kolv.iso").string()},
+                                                     work.path, headless_environment());
+    std::fputs(program.err.c_str(), stderr);
+    return program.signal != 0 ? 100 + program.signal : program.exit_code;
+  }, 40);
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("couldn't be unpacked into " + (base() / "game").string()));
+  EXPECT_THAT(result.err, HasSubstr("File too large"));
+  EXPECT_FALSE(fs::exists(base() / "game"));
 }
 
 // The program started while another copy runs, on the same disc image: that
@@ -279,7 +305,7 @@ TEST_F(StartUpFolder, HelpAndVersionAreAnsweredWithoutStartingAnything) {
 }
 
 // A program folder that can't take the run log (here a folder stands in the
-// log's place) sends it to the XDG data folder, with SDL3 or without; SDL3's
+// log's place, which is said) sends it to the XDG data folder, with SDL3 or without; SDL3's
 // preference folder takes it only when no other XDG data folder can be had:
 // the one to be made is under a file, or it is the folder that just refused
 // the log ("--xdg"). When no folder takes it, the run goes on and says once
@@ -331,7 +357,12 @@ TEST_F(StartUpFolder, TheRunLogsFallbackFolders) {
       }
     }
     if (c.log_folder) {
-      EXPECT_EQ(result.err, "");
+      // The folder in the log's name is in the way: where the log went is said.
+      const bool xdg_chosen = std::find(c.arguments.begin(), c.arguments.end(), "--xdg") != c.arguments.end();
+      const fs::path usual = (xdg_chosen ? xdg : base()) / "kolv_test_program.log";
+      EXPECT_EQ(result.err, "warning: the run log can't be written to " + usual.string() +
+                                ": Is a directory, so this run's log is " +
+                                (*c.log_folder / "kolv_test_program.log").string() + "\n");
     } else if (c.blocked_log_folders.empty()) {
       EXPECT_EQ(result.err, "warning: the run log can't be written in " + base().string() +
                                 ", so this run keeps no log\n");
@@ -684,7 +715,7 @@ TEST_F(SettleGameFolder, TwoCopiesOnOneDiscUnpackItOnceAndKeepTheirLogs) {
       [&] {
         ::setenv("RECOMP_HEADLESS", "1", 1);
         ::setenv("APPIMAGE", (base / "kolv.AppImage").c_str(), 1);
-        if (auto elsewhere = open_run_log("Kolv", "test", temp.path / "log", nullptr))
+        if (auto elsewhere = open_run_log("Kolv", "test", temp.path / "log", nullptr).another_copy)
           print_warning(*elsewhere, write_run_log_line);
         LaunchOptions options;
         options.folder = image;

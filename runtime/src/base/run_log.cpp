@@ -35,7 +35,9 @@ constexpr const char* architecture_name = "unknown";
 // log, and a failing thread that writes again from inside its own write can't
 // deadlock (a mutex locked twice by one thread would be undefined).
 std::atomic_flag log_lock = ATOMIC_FLAG_INIT;
-int log_descriptor = -1;  // guarded by log_lock
+int log_descriptor = -1;     // guarded by log_lock
+std::string log_file_text;   // the open log's path, for the warning; guarded by log_lock
+bool write_failure_said = false;  // guarded by log_lock
 
 // Set at the first open and read without a lock by the panic hook; freed only
 // by forget_run_log.
@@ -44,14 +46,16 @@ std::atomic<const std::filesystem::path*> remembered_path{nullptr};
 bool try_lock_log() { return !log_lock.test_and_set(std::memory_order_acquire); }
 void unlock_log() { log_lock.clear(std::memory_order_release); }
 
-// Writes every byte of the pieces; gives up at the first error.
-void write_completely(int descriptor, iovec* pieces, int count) {
+// Writes every byte of the pieces; gives up at the first error, whose errno
+// it gives (0 when everything was written).
+int write_completely(int descriptor, iovec* pieces, int count) {
   while (count > 0) {
     const ssize_t written = writev(descriptor, pieces, count);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return;
+      return errno;
     }
+    if (written == 0) return EIO;
     auto left = static_cast<size_t>(written);
     while (count > 0 && left >= pieces->iov_len) {
       left -= pieces->iov_len;
@@ -62,6 +66,23 @@ void write_completely(int descriptor, iovec* pieces, int count) {
       pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
       pieces->iov_len -= left;
     }
+  }
+  return 0;
+}
+
+// Said once on standard error, by the thread whose line the file refused
+// first (a full disk, the file-size limit): the log goes on being tried.
+void say_write_failure(int error) {
+  if (write_failure_said) return;
+  write_failure_said = true;
+  const std::string text = "warning: the run log can't be written to " + log_file_text + ": " +
+                           std::generic_category().message(error) + ", so lines of this run are missing from it\n";
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
   }
 }
 
@@ -90,7 +111,10 @@ bool held_by_another(int descriptor) { return try_lock_file(descriptor) == LockT
 struct Claim {
   enum Outcome { log, held, failed } outcome = failed;
   int descriptor = -1;
+  int error = 0;  // what the failure was, when it failed
 };
+
+Claim failed_with(int error) { return Claim{Claim::failed, -1, error}; }
 
 // One try at the log's name. The lock of the file at the path, once this
 // copy holds it, tells that no running copy writes there: an empty file is
@@ -105,7 +129,7 @@ std::optional<Claim> try_claim_log(const std::filesystem::path& path, const std:
     writable = false;
     descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   }
-  if (descriptor < 0) return Claim{};
+  if (descriptor < 0) return failed_with(errno);
   if (held_by_another(descriptor)) {
     close(descriptor);
     return Claim{Claim::held};
@@ -117,9 +141,11 @@ std::optional<Claim> try_claim_log(const std::filesystem::path& path, const std:
   struct stat info {};
   if (writable && fstat(descriptor, &info) == 0 && info.st_size == 0) return Claim{Claim::log, descriptor};
   if (rename(path.c_str(), previous.c_str()) != 0) {
+    const int refused = writable ? 0 : EACCES;
     if (writable && ftruncate(descriptor, 0) == 0) return Claim{Claim::log, descriptor};
+    const int error = refused != 0 ? refused : errno;
     close(descriptor);
-    return Claim{};
+    return failed_with(error);
   }
   const int fresh = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   const int made = fresh < 0 ? errno : 0;
@@ -127,7 +153,7 @@ std::optional<Claim> try_claim_log(const std::filesystem::path& path, const std:
   close(descriptor);  // the previous log's lock
   if (fresh >= 0 && !taken) return Claim{Claim::log, fresh};
   if (taken) close(fresh);  // another copy took the new file first
-  else if (made != EEXIST) return Claim{};
+  else if (made != EEXIST) return failed_with(made);
   return std::nullopt;
 }
 
@@ -161,8 +187,9 @@ std::string run_log_header(std::string_view title, std::string_view version) {
   return header;
 }
 
-std::optional<RunLogFile> run_log_open_file(const std::filesystem::path& folder) {
+std::optional<RunLogFile> run_log_open_file(const std::filesystem::path& folder, int* refused_with) {
   const std::string stem = log_name_stem();
+  if (refused_with) *refused_with = 0;
   std::optional<std::filesystem::path> held;
   for (int number = 1; number <= last_log_number; ++number) {
     const std::string name = number == 1 ? stem : stem + "-" + std::to_string(number);
@@ -172,19 +199,30 @@ std::optional<RunLogFile> run_log_open_file(const std::filesystem::path& folder)
       if (!held) held = path;
       continue;
     }
-    if (claim.outcome == Claim::failed) return std::nullopt;
+    if (claim.outcome == Claim::failed) {
+      if (refused_with) *refused_with = claim.error;
+      return std::nullopt;
+    }
     return RunLogFile{path, claim.descriptor, held};
   }
   return std::nullopt;
 }
 
-std::optional<std::string> open_run_log(std::string_view title, std::string_view version,
-                                        const std::optional<std::filesystem::path>& base_folder,
-                                        const std::function<std::optional<std::filesystem::path>()>& fallback_folder) {
+// A folder that only refuses to be written (read-only, missing, another
+// user's) is the usual reason for a log elsewhere, as for an installed
+// program; anything else in the way is worth a word.
+bool refused_quietly(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
+}
+
+RunLogNotices open_run_log(std::string_view title, std::string_view version,
+                           const std::optional<std::filesystem::path>& base_folder,
+                           const std::function<std::optional<std::filesystem::path>()>& fallback_folder) {
   std::optional<RunLogFile> opened;
   std::optional<std::filesystem::path> held;
+  int refused = 0;
   if (base_folder) {
-    opened = run_log_open_file(*base_folder);
+    opened = run_log_open_file(*base_folder, &refused);
     if (opened) held = opened->held_by_another_copy;
     else held = held_log_in(*base_folder);
   }
@@ -192,10 +230,14 @@ std::optional<std::string> open_run_log(std::string_view title, std::string_view
     if (const auto folder = fallback_folder()) opened = run_log_open_file(*folder);
   }
   if (!held && opened) held = opened->held_by_another_copy;
-  std::optional<std::string> notice;
+  RunLogNotices notices;
   if (held) {
-    notice = "Another copy of " + std::string(title) + " is running and writing its log to " + path_text(*held) +
-             ", so " + (opened ? "this copy's log is " + path_text(opened->path) : std::string("this copy keeps no log"));
+    notices.another_copy = "Another copy of " + std::string(title) + " is running and writing its log to " +
+                           path_text(*held) + ", so " +
+                           (opened ? "this copy's log is " + path_text(opened->path) : std::string("this copy keeps no log"));
+  } else if (base_folder && opened && refused != 0 && !refused_quietly(refused)) {
+    notices.moved = "the run log can't be written to " + path_text(*base_folder / (log_name_stem() + ".log")) + ": " +
+                    std::generic_category().message(refused) + ", so this run's log is " + path_text(opened->path);
   }
   if (opened) {
     remember_path(opened->path);
@@ -203,10 +245,12 @@ std::optional<std::string> open_run_log(std::string_view title, std::string_view
     while (!try_lock_log()) std::this_thread::yield();
     if (log_descriptor >= 0) close(log_descriptor);
     log_descriptor = opened->descriptor;
+    log_file_text = path_text(opened->path);
+    write_failure_said = false;
     unlock_log();
   }
   write_run_log_line(run_log_header(title, version));
-  return notice;
+  return notices;
 }
 
 void write_run_log_line(std::string_view text) {
@@ -214,7 +258,7 @@ void write_run_log_line(std::string_view text) {
   if (log_descriptor >= 0) {
     char line_feed = '\n';
     iovec pieces[2] = {{const_cast<char*>(text.data()), text.size()}, {&line_feed, 1}};
-    write_completely(log_descriptor, pieces, 2);
+    if (const int error = write_completely(log_descriptor, pieces, 2)) say_write_failure(error);
   }
   unlock_log();
 }
@@ -228,6 +272,8 @@ void forget_run_log() {
   while (!try_lock_log()) std::this_thread::yield();
   if (log_descriptor >= 0) close(log_descriptor);
   log_descriptor = -1;
+  log_file_text.clear();
+  write_failure_said = false;
   unlock_log();
   delete remembered_path.exchange(nullptr, std::memory_order_acq_rel);
 }

@@ -32,13 +32,22 @@ std::string run_log_header(std::string_view title, std::string_view version);
 // open replaces the file that lines go to. The header line is written in
 // every case; without a log file every line is dropped.
 //
-// When another copy of the program is running and writing the usual log,
-// the result is the text for the player that says so and where this copy's
-// log is: "Another copy of <title> is running and writing its log to
-// <path>, so this copy's log is <path>".
-std::optional<std::string> open_run_log(std::string_view title, std::string_view version,
-                                        const std::optional<std::filesystem::path>& base_folder,
-                                        const std::function<std::optional<std::filesystem::path>()>& fallback_folder);
+// What open_run_log has to tell the player, each a text without "warning: ".
+struct RunLogNotices {
+  // When another copy of the program is running and writing the usual log:
+  // "Another copy of <title> is running and writing its log to <path>, so
+  // this copy's log is <path>" (or "so this copy keeps no log").
+  std::optional<std::string> another_copy;
+  // When the base folder's log was in the way of something other than a
+  // folder refusing to be written (a folder or another file in its name) and
+  // the log went to the fallback folder: "the run log can't be written to
+  // <path>: <reason>, so this run's log is <path>".
+  std::optional<std::string> moved;
+};
+
+RunLogNotices open_run_log(std::string_view title, std::string_view version,
+                           const std::optional<std::filesystem::path>& base_folder,
+                           const std::function<std::optional<std::filesystem::path>()>& fallback_folder);
 
 struct RunLogFile {
   std::filesystem::path path;
@@ -51,12 +60,15 @@ struct RunLogFile {
 // before the umask, and locked while this copy runs), first moving an
 // earlier run's log to "<stem>-previous.log"; when a running copy holds
 // that log, the next of "<stem>-2.log" ... "<stem>-99.log" that none holds,
-// the same way. None when none can be opened.
-std::optional<RunLogFile> run_log_open_file(const std::filesystem::path& folder);
+// the same way. None when none can be opened; then `refused_with`, when
+// given, gets the errno of the refusal.
+std::optional<RunLogFile> run_log_open_file(const std::filesystem::path& folder, int* refused_with = nullptr);
 
 // Appends "<text>\n" to the run log. Any thread; never blocks and never
 // fails: when another thread is writing at the same instant the line is
-// dropped, and so is a line that the file refuses.
+// dropped, and so is a line that the file refuses (a full disk), which is
+// said once on standard error: "warning: the run log can't be written to
+// <path>: <reason>, so lines of this run are missing from it".
 void write_run_log_line(std::string_view text);
 
 // The path of the first log file opened; none when no log was opened.

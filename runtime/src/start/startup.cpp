@@ -291,14 +291,15 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
       log_base = program_folder();
     std::vector<std::filesystem::path> log_folders_tried;
     if (log_base) log_folders_tried.push_back(*log_base);
-    const std::optional<std::string> log_elsewhere =
+    const RunLogNotices log_notices =
         open_run_log(description.title, description.version, log_base, [&] {
           std::optional<std::filesystem::path> fallback = run_log_fallback_folder(title, log_base);
           if (fallback) log_folders_tried.push_back(*fallback);
           return fallback;
         });
     install_panic_hook(title);
-    if (log_elsewhere) print_warning(*log_elsewhere, write_run_log_line);
+    if (log_notices.another_copy) print_warning(*log_notices.another_copy, write_run_log_line);
+    else if (log_notices.moved) print_warning(*log_notices.moved, write_run_log_line);
     else if (!run_log_path()) print_warning(no_run_log_text(log_folders_tried), nullptr);
     for (const std::string& warning : given.warnings) print_warning(warning, write_run_log_line);
     if (xdg_refused) {
@@ -324,7 +325,7 @@ int run_program(const ProgramDescription& description, std::span<const std::stri
     if (given.folder)
       if (auto folder = game_folder_of_file(description, options.folder)) options.folder = *folder;
     options.xdg_refused = xdg_refused;  // the launcher shows it too
-    options.another_copy_logging = log_elsewhere.has_value();
+    options.another_copy_logging = log_notices.another_copy.has_value();
     const std::filesystem::path found_folder = options.folder;  // the argument's, or the search's
     render_launcher_picture(description, options);
     const std::optional<std::filesystem::path> pref_folder = sdl_pref_folder(title);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <string>
 
 #include "base/run_log.h"
@@ -72,23 +73,34 @@ void* watch_stop_signals(void*) {
 // copy SDL forks to show a message box under X11) has no watcher: with the
 // program's handlers it would shrug the signals off and pass them to the
 // program's watcher through the pipe it shares. It ends on them as any
-// process does.
+// process does, and a program it starts (a file chooser) meets the file-size
+// limit as programs usually do.
 void take_default_actions_in_child() {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   for (int signal : watched_signals) sigaction(signal, &action, nullptr);
+  sigaction(SIGXFSZ, &action, nullptr);
 }
 
 }  // namespace
 
+void fail_writes_past_the_file_size_limit() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+  static std::once_flag defaults_in_children;
+  std::call_once(defaults_in_children, [] { pthread_atfork(nullptr, nullptr, &take_default_actions_in_child); });
+}
+
 void end_on_stop_signals() {
+  fail_writes_past_the_file_size_limit();
   if (signal_pipe[0] >= 0) return;
   if (pipe2(signal_pipe, O_CLOEXEC) != 0) return;  // the signals keep their default action
   pthread_t watcher;
   if (pthread_create(&watcher, nullptr, &watch_stop_signals, nullptr) != 0) return;
   pthread_detach(watcher);
-  pthread_atfork(nullptr, nullptr, &take_default_actions_in_child);
   struct sigaction action {};
   action.sa_handler = &on_stop_signal;
   sigemptyset(&action.sa_mask);

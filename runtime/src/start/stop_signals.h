@@ -13,8 +13,15 @@
 namespace recomp {
 
 // Installs the handlers and starts the thread that watches for them; later
-// calls change nothing.
+// calls change nothing. Also does what fail_writes_past_the_file_size_limit
+// does.
 void end_on_stop_signals();
+
+// A write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG, which the
+// writer reports as it reports a full disk, instead of ending the program
+// without a word (SIGXFSZ is ignored). Processes forked from the program
+// take the signal's default action again.
+void fail_writes_past_the_file_size_limit();
 
 // Whether the game thread runs, so that a stop waits for it.
 void set_game_thread_running(bool running);
