@@ -121,6 +121,42 @@ TEST_F(GameFolder, AnUnpackFolderTakenByOtherFilesMakesWayForANumberedOne) {
   EXPECT_FALSE(is_unpacked_copy_of_disc(game.description, base / "game-3", temp.path / "windows.iso"));
 }
 
+// A file of the disc of another size than its listing says (cut short or
+// emptied, as by a power cut during an unpack that wasn't flushed, or
+// longer) makes the folder no copy of the disc: the next start unpacks the
+// disc afresh beside it, and leaves it as it is.
+TEST_F(GameFolder, AnUnpackedFileOfAnotherSizeIsNoCopyOfTheDisc) {
+  write_disc(temp.path / "windows.iso", game.windows_disc());
+  write_disc(temp.path / "dos.iso", game.dos_disc());
+  struct Case {
+    const char* image;
+    const char* folder;
+    const char* file;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"windows.iso", "game", "README.TXT", "Read"},
+      {"windows.iso", "game", "README.TXT", ""},
+      {"windows.iso", "game", "README.TXT", "Read me. And more."},
+      {"dos.iso", "game-drav", "CUTS/G_LOGO.JV", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " holding \"" + c.contents + "\"");
+    const fs::path image = temp.path / c.image;
+    const FolderChoice first = prepare_disc_folder(game.description, image, {});
+    ASSERT_EQ(first.path, base / c.folder) << first.error;
+    put_file(first.path / c.file, c.contents);
+    EXPECT_FALSE(is_unpacked_copy_of_disc(game.description, first.path, image));
+    const FolderChoice again = prepare_disc_folder(game.description, image, {});
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.path, base / (std::string(c.folder) + "-2"));
+    EXPECT_TRUE(is_unpacked_copy_of_disc(game.description, again.path, image));
+    EXPECT_EQ(read_file(first.path / c.file), c.contents);
+    fs::remove_all(first.path);
+    fs::remove_all(again.path);
+  }
+}
+
 TEST_F(GameFolder, WhenEveryNameIsTakenThePlainOneIsInTheWay) {
   write_disc(temp.path / "windows.iso", game.windows_disc());
   put_file(base / "game", "");
