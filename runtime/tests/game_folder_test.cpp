@@ -121,6 +121,47 @@ TEST_F(GameFolder, AnUnpackFolderTakenByOtherFilesMakesWayForANumberedOne) {
   EXPECT_FALSE(is_unpacked_copy_of_disc(game.description, base / "game-3", temp.path / "windows.iso"));
 }
 
+// A file of the disc shorter than its listing says (cut short or emptied, as
+// by a power cut during an unpack that wasn't flushed) makes the folder no
+// copy of the disc: the next start unpacks the disc afresh beside it, and
+// leaves it as it is. A file the game made longer keeps the folder its own.
+TEST_F(GameFolder, AnUnpackedFileCutShortIsNoCopyOfTheDisc) {
+  write_disc(temp.path / "windows.iso", game.windows_disc());
+  write_disc(temp.path / "dos.iso", game.dos_disc());
+  struct Case {
+    const char* image;
+    const char* folder;
+    const char* file;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"windows.iso", "game", "README.TXT", "Read"},
+      {"windows.iso", "game", "README.TXT", ""},
+      {"dos.iso", "game-drav", "CUTS/G_LOGO.JV", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " holding \"" + c.contents + "\"");
+    const fs::path image = temp.path / c.image;
+    const FolderChoice first = prepare_disc_folder(game.description, image, {});
+    ASSERT_EQ(first.path, base / c.folder) << first.error;
+    put_file(first.path / c.file, c.contents);
+    EXPECT_FALSE(is_unpacked_copy_of_disc(game.description, first.path, image));
+    const FolderChoice again = prepare_disc_folder(game.description, image, {});
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.path, base / (std::string(c.folder) + "-2"));
+    EXPECT_TRUE(is_unpacked_copy_of_disc(game.description, again.path, image));
+    EXPECT_EQ(read_file(first.path / c.file), c.contents);
+    fs::remove_all(first.path);
+    fs::remove_all(again.path);
+  }
+
+  const fs::path image = temp.path / "windows.iso";
+  const FolderChoice first = prepare_disc_folder(game.description, image, {});
+  ASSERT_EQ(first.path, base / "game") << first.error;
+  put_file(first.path / "README.TXT", read_file(first.path / "README.TXT") + " And a line the game added.");
+  EXPECT_TRUE(is_unpacked_copy_of_disc(game.description, first.path, image));
+}
+
 TEST_F(GameFolder, WhenEveryNameIsTakenThePlainOneIsInTheWay) {
   write_disc(temp.path / "windows.iso", game.windows_disc());
   put_file(base / "game", "");

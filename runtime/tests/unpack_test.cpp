@@ -364,6 +364,20 @@ TEST(Unpack, FailuresAndTheirMessages) {
   EXPECT_FALSE(fs::exists(temp.path / "taken.unpacking"));
   EXPECT_EQ(files_under(temp.path / "taken"), (std::map<std::string, std::string>{{"OTHER.TXT", "someone else's"}}));
 
+  // A file larger than the process may write (SIGXFSZ ignored, as the
+  // program does): the write fails and says why, and nothing is left.
+  const auto limited = testing::run_in_child(temp.path, [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const auto failure = unpack_disc_image(temp.path / "disc.iso", temp.path / "game", {}, {});
+    std::printf("%s", failure.value_or("unpacked").c_str());
+    return 0;
+  });
+  EXPECT_EQ(limited.out, "The disc couldn't be unpacked into " + (temp.path / "game").string() + ": File too large");
+  EXPECT_FALSE(fs::exists(temp.path / "game"));
+  EXPECT_FALSE(fs::exists(temp.path / "game.unpacking"));
+
   // The finishing step's text is passed on unchanged, and the target isn't made.
   EXPECT_EQ(unpack_disc_image(temp.path / "disc.iso", temp.path / "game", {},
                               [](const fs::path&) { return std::optional<std::string>("KOLV.PAC is damaged at X"); }),
@@ -518,6 +532,155 @@ TEST(Unpack, AStopBySignalEndsTheWait) {
     EXPECT_EQ(result.exit_code, 128 + SIGTERM) << result.out << result.err;
     EXPECT_EQ(result.out, "waiting\n");
     EXPECT_FALSE(fs::exists(temp.path / "base/game"));
+  }
+}
+
+// The flush calls the work makes, recorded with the paths they act on, in
+// place of the system's for one test; each then does what the system's
+// does, unless told to fail with an error number.
+struct RecordedFlushes {
+  static inline std::vector<std::string> calls;
+  static inline int file_system_error = 0;
+  static inline int folder_error = 0;
+
+  RecordedFlushes() {
+    calls.clear();
+    file_system_error = folder_error = 0;
+    folder_flush_calls() = {flush_file_system, flush, rename};
+  }
+  ~RecordedFlushes() { folder_flush_calls() = system_folder_flush_calls(); }
+  RecordedFlushes(const RecordedFlushes&) = delete;
+  RecordedFlushes& operator=(const RecordedFlushes&) = delete;
+
+  static std::string path_of(int fd) { return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string(); }
+  static int fail_with(int error) {
+    errno = error;
+    return -1;
+  }
+  static int flush_file_system(int fd) {
+    calls.push_back("flush the file system of " + path_of(fd));
+    return file_system_error ? fail_with(file_system_error) : ::syncfs(fd);
+  }
+  static int flush(int fd) {
+    calls.push_back("flush " + path_of(fd));
+    return folder_error ? fail_with(folder_error) : ::fsync(fd);
+  }
+  static int rename(const char* from, const char* to) {
+    calls.push_back("rename " + std::string(from) + " to " + std::string(to));
+    return ::rename(from, to);
+  }
+};
+
+// Each way of making a game folder from the sample files with a finishing
+// step, into temp/base/game; its staging folder's last word.
+struct FinishedMakingWay {
+  const char* word;
+  std::function<std::optional<std::string>(const fs::path& temp, const FinishingStep&)> make;
+};
+
+std::vector<FinishedMakingWay> finished_making_ways() {
+  return {{"unpacking",
+           [](const fs::path& temp, const FinishingStep& finish) {
+             write_disc(temp / "disc.iso", sample_disc());
+             return unpack_disc_image(temp / "disc.iso", temp / "base/game", {}, finish);
+           }},
+          {"copying", [](const fs::path& temp, const FinishingStep& finish) {
+             for (const auto& [path, contents] : sample_files) put_file(temp / "cd" / path, contents);
+             return copy_game_folder(temp / "cd", temp / "base/game", {}, finish);
+           }}};
+}
+
+// Once every file is written and the finishing step has run, the staging
+// folder's file system is flushed and the staging folder itself, then it is
+// renamed, then the folder that holds it is flushed: a power cut leaves
+// either the staging name or the whole folder under the target's.
+TEST(Unpack, TheFilesAndFoldersAreFlushedAroundTheRename) {
+  for (const FinishedMakingWay& way : finished_making_ways()) {
+    SCOPED_TRACE(way.word);
+    TempFolder temp;
+    const RecordedFlushes flushes;
+    const fs::path base = fs::canonical(temp.path) / "base";
+    const fs::path staging = base / ("game." + std::string(way.word));
+    std::map<std::string, std::string> finished_with;
+    const FinishingStep finish = [&](const fs::path& folder) {
+      put_file(folder / "UNPACKED.DAT", "from the archive");
+      finished_with = files_under(folder);
+      RecordedFlushes::calls.push_back("finish");
+      return std::optional<std::string>();
+    };
+    ASSERT_EQ(way.make(temp.path, finish), std::nullopt);
+    auto with_archive = sample_files;
+    with_archive["UNPACKED.DAT"] = "from the archive";
+    EXPECT_EQ(finished_with, with_archive);
+    EXPECT_EQ(files_under(base / "game"), with_archive);
+    EXPECT_THAT(RecordedFlushes::calls,
+                ElementsAre("finish", "flush the file system of " + staging.string(), "flush " + staging.string(),
+                            "rename " + (temp.path / "base").string() + "/game." + way.word + " to " +
+                                (temp.path / "base/game").string(),
+                            "flush " + base.string()));
+  }
+}
+
+// A flush that fails before the rename ends the work with its reason, and
+// nothing takes the target's name; a folder the file system can't flush on
+// its own (EINVAL) is flushed with the rest.
+TEST(Unpack, AFailedFlushLeavesNoTarget) {
+  for (const FinishedMakingWay& way : finished_making_ways()) {
+    SCOPED_TRACE(way.word);
+    const std::string failed = way.word == std::string("unpacking") ? "The disc couldn't be unpacked into "
+                                                                     : "The game couldn't be copied into ";
+    struct Case {
+      int file_system_error, folder_error;
+      bool made;
+      const char* reason;
+    };
+    for (const Case& c : {Case{EIO, 0, false, "Input/output error"}, Case{ENOSPC, 0, false, "No space left on device"},
+                          Case{0, EIO, false, "Input/output error"}, Case{0, EINVAL, true, ""}}) {
+      TempFolder temp;
+      const RecordedFlushes flushes;
+      RecordedFlushes::file_system_error = c.file_system_error;
+      RecordedFlushes::folder_error = c.folder_error;
+      const auto failure = way.make(temp.path, {});
+      if (c.made) {
+        EXPECT_EQ(failure, std::nullopt);
+        EXPECT_EQ(files_under(temp.path / "base/game"), sample_files);
+      } else {
+        EXPECT_EQ(failure, failed + (temp.path / "base/game").string() + ": " + c.reason);
+        EXPECT_FALSE(fs::exists(temp.path / "base/game"));
+      }
+      EXPECT_FALSE(fs::exists(temp.path / ("base/game." + std::string(way.word))));
+      EXPECT_FALSE(fs::exists(temp.path / "base/game.lock"));
+    }
+  }
+}
+
+// Something other than a file where the lock file goes is named in the
+// message as what is in the way, not the target; nothing is made.
+TEST(Unpack, ALockFileThatCantBeMadeIsNamed) {
+  for (const MakingWay& way : making_ways()) {
+    SCOPED_TRACE(way.name);
+    const std::string failed = way.name == std::string("unpacking") ? "The disc couldn't be unpacked into "
+                                                                      : "The game couldn't be copied into ";
+    struct Case {
+      const char* what;
+      std::function<void(const fs::path& lock)> put;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& lock) { fs::create_directories(lock / "inside"); }},
+        {"a link", [](const fs::path& lock) { fs::create_symlink("elsewhere", lock); }},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      TempFolder temp;
+      const fs::path target = temp.path / "base/game";
+      const fs::path lock = made_lock_path(target);
+      c.put(lock);
+      EXPECT_EQ(way.make(temp.path, {}, {}), failed + target.string() + ": its lock file " + lock.string() +
+                                                 " can't be made: " + c.what +
+                                                 " is in its place. Move or delete it.");
+      EXPECT_FALSE(fs::exists(target));
+      EXPECT_TRUE(fs::exists(fs::symlink_status(lock))) << "left as it was";
+    }
   }
 }
 

@@ -195,9 +195,12 @@ void write_whole_file_dos(CpuState& c) {
   if (handle == -1) {
     c.eax = failed;
   } else {
-    file_calls().write(c, handle, buffer, count);
-    file_calls().close(c, handle);
-    c.eax = count;
+    // A write that fails or comes short, or a close that fails, fails the
+    // whole file as a create that fails does: the caller isn't told of bytes
+    // that aren't on the disk.
+    const i32 written = file_calls().write(c, handle, buffer, count);
+    const i32 closed = file_calls().close(c, handle);
+    c.eax = written != -1 && static_cast<u32>(written) == count && closed == 0 ? count : failed;
   }
   c.esi = kept.esi;
   c.edi = kept.edi;

@@ -74,7 +74,7 @@ void end_object_move(CpuState& c) {
     wr8(c, o + ObjectRecord::side_flags, rd8(c, o + ObjectRecord::side_flags) | past_table_marker);
     return recomp::guest_return(c);
   }
-  const u32 queued = queued_record_to_write<L>(c, o);
+  const u32 queued = queued_record_or_default<L>(c, o);
   if (queued != 0) clear_bits(c, queued + queued_flags, queued_moving);
   if ((rd8(c, o + MoveField::flags111) & moves_to_queued_record) != 0)
     GUEST_CALL(c, L::copy_position_to_queued_record, return_point(self, 4));
@@ -97,7 +97,7 @@ void relocate_object_and_reset_actions(CpuState& c) {
       wr16(c, c.ebp + ObjectRecord::y, rd16(c, c.ebp + ObjectRecord::y) + rd16(c, entry + 2));
     }
     wr8(c, c.ebp + ObjectRecord::direction, relocated_direction);
-    const u32 queued = queued_record_to_write<L>(c, c.ebp);
+    const u32 queued = queued_record_or_default<L>(c, c.ebp);
     if (queued != 0) wr8(c, queued + queued_direction, relocated_queued_direction);
     put(c, L::group_sync_flag, 0);
     GUEST_CALL(c, L::sync_object_group_and_ai_records, return_point(self, 2));

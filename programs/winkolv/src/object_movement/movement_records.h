@@ -116,4 +116,17 @@ u32 queued_record_to_write(CpuState& c, u32 object) {
   return record;
 }
 
+// The same for the routines that take 0 and -1 alike for a missing record:
+// the Windows release sends the write to its default record for either,
+// the DOS release leaves it out.
+template <class L>
+u32 queued_record_or_default(CpuState& c, u32 object) {
+  const u32 record = recomp::rd32(c, object + ObjectRecord::queued_record);
+  if (record != 0 && record != 0xFFFFFFFFu) return record;
+  if constexpr (L::is_dos)
+    return 0;
+  else
+    return L::default_queued_record;
+}
+
 }  // namespace kolv

@@ -248,6 +248,52 @@ TEST_F(TimingLog, ALogThatFillsTheBufferIsLeftAlone) {
   EXPECT_EQ(rd8(t.c, L::timing_log_buffer + 32768), 0x5A);
 }
 
+// A read of the old log that fails, or brings less than the file holds, is
+// a failed load: the game leaves through its data-file error with the file
+// closed, and the log keeps its earlier lines.
+TEST_F(TimingLog, AFailedReadOfTheOldLogStopsTheGameAndKeepsTheLog) {
+  const std::string old_log = "slot10 image slot7 ..\nan earlier line\n";
+  struct Case {
+    const char* what;
+    void (*read)(CpuState& c);
+  };
+  const Case cases[] = {
+      {"the read reports an error",
+       [](CpuState& c) {
+         put(c, L::data_file_size, 0xFFFFFFFFu);
+         c.cf = 1;
+       }},
+      {"no bytes from a file that has them", [](CpuState& c) { put(c, L::data_file_size, 0); }},
+      {"part of the file",
+       [](CpuState& c) {
+         for (u32 i = 0; i < 10; ++i) wr8(c, c.edx + i, 's');
+         put(c, L::data_file_size, 10);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    files.add("TIMING.LOG", std::vector<u8>(old_log.begin(), old_log.end()));
+    log.stub(L::read_open_data_file_dos.address, 0, {.body = k.read});
+    log.stub(L::abort_on_data_file_error.address);
+    log.clear();
+    (void)t.run(L::append_timing_log_line.address);
+    ASSERT_FALSE(log.calls().empty());
+    EXPECT_EQ(log.calls().back().address, L::abort_on_data_file_error.address);
+    EXPECT_TRUE(files.writes().empty());
+    EXPECT_EQ(file(), old_log);
+    EXPECT_EQ(files.open_count(), 0u) << "closed before the game stops";
+  }
+}
+
+TEST_F(TimingLog, AnEmptyLogGetsTheLineAlone) {
+  files.add("TIMING.LOG", {});
+  log.stub(L::abort_on_data_file_error.address);
+  append();
+  EXPECT_TRUE(log.calls_to(L::abort_on_data_file_error.address).empty());
+  EXPECT_EQ(file().size(), line.size() - 1);
+  EXPECT_EQ(file().substr(89, 4), "PENT");
+}
+
 TEST_F(TimingLog, ALogThatCannotBeOpenedIsNotWritten) {
   // The file is there but opens only with another path category.
   files.add("TIMING.LOG", {'a'}, 5);

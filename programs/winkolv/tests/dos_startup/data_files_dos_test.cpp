@@ -1,6 +1,9 @@
 // Data files by category over a temporary game folder: the priority folder
 // first, the category's own folder next, the disc prompt after critical
 // errors, the name buffer; the whole-file transfer and the numbered names.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 
 #include "dos_files_fixture.h"
@@ -187,6 +190,66 @@ TEST_F(DosDataFiles, WholeFileWriteReplacesTheFileInTheCategoryFolder) {
   run(Dos::write_whole_file_dos, name(0, "NO.PCX"), 1, dos_files_test::buffers, 5);
   EXPECT_EQ(t.c.eax, 0xFFFFFFFFu);
   EXPECT_EQ(current_folder(), "KOLV\\SAVE");
+}
+
+// A write that fails or comes short, and a close that fails, are reported as
+// a file that can't be created is; the handle is closed all the same.
+TEST_F(DosDataFiles, AWholeFileWriteThatFailsIsReported) {
+  struct Case {
+    const char* what;
+    i32 (*write)(CpuState& c, i32 handle, u32 buffer, u32 count);
+    i32 (*close)(CpuState& c, i32 handle);
+  };
+  const dos_library::FileCalls& library = dos_library::default_file_calls();
+  const Case cases[] = {
+      {"40 of 64 bytes written",
+       [](CpuState& c, i32 handle, u32 buffer, u32) { return dos_library::default_file_calls().write(c, handle, buffer, 40); },
+       library.close},
+      {"the write fails", [](CpuState&, i32, u32, u32) { return -1; }, library.close},
+      {"the close fails", library.write,
+       [](CpuState& c, i32 handle) {
+         dos_library::default_file_calls().close(c, handle);
+         return -1;
+       }},
+  };
+  for (u32 i = 0; i < 64; ++i) recomp::wr8(t.c, dos_files_test::buffers + i, static_cast<u8>('a' + i % 26));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    scripted().write = k.write;
+    scripted().close = k.close;
+    t.c.esi = 0x5151, t.c.edi = 0xD1D1, t.c.ebp = 0xB0B0;
+    run(Dos::write_whole_file_dos, name(0, "SHOT.PCX"), 2, dos_files_test::buffers, 64);
+    EXPECT_EQ(t.c.eax, 0xFFFFFFFFu);
+    EXPECT_EQ(open_files(), 0u);
+    EXPECT_EQ(t.c.esi, 0x5151u);
+    EXPECT_EQ(t.c.edi, 0xD1D1u);
+    EXPECT_EQ(t.c.ebp, 0xB0B0u);
+  }
+}
+
+// The same through the disk: a file-size limit cuts the write short, or
+// leaves no room for any of it.
+TEST_F(DosDataFiles, AWholeFileWritePastTheSizeLimitIsReported) {
+  for (u32 i = 0; i < 64; ++i) recomp::wr8(t.c, dos_files_test::buffers + i, static_cast<u8>('a' + i % 26));
+  for (const rlim_t limit : {rlim_t{40}, rlim_t{0}}) {
+    SCOPED_TRACE(limit);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_signal = signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{limit, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    t.c.eax = name(0, "LIMIT.PCX"), t.c.edx = 2, t.c.ebx = dos_files_test::buffers, t.c.ecx = 64;
+    const bool came_back = t.run(Dos::write_whole_file_dos.address);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, old_signal);
+    ASSERT_TRUE(came_back);
+    EXPECT_EQ(t.c.eax, 0xFFFFFFFFu);
+    EXPECT_EQ(open_files(), 0u);
+  }
+  // With room again the whole file is written.
+  run(Dos::write_whole_file_dos, name(0, "LIMIT.PCX"), 2, dos_files_test::buffers, 64);
+  EXPECT_EQ(t.c.eax, 64u);
+  EXPECT_EQ(fs::file_size(game() / "PICS" / "LIMIT.PCX"), 64u);
 }
 
 TEST_F(DosDataFiles, WholeOpenFileReadGivesWhatIsLeft) {

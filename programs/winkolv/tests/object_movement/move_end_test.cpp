@@ -110,9 +110,13 @@ TYPED_TEST(MoveEnd, TheRecordPastTheTableIsOnlyMarked) {
   EXPECT_EQ(this->calls(), std::vector<u32>{L::advance_path_waypoint.address});
 }
 
+// A pointer of 0 and one of -1 are alike a missing record: the Windows
+// release clears the bit in its default record for either, the DOS release
+// writes nothing.
 TYPED_TEST(MoveEnd, AMissingQueuedRecordIsNotWrittenThrough) {
   using L = TypeParam;
   for (const u32 pointer : {0u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(pointer);
     MoveEnd<L> h;
     h.set_field(ObjectRecord::mode, 1);
     h.set_field(MoveField::flags111, 0x01);
@@ -123,7 +127,7 @@ TYPED_TEST(MoveEnd, AMissingQueuedRecordIsNotWrittenThrough) {
     h.run(L::end_object_move);
     EXPECT_EQ(h.byte(pointer + queued_flags), 0x01);
     if constexpr (!L::is_dos) {
-      EXPECT_EQ(h.byte(L::default_queued_record + queued_flags), pointer == 0 ? 0 : 1);
+      EXPECT_EQ(h.byte(L::default_queued_record + queued_flags), 0);
     }
   }
 }
@@ -186,9 +190,12 @@ TYPED_TEST(Relocate, ResetsTheActionsByKind) {
   }
 }
 
+// As at the end of a move: the Windows release marks its default record for
+// a pointer of 0 or -1.
 TYPED_TEST(Relocate, AMissingQueuedRecordIsNotWrittenThrough) {
   using L = TypeParam;
   for (const u32 pointer : {0u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(pointer);
     Relocate<L> h;
     h.set_field(ObjectRecord::kind, 3);
     h.set_dword(h.object() + ObjectRecord::queued_record, pointer);
@@ -196,7 +203,7 @@ TYPED_TEST(Relocate, AMissingQueuedRecordIsNotWrittenThrough) {
     h.run(L::relocate_object_and_reset_actions);
     EXPECT_EQ(h.byte(pointer + 21), 0x09);
     if constexpr (!L::is_dos) {
-      EXPECT_EQ(h.byte(L::default_queued_record + 21), pointer == 0 ? 6 : 0);
+      EXPECT_EQ(h.byte(L::default_queued_record + 21), 6);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "host/launcher/game_folder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
@@ -169,8 +170,17 @@ bool is_unpacked_copy_of_disc(const ProgramDescription& description, const fs::p
   if (folder_build.empty() || check.build.front().path != folder_build.front().path) return false;
   DiscImageOpening opening = open_disc_image(image);
   if (!opening.image) return false;
-  for (const DiscFileEntry& entry : list_disc_files(*opening.image))
-    if (!find_file_case_insensitive(folder, entry.path)) return false;
+  // A file shorter than the disc's (cut short or left empty by a power cut
+  // during an unpack that wasn't flushed) makes the folder no copy of the
+  // disc. A longer one is taken as the game's own: the game may add to a
+  // file of its folder (a log), and a later start must find its folder.
+  for (const DiscFileEntry& entry : list_disc_files(*opening.image)) {
+    const std::optional<fs::path> file = find_file_case_insensitive(folder, entry.path);
+    if (!file) return false;
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(*file, error);
+    if (error || size < entry.size) return false;
+  }
   return true;
 }
 

@@ -57,7 +57,7 @@ std::filesystem::path find_disc_unpack_folder(const ProgramDescription& descript
                                               const std::filesystem::path& image);
 
 // Whether the folder passes the game-file checks as the same build the image
-// holds, and holds every file of the image's listing.
+// holds, and holds every file of the image's listing at its listed size.
 bool is_unpacked_copy_of_disc(const ProgramDescription& description, const std::filesystem::path& folder,
                               const std::filesystem::path& image);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <thread>
@@ -292,13 +293,24 @@ class PreparationLock {
 
   // Takes the lock of the target's making, waiting while another copy of the
   // program holds it. Nothing once it is held; else the text of a cancelled
-  // wait, or `failed` with the system's reason when the lock file can't be made.
+  // wait, or `failed` with the lock file's fault when it can't be made or locked.
   std::optional<std::string> take(const fs::path& target, const UnpackProgress& progress, const std::string& failed);
 
  private:
   fs::path path_;
   int fd_ = -1;
 };
+
+// Why the lock file can't be made or locked (`step`), naming it: something
+// other than a file in its place (a folder, a link) is in the way; else the
+// system's reason.
+std::string lock_file_failure(const fs::path& path, const char* step, std::error_code reason) {
+  std::string text = "its lock file " + path_text(path) + " can't be " + step + ": ";
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return text + reason.message();
+  const char* what = S_ISDIR(info.st_mode) ? "a folder" : S_ISLNK(info.st_mode) ? "a link" : "something else";
+  return text + what + " is in its place. Move or delete it.";
+}
 
 std::optional<std::string> PreparationLock::take(const fs::path& target, const UnpackProgress& progress,
                                                  const std::string& failed) {
@@ -311,12 +323,12 @@ std::optional<std::string> PreparationLock::take(const fs::path& target, const U
   bool waited = false;
   for (;;) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return failed + last_error().message();
+    if (fd < 0) return failed + lock_file_failure(path, "made", last_error());
     for (LockTry lock = try_lock_file(fd); lock != LockTry::taken; lock = try_lock_file(fd)) {
       if (lock == LockTry::failed) {
         const std::error_code reason = last_error();
         ::close(fd);
-        return failed + reason.message();
+        return failed + lock_file_failure(path, "locked", reason);
       }
       if (!waited && progress.waiting) progress.waiting(target, true);
       waited = true;
@@ -348,10 +360,47 @@ struct StagingCleanup {
   }
 };
 
+int open_folder(const fs::path& folder) {
+  int fd;
+  do {
+    fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Flushes every file and folder below the folder, and the folder itself, to
+// the disk: one flush of the file system that holds them (the files written,
+// the finishing step's among them, all lie on it), cheaper than one per file
+// and missing none. A file system that can't flush a folder on its own
+// (EINVAL) has done so with the rest.
+std::error_code flush_folder_tree(const fs::path& folder) {
+  const FolderFlushCalls& calls = folder_flush_calls();
+  const int fd = open_folder(folder);
+  if (fd < 0) return last_error();
+  std::error_code error;
+  if (calls.flush_file_system(fd) != 0 || (calls.flush(fd) != 0 && errno != EINVAL)) error = last_error();
+  ::close(fd);
+  return error;
+}
+
+// Makes a rename into the folder holding `path` last. A failure costs only
+// that (the next run finds the staging name and starts over), so it isn't
+// reported.
+void flush_folder_of(const fs::path& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error).lexically_normal();
+  if (error) return;
+  const int fd = open_folder((absolute.has_filename() ? absolute : absolute.parent_path()).parent_path());
+  if (fd < 0) return;
+  (void)folder_flush_calls().flush(fd);
+  ::close(fd);
+}
+
 // The last steps of unpacking and copying alike: the finishing step on the
 // staging folder, then the staging folder renamed to the target. A folder
 // whose finishing step failed can never become the target, and what the step
-// left in it (an archive's files, possibly large) is removed with it.
+// left in it (an archive's files, possibly large) is removed with it. Only a
+// folder whose every byte is on the disk takes the target's name.
 std::optional<std::string> finish_and_move(const fs::path& staging, const fs::path& target,
                                            const FinishingStep& finish, const std::string& failed) {
   if (finish) {
@@ -361,9 +410,10 @@ std::optional<std::string> finish_and_move(const fs::path& staging, const fs::pa
       return message;
     }
   }
-  std::error_code error;
-  fs::rename(staging, target, error);
-  if (error) return failed + error.message();
+  if (std::error_code error = flush_folder_tree(staging)) return failed + error.message();
+  const FolderFlushCalls& calls = folder_flush_calls();
+  if (calls.rename(staging.c_str(), target.c_str()) != 0) return failed + last_error().message();
+  flush_folder_of(target);
   return std::nullopt;
 }
 
@@ -470,6 +520,13 @@ std::optional<std::string> copy_into_staging(const fs::path& source, const fs::p
 }
 
 }  // namespace
+
+FolderFlushCalls system_folder_flush_calls() { return {::syncfs, ::fsync, ::rename}; }
+
+FolderFlushCalls& folder_flush_calls() {
+  static FolderFlushCalls calls = system_folder_flush_calls();
+  return calls;
+}
 
 fs::path staging_folder_path(const fs::path& target, std::string_view word) {
   fs::path staging = target.has_filename() ? target : target.parent_path();

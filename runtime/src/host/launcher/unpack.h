@@ -16,6 +16,11 @@
 // is already made (the other copy finished it), and then does nothing. The
 // file is removed when the lock is let go.
 //
+// Before the rename the staging folder's files are flushed, with one flush of
+// the file system that holds them, and the staging folder itself; after it,
+// the folder that holds the target. A power cut then leaves either the
+// staging name (removed by the next run) or the target with every byte.
+//
 // A stop by SIGINT or SIGTERM (base/stop_request.h) cancels the work as the
 // player's cancel does; once the staging folder is removed, the work ends the
 // program as that stop means, instead of returning.
@@ -71,6 +76,18 @@ using FinishingStep = std::function<std::optional<std::string>(const std::filesy
 // exists then makes the final rename fail.
 using AlreadyMade = std::function<bool(const std::filesystem::path& target)>;
 
+// The system calls that make a finished folder last, as the unpack and the
+// copy use them: one flush of a file system, one of a file or folder, and the
+// rename. A test puts recording ones in their place (and the system's back).
+struct FolderFlushCalls {
+  int (*flush_file_system)(int fd);
+  int (*flush)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+FolderFlushCalls& folder_flush_calls();
+// The system's syncfs, fsync and rename.
+FolderFlushCalls system_folder_flush_calls();
+
 // One file of a folder tree to copy.
 struct FolderFile {
   std::filesystem::path path;
@@ -96,7 +113,8 @@ bool preparation_lock_held(const std::filesystem::path& target);
 bool is_safe_relative_path(std::string_view path);
 
 // Unpacks every file of the image into the target. Messages: the image's own
-// when it doesn't open; "The disc couldn't be unpacked into <target>: <reason>";
+// when it doesn't open; "The disc couldn't be unpacked into <target>: <reason>"
+// (a lock file that can't be made or used named in the reason);
 // "The image ends early or can't be read at <path on the disc>: <reason>"; or
 // the finishing step's text.
 std::optional<std::string> unpack_disc_image(const std::filesystem::path& image, const std::filesystem::path& target,
