@@ -1,7 +1,8 @@
 // Right-to-left names in the launcher's text: each drawn line in display
 // order (Hebrew reversed within its run, the Latin parts and the "/" in their
-// places), Arabic letters in their joined forms where a font has them, and
-// long paths cut in the order they are stored before each line is reordered.
+// places), Arabic letters in their joined forms where a font has them and
+// drawn by the font's shaping, touching, and long paths cut in the order they
+// are stored before each line is reordered.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -238,7 +239,7 @@ std::string shown(const Picture& rows) {
 // cell's eight rows.
 TEST_F(LauncherBidiDrawing, ArabicLettersThatJoinTouch) {
   const Codes muhammad = {0x645, 0x62D, 0x645, 0x62F};        // محمد
-  const Codes kataba_marked = {0x643, 0x64E, 0x62A, 0x64E, 0x628, 0x64E};  // كَتَبَ, a fatha on each letter
+  const Codes kataba_marked = {0x643, 0x64E, 0x62A, 0x64E, 0x628, 0x64E};  // كَتَبَ: a fatha on each letter
   struct Case {
     const char* name;
     Codes word;
@@ -250,7 +251,7 @@ TEST_F(LauncherBidiDrawing, ArabicLettersThatJoinTouch) {
       {"with a mark on each letter", kataba_marked, 0},
       {"seen, lam-alef and meem", salam, 0},
   };
-  if (!every_one_drawn(joined({kataba, muhammad, salam})))
+  if (!every_one_drawn(joined({kataba_marked, muhammad, salam})))
     GTEST_SKIP() << "no installed font has the Arabic letters";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,7 +263,8 @@ TEST_F(LauncherBidiDrawing, ArabicLettersThatJoinTouch) {
   Picture cells(8);
   for (const u32 form : reversed(kataba_joined))
     for (std::size_t row = 0; row < 8; ++row)
-      for (int column = 0; column < 8; ++column) cells[row] += (launcher_glyph(form)[row] >> (7 - column) & 1) ? '#' : '.';
+      for (int column = 0; column < 8; ++column)
+        cells[row] += (launcher_glyph(form)[row] >> (7 - column) & 1) != 0 ? '#' : '.';
   EXPECT_GE(gaps(cells), 2) << shown(cells);
 }
 
