@@ -14,9 +14,10 @@ packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchm
           libgl1-mesa-dri libegl1 libegl-dev
           # The launcher's letters beyond its own font come from the installed fonts
           # (a CJK font among them for the launcher font's tests; DejaVu Sans has
-          # Hebrew and Arabic), and right-to-left names are put in display order
-          # by the bidirectional text library.
-          libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-wqy-zenhei libfribidi-dev)
+          # Hebrew and Arabic), right-to-left names are put in display order
+          # by the bidirectional text library, and Arabic letters are joined by
+          # the text shaping library.
+          libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-wqy-zenhei libfribidi-dev libharfbuzz-dev)
 # The fuzzing and sanitizer runtimes of clang; the package's name differs
 # between releases, and only the corpus replay needs them.
 optional=(libclang-rt-dev)

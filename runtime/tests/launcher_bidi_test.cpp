@@ -1,10 +1,12 @@
 // Right-to-left names in the launcher's text: each drawn line in display
 // order (Hebrew reversed within its run, the Latin parts and the "/" in their
-// places), Arabic letters in their joined forms where a font has them, and
-// long paths cut in the order they are stored before each line is reordered.
+// places), Arabic letters in their joined forms where a font has them and
+// drawn by the font's shaping, touching, and long paths cut in the order they
+// are stored before each line is reordered.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -141,11 +143,13 @@ TEST(LauncherBidi, ALongPathIsCutAsStoredAndEachLineReorderedAlone) {
 using LauncherBidiDrawing = testing::LauncherOnStandin;
 
 // A path with a Hebrew and an Arabic folder, drawn whole, looks as its
-// characters drawn one by one in display order do: the Hebrew letters from
-// right to left, the Arabic ones joined, the rest where it stands.
+// characters drawn one by one in display order do, the Hebrew letters from
+// right to left and the rest where it stands, but for the Arabic name: it is
+// drawn as one word across its cells, as it is drawn alone.
 TEST_F(LauncherBidiDrawing, APathIsDrawnInDisplayOrder) {
   const Codes stored = joined({ascii("/home/"), shalom, ascii("/"), kataba, ascii(".iso")});
   const Codes shown = joined({ascii("/home/"), reversed(kataba_joined), ascii("/"), reversed(shalom), ascii(".iso")});
+  const std::size_t arabic_cell = 6;  // where the Arabic name's cells begin
   if (!every_one_drawn(shalom) || !every_one_drawn(kataba_joined))
     GTEST_SKIP() << "no installed font has the Hebrew letters or the Arabic joined forms";
   const LauncherStyle style;
@@ -155,8 +159,11 @@ TEST_F(LauncherBidiDrawing, APathIsDrawnInDisplayOrder) {
     if (whole) {
       draw_launcher_text(window, utf8(stored), style.value, 20, 100);
     } else {
-      for (std::size_t i = 0; i < shown.size(); ++i)
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i >= arabic_cell && i < arabic_cell + kataba.size()) continue;
         draw_launcher_text(window, utf8({shown[i]}), style.value, 20 + 8 * static_cast<float>(i), 100);
+      }
+      draw_launcher_text(window, utf8(kataba), style.value, 20 + 8 * static_cast<float>(arabic_cell), 100);
     }
     window.f.render_present(window.renderer);
     std::vector<Rgb> pixels;
@@ -167,6 +174,119 @@ TEST_F(LauncherBidiDrawing, APathIsDrawnInDisplayOrder) {
   };
   const std::vector<Rgb> whole = picture(true), cells = picture(false);
   EXPECT_TRUE(whole == cells);
+}
+
+// The set pixels of a word drawn alone at (20, 100): one string a row, "#"
+// set. Ink anywhere else than in the word's cells, or in another colour, fails.
+using Picture = std::vector<std::string>;
+
+Picture word_picture(testing::LauncherOnStandin& test, const Codes& word) {
+  const LauncherStyle style;
+  LauncherWindow window = test.open();
+  draw_launcher_background(window);
+  draw_launcher_text(window, utf8(word), style.value, 20, 100);
+  window.f.render_present(window.renderer);
+  const int right = 20 + 8 * static_cast<int>(word.size());
+  Picture rows(8, std::string(static_cast<std::size_t>(right - 20), '.'));
+  for (int y = 90; y < 118; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const Rgb colour = test.pixel(x, y);
+      if (colour == style.background) continue;
+      EXPECT_TRUE(x >= 20 && x < right && y >= 100 && y < 108) << "ink at " << x << "," << y;
+      EXPECT_EQ(colour, style.value) << x << "," << y;
+      if (x >= 20 && x < right && y >= 100 && y < 108)
+        rows[static_cast<std::size_t>(y - 100)][static_cast<std::size_t>(x - 20)] = '#';
+    }
+  close_launcher_window(window);
+  return rows;
+}
+
+// The picture cut to its ink's columns and rows.
+Picture cropped(const Picture& rows) {
+  std::size_t left = std::string::npos, right = 0;
+  Picture inked;
+  for (const std::string& row : rows) {
+    if (row.find('#') == std::string::npos) continue;
+    left = std::min(left, row.find('#'));
+    right = std::max(right, row.rfind('#'));
+    inked.push_back(row);
+  }
+  for (std::string& row : inked) row = row.substr(left, right - left + 1);
+  return inked;
+}
+
+// The columns with no ink between the first inked column and the last.
+int gaps(const Picture& rows) {
+  const Picture ink = cropped(rows);
+  int empty = 0;
+  for (std::size_t column = 0; !ink.empty() && column < ink[0].size(); ++column) {
+    bool any = false;
+    for (const std::string& row : ink) any |= row[column] == '#';
+    empty += any ? 0 : 1;
+  }
+  return empty;
+}
+
+std::string shown(const Picture& rows) {
+  std::string text;
+  for (const std::string& row : rows) text += "\n" + row;
+  return text;
+}
+
+// Arabic words are laid out by the font's shaping: the letters of a word
+// that join all through touch (no empty column inside it, where one joined
+// form a cell left one between every two), within the word's cells and the
+// cell's eight rows.
+TEST_F(LauncherBidiDrawing, ArabicLettersThatJoinTouch) {
+  const Codes muhammad = {0x645, 0x62D, 0x645, 0x62F};        // محمد
+  const Codes kataba_marked = {0x643, 0x64E, 0x62A, 0x64E, 0x628, 0x64E};  // كَتَبَ: a fatha on each letter
+  struct Case {
+    const char* name;
+    Codes word;
+    int gaps;
+  };
+  const Case cases[] = {
+      {"kaf, teh, beh", kataba, 0},
+      {"meem, hah, meem, dal", muhammad, 0},
+      {"with a mark on each letter", kataba_marked, 0},
+      {"seen, lam-alef and meem", salam, 0},
+  };
+  if (!every_one_drawn(joined({kataba_marked, muhammad, salam})))
+    GTEST_SKIP() << "no installed font has the Arabic letters";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture picture = word_picture(*this, c.word);
+    EXPECT_EQ(gaps(picture), c.gaps) << shown(picture);
+    EXPECT_GE(cropped(picture).size(), 4u) << shown(picture);
+  }
+  // Drawn one joined form a cell, as each letter is alone, the letters stand apart.
+  Picture cells(8);
+  for (const u32 form : reversed(kataba_joined))
+    for (std::size_t row = 0; row < 8; ++row)
+      for (int column = 0; column < 8; ++column)
+        cells[row] += (launcher_glyph(form)[row] >> (7 - column) & 1) != 0 ? '#' : '.';
+  EXPECT_GE(gaps(cells), 2) << shown(cells);
+}
+
+// Lam and alef are drawn as the font's one lam-alef glyph, the ligature that
+// Unicode also has as a character of its own; without fonts each Arabic
+// letter is the box in its cell.
+TEST_F(LauncherBidiDrawing, LamAndAlefFormTheirLigature) {
+  const Codes lam_alef = {0x644, 0x627}, ligature = {0xFEFB};  // لا
+  if (!every_one_drawn(joined({lam_alef, ligature}))) GTEST_SKIP() << "no installed font has the lam-alef";
+  const Picture word = word_picture(*this, lam_alef);
+  EXPECT_EQ(cropped(word), cropped(word_picture(*this, ligature))) << shown(word);
+  // Kept apart by a non-joiner, they are two letters.
+  EXPECT_NE(cropped(word), cropped(word_picture(*this, {0x644, 0x200C, 0x627}))) << shown(word);
+
+  testing::ScopedSystemFonts no_fonts(SystemFonts::none());
+  const Picture boxes = word_picture(*this, lam_alef);
+  for (std::size_t cell = 0; cell < lam_alef.size(); ++cell)
+    for (std::size_t row = 0; row < 8; ++row)
+      for (int column = 0; column < 8; ++column)
+        EXPECT_EQ(boxes[row][8 * cell + static_cast<std::size_t>(column)] == '#',
+                  (launcher_replacement_glyph()[row] >> (7 - column) & 1) != 0)
+            << cell << ": " << column << "," << row;
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 // cell: the joined forms are Unicode's presentation forms, one for one,
 // without ligatures. A line is its own paragraph: a name cut over two lines
 // is reordered on each.
+//
+// As drawn, a run of Arabic letters is laid out whole by the shaping of the
+// font that has them (system_font.h) across the cells of its characters, so
+// that the letters touch and form the font's ligatures; every other letter
+// is drawn alone in its cell.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "cpu/types.h"
+#include "host/launcher/launcher_font.h"
 
 namespace recomp {
 
@@ -29,5 +35,17 @@ struct VisualLine {
 // The line's characters in display order. Left-to-right text comes back as
 // it was.
 VisualLine launcher_visual_line(std::span<const u32> line);
+
+struct DrawnLine {
+  // The character of each cell, left to right, in display order, with each
+  // joined form of an Arabic letter (or mirrored bracket) that no font draws
+  // put back to the character as it was.
+  std::vector<u32> codes;
+  // Each cell's glyph where SDL's debug text doesn't draw its character: its
+  // part of a shaped Arabic run, or the character's own (launcher_font.h).
+  std::vector<LauncherGlyph> glyphs;
+};
+
+DrawnLine launcher_drawn_line(std::span<const u32> line);
 
 }  // namespace recomp

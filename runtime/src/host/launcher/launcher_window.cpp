@@ -295,25 +295,20 @@ void draw_launcher_line(const LauncherWindow& window, float x1, float y1, float 
 }
 
 std::vector<u32> launcher_drawn_codes(std::string_view text) {
-  const std::vector<u32> stored = launcher_code_points(text);
-  VisualLine line = launcher_visual_line(stored);
-  for (std::size_t i = 0; i < line.codes.size(); ++i) {
-    const u32 was = stored[line.logical[i]];
-    if (line.codes[i] != was && !launcher_font_draws(line.codes[i])) line.codes[i] = was;
-  }
-  return std::move(line.codes);
+  return launcher_drawn_line(launcher_code_points(text)).codes;
 }
 
 void draw_launcher_text(const LauncherWindow& window, std::string_view text, Rgb colour, float x, float y) {
   set_colour(window, colour);
-  const std::vector<u32> codes = launcher_drawn_codes(text);
+  const DrawnLine line = launcher_drawn_line(launcher_code_points(text));
+  const std::vector<u32>& codes = line.codes;
   // SDL draws the ASCII characters in one call, the others' cells left blank.
   std::string ascii(codes.size(), ' ');
   for (std::size_t i = 0; i < codes.size(); ++i)
     if (debug_font_draws(codes[i])) ascii[i] = static_cast<char>(codes[i]);
   window.f.render_debug_text(window.renderer, x, y, ascii.c_str());
   for (std::size_t i = 0; i < codes.size(); ++i)
-    if (!debug_font_draws(codes[i])) draw_glyph(window, launcher_glyph(codes[i]), x + 8.0f * static_cast<float>(i), y);
+    if (!debug_font_draws(codes[i])) draw_glyph(window, line.glyphs[i], x + 8.0f * static_cast<float>(i), y);
 }
 
 std::array<LauncherStar, 220> launcher_star_field() {

@@ -130,7 +130,8 @@ void draw_launcher_line(const LauncherWindow& window, float x1, float y1, float 
 // character as it was.
 std::vector<u32> launcher_drawn_codes(std::string_view text);
 // A line of UTF-8 text with its first cell's top left at (x, y), eight units
-// a cell, its characters as launcher_drawn_codes gives them.
+// a cell, its characters as launcher_drawn_codes gives them, a run of Arabic
+// letters drawn joined across its cells (launcher_drawn_line).
 void draw_launcher_text(const LauncherWindow& window, std::string_view text, Rgb colour, float x, float y);
 
 void draw_launcher_background(const LauncherWindow& window);

@@ -3,13 +3,18 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -115,6 +120,123 @@ std::optional<LauncherGlyph> draw_in_cell(const Face& face, FT_UInt index) {
   return glyph;
 }
 
+// The grey of a run's glyphs, summed where they overlap, and the ink it makes.
+class RunCoverage {
+ public:
+  void add(const FT_Bitmap& bitmap, int left, int top) {
+    for (unsigned row = 0; row < bitmap.rows; ++row) {
+      const unsigned char* line = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+      for (unsigned column = 0; column < bitmap.width; ++column)
+        if (line[column] != 0)  // rows above the baseline's row, as ink_of counts them
+          grey_[{left + static_cast<int>(column), top - 1 - static_cast<int>(row)}] += line[column];
+    }
+  }
+
+  Ink ink() const {
+    Ink ink;
+    for (const auto& [at, value] : grey_) {
+      if (value < grey_threshold) continue;
+      const auto [x, y] = at;
+      if (ink.pixels.empty()) {
+        ink.left = ink.right = x;
+        ink.top = ink.bottom = y;
+      }
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::max(ink.top, y);
+      ink.bottom = std::min(ink.bottom, y);
+      ink.pixels.emplace_back(x, y);
+    }
+    return ink;
+  }
+
+ private:
+  std::map<std::pair<int, int>, unsigned> grey_;
+};
+
+struct HbFont {
+  hb_font_t* font;
+  ~HbFont() { hb_font_destroy(font); }
+};
+struct HbBuffer {
+  hb_buffer_t* buffer = hb_buffer_create();
+  ~HbBuffer() { hb_buffer_destroy(buffer); }
+};
+
+// The pixels of a run of letters laid out by the font's shaping, relative to
+// the pen where the run starts on the baseline: the glyphs HarfBuzz picks for
+// it (joined forms, ligatures), right to left, each at the position it gives
+// (26.6 pixels at the face's size, kept to the fraction), their outlines
+// unhinted. The grey of all glyphs is summed before a pixel is judged, so
+// that where two joined letters meet, the stroke goes on across the seam.
+// False when the font lacks a letter of the run.
+bool lay_out_run(const Face& face, std::span<const u32> run, int width, int height, Ink& ink) {
+  if (run.size() > static_cast<std::size_t>(INT_MAX / 2)) return false;
+  if (FT_Set_Pixel_Sizes(face.face, static_cast<FT_UInt>(width), static_cast<FT_UInt>(height)) != 0) return false;
+  // Made after the size is set: HarfBuzz takes its scale from the face's size.
+  const HbFont font{hb_ft_font_create_referenced(face.face)};
+  const HbBuffer buffer;
+  hb_buffer_add_utf32(buffer.buffer, run.data(), static_cast<int>(run.size()), 0, static_cast<int>(run.size()));
+  hb_buffer_set_direction(buffer.buffer, HB_DIRECTION_RTL);
+  hb_buffer_set_script(buffer.buffer, HB_SCRIPT_ARABIC);
+  hb_shape(font.font, buffer.buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer.buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.buffer, &count);
+  if (count == 0 && !run.empty()) return false;
+  RunCoverage coverage;
+  FT_Pos pen = 0;
+  const FT_GlyphSlot slot = face.face->glyph;
+  for (unsigned i = 0; i < count; ++i) {
+    if (glyphs[i].codepoint == 0) return false;  // a letter the font hasn't
+    if (FT_Load_Glyph(face.face, glyphs[i].codepoint, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        slot->format != FT_GLYPH_FORMAT_OUTLINE)
+      return false;
+    FT_Outline_Translate(&slot->outline, pen + positions[i].x_offset, positions[i].y_offset);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+      return false;
+    coverage.add(slot->bitmap, slot->bitmap_left, slot->bitmap_top);
+    pen += positions[i].x_advance;
+  }
+  ink = coverage.ink();
+  return true;
+}
+
+// The run in its cells, one glyph a cell, leftmost first: drawn smaller while
+// it is taller than a cell, narrower while it is wider than its cells less
+// the column left before the next letter; then placed in the cells' rows as
+// one letter is (draw_in_cell) and centred across them.
+std::optional<std::vector<LauncherGlyph>> draw_run_in_cells(const Face& face, std::span<const u32> run) {
+  const int span = 8 * static_cast<int>(run.size());
+  int width = face.size, height = face.size;
+  Ink ink;
+  for (;;) {
+    if (!lay_out_run(face, run, width, height, ink)) return std::nullopt;
+    if (ink.height() > cell_rows && height > smallest_size) {
+      --height;
+      width = std::min(width, height);
+    } else if (ink.width() > span - 1 && width > smallest_size) {
+      --width;
+    } else {
+      break;
+    }
+  }
+  std::vector<LauncherGlyph> cells(run.size());
+  if (ink.pixels.empty()) return cells;
+  int first_row = baseline_row - 1 - ink.top;
+  const int last_row = first_row + ink.height() - 1;
+  if (first_row < 0) first_row = 0;
+  else if (last_row >= cell_rows) first_row = std::max(cell_rows - ink.height(), 0);
+  const int first_column = std::max((span - ink.width()) / 2, 0);
+  for (const auto& [x, y] : ink.pixels) {
+    const int row = first_row + (ink.top - y), column = first_column + (x - ink.left);
+    if (row >= 0 && row < cell_rows && column >= 0 && column < span)
+      cells[static_cast<std::size_t>(column / 8)][static_cast<std::size_t>(row)] |=
+          static_cast<u8>(0x80u >> (column % 8));
+  }
+  return cells;
+}
+
 // The pixel size at which the font's capitals are seven rows high: from the
 // height of its "H", or from its ascent and descent when it has none.
 int size_for_capitals(FT_Face face) {
@@ -145,6 +267,8 @@ struct SystemFonts::State {
   bool library_tried = false;
   std::map<std::pair<std::string, int>, Face> faces;
   std::unordered_map<u32, std::optional<Made>> made;
+  static constexpr std::size_t kept_runs = 512;
+  std::map<std::vector<u32>, std::optional<std::vector<LauncherGlyph>>> runs;
 
   ~State() {
     for (auto& [key, face] : faces)
@@ -192,29 +316,58 @@ struct SystemFonts::State {
     return &entry;
   }
 
+  // The face of a font that fontconfig says has every one of the letters,
+  // when it is scalable and FreeType loads it.
+  Face* face_with(FcPattern* font, std::span<const u32> codes, std::string& file) {
+    FcCharSet* characters = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch) return nullptr;
+    for (const u32 code : codes)
+      if (!FcCharSetHasChar(characters, code)) return nullptr;
+    FcBool scalable = FcFalse;
+    if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) return nullptr;
+    FcChar8* name = nullptr;
+    int index = 0;
+    if (FcPatternGetString(font, FC_FILE, 0, &name) != FcResultMatch || name == nullptr) return nullptr;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    file = reinterpret_cast<const char*>(name);
+    return face(file, index);
+  }
+
   std::optional<Made> make(u32 code) {
     FcFontSet* set = fonts();
     if (set == nullptr) return std::nullopt;
+    std::string file;
     for (int i = 0; i < set->nfont; ++i) {
-      FcPattern* font = set->fonts[i];
-      FcCharSet* characters = nullptr;
-      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch ||
-          !FcCharSetHasChar(characters, code))
-        continue;
-      FcBool scalable = FcFalse;
-      if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
-      FcChar8* file = nullptr;
-      int index = 0;
-      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) continue;
-      FcPatternGetInteger(font, FC_INDEX, 0, &index);
-      Face* found = face(reinterpret_cast<const char*>(file), index);
+      Face* found = face_with(set->fonts[i], std::span(&code, 1), file);
       if (found == nullptr) continue;
       const FT_UInt glyph_index = FT_Get_Char_Index(found->face, code);
       if (glyph_index == 0) continue;
-      if (std::optional<LauncherGlyph> glyph = draw_in_cell(*found, glyph_index))
-        return Made{*glyph, reinterpret_cast<const char*>(file)};
+      if (std::optional<LauncherGlyph> glyph = draw_in_cell(*found, glyph_index)) return Made{*glyph, file};
     }
     return std::nullopt;
+  }
+
+  // From the first font that has every letter of the run and shapes it
+  // without a missing glyph.
+  std::optional<std::vector<LauncherGlyph>> make_run(std::span<const u32> run) {
+    FcFontSet* set = fonts();
+    if (set == nullptr || run.empty()) return std::nullopt;
+    std::string file;
+    for (int i = 0; i < set->nfont; ++i) {
+      Face* found = face_with(set->fonts[i], run, file);
+      if (found == nullptr) continue;
+      if (std::optional<std::vector<LauncherGlyph>> cells = draw_run_in_cells(*found, run)) return cells;
+    }
+    return std::nullopt;
+  }
+
+  const std::optional<std::vector<LauncherGlyph>>& run_for(std::span<const u32> run) {
+    std::vector<u32> key(run.begin(), run.end());
+    if (const auto found = runs.find(key); found != runs.end()) return found->second;
+    // The launcher shows a few names at a time; a long browse through folders
+    // starts the store again rather than keep every name seen.
+    if (runs.size() >= kept_runs) runs.clear();
+    return runs.emplace(std::move(key), make_run(run)).first->second;
   }
 
   const std::optional<Made>& made_for(u32 code) {
@@ -252,6 +405,11 @@ const LauncherGlyph* SystemFonts::glyph(u32 code) {
   std::lock_guard lock(state_->mutex);
   const std::optional<Made>& made = state_->made_for(code);
   return made ? &made->glyph : nullptr;
+}
+
+std::optional<std::vector<LauncherGlyph>> SystemFonts::shaped_run(std::span<const u32> run) {
+  std::lock_guard lock(state_->mutex);
+  return state_->run_for(run);
 }
 
 std::optional<std::string> SystemFonts::font_file(u32 code) {
