@@ -1,4 +1,4 @@
-// SHA-256 over a 64 MiB buffer on each compression path, beside the system's
+// SHA-256 over a 64 MiB buffer through libcrypto, beside the system's
 // sha256sum on the same bytes (written to a temporary file and hashed by the
 // command in the same run). Counters: "MB/s" ours, "sha256sum_MB/s" the
 // command's (best of three runs, process start and file reading included),
@@ -102,24 +102,12 @@ void report(benchmark::State& state, std::chrono::steady_clock::time_point start
 
 void BM_Sha256Digest(benchmark::State& state) {
   const std::vector<u8>& data = buffer();
-  sha256_force_portable(false);
-  state.SetLabel(sha_extensions_available() ? "SHA extensions" : "portable (no SHA extensions)");
+  state.SetLabel("libcrypto");
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(sha256_digest(data));
   report(state, start);
 }
 BENCHMARK(BM_Sha256Digest)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_Sha256Portable(benchmark::State& state) {
-  const std::vector<u8>& data = buffer();
-  sha256_force_portable(true);
-  state.SetLabel("portable");
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(sha256_digest(data));
-  report(state, start);
-  sha256_force_portable(false);
-}
-BENCHMARK(BM_Sha256Portable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace recomp

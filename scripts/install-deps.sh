@@ -12,6 +12,9 @@ packages=(cmake ninja-build g++ clang ccache libgtest-dev libgmock-dev libbenchm
           # tests of the OpenGL presenter and of Glide drawn through OpenGL, and
           # for the benchmarks of the latter.
           libgl1-mesa-dri libegl1 libegl-dev
+          # The PNG files of scripted runs are written by libpng, and the game's
+          # executables are recognised by SHA-256 digests from OpenSSL's libcrypto.
+          libpng-dev libssl-dev
           # The launcher's letters beyond its own font come from the installed fonts
           # (a CJK font among them for the launcher font's tests; DejaVu Sans has
           # Hebrew and Arabic), right-to-left names are put in display order

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,21 +16,15 @@ namespace recomp::test_png {
 
 inline u32 be32(const u8* p) { return u32{p[0]} << 24 | u32{p[1]} << 16 | u32{p[2]} << 8 | p[3]; }
 
-struct StoredBlock {
-  bool final;
-  u32 length;
-  bool operator==(const StoredBlock&) const = default;
-};
-
 // A PNG file as an independent reader sees it: every chunk's CRC checked with
 // zlib's, the image data inflated by zlib (which checks the Adler-32 trailer),
-// the filter bytes taken off. `blocks` walks the deflate stream's stored blocks.
+// each row's filter undone. Ancillary chunks are passed over; the critical
+// ones must be IHDR first, one run of IDAT and IEND last.
 struct DecodedPng {
   std::string error;
   u32 width = 0;
   u32 height = 0;
   std::vector<u8> pixels;
-  std::vector<StoredBlock> blocks;
 };
 
 inline DecodedPng failed(std::string why) {
@@ -38,11 +33,21 @@ inline DecodedPng failed(std::string why) {
   return png;
 }
 
+// The predictor of filter 4 (Paeth): whichever of left, above and upper left
+// is nearest to left + above - upper left.
+inline u8 paeth(u8 left, u8 above, u8 upper_left) {
+  const int estimate = left + above - upper_left;
+  const int to_left = std::abs(estimate - left), to_above = std::abs(estimate - above);
+  const int to_upper_left = std::abs(estimate - upper_left);
+  if (to_left <= to_above && to_left <= to_upper_left) return left;
+  return to_above <= to_upper_left ? above : upper_left;
+}
+
 inline DecodedPng decode_png(const std::vector<u8>& file) {
   DecodedPng png;
   static constexpr u8 signature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) return failed("no PNG signature");
-  std::vector<std::string> types;
+  std::vector<std::string> critical;
   std::vector<u8> header;
   std::vector<u8> data;
   std::size_t at = 8;
@@ -56,10 +61,11 @@ inline DecodedPng decode_png(const std::vector<u8>& file) {
       return failed(type + " has a wrong CRC");
     if (type == "IHDR") header.assign(body, body + length);
     if (type == "IDAT") data.insert(data.end(), body, body + length);
-    types.push_back(type);
+    const bool ancillary = (type[0] & 0x20) != 0;
+    if (!ancillary && (critical.empty() || critical.back() != type || type != "IDAT")) critical.push_back(type);
     at += 12 + length;
   }
-  if (types != std::vector<std::string>{"IHDR", "IDAT", "IEND"}) return failed("unexpected chunks");
+  if (critical != std::vector<std::string>{"IHDR", "IDAT", "IEND"}) return failed("unexpected chunks");
   if (header.size() != 13) return failed("IHDR isn't 13 bytes");
   png.width = be32(&header[0]);
   png.height = be32(&header[4]);
@@ -80,19 +86,28 @@ inline DecodedPng decode_png(const std::vector<u8>& file) {
   if (result != Z_STREAM_END || z.avail_in != 0) return failed("the image data doesn't inflate to one whole stream");
   if (produced != filtered.size() - 1) return failed("the image data has the wrong length");
 
+  const std::size_t width = row - 1;
+  png.pixels.resize(width * png.height);
   for (std::size_t r = 0; r < png.height; ++r) {
-    if (filtered[r * row] != 0) return failed("a row has a filter other than None");
-    png.pixels.insert(png.pixels.end(), filtered.begin() + r * row + 1, filtered.begin() + (r + 1) * row);
-  }
-
-  for (std::size_t p = 2; p + 5 <= data.size();) {
-    const u32 length = data[p + 1] | data[p + 2] << 8;
-    const u32 complement = data[p + 3] | data[p + 4] << 8;
-    if ((data[p] >> 1) != 0) break;  // compressed from here on: no more stored blocks to list
-    if (complement != (~length & 0xFFFF)) return failed("a stored block's length is damaged");
-    png.blocks.push_back({(data[p] & 1) != 0, length});
-    if (data[p] & 1) break;
-    p += 5 + length;
+    const u8 filter = filtered[r * row];
+    const u8* in = &filtered[r * row + 1];
+    u8* out = &png.pixels[r * width];
+    const u8* above = r > 0 ? out - width : nullptr;
+    for (std::size_t i = 0; i < width; ++i) {
+      const u8 left = i >= 3 ? out[i - 3] : 0;
+      const u8 up = above ? above[i] : 0;
+      const u8 upper_left = above && i >= 3 ? above[i - 3] : 0;
+      u8 predicted = 0;
+      switch (filter) {
+        case 0: break;
+        case 1: predicted = left; break;
+        case 2: predicted = up; break;
+        case 3: predicted = static_cast<u8>((left + up) / 2); break;
+        case 4: predicted = paeth(left, up, upper_left); break;
+        default: return failed("a row has an unknown filter type " + std::to_string(filter));
+      }
+      out[i] = static_cast<u8>(in[i] + predicted);
+    }
   }
   return png;
 }

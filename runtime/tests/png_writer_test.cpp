@@ -1,10 +1,10 @@
 #include "host/script/png_writer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <zlib.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "png_test_decoder.h"
 
 namespace recomp {
@@ -19,17 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "kolv-png-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
+using testing::TempFolder;
+using test_png::decode_png;
+using test_png::DecodedPng;
 
 std::vector<u8> read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,139 +36,138 @@ std::vector<u8> random_bytes(std::size_t count, unsigned seed) {
   return bytes;
 }
 
-using test_png::decode_png;
-using test_png::DecodedPng;
-using test_png::StoredBlock;
-
-TEST(PngChecksums, MatchZlibOnKnownAndRandomData) {
-  const std::string digits = "123456789";
-  const std::span<const u8> digit_bytes(reinterpret_cast<const u8*>(digits.data()), digits.size());
-  EXPECT_EQ(png_crc32(digit_bytes), 0xCBF43926u);
-  EXPECT_EQ(png_adler32(digit_bytes), 0x091E01DEu);
-  EXPECT_EQ(png_crc32({}), 0u);
-  EXPECT_EQ(png_adler32({}), 1u);
-
-  // Lengths around the run after which the Adler sums must be reduced; all
-  // bytes 0xFF are the case that overflows a late reduction.
-  for (std::size_t length : {1, 5551, 5552, 5553, 200000}) {
-    for (const std::vector<u8>& bytes : {random_bytes(length, 7), std::vector<u8>(length, 0xFF)}) {
-      SCOPED_TRACE(length);
-      EXPECT_EQ(png_crc32(bytes), crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-      EXPECT_EQ(png_adler32(bytes), adler32(1, bytes.data(), static_cast<uInt>(bytes.size())));
-      const std::span<const u8> all(bytes);
-      const std::size_t half = length / 2;
-      EXPECT_EQ(png_crc32(all.subspan(half), png_crc32(all.first(half))), png_crc32(all));
-      EXPECT_EQ(png_adler32(all.subspan(half), png_adler32(all.first(half))), png_adler32(all));
-    }
+// The file's pixels as libpng's reader gives them, as a second reader beside
+// the tests' own; empty with the reason in `error` when it refuses the file.
+std::vector<u8> read_with_libpng(const std::vector<u8>& file, u32& width, u32& height, std::string& error) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<u8> pixels;
+  if (png_image_begin_read_from_memory(&image, file.data(), file.size()) != 0) {
+    image.format = PNG_FORMAT_RGB;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) pixels.clear();
   }
+  error = image.message;
+  width = image.width;
+  height = image.height;
+  png_image_free(&image);
+  return pixels;
 }
 
-TEST(PngBlocks, SplitIntoStoredBlockSizes) {
-  struct Case {
-    std::size_t length;
-    std::vector<std::size_t> pieces;
-  };
-  const Case cases[] = {
-      {0, {}},
-      {1, {1}},
-      {65535, {65535}},
-      {65536, {65535, 1}},
-      {131070, {65535, 65535}},
-      {131071, {65535, 65535, 1}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.length);
-    const std::vector<u8> bytes(c.length);
-    const std::vector<std::span<const u8>> pieces = split_png_blocks(bytes);
-    std::vector<std::size_t> sizes;
-    const u8* next = bytes.data();
-    for (std::span<const u8> piece : pieces) {
-      EXPECT_EQ(piece.data(), next);  // consecutive, in order
-      next += piece.size();
-      sizes.push_back(piece.size());
-    }
-    EXPECT_EQ(sizes, c.pieces);
-  }
+// The size of the file the earlier writer made for the same picture: its
+// filtered rows in stored deflate blocks of at most 65,535 bytes.
+std::size_t stored_size(u32 width, u32 height) {
+  const std::size_t filtered = (std::size_t{width} * 3 + 1) * height;
+  const std::size_t blocks = (filtered + 65534) / 65535;
+  return 8 + 25 + 12 + 2 + blocks * 5 + filtered + 4 + 12;
 }
 
-TEST(PngChunks, LengthTypeDataAndCrcOfTypeAndData) {
-  std::vector<u8> out = {0xAA};
-  write_png_chunk(out, "IEND", {});
-  EXPECT_EQ(out, (std::vector<u8>{0xAA, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
-
-  const std::vector<u8> data = {1, 2, 3};
-  out.clear();
-  write_png_chunk(out, "tEXt", data);
-  const std::vector<u8> typed = {'t', 'E', 'X', 't', 1, 2, 3};
-  const u32 crc = crc32(0, typed.data(), static_cast<uInt>(typed.size()));
-  EXPECT_EQ(out, (std::vector<u8>{0, 0, 0, 3, 't', 'E', 'X', 't', 1, 2, 3, static_cast<u8>(crc >> 24),
-                                  static_cast<u8>(crc >> 16), static_cast<u8>(crc >> 8), static_cast<u8>(crc)}));
+// A screen of the launcher, as the program drew it.
+DecodedPng launcher_screen() {
+  return decode_png(read_bytes(fs::path(KOLV_TEST_PICTURES) / "launcher-main.png"));
 }
 
-TEST(PngFile, OneRedPixelGivesExactBytes) {
-  TempFolder folder;
-  const std::string path = (folder.path / "red.png").string();
-  // Leftovers of a longer file must not survive: the file is truncated.
-  std::ofstream(path, std::ios::binary) << std::string(500, 'x');
-  const std::vector<u8> red = {0xFF, 0x00, 0x00};
-  testing::internal::CaptureStdout();
-  write_png_file(path, 1, 1, red);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  const std::vector<u8> expected = {
-      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A,                    // signature
-      0x00, 0x00, 0x00, 0x0D, 'I',  'H',  'D',  'R',                     // IHDR
-      0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,                    //   1 × 1
-      0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE,              //   8-bit RGB, CRC
-      0x00, 0x00, 0x00, 0x0F, 'I',  'D',  'A',  'T',                     // IDAT
-      0x78, 0x01,                                                        //   zlib header
-      0x01, 0x04, 0x00, 0xFB, 0xFF,                                      //   final stored block of 4
-      0x00, 0xFF, 0x00, 0x00,                                            //   filter None, red
-      0x03, 0x01, 0x01, 0x00,                                            //   Adler-32
-      0x8D, 0x1D, 0xE5, 0x82,                                            //   CRC
-      0x00, 0x00, 0x00, 0x00, 'I',  'E',  'N',  'D',  0xAE, 0x42, 0x60, 0x82,  // IEND
-  };
-  EXPECT_EQ(read_bytes(path), expected);
+std::vector<std::string> folder_names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST(PngFile, DecodesToTheInputPixelsAtEverySize) {
+TEST(PngFile, TwoReadersGetTheInputPixelsBackAtEverySize) {
   struct Case {
     u32 width, height;
-    std::size_t blocks;     // stored blocks of the image data
-    std::size_t file_size;  // bytes
   };
   const Case cases[] = {
-      {1, 1, 1, 72},
-      {3, 5, 1, 118},           // odd sizes
-      {7, 3, 1, 134},
-      {1456, 15, 1, 65603},     // image data of exactly 65,535 bytes: one block
-      {21845, 1, 2, 65609},     // 65,536 bytes: a full block and one of a single byte
-      {21846, 2, 3, 131156},    // rows longer than a block
-      {640, 480, 15, 922218},
+      {1, 1},
+      {3, 5},  // odd sizes
+      {7, 3},
+      {1456, 15},   // rows across zlib's and libpng's buffer sizes
+      {21846, 2},
+      {640, 480},
+      {png_side_limit, 1},  // the widest picture written
+
   };
   TempFolder folder;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-    const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
-    const std::string path = (folder.path / name).string();
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    const std::string path = (folder.path / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".png"));
     const std::vector<u8> pixels = random_bytes(std::size_t{c.width} * c.height * 3, c.width + c.height);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     write_png_file(path, c.width, c.height, pixels);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 
     const std::vector<u8> file = read_bytes(path);
-    EXPECT_EQ(file.size(), c.file_size);
     const DecodedPng png = decode_png(file);
     ASSERT_EQ(png.error, "");
     EXPECT_EQ(png.width, c.width);
     EXPECT_EQ(png.height, c.height);
     EXPECT_TRUE(png.pixels == pixels);
 
-    // Full blocks, then the remainder in the one final block.
-    const std::size_t filtered = (std::size_t{c.width} * 3 + 1) * c.height;
-    std::vector<StoredBlock> blocks(c.blocks - 1, StoredBlock{false, 65535});
-    blocks.push_back({true, static_cast<u32>(filtered - 65535 * (c.blocks - 1))});
-    EXPECT_EQ(png.blocks, blocks);
+    u32 width = 0, height = 0;
+    std::string error;
+    EXPECT_TRUE(read_with_libpng(file, width, height, error) == pixels) << error;
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    // Noise doesn't compress, yet costs little more than the stored form.
+    EXPECT_LE(file.size(), stored_size(c.width, c.height) * 1.005 + 16);
   }
+}
+
+TEST(PngFile, AScreenComesOutCompressed) {
+  const DecodedPng screen = launcher_screen();
+  ASSERT_EQ(screen.error, "");
+  ASSERT_EQ(screen.width, 640u);
+  ASSERT_EQ(screen.height, 480u);
+  TempFolder folder;
+  const std::string path = folder.path / "screen.png";
+  ::testing::internal::CaptureStdout();
+  write_png_file(path, screen.width, screen.height, screen.pixels);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  const std::vector<u8> file = read_bytes(path);
+  EXPECT_EQ(stored_size(640, 480), 922218u);
+  EXPECT_LT(file.size(), 50'000u);  // against 922,218 bytes stored
+  const DecodedPng png = decode_png(file);
+  ASSERT_EQ(png.error, "");
+  EXPECT_TRUE(png.pixels == screen.pixels);
+  u32 width = 0, height = 0;
+  std::string error;
+  EXPECT_TRUE(read_with_libpng(file, width, height, error) == screen.pixels) << error;
+}
+
+TEST(PngFile, ReplacesAnEarlierFileWhole) {
+  TempFolder folder;
+  const std::string path = folder.path / "shot.png";
+  std::ofstream(path, std::ios::binary) << std::string(5000, 'x');
+  const std::vector<u8> red = {0xFF, 0x00, 0x00};
+  ::testing::internal::CaptureStdout();
+  write_png_file(path, 1, 1, red);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  const DecodedPng png = decode_png(read_bytes(path));
+  ASSERT_EQ(png.error, "");
+  EXPECT_EQ(png.pixels, red);
+  EXPECT_EQ(folder_names(folder.path), std::vector<std::string>{"shot.png"});  // nothing left beside it
+}
+
+// A write stopped part-way (here by the process's file-size limit) leaves the
+// earlier file as it was and nothing beside it.
+TEST(PngFile, AWriteStoppedPartWayLeavesTheEarlierFile) {
+  TempFolder folder;
+  const std::string path = folder.path / "shot.png";
+  const std::string earlier(100, 'x');
+  std::ofstream(path, std::ios::binary) << earlier;
+  const std::vector<u8> noise = random_bytes(64 * 64 * 3, 3);
+  const testing::ChildResult result = testing::run_in_child(folder.path, [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    write_png_file(path, 64, 64, noise);
+    return 0;
+  });
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "couldn't write " + path + ": File too large\n");
+  EXPECT_EQ(testing::read_file(path), earlier);
+  EXPECT_EQ(folder_names(folder.path), std::vector<std::string>{"shot.png"});
 }
 
 TEST(PngFile, ReportsWhatCannotBeWrittenAndGoesOn) {
@@ -183,6 +175,8 @@ TEST(PngFile, ReportsWhatCannotBeWrittenAndGoesOn) {
   const std::string in_folder = (folder.path / "shot.png").string();
   const std::string plain_file = (folder.path / "plain").string();
   std::ofstream(plain_file) << "x";
+  const fs::path a_folder = folder.path / "taken";
+  fs::create_directory(a_folder);
   const std::vector<u8> two_by_two(12, 0x40);
   struct Case {
     std::string path;
@@ -193,23 +187,24 @@ TEST(PngFile, ReportsWhatCannotBeWrittenAndGoesOn) {
   const Case cases[] = {
       {(folder.path / "missing" / "shot.png").string(), 2, 2, two_by_two, "No such file or directory"},
       {plain_file + "/shot.png", 2, 2, two_by_two, "Not a directory"},
-      {folder.path.string(), 2, 2, two_by_two, "Is a directory"},
+      {a_folder.string(), 2, 2, two_by_two, "Is a directory"},  // the name is taken by a folder
       {in_folder, 0, 2, {}, "the picture has a width or height of 0"},
       {in_folder, 2, 0, {}, "the picture has a width or height of 0"},
       {in_folder, 0, 0, two_by_two, "the picture has a width or height of 0"},
       {in_folder, 2, 2, std::span(two_by_two).first(11), "11 bytes of pixels don't match a picture of 2 × 2"},
       {in_folder, 1, 2, two_by_two, "12 bytes of pixels don't match a picture of 1 × 2"},
-      {in_folder, 0x80000000u, 1, {}, "the picture of 2147483648 × 1 is too large for PNG"},
-      {in_folder, 0xFFFFFFFFu, 0xFFFFFFFFu, {}, "the picture of 4294967295 × 4294967295 is too large for PNG"},
-      // Image data beyond what one PNG chunk can hold.
-      {in_folder, 30000, 30000, {}, "the picture of 30000 × 30000 is too large for PNG"},
+      {in_folder, 1000001, 1, {}, "the picture of 1000001 × 1 is too large (at most 1000000 × 1000000)"},
+      {in_folder, 1, 1000001, {}, "the picture of 1 × 1000001 is too large (at most 1000000 × 1000000)"},
+      {in_folder, 0xFFFFFFFFu, 0xFFFFFFFFu, {},
+       "the picture of 4294967295 × 4294967295 is too large (at most 1000000 × 1000000)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     write_png_file(c.path, c.width, c.height, c.pixels);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "couldn't write " + c.path + ": " + c.reason + "\n");
-    EXPECT_FALSE(fs::exists(in_folder));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "couldn't write " + c.path + ": " + c.reason + "\n");
+    EXPECT_EQ(folder_names(folder.path), (std::vector<std::string>{"plain", "taken"}));
+    EXPECT_TRUE(fs::is_empty(a_folder));
   }
 }
 

@@ -23,6 +23,7 @@
 #include "host/video/host_input.h"
 #include "host/video/screen_capture.h"
 #include "panic_message.h"
+#include "png_test_decoder.h"
 #include "scoped_environment.h"
 #include "host/machine_state.h"
 #include "user32_windows_test_support.h"
@@ -40,6 +41,11 @@ using ::testing::internal::GetCapturedStdout;
 using testing::TempFolder;
 using Steps = std::deque<std::string>;
 using Messages = std::vector<QueuedMessage>;
+
+std::vector<u8> bytes_of_file(const fs::path& path) {
+  const std::string text = testing::read_file(path);
+  return {text.begin(), text.end()};
+}
 
 RgbFrame solid_frame(u32 width, u32 height, u8 red, u8 green, u8 blue) {
   RgbFrame frame{width, height, {}};
@@ -467,7 +473,11 @@ TEST(ScriptPictures, ShotsAreWrittenCountedAndRemembered) {
   for (u32 i = 0; i < 300; ++i) many.pixels.insert(many.pixels.end(), {static_cast<u8>(i), static_cast<u8>(i >> 8), 9});
   t.game_frame = many;
   EXPECT_EQ(t.play("shot:many"), "frame 7 saved as many.png, 256 colours\n");
-  EXPECT_EQ(fs::file_size(t.out.path / "many.png"), 8u + 25 + 12 + 2 + 5 + 15 * (1 + 60) + 4 + 12);
+  const test_png::DecodedPng saved = test_png::decode_png(bytes_of_file(t.out.path / "many.png"));
+  ASSERT_EQ(saved.error, "");
+  EXPECT_EQ(saved.width, 20u);
+  EXPECT_EQ(saved.height, 15u);
+  EXPECT_EQ(saved.pixels, many.pixels);
   ASSERT_TRUE(find_shot(t.machine.script, "many"));
   EXPECT_EQ(find_shot(t.machine.script, "many")->pixels, many.pixels);
 
@@ -822,7 +832,12 @@ TEST(ScriptServices, WhatTheRealServicesCanAnswerAlready) {
   EXPECT_EQ(GetCapturedStdout(),
             "frame 0 saved as still.png, 3 colours\nno wide frame for w\nno window drawn with OpenGL for g\n"
             "no dialog is open for press:1\nnothing to pick at 0\n");
-  EXPECT_EQ(fs::file_size(out.path / "still.png"), 922218u);
+  const test_png::DecodedPng saved = test_png::decode_png(bytes_of_file(out.path / "still.png"));
+  ASSERT_EQ(saved.error, "");
+  EXPECT_EQ(saved.width, 640u);
+  EXPECT_EQ(saved.height, 480u);
+  // A screen of 640 × 480 comes out compressed: 922,218 bytes uncompressed.
+  EXPECT_LT(fs::file_size(out.path / "still.png"), 20'000u);
 
   // The DOS release's screen in text mode is no picture, and neither is
   // anything the Windows release's side holds.

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <random>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "child_process.h"
+
 namespace recomp {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string hex(const Sha256Digest& digest) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -22,37 +27,13 @@ std::span<const u8> bytes_of(std::string_view text) {
   return {reinterpret_cast<const u8*>(text.data()), text.size()};
 }
 
-// Runs the test body's hashing on one path and restores the probe afterwards.
-struct PortableOnly {
-  PortableOnly() { sha256_force_portable(true); }
-  ~PortableOnly() { sha256_force_portable(false); }
-};
-
-bool processor_has_sha() {
-  static const bool has = sha_extensions_available();
-  return has;
-}
-
-// The whole-message digest on one path, so that either can be checked
-// against the published vectors on its own.
-std::string digest_on_path(bool portable, std::span<const u8> message) {
-  sha256_force_portable(portable);
-  if (!portable) {
-    EXPECT_TRUE(sha_extensions_available());  // the probe chose the SHA extensions
-  }
-  const std::string digest = hex(sha256_digest(message));
-  sha256_force_portable(false);
-  return digest;
-}
-
-struct Vector {
-  const char* name;
-  std::string message;
-  const char* digest;
-};
-
-std::vector<Vector> fips_vectors() {
-  return {
+TEST(Sha256, GivesThePublishedVectors) {
+  struct Vector {
+    const char* name;
+    std::string message;
+    const char* digest;
+  };
+  const Vector vectors[] = {
       {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
       {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {"448 bits", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
@@ -63,17 +44,7 @@ std::vector<Vector> fips_vectors() {
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
       {"million a", std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-}
-
-TEST(Sha256, PortablePathGivesThePublishedVectors) {
-  for (const Vector& v : fips_vectors())
-    EXPECT_EQ(digest_on_path(true, bytes_of(v.message)), v.digest) << v.name;
-}
-
-TEST(Sha256, ShaExtensionPathGivesThePublishedVectors) {
-  if (!processor_has_sha()) GTEST_SKIP() << "this processor has no SHA extensions";
-  for (const Vector& v : fips_vectors())
-    EXPECT_EQ(digest_on_path(false, bytes_of(v.message)), v.digest) << v.name;
+  for (const Vector& v : vectors) EXPECT_EQ(hex(sha256_digest(bytes_of(v.message))), v.digest) << v.name;
 }
 
 // Lengths on both sides of the padding boundaries: up to 55 bytes the marker
@@ -90,46 +61,8 @@ TEST(Sha256, PaddingBoundaries) {
       {119, "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
       {120, "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c"},
   };
-  for (auto [length, expected] : cases) {
-    const std::string message(length, 'a');
-    {
-      PortableOnly portable;
-      EXPECT_EQ(hex(sha256_digest(bytes_of(message))), expected) << "portable, " << length << " bytes";
-    }
-    if (processor_has_sha()) {
-      EXPECT_EQ(hex(sha256_digest(bytes_of(message))), expected) << "SHA extensions, " << length << " bytes";
-    }
-  }
-}
-
-TEST(Sha256, BothCompressionsAgreeOnRandomBlocks) {
-  if (!processor_has_sha()) GTEST_SKIP() << "this processor has no SHA extensions: nothing to compare";
-  std::mt19937 rng(20240611);
-  for (std::size_t blocks : {1, 2, 3, 17, 64}) {
-    std::vector<u8> data(blocks * 64);
-    for (u8& b : data) b = static_cast<u8>(rng());
-    Sha256State start;
-    for (u32& word : start) word = static_cast<u32>(rng());
-    Sha256State portable = start, extension = start;
-    sha256_compress_portable(portable, data.data(), blocks);
-    sha256_compress_sha_ext(extension, data.data(), blocks);
-    EXPECT_EQ(portable, extension) << blocks << " blocks";
-  }
-  // Whole digests of every length up to three blocks, and a few long ones.
-  std::vector<u8> data(1 << 20);
-  for (u8& b : data) b = static_cast<u8>(rng());
-  std::vector<std::size_t> lengths;
-  for (std::size_t n = 0; n <= 192; ++n) lengths.push_back(n);
-  for (std::size_t n : {4095, 4096, 100003, 1 << 20}) lengths.push_back(n);
-  for (std::size_t n : lengths) {
-    const std::span<const u8> message(data.data(), n);
-    std::string portable;
-    {
-      PortableOnly only;
-      portable = hex(sha256_digest(message));
-    }
-    EXPECT_EQ(hex(sha256_digest(message)), portable) << n << " bytes";
-  }
+  for (auto [length, expected] : cases)
+    EXPECT_EQ(hex(sha256_digest(bytes_of(std::string(length, 'a')))), expected) << length << " bytes";
 }
 
 TEST(Sha256, HashesInPlaceFromAnyAlignment) {
@@ -142,27 +75,21 @@ TEST(Sha256, HashesInPlaceFromAnyAlignment) {
   }
 }
 
-TEST(Sha256, PathNeedsShaSse2Ssse3AndSse41) {
-  CpuidRegisters leaf1, leaf7;
-  leaf1.edx = 1u << 26;                 // SSE2
-  leaf1.ecx = (1u << 9) | (1u << 19);  // SSSE3, SSE4.1
-  leaf7.ebx = 1u << 29;                 // SHA
-  EXPECT_TRUE(sha_features_reported(leaf1, leaf7));
-  EXPECT_FALSE(sha_features_reported(leaf1, CpuidRegisters{}));  // no SHA
-  CpuidRegisters no_sse41 = leaf1;
-  no_sse41.ecx &= ~(1u << 19);
-  EXPECT_FALSE(sha_features_reported(no_sse41, leaf7));
-  CpuidRegisters no_ssse3 = leaf1;
-  no_ssse3.ecx &= ~(1u << 9);
-  EXPECT_FALSE(sha_features_reported(no_ssse3, leaf7));
-  CpuidRegisters no_sse2 = leaf1;
-  no_sse2.edx = 0;
-  EXPECT_FALSE(sha_features_reported(no_sse2, leaf7));
-}
-
-TEST(Sha256, ProbeAgreesWithTheProcessor) {
-  EXPECT_EQ(sha_extensions_available(), sha_features_reported(cpuid_leaf1(), cpuid_leaf7()));
-  if (!processor_has_sha()) std::printf("note: this processor has no SHA extensions; only the portable path ran\n");
+// A file of an executable's size, written out and read back: the digest a
+// reference tool gives for it.
+TEST(Sha256, AFileOfSomeMegabytes) {
+  testing::TempFolder folder;
+  const fs::path path = folder.path / "file.bin";
+  {
+    std::vector<u8> bytes((std::size_t{3} << 20) + 5);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<u8>(i * 131 + (i >> 11));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<u8> read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(read.size(), (std::size_t{3} << 20) + 5);
+  EXPECT_EQ(hex(sha256_digest(read)), "a92ecca108d6f905c752f26abf1a40bac64e2161d040a4caa9fe5ace87e285e0");
 }
 
 }  // namespace
