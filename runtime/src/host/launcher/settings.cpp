@@ -161,7 +161,6 @@ void flush_folder(const fs::path& folder) {
   ::close(fd);
 }
 
-
 }  // namespace
 
 std::optional<SettingsLocation> settings_location() {
@@ -482,7 +481,7 @@ void save_hotkeys(const std::optional<fs::path>& sdl_pref_folder) {
     const std::string text = carries_settings_header(kept) ? kept : std::string(settings_header) + kept;
     if (!write_settings_file(*path, text)) return;
   }
-  if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) (void)write_settings_file(*legacy, kept);
+  if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) write_settings_file(*legacy, kept);
 }
 
 void load_hotkeys_from_settings(const std::optional<fs::path>& sdl_pref_folder) {
