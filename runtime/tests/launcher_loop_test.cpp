@@ -1072,6 +1072,7 @@ TEST_F(LauncherLoop, SettingsThatCantBeSavedAreSaidAndStartAgainPlaysWithThem) {
   EXPECT_THAT(drawn_texts(), Contains("Start again to play with them this time only"));
   EXPECT_THAT(drawn_texts(), Contains("Settings: " + settings_file().string()));
   EXPECT_THAT(log, Contains(unsaved));
+  EXPECT_FALSE(logged("launcher: the game starts with the settings unsaved, this time only"));
   EXPECT_FALSE(logged("launcher: closing to start the game"));
 
   log.clear();
@@ -1088,6 +1089,7 @@ TEST_F(LauncherLoop, SettingsThatCantBeSavedAreSaidAndStartAgainPlaysWithThem) {
   EXPECT_TRUE(started.options.skip_launcher);
   EXPECT_THAT(pressed(), ElementsAre("SkipLauncher, step 0", "Start, step 0", "Start, step 0"));
   EXPECT_EQ(std::count(log.begin(), log.end(), unsaved), 2);
+  EXPECT_THAT(log, Contains("launcher: the game starts with the settings unsaved, this time only"));
   EXPECT_TRUE(logged("launcher: closing to start the game"));
   EXPECT_EQ(read_file(settings_file()), old_text);
 }

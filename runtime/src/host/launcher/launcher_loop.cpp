@@ -369,7 +369,11 @@ bool still_playable(Launcher& l) {
 // only.
 bool settings_saved_or_told(Launcher& l) {
   const auto failure = save_settings(l.description, l.options, l.environment.sdl_pref_folder, l.environment.log);
-  if (!failure || l.unsaved_settings_told) return true;
+  if (!failure) return true;
+  if (l.unsaved_settings_told) {
+    l.log("the game starts with the settings unsaved, this time only");
+    return true;
+  }
   l.unsaved_settings_told = true;
   // The start sequence may have put an unpacked or copied folder in the chosen one's place.
   l.verdict = folder_verdict(l.description, l.options);
