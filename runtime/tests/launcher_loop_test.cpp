@@ -1140,15 +1140,12 @@ TEST_F(LauncherLoop, ADiscTakenOutIsJudgedAgainAtStart) {
     EXPECT_THAT(pressed(), ElementsAre("Start, step 0", std::string(row_kind_name(c.row)) + ", step 0"));
     const auto start = std::find(log.begin(), log.end(), "launcher: pressed Start, step 0");
     ASSERT_LT(start + 1, log.end());
-    const std::string now = start[1];
-    if (!c.now.empty()) {
-      EXPECT_EQ(now, "launcher: " + c.now);
-    }
+    EXPECT_EQ(start[1], "launcher: " + c.now);
     // A short verdict is drawn in the full-size font, a long one in two small lines.
     if (const std::string shown = status_shown(); shown.empty()) {
-      EXPECT_THAT(drawn_texts(), Contains(now.substr(10)));
+      EXPECT_THAT(drawn_texts(), Contains(c.now));
     } else {
-      EXPECT_EQ(shown, now.substr(10));
+      EXPECT_EQ(shown, c.now);
     }
     EXPECT_FALSE(logged("launcher: closing to start the game"));
     EXPECT_FALSE(fs::exists(settings_file()));
