@@ -1053,6 +1053,134 @@ TEST_F(LauncherLoop, WhenTheCopyNoLongerWaitedForIsDoneTheVerdictReturns) {
   EXPECT_THAT(calls_starting("SDL_RenderDebugText 64 108 Unpacking the disc"), IsEmpty());
 }
 
+// Settings that can't be saved as the game starts: the launcher says so and
+// stays, the old file whole; Start again plays with the choices made, and
+// quitting instead keeps nothing.
+TEST_F(LauncherLoop, SettingsThatCantBeSavedAreSaidAndStartAgainPlaysWithThem) {
+  game.put_windows(at("win"));
+  const std::string old_text = std::string(settings_header) + "scale=5\n";
+  testing::write_file(settings_file(), old_text);
+  // A folder in the place of the file the save writes first.
+  fs::create_directories(base / ("." + settings_file().filename().string() + "." + std::to_string(::getpid()) + ".tmp"));
+  const std::string unsaved =
+      "launcher: the settings couldn't be saved to " + settings_file().string() + " (Is a directory)";
+
+  const LaunchResult quit = run({key_press(key_return), testing::frame_break(), key_press(key_escape)},
+                                with_folder("win"));
+  EXPECT_EQ(quit.outcome, LaunchOutcome::quit);
+  EXPECT_EQ(status_shown(), "Your settings couldn't be saved (Is a directory)");
+  EXPECT_THAT(drawn_texts(), Contains("Start again to play with them this time only"));
+  EXPECT_THAT(drawn_texts(), Contains("Settings: " + settings_file().string()));
+  EXPECT_THAT(log, Contains(unsaved));
+  EXPECT_FALSE(logged("launcher: the game starts with the settings unsaved, this time only"));
+  EXPECT_FALSE(logged("launcher: closing to start the game"));
+
+  log.clear();
+  // "Skip launcher next time" turned on (three rows above Start), then Start,
+  // and Start again, still selected.
+  const LaunchResult started =
+      run({key_press(key_up), key_press(key_up), key_press(key_up), key_press(key_return), key_press(key_down),
+           key_press(key_down), key_press(key_down), key_press(key_return), testing::frame_break(),
+           key_press(key_return)},
+          with_folder("win"));
+  EXPECT_EQ(started.outcome, LaunchOutcome::start);
+  EXPECT_EQ(started.options.folder, at("win"));
+  EXPECT_EQ(started.options.scale, 5u);
+  EXPECT_TRUE(started.options.skip_launcher);
+  EXPECT_THAT(pressed(), ElementsAre("SkipLauncher, step 0", "Start, step 0", "Start, step 0"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), unsaved), 2);
+  EXPECT_THAT(log, Contains("launcher: the game starts with the settings unsaved, this time only"));
+  EXPECT_TRUE(logged("launcher: closing to start the game"));
+  EXPECT_EQ(read_file(settings_file()), old_text);
+}
+
+// A disc taken out after the launcher judged it: Start judges the folder
+// again, says what is missing and stays; once the disc is back, Start plays.
+TEST_F(LauncherLoop, ADiscTakenOutIsJudgedAgainAtStart) {
+  struct Case {
+    std::string what, folder, disc, verdict;
+    std::function<void()> take_out;
+    std::string now;
+    RowKind row;
+  };
+  const fs::path cd = at("cd"), image = at("dos.iso");
+  const Case cases[] = {
+      {"the CD's folder goes", "cd", "", "launcher: Found: Windows 95 release, on disc",
+       [&] { fs::remove_all(cd); }, "There is no file or folder " + cd.string(), RowKind::Folder},
+      {"the CD's folder stays, empty", "cd", "", "launcher: Found: Windows 95 release, on disc",
+       [&] {
+         fs::remove_all(cd);
+         testing::make_write_test_fail(cd);
+       },
+       "Game files are missing", RowKind::Folder},
+      {"the installed copy's disc goes", "installed", "dos.iso", "launcher: Found: DOS release, installed",
+       [&] { fs::remove(image); }, "There is no file or folder " + image.string(), RowKind::Disc},
+  };
+  put_file(at("installed/DRAV.EXE"), game.dos_exe);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    sdl.clear_calls();
+    game.put_windows(cd);
+    testing::make_write_test_fail(cd);
+    write_disc(image, game.dos_disc());
+    const RunLogWriter write_log = [&](std::string_view line) {
+      log.emplace_back(line);
+      if (line == c.verdict) c.take_out();
+    };
+    // Start, then Enter on the row selected after it, then Escape.
+    for (const sdl3::Event& e : {key_press(key_return), testing::frame_break(), key_press(key_return),
+                                 testing::frame_break(), key_press(key_escape)})
+      sdl.push(e);
+    LaunchOptions options = with_folder(c.folder);
+    if (!c.disc.empty()) options.disc = at(c.disc);
+    const LaunchResult result = run_launcher_in({.sdl = sdl.library, .sdl_pref_folder = std::nullopt, .log = write_log},
+                                                game.description, options);
+    EXPECT_EQ(result.outcome, LaunchOutcome::quit);
+    EXPECT_THAT(pressed(), ElementsAre("Start, step 0", std::string(row_kind_name(c.row)) + ", step 0"));
+    const auto start = std::find(log.begin(), log.end(), "launcher: pressed Start, step 0");
+    ASSERT_LT(start + 1, log.end());
+    EXPECT_EQ(start[1], "launcher: " + c.now);
+    // A short verdict is drawn in the full-size font, a long one in two small lines.
+    if (const std::string shown = status_shown(); shown.empty()) {
+      EXPECT_THAT(drawn_texts(), Contains(c.now));
+    } else {
+      EXPECT_EQ(shown, c.now);
+    }
+    EXPECT_FALSE(logged("launcher: closing to start the game"));
+    EXPECT_FALSE(fs::exists(settings_file()));
+    EXPECT_FALSE(fs::exists(base / "game"));
+    fs::remove_all(cd);
+  }
+
+  // The disc back in and its folder chosen again: the game starts from its copy.
+  log.clear();
+  game.put_windows(cd);
+  testing::make_write_test_fail(cd);
+  bool taken_out = false;
+  const RunLogWriter write_log = [&](std::string_view line) {
+    log.emplace_back(line);
+    if (line == "launcher: Found: Windows 95 release, on disc" && !taken_out) {
+      fs::remove_all(cd);
+      taken_out = true;
+    }
+    if (line == "launcher: There is no file or folder " + cd.string()) {
+      game.put_windows(cd);
+      testing::make_write_test_fail(cd);
+    }
+  };
+  const std::string cd_text = cd.string();
+  for (const sdl3::Event& e : {key_press(key_return), testing::frame_break(), testing::drop_event(cd_text),
+                               testing::frame_break(), key_press(key_return)})
+    sdl.push(e);
+  const LaunchResult result = run_launcher_in({.sdl = sdl.library, .sdl_pref_folder = std::nullopt, .log = write_log},
+                                              game.description, with_folder("cd"));
+  EXPECT_EQ(result.outcome, LaunchOutcome::start);
+  EXPECT_EQ(result.options.folder, base / "game");
+  EXPECT_THAT(pressed(), ElementsAre("Start, step 0", "Start, step 0"));
+  EXPECT_THAT(log, Contains("launcher: copying the read-only game folder"));
+}
+
 TEST_F(LauncherLoop, APathWithALineBreakIsNeverWrittenToTheSettings) {
   const std::string name = "two\nlines";
   game.put_windows(at(name));

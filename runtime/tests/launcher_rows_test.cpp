@@ -491,6 +491,13 @@ TEST_F(FolderVerdict, AnInstalledCopyNeedsItsDisc) {
   const GameFileVerdict right = verdict(temp.path / "installed", temp.path / "dos.iso");
   EXPECT_EQ(right.text, "Found: DOS release, installed");
   EXPECT_TRUE(right.found);
+  // A disc no longer there (a CD taken out, its folder gone with it) is said
+  // to be missing, as a game folder would be.
+  for (const fs::path& gone : {temp.path / "gone.iso", temp.path / "cdrom"}) {
+    const GameFileVerdict missing = verdict(temp.path / "installed", gone);
+    EXPECT_EQ(missing.text, "There is no file or folder " + gone.string());
+    EXPECT_FALSE(missing.found);
+  }
 }
 
 TEST_F(FolderVerdict, OtherFoldersKeepTheDetectionsVerdict) {

@@ -1,7 +1,9 @@
 #include "host/launcher/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "base/program_paths.h"
+#include "child_process.h"
 #include "host/hotkeys/hotkeys.h"
 #include "scoped_environment.h"
 
@@ -570,7 +573,7 @@ TEST_F(Settings, SavingBesideSomeoneElsesFileGoesToLauncherIni) {
   EXPECT_EQ(file_text(settings_file()), "their own file\n");
   EXPECT_EQ(file_text(pref / "launcher.ini"), settings_text(plain_description(), options));
 
-  // With no legacy folder either, nothing is written and nothing fails.
+  // With no legacy folder either, nothing is written.
   fs::remove(pref / "launcher.ini");
   save_settings(plain_description(), options, std::nullopt, writer);
   EXPECT_FALSE(fs::exists(pref / "launcher.ini"));
@@ -597,15 +600,161 @@ TEST_F(Settings, SavingWithAnotherXdgChoiceMovesTheFiles) {
 TEST_F(Settings, AFailedWriteLeavesTheTargetAsItWas) {
   // Renaming over a folder fails after the temporary file was written.
   fs::create_directories(root / "target.ini" / "inside");
-  EXPECT_FALSE(write_settings_file(root / "target.ini", "scale=2\n"));
+  EXPECT_EQ(write_settings_file(root / "target.ini", "scale=2\n"), "Is a directory");
   EXPECT_TRUE(fs::is_directory(root / "target.ini" / "inside"));
   EXPECT_EQ(folder_entries(root), (std::vector<std::string>{"home", "pref", "program", "target.ini"}));
 
-  EXPECT_FALSE(write_settings_file(root / "missing" / "target.ini", "scale=2\n"));
+  EXPECT_EQ(write_settings_file(root / "missing" / "target.ini", "scale=2\n"), "No such file or directory");
 
   write_file(root / "old.ini", "old");
-  EXPECT_TRUE(write_settings_file(root / "old.ini", "new"));
+  EXPECT_EQ(write_settings_file(root / "old.ini", "new"), std::nullopt);
   EXPECT_EQ(file_text(root / "old.ini"), "new");
+}
+
+// The process id of a process that has ended and been reaped.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// The name a save by that process writes first.
+std::string temporary_of(const std::string& name, pid_t pid) {
+  return "." + name + "." + std::to_string(pid) + ".tmp";
+}
+
+// A save that doesn't go through: the old file stays whole, the run log says
+// where and why, and the launcher is told. "launcher.ini" saves the choices
+// only where the next start reads it, that is while the settings file holds
+// none.
+TEST_F(Settings, ASaveThatFailsIsSaidAndLeavesTheOldFileWhole) {
+  const std::string old_text = std::string(settings_header) + "scale=5\n";
+  // A folder in the temporary file's place: the write can't begin.
+  const fs::path blocker = program / temporary_of(settings_file_name(), ::getpid());
+  LaunchOptions options;
+  options.scale = 2;
+  const std::string reason = "Is a directory";
+  const std::string logged = "launcher: the settings couldn't be saved to " + settings_file().string() + " (" +
+                             reason + ")";
+  struct Case {
+    const char* what;
+    std::optional<std::string> old_file;
+    bool legacy_folder;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"choices in the old file, launcher.ini written but not read", old_text, true, true},
+      {"choices in the old file, no launcher.ini", old_text, false, true},
+      {"no old file, launcher.ini read in its place", std::nullopt, true, false},
+      {"the header alone, launcher.ini read in its place", std::string(settings_header), true, false},
+      {"no old file, no launcher.ini", std::nullopt, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    std::error_code ignored;
+    fs::remove(settings_file(), ignored);
+    fs::remove(pref / "launcher.ini", ignored);
+    if (c.old_file) write_file(settings_file(), *c.old_file);
+    fs::create_directories(blocker);
+    const auto failure = save_settings(plain_description(), options, c.legacy_folder ? std::optional(pref) : std::nullopt,
+                                       writer);
+    fs::remove(blocker);
+    EXPECT_EQ(file_text(settings_file()), c.old_file);
+    if (!c.fails) {
+      EXPECT_EQ(failure, std::nullopt);
+      EXPECT_TRUE(log.empty());
+      LaunchOptions loaded;
+      apply_settings_file(plain_description(), loaded, pref);
+      EXPECT_EQ(loaded.scale, 2u);
+      continue;
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->path, settings_file());
+    EXPECT_EQ(failure->reason, reason);
+    EXPECT_EQ(log, std::vector<std::string>{logged});
+    EXPECT_EQ(folder_entries(program), c.old_file ? std::vector<std::string>{settings_file_name()}
+                                                  : std::vector<std::string>{});
+  }
+
+  // Someone else's file under the settings file's name, and no SDL for "launcher.ini".
+  write_file(settings_file(), "their own file\n");
+  log.clear();
+  const auto taken = save_settings(plain_description(), options, std::nullopt, writer);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->path, settings_file());
+  EXPECT_EQ(taken->reason, "the name is taken by a file of another program");
+  EXPECT_EQ(log, std::vector<std::string>{"launcher: the settings couldn't be saved to " + settings_file().string() +
+                                          " (the name is taken by a file of another program)"});
+  EXPECT_EQ(file_text(settings_file()), "their own file\n");
+}
+
+// A file-size limit stops the write part-way, as a full disk does.
+TEST_F(Settings, ASaveCutShortKeepsTheOldFile) {
+  const std::string old_text = std::string(settings_header) + "scale=5\n";
+  write_file(settings_file(), old_text);
+  const auto result = testing::run_in_child(root, [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{50, 50};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    LaunchOptions options;
+    options.scale = 2;
+    const auto failure = save_settings(plain_description(), options, std::nullopt, {});
+    std::printf("%s", failure ? failure->reason.c_str() : "saved");
+    return 0;
+  });
+  EXPECT_EQ(result.out, "File too large");
+  EXPECT_EQ(file_text(settings_file()), old_text);
+  EXPECT_EQ(folder_entries(program), std::vector<std::string>{settings_file_name()});
+}
+
+// What saves killed part-way left goes when the settings are next read or
+// written: the temporaries of processes that have ended, beside the settings
+// file and "launcher.ini". Those of running processes, this one's own, and
+// any other file stay.
+TEST_F(Settings, LeftoversOfKilledSavesAreRemovedAtTheNextUse) {
+  const pid_t ended = ended_process(), other_ended = ended_process();
+  const std::string name = settings_file_name();
+  const std::vector<std::string> kept = {
+      temporary_of(name, ::getpid()), temporary_of(name, ::getppid()),
+      temporary_of(name, 1),          "." + name + ".12ab.tmp",
+      "." + name + "..tmp",           "." + name + "." + std::to_string(ended) + ".tmp.old",
+      temporary_of("other.ini", ended),
+  };
+  const auto put_leftovers = [&] {
+    for (const std::string& file : kept) write_file(program / file, "kept");
+    write_file(program / temporary_of(name, ended), "left by a kill");
+    write_file(program / temporary_of(name, other_ended), "left by a kill");
+    write_file(pref / temporary_of("launcher.ini", ended), "left by a kill");
+    fs::create_directories(program / temporary_of(name, other_ended + 1000000));  // not a file
+  };
+  std::vector<std::string> expected = kept;
+  expected.push_back(temporary_of(name, other_ended + 1000000));
+  std::sort(expected.begin(), expected.end());
+
+  for (const bool by_saving : {false, true}) {
+    SCOPED_TRACE(by_saving ? "saved" : "read");
+    fs::remove(settings_file());
+    put_leftovers();
+    if (by_saving) {
+      EXPECT_EQ(save_settings(plain_description(), LaunchOptions{}, pref, writer), std::nullopt);
+      // This process's own temporary name is the one the save wrote and renamed.
+      std::erase(expected, temporary_of(name, ::getpid()));
+      expected.push_back(name);
+      std::sort(expected.begin(), expected.end());
+    } else {
+      LaunchOptions options;
+      apply_settings_file(plain_description(), options, pref);
+    }
+    EXPECT_EQ(folder_entries(program), expected);
+    EXPECT_TRUE(folder_entries(pref).empty());
+  }
+
+  // A write elsewhere clears its own folder's leftovers of that name.
+  write_file(root / temporary_of("target.ini", ended), "left by a kill");
+  EXPECT_EQ(write_settings_file(root / "target.ini", "scale=2\n"), std::nullopt);
+  EXPECT_FALSE(fs::exists(root / temporary_of("target.ini", ended)));
 }
 
 TEST_F(Settings, DisplayPaths) {

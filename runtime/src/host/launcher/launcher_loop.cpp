@@ -61,6 +61,9 @@ struct Launcher {
   RunState state = RunState::running;
   ProgressScreen progress{};
   std::optional<std::pair<float, float>> pointer{};  // where SDL last said the pointer is
+  // The player was told that the settings couldn't be saved: Start plays
+  // without them being kept.
+  bool unsaved_settings_told = false;
 
   void log(std::string_view text) const { write_launcher_log(environment.log, text); }
 };
@@ -85,12 +88,14 @@ void show_screen(Launcher& l, bool advanced) {
   l.rows = build_launcher_rows(l.description, l.options.folder, advanced);
 }
 
-void recompute_verdict(Launcher& l) {
-  l.verdict = folder_verdict(l.description, l.options);
+void show_verdict(Launcher& l, GameFileVerdict verdict) {
+  l.verdict = std::move(verdict);
   l.notice.reset();
   l.other_copy_target.reset();
   l.log(l.verdict.text);
 }
+
+void recompute_verdict(Launcher& l) { show_verdict(l, folder_verdict(l.description, l.options)); }
 
 // The CD row's choice: the marked button's chooser opens, for the CD as a
 // folder or as a file.
@@ -345,13 +350,55 @@ std::optional<LauncherNotice> start_notice(const Launcher& l) {
   return notice;
 }
 
+// The folder judged again as Start is pressed: a disc taken out since the
+// verdict was given leaves the folder empty or gone. When the game can't
+// start from it now, the verdict says why and the player stays.
+bool still_playable(Launcher& l) {
+  forget_installed_copy_answers();
+  GameFileVerdict now = folder_verdict(l.description, l.options);
+  if (now.found && now.text == l.verdict.text) return true;
+  show_verdict(l, std::move(now));
+  if (l.verdict.found) return true;
+  show_screen(l, false);  // the CD row comes or goes with an installed copy
+  select_for_verdict(l);
+  return false;
+}
+
+// Saves the settings as the game starts. When they can't be, the player is
+// told and stays, with Start selected; Start again plays with them this time
+// only.
+bool settings_saved_or_told(Launcher& l) {
+  const auto failure = save_settings(l.description, l.options, l.environment.sdl_pref_folder, l.environment.log);
+  if (!failure) return true;
+  if (l.unsaved_settings_told) {
+    l.log("the game starts with the settings unsaved, this time only");
+    return true;
+  }
+  l.unsaved_settings_told = true;
+  // The start sequence may have put an unpacked or copied folder in the chosen one's place.
+  l.verdict = folder_verdict(l.description, l.options);
+  l.other_copy_target.reset();
+  l.notice = LauncherNotice{.text = "Your settings couldn't be saved (" + failure->reason + ")",
+                            .help = {"Start again to play with them this time only",
+                                     failure->path.empty() ? "" : "Settings: " + path_text(failure->path)}};
+  select_kind_or_first(l, RowKind::Start);
+  return false;
+}
+
 void start_if_ready(Launcher& l) {
+  if (!still_playable(l)) {
+    l.state = RunState::running;
+    return;
+  }
   const auto progress_for = [&l](std::string_view label) {
     l.progress = ProgressScreen{.window = &l.window, .description = &l.description, .label = std::string(label)};
     return progress_callbacks(l.progress);
   };
   const auto failure = run_start_sequence(l.description, l.options, progress_for, l.environment.log);
-  if (!failure) return;
+  if (!failure) {
+    if (!settings_saved_or_told(l)) l.state = RunState::running;
+    return;
+  }
   l.log(failure->message);
   // The verdict stays: once the player has dealt with the reason, Start tries again.
   l.notice = LauncherNotice{.text = failure->message};
@@ -518,7 +565,6 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
     if (get_hotkeys() != hotkeys_at_start) save_hotkeys(environment.sdl_pref_folder);
     return {LaunchOutcome::quit, {}};
   }
-  save_settings(description, options, environment.sdl_pref_folder, environment.log);
   return {LaunchOutcome::start, std::move(options)};
 }
 

@@ -1,9 +1,11 @@
 // The launcher: its window with the main and advanced screens, run until the
 // player starts the game or quits. Keyboard, mouse, game pad, dropped files
 // and the pickers choose the game folder or disc and change the settings;
-// starting prepares a folder the game can run from (the installed copy's
-// disc, an unpacked disc image, a copy of a read-only folder), saves the
-// settings and hands the options back to start-up.
+// starting judges the folder again, prepares a folder the game can run from
+// (the installed copy's disc, an unpacked disc image, a copy of a read-only
+// folder), saves the settings and hands the options back to start-up. When
+// the settings can't be saved the launcher says so first, and Start again
+// plays with them unsaved.
 #pragma once
 
 #include <filesystem>

@@ -56,6 +56,16 @@ std::size_t stepped_choice(std::size_t index, int step, std::size_t count) {
   return static_cast<std::size_t>(((next % length) + length) % length);
 }
 
+// Forgets the answer, so that the next question is asked anew.
+template <typename Answer>
+void forget(Remembered<Answer>& remembered) {
+  std::lock_guard lock(remembered.mutex);
+  remembered.question.reset();
+}
+
+Remembered<bool> installed_copy_answer;
+Remembered<FolderChoice> installed_copy_disc_answer;
+
 }  // namespace
 
 std::string_view row_kind_name(RowKind kind) { return kind_names[static_cast<std::size_t>(kind)]; }
@@ -76,13 +86,16 @@ bool glide_renderer_listed(std::span<const CommandChoice> renderers) {
 }
 
 bool installed_copy_cached(const ProgramDescription& description, const fs::path& folder) {
-  static Remembered<bool> remembered;
-  return answer_once(remembered, folder, [&] { return needs_installed_copy_disc(description, folder); });
+  return answer_once(installed_copy_answer, folder, [&] { return needs_installed_copy_disc(description, folder); });
 }
 
 FolderChoice installed_copy_disc_cached(const ProgramDescription& description, const fs::path& disc) {
-  static Remembered<FolderChoice> remembered;
-  return answer_once(remembered, disc, [&] { return find_installed_copy_disc(description, disc); });
+  return answer_once(installed_copy_disc_answer, disc, [&] { return find_installed_copy_disc(description, disc); });
+}
+
+void forget_installed_copy_answers() {
+  forget(installed_copy_answer);
+  forget(installed_copy_disc_answer);
 }
 
 std::vector<LauncherRow> build_launcher_rows(const ProgramDescription& description, const fs::path& folder,

@@ -62,6 +62,8 @@ bool glide_renderer_listed(std::span<const CommandChoice> renderers);
 // last question and answer: the screen asks sixty times a second.
 bool installed_copy_cached(const ProgramDescription& description, const std::filesystem::path& folder);
 FolderChoice installed_copy_disc_cached(const ProgramDescription& description, const std::filesystem::path& disc);
+// Both forget their answers: a disc may have been put in or taken out since.
+void forget_installed_copy_answers();
 
 // The main screen's rows (advanced false) or the advanced screen's.
 std::vector<LauncherRow> build_launcher_rows(const ProgramDescription& description,

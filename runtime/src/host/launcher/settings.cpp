@@ -1,6 +1,7 @@
 #include "host/launcher/settings.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,9 +100,17 @@ bool holds_settings(std::string_view text) {
   return found;
 }
 
+// What saves killed part-way left in the folders that the settings are read from.
+void remove_leftovers_of_saves(const std::optional<fs::path>& sdl_pref_folder) {
+  if (const auto folder = settings_folder()) remove_settings_leftovers(*folder, settings_file_name());
+  if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder))
+    remove_settings_leftovers(legacy->parent_path(), legacy->filename().native());
+}
+
 // The settings text, else the legacy "launcher.ini" (which needs no header)
 // when the settings hold no setting.
 std::optional<std::string> settings_or_legacy_text(const std::optional<fs::path>& sdl_pref_folder) {
+  remove_leftovers_of_saves(sdl_pref_folder);
   auto text = read_settings_text();
   if (text && holds_settings(*text)) return text;
   if (auto legacy = legacy_launcher_ini_path(sdl_pref_folder))
@@ -123,6 +132,34 @@ std::optional<std::size_t> find_choice(std::span<const CommandChoice> choices, s
 bool storable(std::string_view value) { return value.find_first_of("\r\n") == std::string_view::npos; }
 
 const char* bit(bool flag) { return flag ? "1" : "0"; }
+
+std::string error_text(int error) { return std::generic_category().message(error); }
+
+// ".<name>.<pid>.tmp": where the process writes the file before it is renamed into place.
+std::string temporary_name(std::string_view name, pid_t pid) {
+  return "." + std::string(name) + "." + std::to_string(pid) + ".tmp";
+}
+
+// The process id of a name `temporary_name` gives for this file name.
+std::optional<pid_t> temporary_owner(std::string_view entry, std::string_view name) {
+  const std::string prefix = "." + std::string(name) + ".";
+  if (!entry.starts_with(prefix) || !entry.ends_with(".tmp")) return std::nullopt;
+  const std::string_view digits = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  pid_t pid = 0;
+  for (const char c : digits) pid = pid * 10 + (c - '0');
+  return pid;
+}
+
+// Makes the rename itself last through a power cut. Some file systems refuse
+// to flush a folder; the file is in place all the same, so nothing is said.
+void flush_folder(const fs::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 
 }  // namespace
 
@@ -183,9 +220,9 @@ std::optional<std::string> set_xdg_mode(std::string_view title, bool on) {
       if (error) return "the XDG folder " + utf8_lossy(folder.native()) + " can't be made (" + error.message() + ")";
     }
     std::error_code error;
-    if (fs::status(settings_file, error).type() == fs::file_type::not_found &&
-        !write_settings_file(settings_file, settings_header))
-      return "the settings file " + utf8_lossy(settings_file.native()) + " can't be written";
+    if (fs::status(settings_file, error).type() == fs::file_type::not_found)
+      if (const auto why = write_settings_file(settings_file, settings_header))
+        return "the settings file " + utf8_lossy(settings_file.native()) + " can't be written (" + *why + ")";
     store_location(*folders);
     return std::nullopt;
   }
@@ -349,28 +386,51 @@ std::string settings_text(const ProgramDescription& description, const LaunchOpt
   return text;
 }
 
-bool write_settings_file(const fs::path& path, std::string_view text) {
-  const fs::path temporary =
-      path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
+void remove_settings_leftovers(const fs::path& folder, std::string_view name) {
+  std::error_code error;
+  fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
+  if (error) return;
+  const pid_t self = ::getpid();
+  for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
+    if (error) return;
+    const auto owner = temporary_owner(entries->path().filename().native(), name);
+    // A process of that number that is still there may be writing it now.
+    if (!owner || *owner <= 0 || *owner == self || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+    std::error_code type_error;
+    if (entries->symlink_status(type_error).type() == fs::file_type::regular) ::unlink(entries->path().c_str());
+  }
+}
+
+std::optional<std::string> write_settings_file(const fs::path& path, std::string_view text) {
+  const fs::path folder = path.parent_path();
+  const std::string name = path.filename().string();
+  remove_settings_leftovers(folder, name);
+  const fs::path temporary = folder / temporary_name(name, ::getpid());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t written = 0; ok && written < text.size();) {
+  if (fd < 0) return error_text(errno);
+  int error = 0;
+  for (std::size_t written = 0; error == 0 && written < text.size();) {
     const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
+    if (n < 0) error = errno;
+    else if (n == 0) error = EIO;
     else written += static_cast<std::size_t>(n);
   }
   // On disk before the rename, so the name never points at a file still being written.
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return error_text(error);
+  }
+  flush_folder(folder);
+  return std::nullopt;
 }
 
-void save_settings(const ProgramDescription& description, const LaunchOptions& options,
-                   const std::optional<fs::path>& sdl_pref_folder, const RunLogWriter& log) {
+std::optional<SettingsSaveFailure> save_settings(const ProgramDescription& description, const LaunchOptions& options,
+                                                 const std::optional<fs::path>& sdl_pref_folder,
+                                                 const RunLogWriter& log) {
   // Run from its build folder, the program keeps its files in the XDG folders whatever the choice.
   const bool xdg = options.xdg || options.xdg_for_build_folder;
   if (xdg != settings_location().has_value()) {
@@ -378,9 +438,32 @@ void save_settings(const ProgramDescription& description, const LaunchOptions& o
     if (auto why = set_xdg_mode(description.title, xdg); why && log)
       log("launcher: " + *why + ": files stay beside the program");
   }
+  remove_leftovers_of_saves(sdl_pref_folder);
   const std::string text = settings_text(description, options);
-  if (const auto path = settings_file_path(); path && write_settings_file(*path, text)) return;
-  if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) write_settings_file(*legacy, text);
+  std::optional<SettingsSaveFailure> failure;
+  if (const auto path = settings_file_path()) {
+    auto why = write_settings_file(*path, text);
+    if (!why) return std::nullopt;
+    failure = SettingsSaveFailure{*path, std::move(*why)};
+  }
+  if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) {
+    auto why = write_settings_file(*legacy, text);
+    // "launcher.ini" is read at the next start only while no settings file
+    // with choices in it is read first.
+    if (!why && settings_or_legacy_text(sdl_pref_folder) == text) return std::nullopt;
+    if (!failure)
+      failure = SettingsSaveFailure{*legacy, why ? std::move(*why) : "an older settings file is read in their place"};
+  }
+  if (!failure) {
+    if (const auto folder = settings_folder())
+      failure = SettingsSaveFailure{*folder / settings_file_name(), "the name is taken by a file of another program"};
+    else
+      failure = SettingsSaveFailure{{}, "there is no folder to keep them in"};
+  }
+  if (log)
+    log("launcher: the settings couldn't be saved" +
+        (failure->path.empty() ? std::string() : " to " + path_text(failure->path)) + " (" + failure->reason + ")");
+  return failure;
 }
 
 void save_hotkeys(const std::optional<fs::path>& sdl_pref_folder) {
@@ -396,7 +479,7 @@ void save_hotkeys(const std::optional<fs::path>& sdl_pref_folder) {
   write_hotkey_lines(get_hotkeys(), kept);
   if (const auto path = settings_file_path()) {
     const std::string text = carries_settings_header(kept) ? kept : std::string(settings_header) + kept;
-    if (write_settings_file(*path, text)) return;
+    if (!write_settings_file(*path, text)) return;
   }
   if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) write_settings_file(*legacy, kept);
 }

@@ -14,7 +14,8 @@
 // program: it is neither read nor overwritten, and settings go to the legacy
 // "launcher.ini" in SDL's preference folder instead. Writes go to a temporary
 // file beside the target that is then renamed over it, so a crash never
-// leaves a half-written settings file.
+// leaves a half-written settings file; what a killed write left is removed
+// when the settings are next read or written.
 #pragma once
 
 #include <filesystem>
@@ -104,15 +105,30 @@ std::string absolute_display_path(const std::filesystem::path& path);
 // The whole settings file for these options, header first, hotkey lines last.
 std::string settings_text(const ProgramDescription& description, const LaunchOptions& options);
 
-// Writes the text to a temporary file beside the path and renames it over the
-// path. False (and no trace left) when any step fails.
-bool write_settings_file(const std::filesystem::path& path, std::string_view text);
+// Writes the text to a temporary file beside the path (".<name>.<pid>.tmp"),
+// flushes it, renames it over the path and flushes the folder. None when it
+// went through; else why not, in the system's words ("No space left on
+// device"), with the old file whole and no temporary file left.
+std::optional<std::string> write_settings_file(const std::filesystem::path& path, std::string_view text);
+
+// Removes the temporary files that writes of the named file by processes no
+// longer running left in the folder when they were killed part-way. Those
+// of this process and of any process still running stay.
+void remove_settings_leftovers(const std::filesystem::path& folder, std::string_view name);
+
+struct SettingsSaveFailure {
+  std::filesystem::path path;  // the file that couldn't be written; empty when there was none to write
+  std::string reason;
+};
 
 // What the launcher does when the player starts the game: switches XDG mode
 // when the choice differs, then writes the settings file, falling back to the
-// legacy "launcher.ini". Write errors are ignored.
-void save_settings(const ProgramDescription& description, const LaunchOptions& options,
-                   const std::optional<std::filesystem::path>& sdl_pref_folder, const RunLogWriter& log);
+// legacy "launcher.ini", which counts only while the next start reads it. A
+// failure is logged ("launcher: the settings couldn't be saved to <path>
+// (<reason>)") and given back, naming the settings file when it was tried.
+std::optional<SettingsSaveFailure> save_settings(const ProgramDescription& description, const LaunchOptions& options,
+                                                 const std::optional<std::filesystem::path>& sdl_pref_folder,
+                                                 const RunLogWriter& log);
 
 // What the launcher does when the player quits after rebinding hotkeys: the
 // settings file (or "launcher.ini") keeps its other lines and gets the
