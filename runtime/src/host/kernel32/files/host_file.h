@@ -5,11 +5,12 @@
 // between, so whatever the game wrote has reached the operating system when
 // the call returns, even if the process ends right after.
 //
-// A file that replaces another (every create that empties or makes a file)
-// is written beside its target, `<target>.replacing`, under a lock that says
-// it is being written, and renamed over the target when it is closed: the
-// target is either the old file or the whole new one, and a write that
-// failed or a process that ended before the close leaves the old one.
+// A file that replaces another (every create that empties or makes a file,
+// see `open_guest_file`) is written beside its target, `<target>.replacing`,
+// under a lock that says it is being written. Its close flushes it, renames
+// it over the target and flushes the folder: the target is either the old
+// file or the whole new one, and a write that failed or a process that ended
+// before the close leaves the old one.
 #pragma once
 
 #include <filesystem>
