@@ -108,7 +108,8 @@ TEST_F(DosFiles, CreateWriteSeekAndReadBack) {
   write(handle, "hello world");
   EXPECT_EQ(h.c.cf, 0);
   EXPECT_EQ(h.c.eax, 11u);
-  EXPECT_EQ(read_host_file(folder.game / "NEW.DAT"), "hello world");  // on the host before the close
+  // The new file takes its name when it is closed.
+  EXPECT_FALSE(fs::exists(folder.game / "NEW.DAT"));
 
   EXPECT_EQ(seek(handle, 0, 6), 6);
   EXPECT_EQ(read(handle, 100), "world");
@@ -120,8 +121,15 @@ TEST_F(DosFiles, CreateWriteSeekAndReadBack) {
   EXPECT_EQ(ax(), 6);
   EXPECT_EQ(seek(handle, 0, 0x12345), 0x12345);
 
+  h.c.ebx = handle;
+  dos(0x3E00);
+  EXPECT_EQ(h.c.cf, 0);
+  EXPECT_EQ(read_host_file(folder.game / "NEW.DAT"), "hello world");
+
   // Creating again replaces the file with an empty one.
   dos(0x3C00, "new.dat");
+  h.c.ebx = ax();
+  dos(0x3E00);
   EXPECT_EQ(read_host_file(folder.game / "NEW.DAT"), "");
 }
 
@@ -187,6 +195,8 @@ TEST_F(DosFiles, PathsWithDrivesDotsAndTheCdDrive) {
   EXPECT_TRUE(fs::exists(folder.outer / "CDONLY.DAT"));
   dos(0x3C00, "E:\\CDONLY.DAT");
   EXPECT_EQ(h.c.cf, 0);
+  h.c.ebx = ax();
+  dos(0x3E00);
   EXPECT_TRUE(fs::exists(folder.game / "CDONLY.DAT"));
   EXPECT_EQ(read_host_file(folder.outer / "CDONLY.DAT"), "beside");
 
@@ -231,10 +241,10 @@ TEST_F(DosFiles, FoldersAndTheCurrentFolder) {
   dos(0x4700);
   EXPECT_EQ(read_guest_string(h.c, data_at), "");
   dos(0x3C00, "GAME1.SAV");
-  EXPECT_TRUE(fs::exists(folder.game / "SAVE/GAME1.SAV"));
-
   h.c.ebx = ax();
   dos(0x3E00);
+  EXPECT_TRUE(fs::exists(folder.game / "SAVE/GAME1.SAV"));
+
   dos(0x3A00, "\\SAVE");
   EXPECT_EQ(ax(), 5);  // not empty
   dos(0x4100, "GAME1.SAV");

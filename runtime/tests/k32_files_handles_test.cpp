@@ -74,11 +74,11 @@ TEST_F(FileHandlesTest, DispositionsKeepCreateOrEmptyTheFile) {
     const u32 handle = create("C:\\GAME\\f.dat", test.access, test.disposition);
     const std::string label = std::to_string(test.access) + "/" + std::to_string(test.disposition);
     EXPECT_EQ(handle != invalid, test.opens) << label;
+    call("CloseHandle", {handle});
     EXPECT_EQ(fs::exists(file), test.exists_before || test.opens) << label;
     if (fs::exists(file)) {
       EXPECT_EQ(read_host_file(file), test.content_after) << label;
     }
-    call("CloseHandle", {handle});
   }
 }
 
@@ -187,7 +187,7 @@ TEST_F(FileHandlesTest, SeeksFromEachOrigin) {
 }
 
 TEST_F(FileHandlesTest, WritesReachTheFileAtOnce) {
-  const u32 handle = create("C:\\GAME\\OUT.TXT", read_write, create_always);
+  const u32 handle = create("C:\\GAME\\OUT.TXT", read_write, open_always);
   EXPECT_EQ(call("WriteFile", {handle, text("hello"), 5, count_at, 0}), 1u);
   EXPECT_EQ(rd32(h.c, count_at), 5u);
   // Still open, and already on the host: nothing waits in a buffer.
@@ -221,7 +221,7 @@ TEST_F(FileHandlesTest, AFailedWriteIsReportedWithTheCountWritten) {
 }
 
 TEST_F(FileHandlesTest, AWriteWhoseSourcePassesTheSpaceIsRefused) {
-  const u32 handle = create("OUT.DAT", read_write, create_always);
+  const u32 handle = create("OUT.DAT", read_write, open_always);
   wr32(h.c, count_at, 0xAAAAAAAA);
   EXPECT_EQ(call("WriteFile", {handle, 0xFFFFFFF0u, 0x20, count_at, 0}), 0u);
   EXPECT_EQ(last_error(), 998u);  // ERROR_NOACCESS

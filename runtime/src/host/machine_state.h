@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -96,9 +97,12 @@ struct MachineState {
 
   Kernel32State kernel32;
   FileTable file_table;      // guest handle -> open host file
-  // While set, a file created anew is written beside its target and
-  // replaces it when closed (see `ReplacingCreates`).
+  // While set, every create that empties or makes a file replaces it, even
+  // one that another handle has open (see `ReplacingCreates`).
   bool replace_created_files = false;
+  // The host folders cleared of replacing files that a process left behind
+  // (see `sweep_replacement_leftovers`).
+  std::set<std::string> swept_folders;
   SearchTable search_table;  // guest handle -> file search
   DosDriveState dos_drives;
 

@@ -119,10 +119,11 @@ void fclose(CpuState& c) {
     c.eax = eof;
     return recomp::guest_return(c);
   }
-  c.machine->file_table.erase(rd32(c, stream + handle_offset));
+  // A file that was to replace another and could not fails its close.
+  const bool closed = recomp::close_guest_file(*c.machine, rd32(c, stream + handle_offset));
   wr32(c, stream + flag_offset, 0);
   recomp::guest_heap_free(c, stream);
-  c.eax = 0;
+  c.eax = closed ? 0 : eof;
   recomp::guest_return(c);
 }
 
@@ -144,7 +145,10 @@ void fwrite(CpuState& c) {
   // A buffer that runs past the end of the guest space is written up to it.
   const u32 room = static_cast<u32>(std::min<u64>(t->bytes, recomp::guest_room(t->buffer)));
   const recomp::WriteOutcome outcome = recomp::host_file_write(*t->file, {c.memory + t->buffer, room});
-  if (outcome.written < t->bytes) set_flags(c, t->stream, flag_error);
+  if (outcome.written < t->bytes) {
+    set_flags(c, t->stream, flag_error);
+    t->file->note_write_failure();
+  }
   c.eax = static_cast<u32>(outcome.written / t->size);
   recomp::guest_return(c);
 }

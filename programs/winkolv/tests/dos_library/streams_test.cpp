@@ -207,12 +207,13 @@ TEST_F(DosLibraryStreams, CharacterOutputAndClose) {
   };
   const Case cases[] = {{"w", "A\r\nB"}, {"wb", "A\nB"}};
   for (const Case& k : cases) {
+    const std::string before = read_host_file(game() / "OUT.TXT");
     const u32 s = open("OUT.TXT", k.mode);
     ASSERT_NE(s, 0u);
     EXPECT_EQ(put('A', s), u32{'A'});
     EXPECT_EQ(put('\n', s), u32{'\n'});
     EXPECT_EQ(put(0x142, s), 0x42u);  // the byte of EAX
-    EXPECT_EQ(read_host_file(game() / "OUT.TXT"), "");  // still in the buffer
+    EXPECT_EQ(read_host_file(game() / "OUT.TXT"), before);  // still in the buffer, the old file standing
     EXPECT_EQ(tell(s), static_cast<u32>(std::string(k.expected).size()));
     EXPECT_EQ(close(s), 0u);
     EXPECT_EQ(read_host_file(game() / "OUT.TXT"), k.expected) << k.mode;

@@ -1,10 +1,12 @@
 // Data files by category over a temporary game folder: the priority folder
 // first, the category's own folder next, the disc prompt after critical
 // errors, the name buffer; the whole-file transfer and the numbered names.
-#include <signal.h>
 #include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
+#include <iterator>
+#include <string>
 
 #include "dos_files_fixture.h"
 #include "dos_library/program_calls.h"
@@ -170,6 +172,26 @@ TEST_F(DosDataFiles, NameBufferIsSavedAndRestored) {
 }
 
 // ---- Whole files ----
+
+// A rewrite of the level records' size stopped by the file-size limit leaves
+// the old file whole with nothing beside it.
+TEST_F(DosDataFiles, AWholeFileStoppedByTheSizeLimitLeavesTheOldFile) {
+  const std::string old_records(360, 'o');
+  write_host_file(game() / "PICS" / "LEVELS.DAT", old_records);
+  for (u32 i = 0; i < 360; ++i) recomp::wr8(t.c, dos_files_test::buffers + i, 'n');
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_signal = signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{180, before.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  run(Dos::write_whole_file_dos, name(0, "LEVELS.DAT"), 2, dos_files_test::buffers, 360);
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, old_signal);
+  EXPECT_EQ(t.c.eax, 0xFFFFFFFFu);
+  EXPECT_EQ(read_host_file(game() / "PICS" / "LEVELS.DAT"), old_records);
+  EXPECT_EQ(std::distance(fs::directory_iterator(game() / "PICS"), {}), 1);
+  EXPECT_EQ(open_files(), 0u);
+}
 
 TEST_F(DosDataFiles, WholeFileWriteReplacesTheFileInTheCategoryFolder) {
   write_host_file(game() / "PICS" / "SHOT.PCX", "a much longer old file");

@@ -22,7 +22,8 @@ TEST_F(DosFileRoutines, CreateWriteReadAndClose) {
   run(Dos::create_data_file_dos, name(0, "SLOT1.SAV"), 1);
   const u32 handle = t.c.eax;
   ASSERT_NE(handle, 0xFFFFFFFFu);
-  EXPECT_EQ(fs::file_size(game() / "SAVE" / "SLOT1.SAV"), 0u);
+  // The old file stands until the new one is closed.
+  EXPECT_EQ(read_host_file(game() / "SAVE" / "SLOT1.SAV"), "old contents");
   text(dos_files_test::buffers, "saved");
   t.c.esi = 0x5151;
   run(Dos::write_data_file_dos, handle, dos_files_test::buffers, 5);

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "cpu/guest_strings.h"
@@ -111,6 +113,19 @@ TEST_F(LibraryTest, WritingCreatesTruncatesAndAppends) {
   EXPECT_EQ(call(L::fread, {buffer, 1, 20, stream}), 11u);
   EXPECT_EQ(guest_bytes(buffer, 11), "hello World");
   call(L::fclose, {stream});
+}
+
+// A stream that rewrites a file and whose write came short fails its close,
+// and the old file stays whole.
+TEST_F(LibraryTest, AShortWriteFailsTheCloseAndKeepsTheOldFile) {
+  recomp::testing::write_host_file(folder.game / "levels.dat", "old records");
+  const u32 stream = open("C:\\GAME\\LEVELS.DAT", "wb");
+  ASSERT_NE(stream, 0u);
+  EXPECT_EQ(call(L::fwrite, {0xFFFFFFF0u, 1, 0x20, stream}), 0x10u) << "cut where the guest space ends";
+  EXPECT_EQ(call(L::fclose, {stream}), 0xFFFFFFFFu);
+  EXPECT_EQ(recomp::testing::read_host_file(folder.game / "levels.dat"), "old records");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.game), {}), 1);
+  EXPECT_TRUE(t.machine.file_table.empty());
 }
 
 TEST_F(LibraryTest, SprintfFollowsTheLibrarysFormats) {

@@ -1,4 +1,10 @@
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iterator>
 #include <set>
+#include <string>
 
 #include "loader/import_binding.h"
 #include "shell_fixture.h"
@@ -170,6 +176,27 @@ TEST_F(DataFilesTest, WholeFilesAreWrittenAndRead) {
   EXPECT_EQ(call(L::read_whole_data_file, {in, 0x300000}), 5u) << "the rest, asked for as a whole file";
   EXPECT_EQ(call(L::close_data_file, {in}), 0u);
   EXPECT_EQ(call(L::close_data_file, {0}), 0u);
+}
+
+// A rewrite of the level records' size stopped by the file-size limit comes
+// short, and the old file stays whole with nothing beside it.
+TEST_F(DataFilesTest, AWholeFileStoppedByTheSizeLimitLeavesTheOldFile) {
+  const std::string old_records(1200, 'o');
+  write_host_file(folder.game / "SAVE" / "LEVELS.DAT", old_records);
+  text(0x100000, "LEVELS.DAT");
+  for (u32 i = 0; i < 1200; ++i) recomp::wr8(t.c, 0x200000 + i, 'n');
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_signal = signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{600, before.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const u32 written = call(L::write_whole_data_file, {0x100000, 4, 0x200000, 1200});
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, old_signal);
+  EXPECT_EQ(written, 600u);
+  EXPECT_EQ(read_host_file(folder.game / "SAVE" / "LEVELS.DAT"), old_records);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.game / "SAVE"), {}), 1);
+  EXPECT_TRUE(t.machine.file_table.empty());
 }
 
 TEST_F(ShellTest, TheRequestedNameIsSavedAndRestored) {

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "cpu/guest_memory.h"
+#include "host/kernel32/files/host_file.h"
 
 namespace recomp {
 namespace {
@@ -66,6 +67,7 @@ std::vector<DosFindEntry> find_folder_entries(const std::filesystem::path& folde
     struct stat info;
     if (!fits_eight_three(name) || ::stat(it->path().c_str(), &info) != 0) continue;
     const bool is_dir = S_ISDIR(info.st_mode);
+    if (!is_dir && is_replacement_name(it->path().filename().string())) continue;
     if (!match_find_entry(pattern, name, is_dir, attributes)) continue;
     found.push_back({name, is_dir, info.st_size > 0 ? static_cast<u64>(info.st_size) : 0});
   }

@@ -26,8 +26,9 @@ bool match_find_entry(std::string_view pattern, std::string_view name, bool is_d
 // The entries of the host folder that fit, sorted by name, then files before
 // folders, then size, and stored reversed (the next one last). Names that
 // don't fit 8.3 (a base above 8 or an extension above 3 bytes) are passed
-// over: DOS can't name them. Entries whose metadata can't be read, and every
-// entry of a folder that can't be listed, are passed over too.
+// over: DOS can't name them. Entries whose metadata can't be read, the files
+// that replace others while they are written, and every entry of a folder
+// that can't be listed, are passed over too.
 std::vector<DosFindEntry> find_folder_entries(const std::filesystem::path& folder, std::string_view pattern,
                                               u16 attributes);
 

@@ -266,7 +266,10 @@ void write_file(CpuState& c) {
   const u32 buffer = ds_edx(c), count = c.ecx;
   const bool known = c.machine->dos.dos_handles.contains(handle);
   if (!known && handle >= standard_devices) return fail(c, invalid_handle);
-  if (!guest_range_ok(buffer, count)) return fail(c, access_denied);
+  if (!guest_range_ok(buffer, count)) {
+    if (HostFile* file = dos_file(c, handle)) file->note_write_failure();
+    return fail(c, access_denied);
+  }
   if (!known) {
     file_handlers::write_to_standard_output(c, buffer, count);
     c.eax = count;
@@ -350,6 +353,7 @@ void find_first(CpuState& c) {
   const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : pattern.substr(0, cut);
   const std::string name_pattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
   const fs::path host = map_guest_path(c, folder, GuestPathUse::read);
+  sweep_replacement_leftovers(*c.machine, host);
   c.machine->dos.find_results = find_folder_entries(host, name_pattern, cx(c));
   find_next(c, file_not_found);
 }

@@ -32,6 +32,7 @@ std::vector<FoundEntry> list_matching_entries(const fs::path& folder, std::strin
       entry.folder = S_ISDIR(info.st_mode);
       entry.size = info.st_size > 0 ? static_cast<u64>(info.st_size) : 0;
     }
+    if (!entry.folder && is_replacement_name(entry.name)) continue;
     found.push_back(std::move(entry));
   }
   return found;
@@ -66,7 +67,9 @@ void FindFirstFileA(CpuState& c) {
   std::string pattern = cut == std::string::npos ? text : text.substr(cut + 1);
   if (pattern == "*.*") pattern = "*";
 
-  std::vector<FoundEntry> entries = list_matching_entries(map_guest_path(c, folder, GuestPathUse::read), pattern);
+  const fs::path host = map_guest_path(c, folder, GuestPathUse::read);
+  sweep_replacement_leftovers(*c.machine, host);
+  std::vector<FoundEntry> entries = list_matching_entries(host, pattern);
   if (entries.empty()) {
     last_error(c) = error_file_not_found;
     return finish(c, invalid_handle_value, 2);

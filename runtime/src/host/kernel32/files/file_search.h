@@ -29,8 +29,8 @@ using SearchTable = std::unordered_map<u32, FileSearch>;
 
 
 // The entries of a host folder whose names fit the pattern, in listing order;
-// nothing when the folder can't be listed. Entries that can't be read are
-// passed over.
+// nothing when the folder can't be listed. Entries that can't be read, and
+// the files that replace others while they are written, are passed over.
 std::vector<FoundEntry> list_matching_entries(const std::filesystem::path& folder, std::string_view pattern);
 
 }  // namespace recomp

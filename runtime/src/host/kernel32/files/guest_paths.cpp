@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/kernel32/files/file_handler_support.h"
+#include "base/file_locks.h"
 #include "base/find_file.h"
 #include "cpu/trace.h"
 #include "base/text.h"
@@ -139,14 +140,125 @@ fs::path map_dos_release_path(const MachineState& machine, std::string_view gues
   return mapped;
 }
 
-bool host_path_is_folder(const fs::path& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool disposition_creates(u32 disposition) { return disposition == 1 || disposition == 2 || disposition == 4; }
 
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A file that a handle is making where none was has no entry in its folder
+// yet: the name it will take, when `host` names the same file but for ASCII
+// case.
+std::optional<fs::path> file_being_made(const MachineState& machine, const fs::path& host) {
+  const std::string name = fold_ascii(host.filename().string());
+  for (const auto& [handle, file] : machine.file_table)
+    if (const PendingReplacement* pending = file.replacement();
+        pending && pending->target.parent_path() == host.parent_path() &&
+        fold_ascii(pending->target.filename().string()) == name)
+      return pending->target;
+  return std::nullopt;
+}
+
+// Whether a handle has the file open, or is to replace it when closed.
+bool opened_by_a_handle(const MachineState& machine, const fs::path& target) {
+  struct stat named;
+  const bool exists = ::stat(target.c_str(), &named) == 0;
+  for (const auto& [handle, file] : machine.file_table) {
+    if (const PendingReplacement* pending = file.replacement(); pending && pending->target == target) return true;
+    struct stat held;
+    if (exists && ::fstat(file.descriptor(), &held) == 0 && same_file(held, named)) return true;
+  }
+  return false;
+}
+
+// What a create that empties the file at `host` replaces, and the mode the
+// new file takes: none when the file is emptied in place (see
+// `open_guest_file`) or when the create is to fail (a file that must exist
+// and doesn't, one the host wouldn't let this process write).
+struct Replaced {
+  fs::path target;
+  std::optional<mode_t> mode;  // the old file's permissions, when there is one
+};
+std::optional<Replaced> replacement_for(const MachineState& machine, const fs::path& host, bool must_exist) {
+  Replaced replaced{host, std::nullopt};
+  struct stat info;
+  if (::lstat(host.c_str(), &info) != 0) {
+    if (errno != ENOENT || must_exist) return std::nullopt;
+  } else {
+    if (S_ISLNK(info.st_mode)) {
+      std::error_code error;
+      replaced.target = fs::canonical(host, error);
+      if (error || ::stat(replaced.target.c_str(), &info) != 0) return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode) || ::access(replaced.target.c_str(), W_OK) != 0) return std::nullopt;
+    replaced.mode = info.st_mode & 07777;
+  }
+  if (!machine.replace_created_files && opened_by_a_handle(machine, replaced.target)) return std::nullopt;
+  return replaced;
+}
+
+// Opens the file that is to replace `target`, empty, under the lock that
+// keeps `sweep_replacement_leftovers` away from it; -1 when that fails or
+// another copy of the program is writing the same file.
+int open_replacement(const Replaced& replaced) {
+  const fs::path written = replacement_path(replaced.target);
+  int descriptor;
+  do descriptor = ::open(written.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return -1;
+  struct stat info;
+  const bool ready = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+                     try_lock_file(descriptor) != LockTry::held_elsewhere && ::ftruncate(descriptor, 0) == 0 &&
+                     (!replaced.mode || ::fchmod(descriptor, *replaced.mode) == 0);
+  if (!ready) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+// Whether `folder` is `root` or lies in it, by their components as written
+// (a root's trailing "/" aside).
+bool lies_in(const fs::path& folder, const fs::path& root) {
+  if (root.empty()) return folder.is_relative();
+  auto part = folder.begin();
+  for (const fs::path& root_part : root) {
+    if (root_part.empty()) continue;
+    if (part == folder.end() || *part != root_part) return false;
+    ++part;
+  }
+  return true;
+}
+
+bool written_by_a_handle(const MachineState& machine, const fs::path& path) {
+  for (const auto& [handle, file] : machine.file_table)
+    if (const PendingReplacement* pending = file.replacement(); pending && pending->written == path) return true;
+  return false;
+}
+
 }  // namespace
+
+void sweep_replacement_leftovers(MachineState& machine, const fs::path& folder) {
+  const bool the_games = lies_in(folder, machine.game_folder) ||
+                         (machine.disc_folder && lies_in(folder, *machine.disc_folder));
+  if (!the_games || !machine.swept_folders.insert(folder.string()).second) return;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path path = it->path();
+    if (!is_replacement_name(path.filename().string())) continue;
+    int descriptor;
+    do descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0) continue;
+    // A file being written holds its lock; where the file system has no
+    // locks, only this process's own are known.
+    struct stat info;
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+      const LockTry lock = try_lock_file(descriptor);
+      const bool left = lock == LockTry::taken || (lock == LockTry::failed && !written_by_a_handle(machine, path));
+      if (left && is_file_at(descriptor, path)) ::unlink(path.c_str());
+    }
+    ::close(descriptor);
+  }
+}
 
 fs::path resolve_path_case_insensitive(const fs::path& root, std::string_view relative) {
   std::vector<std::string> chosen;
@@ -184,10 +296,14 @@ u32 open_guest_file(CpuState& c, std::string_view guest_path, u32 access, u32 di
   }
   const bool writes = (access & generic_write) != 0;
   const bool changes = writes || disposition_creates(disposition) || disposition == 5;
-  const fs::path host = map_guest_path(c, guest_path, changes ? GuestPathUse::change : GuestPathUse::read);
+  fs::path host = map_guest_path(c, guest_path, changes ? GuestPathUse::change : GuestPathUse::read);
+  if (!host_path_exists(host))
+    if (const std::optional<fs::path> made = file_being_made(*c.machine, host)) host = *made;
   if (tracing_everything(c))
     std::printf("  opening %.*s as %s %s\n", static_cast<int>(guest_path.size()), guest_path.data(),
                 host.string().c_str(), host_path_exists(host) ? "true" : "false");
+
+  sweep_replacement_leftovers(*c.machine, host.parent_path());
 
   int flags = O_CLOEXEC | (writes || disposition_creates(disposition) ? O_RDWR : O_RDONLY);
   if (disposition_creates(disposition)) flags |= O_CREAT;
@@ -196,13 +312,13 @@ u32 open_guest_file(CpuState& c, std::string_view guest_path, u32 access, u32 di
   // for reading.
   const bool refused = disposition == 5 && !writes;
 
-  // A replacing create writes beside its target; the target stays as it is
-  // until the file is closed.
-  const bool replaces = !refused && disposition == 2 && c.machine->replace_created_files && !host_path_is_folder(host);
-  const fs::path written = replaces ? fs::path(host.string() + ".replacing") : host;
+  const bool empties = !refused && (disposition == 2 || disposition == 5);
+  const std::optional<Replaced> replaced = empties ? replacement_for(*c.machine, host, disposition == 5) : std::nullopt;
   int descriptor = -1;
-  if (!refused) {
-    do descriptor = ::open(written.c_str(), flags | (replaces ? O_NOFOLLOW : 0), 0666);
+  if (replaced) {
+    descriptor = open_replacement(*replaced);
+  } else if (!refused) {
+    do descriptor = ::open(host.c_str(), flags, 0666);
     while (descriptor < 0 && errno == EINTR);
   }
   // A folder is not a file the game can open.
@@ -217,7 +333,8 @@ u32 open_guest_file(CpuState& c, std::string_view guest_path, u32 access, u32 di
   }
   const u32 handle = new_guest_handle(c);
   c.machine->file_table.insert_or_assign(
-      handle, replaces ? HostFile(descriptor, PendingReplacement{host, written}) : HostFile(descriptor));
+      handle, replaced ? HostFile(descriptor, PendingReplacement{replaced->target, replacement_path(replaced->target)})
+                       : HostFile(descriptor));
   return handle;
 }
 

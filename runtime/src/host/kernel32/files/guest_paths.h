@@ -44,15 +44,29 @@ std::filesystem::path resolve_path_case_insensitive(const std::filesystem::path&
 // CREATE_ALWAYS, 3 OPEN_EXISTING, 4 OPEN_ALWAYS, 5 TRUNCATE_EXISTING). Gives a
 // new guest handle, or 0xFFFFFFFF with last_error 2 for every failure; a path
 // of 260 bytes or more is refused before the host sees it.
+//
+// A create that empties or makes a file (CREATE_ALWAYS, the DOS create,
+// TRUNCATE_EXISTING) writes the new file beside its target, which takes its
+// place when the handle is closed whole (see `HostFile`): a full disk, a
+// failed write or a process ended on the way leaves the old file. A symbolic
+// link is followed to the file it names. The file is emptied in place, as
+// the host's create would, where it is not a plain file (a device, say), or
+// where another handle has it open: that handle goes on with the file its
+// path names.
 u32 open_guest_file(CpuState& c, std::string_view guest_path, u32 access, u32 disposition);
 
 // Closes a guest handle's file (see `HostFile::close`); false when the handle
 // is unknown or a replacement did not happen.
 bool close_guest_file(MachineState& machine, u32 handle);
 
-// While one lives, every file that open_guest_file creates anew
-// (CREATE_ALWAYS, the DOS create) is written beside its target and takes its
-// place when it is closed: a full disk or a failed write leaves the old file.
+// Removes the replacing files that a process ended on the way left in a host
+// folder of the game's (the game folder, the disc folder, and the folders in
+// them), the first time in the run that the folder is opened in or searched;
+// one that this process or another copy of the program is writing stays.
+void sweep_replacement_leftovers(MachineState& machine, const std::filesystem::path& folder);
+
+// While one lives, every create that empties or makes a file replaces it,
+// also where another handle has the file open.
 class ReplacingCreates {
  public:
   explicit ReplacingCreates(MachineState& machine) : machine_(machine), before_(machine.replace_created_files) {

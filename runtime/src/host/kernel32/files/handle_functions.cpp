@@ -112,6 +112,7 @@ void lread(CpuState& c) { finish(c, read_guest_file(c, arg(c, 1), arg(c, 2), arg
 void WriteFile(CpuState& c) {
   const u32 handle = arg(c, 1), buffer = arg(c, 2), count = arg(c, 3), count_at = arg(c, 4);
   if (!guest_range_ok(buffer, count)) {
+    if (HostFile* file = find_file(c, handle)) file->note_write_failure();
     if (count_at) wr32(c, count_at, 0);
     last_error(c) = error_noaccess;
     return finish(c, 0, 5);

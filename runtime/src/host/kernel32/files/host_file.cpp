@@ -1,11 +1,13 @@
 #include "host/kernel32/files/host_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace recomp {
 
@@ -20,6 +22,29 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
 
 HostFile::~HostFile() { close(); }
 
+namespace {
+
+// Makes a rename in the folder last through a power cut. The file is in
+// place already when this fails, so a failure is not the close's.
+void flush_folder(const std::filesystem::path& folder) {
+  int descriptor;
+  do descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
+}
+
+}  // namespace
+
+std::filesystem::path replacement_path(const std::filesystem::path& target) {
+  return std::filesystem::path(target.string() + std::string(replacement_suffix));
+}
+
+bool is_replacement_name(std::string_view name) {
+  return name.size() > replacement_suffix.size() && name.ends_with(replacement_suffix);
+}
+
 bool HostFile::close() {
   bool done = true;
   if (descriptor_ >= 0) {
@@ -32,6 +57,8 @@ bool HostFile::close() {
     if (replacement.failed || ::rename(replacement.written.c_str(), replacement.target.c_str()) != 0) {
       ::unlink(replacement.written.c_str());
       done = false;
+    } else {
+      flush_folder(replacement.target.parent_path());
     }
   }
   return done;

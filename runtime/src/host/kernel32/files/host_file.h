@@ -5,14 +5,18 @@
 // between, so whatever the game wrote has reached the operating system when
 // the call returns, even if the process ends right after.
 //
-// A file that replaces another (saved games) is written beside its target
-// and renamed over it when it is closed, so the target is either the old
-// file or the whole new one; a write that failed leaves the old one.
+// A file that replaces another (every create that empties or makes a file,
+// see `open_guest_file`) is written beside its target, `<target>.replacing`,
+// under a lock that says it is being written. Its close flushes it, renames
+// it over the target and flushes the folder: the target is either the old
+// file or the whole new one, and a write that failed or a process that ended
+// before the close leaves the old one.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -47,6 +51,8 @@ class HostFile {
   void note_write_failure() {
     if (replacement_) replacement_->failed = true;
   }
+  // What the file replaces when it is closed; null for a plain file.
+  const PendingReplacement* replacement() const { return replacement_ ? &*replacement_ : nullptr; }
 
  private:
   int release() {
@@ -57,6 +63,12 @@ class HostFile {
   int descriptor_ = -1;
   std::optional<PendingReplacement> replacement_;
 };
+
+// The name a replacing file is written under, beside its target.
+inline constexpr std::string_view replacement_suffix = ".replacing";
+std::filesystem::path replacement_path(const std::filesystem::path& target);
+// Whether a folder entry's name is one a replacing file is written under.
+bool is_replacement_name(std::string_view name);
 
 // Guest handle -> open host file. Removing an entry closes its file.
 using FileTable = std::unordered_map<u32, HostFile>;
