@@ -50,6 +50,18 @@ struct Ink {
   int left = 0, right = -1, top = 0, bottom = 0;
   int width() const { return pixels.empty() ? 0 : right - left + 1; }
   int height() const { return pixels.empty() ? 0 : top - bottom + 1; }
+
+  void add(int x, int y) {
+    if (pixels.empty()) {
+      left = right = x;
+      top = bottom = y;
+    }
+    left = std::min(left, x);
+    right = std::max(right, x);
+    top = std::max(top, y);
+    bottom = std::min(bottom, y);
+    pixels.emplace_back(x, y);
+  }
 };
 
 Ink ink_of(const FT_GlyphSlot slot) {
@@ -64,15 +76,7 @@ Ink ink_of(const FT_GlyphSlot slot) {
       // Rows above the baseline's row: the glyph's top row is bitmap_top - 1.
       const int x = slot->bitmap_left + static_cast<int>(column);
       const int y = slot->bitmap_top - 1 - static_cast<int>(row);
-      if (ink.pixels.empty()) {
-        ink.left = ink.right = x;
-        ink.top = ink.bottom = y;
-      }
-      ink.left = std::min(ink.left, x);
-      ink.right = std::max(ink.right, x);
-      ink.top = std::max(ink.top, y);
-      ink.bottom = std::min(ink.bottom, y);
-      ink.pixels.emplace_back(x, y);
+      ink.add(x, y);
     }
   }
   return ink;
@@ -137,15 +141,7 @@ class RunCoverage {
     for (const auto& [at, value] : grey_) {
       if (value < grey_threshold) continue;
       const auto [x, y] = at;
-      if (ink.pixels.empty()) {
-        ink.left = ink.right = x;
-        ink.top = ink.bottom = y;
-      }
-      ink.left = std::min(ink.left, x);
-      ink.right = std::max(ink.right, x);
-      ink.top = std::max(ink.top, y);
-      ink.bottom = std::min(ink.bottom, y);
-      ink.pixels.emplace_back(x, y);
+      ink.add(x, y);
     }
     return ink;
   }
