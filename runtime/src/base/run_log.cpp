@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/file_locks.h"
+#include "base/file_replace.h"
 #include "base/program_paths.h"
 #include "base/text.h"
 
@@ -77,13 +78,7 @@ void say_write_failure(int error) {
   write_failure_said = true;
   const std::string text = "warning: the run log can't be written to " + log_file_text + ": " +
                            std::generic_category().message(error) + ", so lines of this run are missing from it\n";
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  write_whole(STDERR_FILENO, text);
 }
 
 void remember_path(const std::filesystem::path& path) {

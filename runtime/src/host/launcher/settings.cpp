@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <vector>
 
 #include "host/hotkeys/hotkeys.h"
+#include "base/file_replace.h"
 #include "base/program_paths.h"
 
 namespace recomp {
@@ -145,20 +147,11 @@ std::optional<pid_t> temporary_owner(std::string_view entry, std::string_view na
   const std::string prefix = "." + std::string(name) + ".";
   if (!entry.starts_with(prefix) || !entry.ends_with(".tmp")) return std::nullopt;
   const std::string_view digits = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
-    return std::nullopt;
   pid_t pid = 0;
-  for (const char c : digits) pid = pid * 10 + (c - '0');
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (digits.empty() || digits.front() == '-' || error != std::errc{} || end != digits.data() + digits.size())
+    return std::nullopt;
   return pid;
-}
-
-// Makes the rename itself last through a power cut. Some file systems refuse
-// to flush a folder; the file is in place all the same, so nothing is said.
-void flush_folder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -405,26 +398,7 @@ std::optional<std::string> write_settings_file(const fs::path& path, std::string
   const fs::path folder = path.parent_path();
   const std::string name = path.filename().string();
   remove_settings_leftovers(folder, name);
-  const fs::path temporary = folder / temporary_name(name, ::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return error_text(errno);
-  int error = 0;
-  for (std::size_t written = 0; error == 0 && written < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    else if (n == 0) error = EIO;
-    else written += static_cast<std::size_t>(n);
-  }
-  // On disk before the rename, so the name never points at a file still being written.
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return error_text(error);
-  }
-  flush_folder(folder);
+  if (const int error = replace_file(path, folder / temporary_name(name, ::getpid()), text)) return error_text(error);
   return std::nullopt;
 }
 

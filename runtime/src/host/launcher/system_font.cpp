@@ -91,36 +91,50 @@ bool render(const Face& face, FT_UInt index, int width, int height, Ink& ink) {
   return true;
 }
 
-// The glyph in the cell: smaller while it is taller than the cell, narrower
-// while it is wider than a letter may be; then moved up or down into the cell
-// where it reaches out of it (descenders go up as the launcher's own do) and
-// centred across.
-std::optional<LauncherGlyph> draw_in_cell(const Face& face, FT_UInt index) {
+// The ink at the face's size, then drawn smaller while it is taller than a
+// cell, narrower while it is wider than `widest`; false when `draw` fails.
+template <typename Draw>
+bool fitted_ink(const Face& face, int widest, Ink& ink, const Draw& draw) {
   int width = face.size, height = face.size;
-  Ink ink;
   for (;;) {
-    if (!render(face, index, width, height, ink)) return std::nullopt;
+    if (!draw(width, height, ink)) return false;
     if (ink.height() > cell_rows && height > smallest_size) {
       --height;
       width = std::min(width, height);
     } else if (ink.width() > widest && width > smallest_size) {
       --width;
     } else {
-      break;
+      return true;
     }
   }
-  LauncherGlyph glyph{};
-  if (ink.pixels.empty()) return glyph;
+}
+
+// The ink across `span` columns of cells: moved up or down into the cells'
+// rows where it reaches out of them (descenders go up as the launcher's own
+// do) and centred across; `set(row, column)` gets each pixel that falls in.
+template <typename Set>
+void place_ink(const Ink& ink, int span, const Set& set) {
+  if (ink.pixels.empty()) return;
   int first_row = baseline_row - 1 - ink.top;  // the cell row of the ink's top
   const int last_row = first_row + ink.height() - 1;
   if (first_row < 0) first_row = 0;
   else if (last_row >= cell_rows) first_row = std::max(cell_rows - ink.height(), 0);
-  const int first_column = std::max((8 - ink.width()) / 2, 0);
+  const int first_column = std::max((span - ink.width()) / 2, 0);
   for (const auto& [x, y] : ink.pixels) {
     const int row = first_row + (ink.top - y), column = first_column + (x - ink.left);
-    if (row >= 0 && row < cell_rows && column >= 0 && column < 8)
-      glyph[static_cast<std::size_t>(row)] |= static_cast<u8>(0x80u >> column);
+    if (row >= 0 && row < cell_rows && column >= 0 && column < span) set(row, column);
   }
+}
+
+// The glyph in the cell, no wider than a letter may be.
+std::optional<LauncherGlyph> draw_in_cell(const Face& face, FT_UInt index) {
+  Ink ink;
+  if (!fitted_ink(face, widest, ink, [&](int width, int height, Ink& out) {
+        return render(face, index, width, height, out);
+      }))
+    return std::nullopt;
+  LauncherGlyph glyph{};
+  place_ink(ink, 8, [&](int row, int column) { glyph[static_cast<std::size_t>(row)] |= static_cast<u8>(0x80u >> column); });
   return glyph;
 }
 
@@ -204,32 +218,15 @@ bool lay_out_run(const Face& face, std::span<const u32> run, int width, int heig
 // one letter is (draw_in_cell) and centred across them.
 std::optional<std::vector<LauncherGlyph>> draw_run_in_cells(const Face& face, std::span<const u32> run) {
   const int span = 8 * static_cast<int>(run.size());
-  int width = face.size, height = face.size;
   Ink ink;
-  for (;;) {
-    if (!lay_out_run(face, run, width, height, ink)) return std::nullopt;
-    if (ink.height() > cell_rows && height > smallest_size) {
-      --height;
-      width = std::min(width, height);
-    } else if (ink.width() > span - 1 && width > smallest_size) {
-      --width;
-    } else {
-      break;
-    }
-  }
+  if (!fitted_ink(face, span - 1, ink, [&](int width, int height, Ink& out) {
+        return lay_out_run(face, run, width, height, out);
+      }))
+    return std::nullopt;
   std::vector<LauncherGlyph> cells(run.size());
-  if (ink.pixels.empty()) return cells;
-  int first_row = baseline_row - 1 - ink.top;
-  const int last_row = first_row + ink.height() - 1;
-  if (first_row < 0) first_row = 0;
-  else if (last_row >= cell_rows) first_row = std::max(cell_rows - ink.height(), 0);
-  const int first_column = std::max((span - ink.width()) / 2, 0);
-  for (const auto& [x, y] : ink.pixels) {
-    const int row = first_row + (ink.top - y), column = first_column + (x - ink.left);
-    if (row >= 0 && row < cell_rows && column >= 0 && column < span)
-      cells[static_cast<std::size_t>(column / 8)][static_cast<std::size_t>(row)] |=
-          static_cast<u8>(0x80u >> (column % 8));
-  }
+  place_ink(ink, span, [&](int row, int column) {
+    cells[static_cast<std::size_t>(column / 8)][static_cast<std::size_t>(row)] |= static_cast<u8>(0x80u >> (column % 8));
+  });
   return cells;
 }
 

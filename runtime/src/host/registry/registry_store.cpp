@@ -15,6 +15,7 @@
 #include "cpu/guest_strings.h"
 #include "base/text.h"
 #include "host/machine_state.h"
+#include "base/file_replace.h"
 #include "base/run_log.h"
 
 namespace recomp {
@@ -129,28 +130,6 @@ ReadOutcome read_store_file(const std::filesystem::path& path, std::string& byte
   return ReadOutcome::read;
 }
 
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Makes the rename itself last through a crash; a failure here costs only
-// that, so it is not reported.
-void flush_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 std::string trim_backslashes(std::string_view text) {
   while (!text.empty() && text.front() == '\\') text.remove_prefix(1);
   while (!text.empty() && text.back() == '\\') text.remove_suffix(1);
@@ -256,23 +235,11 @@ bool save_registry_store(const RegistryStore& store) {
 
   std::filesystem::path temporary = store.store_file;
   temporary += ".tmp";
-  const auto fail = [&](int error, bool remove) {
-    if (remove) ::unlink(temporary.c_str());
+  if (const int error = replace_file(store.store_file, temporary, text)) {
     report("couldn't save the registry store " + shown + " (" + std::strerror(error) +
            "); the file keeps its earlier settings");
     return false;
-  };
-
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return fail(errno, false);
-  if (!write_all(fd, text) || ::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return fail(error, true);
   }
-  if (::close(fd) != 0) return fail(errno, true);
-  if (::rename(temporary.c_str(), store.store_file.c_str()) != 0) return fail(errno, true);
-  flush_folder(store.store_file.parent_path());
   return true;
 }
 

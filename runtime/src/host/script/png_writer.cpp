@@ -1,15 +1,14 @@
 #include "host/script/png_writer.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/file_replace.h"
 
 namespace recomp {
 namespace {
@@ -50,53 +49,17 @@ std::optional<std::string> encode_png(u32 width, u32 height, std::span<const u8>
   return reason;
 }
 
-// Makes a rename last through a crash; a failure here costs only that, so it
-// is not reported.
-void flush_folder(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Writes `bytes` to a file beside `path`, flushes it and renames it over
-// `path`; the system's error text when any step fails, with the file beside
-// it removed and `path` as it was.
-std::optional<std::string> replace_file(const std::string& path, std::span<const u8> bytes) {
-  const std::string beside = path + ".writing";
-  const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return std::strerror(errno);
-  std::optional<std::string> error;
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? std::strerror(errno) : "nothing more could be written";
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  // On disk before the rename, so the name never points at a file still being written.
-  if (!error && ::fsync(fd) != 0) error = std::strerror(errno);
-  if (::close(fd) != 0 && !error) error = std::strerror(errno);
-  if (!error && ::rename(beside.c_str(), path.c_str()) != 0) error = std::strerror(errno);
-  if (error) {
-    ::unlink(beside.c_str());
-    return error;
-  }
-  flush_folder(path);
-  return std::nullopt;
-}
-
 }  // namespace
 
 void write_png_file(const std::string& path, u32 width, u32 height, std::span<const u8> pixels) {
   std::vector<u8> file;
   std::optional<std::string> error = picture_fault(width, height, pixels.size());
   if (!error) error = encode_png(width, height, pixels, file);
-  if (!error) error = replace_file(path, file);
+  // Written beside the file and renamed over it, so the name never holds half a picture.
+  if (!error)
+    if (const int failed = replace_file(path, path + ".writing",
+                                        {reinterpret_cast<const char*>(file.data()), file.size()}))
+      error = std::strerror(failed);
   if (!error) return;
   const std::string line = "couldn't write " + path + ": " + *error + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);

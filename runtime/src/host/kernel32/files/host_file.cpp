@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "base/file_replace.h"
+
 namespace recomp {
 
 HostFile& HostFile::operator=(HostFile&& other) noexcept {
@@ -21,21 +23,6 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
 }
 
 HostFile::~HostFile() { close(); }
-
-namespace {
-
-// Makes a rename in the folder last through a power cut. The file is in
-// place already when this fails, so a failure is not the close's.
-void flush_folder(const std::filesystem::path& folder) {
-  int descriptor;
-  do descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return;
-  ::fsync(descriptor);
-  ::close(descriptor);
-}
-
-}  // namespace
 
 std::filesystem::path replacement_path(const std::filesystem::path& target) {
   return std::filesystem::path(target.string() + std::string(replacement_suffix));
