@@ -469,5 +469,30 @@ TEST(ServicePoint, CallbacksSlowerThanTheirPeriodCantHoldTheGameForEver) {
   EXPECT_LE(t.machine.timers.entries[0].next_deadline, MonotonicClock::now());
 }
 
+// Counting the service points of translated code: every back-edge visits the
+// stand-in while counting, no timer runs there, and counting's end lowers
+// the flag again.
+TEST(ServicePoint, CountingSeesEveryBackEdgeAndRunsNoTimers) {
+  GuestHarness t;
+  int callbacks = 0;
+  t.stub(timer_callback, {.body = [&](CpuState&) { ++callbacks; }, .popped_bytes = 20});
+  t.machine.timers.entries = {timer(1, timer_callback, 10ms, MonotonicClock::now() - 5ms, true)};
+  std::vector<u32> ecx_seen;
+  t.count_service_points([&](CpuState& c) { ecx_seen.push_back(c.ecx); });
+  for (t.c.ecx = 3; t.c.ecx != 0; --t.c.ecx) service_check(t.c);
+  EXPECT_EQ(t.service_points(), 3u);
+  EXPECT_EQ(ecx_seen, (std::vector<u32>{3, 2, 1}));
+  EXPECT_EQ(callbacks, 0);
+  EXPECT_EQ(service_due.load(), 1);
+  t.forget_service_points();
+  service_check(t.c);
+  EXPECT_EQ(t.service_points(), 1u);
+  t.stop_counting_service_points();
+  EXPECT_EQ(service_due.load(), 0);
+  service_check(t.c);
+  EXPECT_EQ(t.service_points(), 1u);
+  EXPECT_EQ(t.machine.service_point_stand_in, nullptr);
+}
+
 }  // namespace
 }  // namespace recomp

@@ -29,6 +29,7 @@ constexpr auto trampolines = make_trampolines(std::make_index_sequence<max_stubs
 
 bool interrupt_trampoline(CpuState& c, u8 vector) { return active_harness->serve_interrupt(c, vector); }
 u32 port_read_trampoline(CpuState& c, u16 port, unsigned width) { return active_harness->read_port(c, port, width); }
+void service_point_trampoline(CpuState& c) { active_harness->visit_service_point(c); }
 void port_write_trampoline(CpuState&, u16 port, unsigned width, u32 value) {
   active_harness->watch_port_write(port, width, value);
 }
@@ -47,8 +48,28 @@ GuestHarness::GuestHarness() {
 }
 
 GuestHarness::~GuestHarness() {
+  stop_counting_service_points();
   release_guest_space(c.memory);
   if (active_harness == this) active_harness = nullptr;
+}
+
+void GuestHarness::count_service_points(std::function<void(CpuState&)> each) {
+  at_service_point_ = std::move(each);
+  service_points_ = 0;
+  machine.service_point_stand_in = &service_point_trampoline;
+  service_due.store(1);
+}
+
+void GuestHarness::stop_counting_service_points() {
+  if (!machine.service_point_stand_in) return;
+  machine.service_point_stand_in = nullptr;
+  at_service_point_ = nullptr;
+  service_due.store(0);
+}
+
+void GuestHarness::visit_service_point(CpuState& cpu) {
+  ++service_points_;
+  if (at_service_point_) at_service_point_(cpu);
 }
 
 void GuestHarness::install(u32 address, HostFunction function) { insert_function(c.function_table, address, function); }

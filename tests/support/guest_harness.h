@@ -109,6 +109,18 @@ class GuestHarness {
   const std::vector<PortAccess>& ports() const { return ports_; }
   void forget_ports() { ports_.clear(); }
 
+  // Counts the service points that translated code passes from now on: the
+  // service flag stays raised, so every loop back-edge visits the service
+  // point, and each visit is counted (and shown to `each`, where given)
+  // instead of running the timers and the device tick. Counting ends with
+  // `stop_counting_service_points` or with the harness, which lower the flag.
+  void count_service_points(std::function<void(CpuState&)> each = nullptr);
+  void stop_counting_service_points();
+  std::size_t service_points() const { return service_points_; }
+  void forget_service_points() { service_points_ = 0; }
+  // Runs the service point's stand-in (called from its trampoline).
+  void visit_service_point(CpuState& c);
+
   // Sets EAX..EDI to distinct marker values (0x11110000 + register number),
   // so a routine that reads a register it shouldn't gets a recognisable value.
   void poison_registers();
@@ -131,6 +143,8 @@ class GuestHarness {
   std::vector<StubCall> calls_;
   std::vector<PortAccess> ports_;
   std::map<u16, std::deque<u32>> port_scripts_;
+  std::size_t service_points_ = 0;
+  std::function<void(CpuState&)> at_service_point_;
   // Records the call and clobbers the registers a stub doesn't keep.
   void enter_stub(const StubEntry& stub, CpuState& c, u32 return_address, u32 marker);
 };

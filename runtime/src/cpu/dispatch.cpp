@@ -176,6 +176,7 @@ void stop_runaway_recursion(CpuState& c) {
 
 void run_service_point(CpuState& c) {
   MachineState& m = *c.machine;
+  if (m.service_point_stand_in) return m.service_point_stand_in(c);
   if (m.timers_running) return;
   service_due.store(0, std::memory_order_relaxed);
   m.timers_running = true;

@@ -53,6 +53,10 @@ struct MachineState {
   TimerList timers;
   bool timers_running = false;
   bool dos_release_running = false;
+  // Where set, the service point comes here instead of running the timers
+  // and the device tick, and leaves the service flag as it is. Tests count
+  // the service points of a loop with it (GuestHarness::count_service_points).
+  void (*service_point_stand_in)(CpuState& c) = nullptr;
   // Where set, every IN of translated code is answered here instead of by
   // the ports, and every OUT is shown here before the ports take it. Tests
   // record the ports and script their answers with them
