@@ -20,7 +20,11 @@
 #         tmp/                the targets' own folders (TMPDIR)
 #   --merge  adds to the committed corpora (fuzz/corpus/<target>) the inputs
 #            of the campaign's corpora that reach new edges (libFuzzer's
-#            -merge=1, hit counts aside), instead of fuzzing.
+#            -merge=1, hit counts aside), instead of fuzzing. The inputs that
+#            once showed a fault (fuzz/regressions/<target>) are no part of a
+#            corpus: a campaign starts from them too, a merge never drops
+#            them, and the test suite replays them apart. A finding, once
+#            mended, goes there by hand, in the target's current input form.
 #   --coverage  replays the committed corpora in a copy of the targets with
 #            clang's source-based coverage (build/coverage, without the
 #            sanitizers) and prints per target how many branches of its parser
@@ -99,6 +103,7 @@ if [ "$report_coverage" = 1 ]; then
     profile="$work/coverage/$target"
     rm -f "$profile".profraw
     if ! LLVM_PROFILE_FILE="$profile.profraw" TMPDIR="$work/tmp" build/coverage/fuzz/"$target" "fuzz/corpus/$target" \
+         $( [ -d "fuzz/regressions/$target" ] && echo "fuzz/regressions/$target" ) \
          >"$profile.log" 2>&1; then
       echo "$target: the corpus's replay failed; its output is in $profile.log" >&2
       exit 1
@@ -157,7 +162,9 @@ run_target() {
   local target=$1
   mkdir -p "$work/corpus/$target" "$work/findings/$target"
   cp -n "fuzz/corpus/$target"/* "$work/corpus/$target"/ 2>/dev/null || true
-  TMPDIR="$work/tmp" build/fuzz/fuzz/"$target" "$work/corpus/$target" \
+  local regressions=()
+  if [ -d "fuzz/regressions/$target" ]; then regressions=("fuzz/regressions/$target"); fi
+  TMPDIR="$work/tmp" build/fuzz/fuzz/"$target" "$work/corpus/$target" "${regressions[@]}" \
     -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
     -close_fd_mask=1 -artifact_prefix="$work/findings/$target/" \
     >"$work/logs/$target.log" 2>&1 || true

@@ -1071,7 +1071,7 @@ TEST_F(LauncherLoop, SettingsThatCantBeSavedAreSaidAndStartAgainPlaysWithThem) {
   EXPECT_EQ(status_shown(), "Your settings couldn't be saved (Is a directory)");
   EXPECT_THAT(drawn_texts(), Contains("Start again to play with them this time only"));
   EXPECT_THAT(drawn_texts(), Contains("Settings: " + settings_file().string()));
-  EXPECT_THAT(log, Contains(unsaved));
+  EXPECT_EQ(std::count(log.begin(), log.end(), unsaved), 1) << "one line for the one failed save";
   EXPECT_FALSE(logged("launcher: the game starts with the settings unsaved, this time only"));
   EXPECT_FALSE(logged("launcher: closing to start the game"));
 
@@ -1088,7 +1088,7 @@ TEST_F(LauncherLoop, SettingsThatCantBeSavedAreSaidAndStartAgainPlaysWithThem) {
   EXPECT_EQ(started.options.scale, 5u);
   EXPECT_TRUE(started.options.skip_launcher);
   EXPECT_THAT(pressed(), ElementsAre("SkipLauncher, step 0", "Start, step 0", "Start, step 0"));
-  EXPECT_EQ(std::count(log.begin(), log.end(), unsaved), 2);
+  EXPECT_EQ(std::count(log.begin(), log.end(), unsaved), 1) << "said once; Start again doesn't try again";
   EXPECT_THAT(log, Contains("launcher: the game starts with the settings unsaved, this time only"));
   EXPECT_TRUE(logged("launcher: closing to start the game"));
   EXPECT_EQ(read_file(settings_file()), old_text);

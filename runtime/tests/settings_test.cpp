@@ -709,6 +709,58 @@ TEST_F(Settings, ASaveCutShortKeepsTheOldFile) {
   EXPECT_EQ(folder_entries(program), std::vector<std::string>{settings_file_name()});
 }
 
+// The hotkeys set in the launcher, saved as the player quits: a save that
+// doesn't go through says so on standard error (the launcher has closed)
+// and in the run log, once, and the old file stays whole.
+TEST_F(Settings, HotkeysThatCantBeSavedAreSaidAndLeaveTheOldFileWhole) {
+  const std::string old_text = std::string(settings_header) + "scale=5\nhotkey.stats=F5\n";
+  const auto said = [&](const std::string& reason) {
+    return "warning: the hotkeys you set couldn't be saved to " + settings_file().string() + " (" + reason +
+           "); the next start has the hotkeys as before";
+  };
+
+  // A folder in the temporary file's place: the write can't begin.
+  write_file(settings_file(), old_text);
+  set_hotkey(hotkey_stats, 'p');
+  const fs::path blocker = program / temporary_of(settings_file_name(), ::getpid());
+  fs::create_directories(blocker);
+  ::testing::internal::CaptureStderr();
+  const auto blocked = save_hotkeys(pref, writer);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  fs::remove(blocker);
+  ASSERT_TRUE(blocked);
+  EXPECT_EQ(blocked->reason, "Is a directory");
+  EXPECT_EQ(err, said("Is a directory") + "\n");
+  EXPECT_EQ(log, std::vector<std::string>{said("Is a directory")});
+  EXPECT_EQ(file_text(settings_file()), old_text);
+
+  // A folder that can't be written to, for a player who isn't the super-user.
+  fs::permissions(root, fs::perms(0755));
+  fs::permissions(program, fs::perms(0555));
+  const auto result = testing::run_in_child(root, [&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+    const auto failure = save_hotkeys(std::nullopt, [](std::string_view line) {
+      std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    });
+    return failure ? 0 : 1;
+  });
+  fs::permissions(program, fs::perms(0755));
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, said("Permission denied") + "\n");
+  EXPECT_EQ(result.out, said("Permission denied") + "\n");
+  EXPECT_EQ(file_text(settings_file()), old_text);
+  EXPECT_EQ(folder_entries(program), std::vector<std::string>{settings_file_name()});
+
+  // Once the folder takes it, the new keys are saved and nothing is said.
+  log.clear();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(save_hotkeys(pref, writer), std::nullopt);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(file_text(settings_file()),
+            std::string(settings_header) + "scale=5\nhotkey.stats=P\nhotkey.fullscreen=F11\n");
+}
+
 // What saves killed part-way left goes when the settings are next read or
 // written: the temporaries of processes that have ended, beside the settings
 // file and "launcher.ini". Those of running processes, this one's own, and

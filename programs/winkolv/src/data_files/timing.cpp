@@ -3,9 +3,6 @@
 // stand-alone timing run's log line, appended to a text file.
 #include "data_files/timing.h"
 
-#include <algorithm>
-
-#include "dos_library/file_calls.h"
 
 namespace kolv {
 namespace {
@@ -218,16 +215,16 @@ void append_timing_log_line(CpuState& c) {
 
   // The old log, read through the file just opened and no further than
   // the buffer holds beside the new line; a log that has grown past that
-  // is left as it is. A read that fails or brings less than the file holds
-  // is a failed load: the game stops with its data-file error, and the log
-  // isn't rewritten without its earlier lines.
-  const i32 length = dos_library::file_calls().file_length(c, static_cast<i32>(rd16(c, L::current_data_file_handle)));
+  // is left as it is. A read that fails (DOS's carry, or the count -1 the
+  // block read answers) is a failed load: the game stops with its
+  // data-file error, and the log isn't rewritten without its earlier lines.
   c.ecx = largest_old_log + 1;
   c.edx = buffer;
   GUEST_CALL(c, L::read_open_data_file_dos, at(5));
+  const bool read_failed = c.cf != 0;
   GUEST_CALL(c, L::close_file_handle_dos, at(6));
   const u32 old_size = get(c, L::data_file_size);
-  if (length < 0 || old_size != std::min(static_cast<u32>(length), largest_old_log + 1))
+  if (read_failed || static_cast<i32>(old_size) < 0)
     return recomp::enter_guest_function(c, L::abort_on_data_file_error.address);
   if (old_size > largest_old_log) return recomp::guest_return(c);
 

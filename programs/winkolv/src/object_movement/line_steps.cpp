@@ -306,8 +306,8 @@ void step_line(CpuState& c, recomp::Routine self) {
   wr8(c, c.ebp + MoveField::refused_count, 0);
   const u16 left = static_cast<u16>(rd16(c, c.ebp + MoveField::line_steps_left) - recomp::si(c));
   wr16(c, c.ebp + MoveField::line_steps_left, left);
-  // The run that uses up the line ends the move at once.
-  if (left == 0) return recomp::enter_guest_function(c, L::end_object_move.address);
+  // A run that uses up the line leaves the move to the next update, which
+  // finds no steps left and ends it.
   recomp::guest_return(c);
 }
 

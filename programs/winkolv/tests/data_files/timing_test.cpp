@@ -248,9 +248,9 @@ TEST_F(TimingLog, ALogThatFillsTheBufferIsLeftAlone) {
   EXPECT_EQ(rd8(t.c, L::timing_log_buffer + 32768), 0x5A);
 }
 
-// A read of the old log that fails, or brings less than the file holds, is
-// a failed load: the game leaves through its data-file error with the file
-// closed, and the log keeps its earlier lines.
+// A read of the old log that fails is a failed load: the game leaves
+// through its data-file error with the file closed, and the log keeps its
+// earlier lines. The read says so with DOS's carry or with the count -1.
 TEST_F(TimingLog, AFailedReadOfTheOldLogStopsTheGameAndKeepsTheLog) {
   const std::string old_log = "slot10 image slot7 ..\nan earlier line\n";
   struct Case {
@@ -258,17 +258,12 @@ TEST_F(TimingLog, AFailedReadOfTheOldLogStopsTheGameAndKeepsTheLog) {
     void (*read)(CpuState& c);
   };
   const Case cases[] = {
-      {"the read reports an error",
+      {"the read comes back with the carry",
        [](CpuState& c) {
-         put(c, L::data_file_size, 0xFFFFFFFFu);
+         put(c, L::data_file_size, 5);
          c.cf = 1;
        }},
-      {"no bytes from a file that has them", [](CpuState& c) { put(c, L::data_file_size, 0); }},
-      {"part of the file",
-       [](CpuState& c) {
-         for (u32 i = 0; i < 10; ++i) wr8(c, c.edx + i, 's');
-         put(c, L::data_file_size, 10);
-       }},
+      {"the read counts -1", [](CpuState& c) { put(c, L::data_file_size, 0xFFFFFFFFu); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -282,6 +277,74 @@ TEST_F(TimingLog, AFailedReadOfTheOldLogStopsTheGameAndKeepsTheLog) {
     EXPECT_TRUE(files.writes().empty());
     EXPECT_EQ(file(), old_log);
     EXPECT_EQ(files.open_count(), 0u) << "closed before the game stops";
+  }
+}
+
+// The routine alone, its callees stood in for by what they answer: a handle
+// that is no file of the library, a read that brings what the case says.
+// Only the read's own answer (its carry and its count) decides.
+TEST_F(TimingLog, TheLogIsDecidedByWhatItsCalleesAnswer) {
+  constexpr u32 bounded_read = 32768 - 127 + 1;
+  const std::string opening("slot10 image slot7 ..\0", 22);
+  const std::string earlier = opening + "an earlier line\n";
+  struct Case {
+    const char* what;
+    bool exists;
+    std::string old_log;  // what the read brings
+    bool carry;
+    bool created, rewritten, aborted;
+  };
+  const Case cases[] = {
+      {"first run", false, opening, false, true, true, false},
+      {"an existing log", true, earlier, false, false, true, false},
+      {"a log the bounded read fills", true, std::string(bounded_read, 'x'), false, false, false, false},
+      {"a failed read", true, "", true, false, false, true},
+  };
+  const auto bytes = [this](u32 address, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += static_cast<char>(rd8(t.c, address + static_cast<u32>(i)));
+    return text;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    log.clear();
+    log.stub(L::make_folder_if_missing_dos.address);
+    log.stub(L::data_file_exists_dos.address, 0,
+             {.body = [&k](CpuState& c) { c.eax = k.exists ? 0 : 0xFFFF; }, .kept = kept::all & ~kept::eax});
+    log.stub(L::write_whole_file_dos.address);
+    log.stub(L::open_data_file_dos.address, 0,
+             {.body = [](CpuState& c) { c.eax = 0x7FFF; }, .kept = kept::all & ~kept::eax});
+    log.stub(L::read_open_data_file_dos.address, 0, {.body = [&k](CpuState& c) {
+                                                       for (u32 i = 0; i < k.old_log.size(); ++i)
+                                                         wr8(c, c.edx + i, static_cast<u8>(k.old_log[i]));
+                                                       put(c, L::data_file_size, static_cast<u32>(k.old_log.size()));
+                                                       c.cf = k.carry;
+                                                     }});
+    log.stub(L::close_file_handle_dos.address, 0, {.body = [](CpuState& c) { c.cf = 0; }});
+    log.stub(L::abort_on_data_file_error.address);
+    (void)t.run(L::append_timing_log_line.address);
+
+    EXPECT_EQ(rd16(t.c, L::current_data_file_handle), 0x7FFF);
+    const auto reads = log.calls_to(L::read_open_data_file_dos.address);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].ecx, bounded_read);
+    EXPECT_EQ(reads[0].edx, L::timing_log_buffer);
+    EXPECT_EQ(log.calls_to(L::close_file_handle_dos.address).size(), 1u);
+    EXPECT_EQ(log.calls_to(L::abort_on_data_file_error.address).size(), k.aborted ? 1u : 0u);
+    const auto writes = log.calls_to(L::write_whole_file_dos.address);
+    ASSERT_EQ(writes.size(), (k.created ? 1u : 0u) + (k.rewritten ? 1u : 0u));
+    if (k.created) {
+      EXPECT_EQ(writes[0].ebx, L::timing_log_opening);
+      EXPECT_EQ(writes[0].ecx, 22u);
+    }
+    if (k.rewritten) {
+      const LoggedCall& rewrite = writes.back();
+      EXPECT_EQ(rewrite.eax, L::timing_log_file_name);
+      EXPECT_EQ(rewrite.ebx, L::timing_log_buffer);
+      ASSERT_EQ(rewrite.ecx, k.old_log.size() + line.size() - 1);
+      EXPECT_EQ(bytes(L::timing_log_buffer, k.old_log.size()), k.old_log) << "the old log kept";
+      EXPECT_EQ(bytes(L::timing_log_buffer + static_cast<u32>(k.old_log.size()) + 89, 4), "PENT");
+    }
   }
 }
 

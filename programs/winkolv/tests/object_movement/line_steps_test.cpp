@@ -78,7 +78,9 @@ TYPED_TEST(LineSteps, BatchesWalkTheWholeLineToItsPoint) {
     EXPECT_EQ(h.point_x(), 500 + k.dx) << k.dx << "," << k.dy;
     EXPECT_EQ(h.point_y(), 500 + k.dy) << k.dx << "," << k.dy;
     const int longest = std::max(std::abs(k.dx), std::abs(k.dy));
-    EXPECT_EQ(batches, (longest + k.batch - 1) / k.batch);  // the run that uses the line up ends it
+    // The runs that step the line, then the update that finds none left.
+    EXPECT_EQ(batches, (longest + k.batch - 1) / k.batch + 1);
+    EXPECT_EQ(h.calls_of(L::end_object_move).size(), 1u);
     EXPECT_EQ(h.word(h.object() + MoveField::line_steps_left), 0);
   }
 }
@@ -106,53 +108,62 @@ TYPED_TEST(LineSteps, TheStepTestSeesTheBatch) {
   EXPECT_EQ(this->field(MoveField::refused_count), 0);
 }
 
-// A run that stands and uses up what is left of the line goes on into the
-// end of the move, which returns to the handler's caller; a run that leaves
-// steps over just returns.
-TYPED_TEST(LineSteps, ARunThatUsesUpTheLineEndsTheMoveAtOnce) {
+// A run that stands counts its steps off the line and returns, also when
+// it uses the line up: the move ends at the next update, which finds no
+// steps left, goes into the end of the move (a jump, so that it returns to
+// the handler's caller) and tests no step.
+TYPED_TEST(LineSteps, ALineMoveEndsAtTheUpdateAfterItsLastStepOnce) {
   using L = TypeParam;
   struct Case {
     u8 handler;  // update handler number
-    u16 left;
+    u16 length;
     u8 per_update;
-    bool ends;
+    std::vector<u16> left;  // steps left after each update that steps
   };
-  const Case cases[] = {{0, 3, 3, true}, {2, 2, 5, true},  {4, 1, 1, true},   {6, 4, 255, true},
-                        {0, 4, 3, false}, {6, 0x101, 1, false}, {2, 0x8000, 0xFF, false}};
+  const Case cases[] = {{0, 5, 2, {3, 1, 0}},     {2, 5, 2, {3, 1, 0}},   {4, 5, 2, {3, 1, 0}},
+                        {6, 5, 2, {3, 1, 0}},     {0, 3, 3, {0}},         {2, 2, 5, {0}},
+                        {4, 1, 1, {0}},           {6, 4, 255, {0}},       {0, 4, 3, {1, 0}},
+                        {6, 0x101, 0x80, {0x81, 1, 0}}};
   for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "handler " << int(k.handler) << ", " << k.length << " steps by "
+                                      << int(k.per_update));
     LineSteps<L> h;
     h.accept_steps();
     const u32 o = h.object();
     h.set_field(MoveField::update_handler, k.handler);
     h.set_field(MoveField::steps_per_update, k.per_update);
-    h.set_field(MoveField::refused_count, 5);
-    h.set_word(o + MoveField::line_steps_left, k.left);
+    h.set_word(o + MoveField::line_steps_left, k.length);
     h.set_word(o + MoveField::line_major, 8);
     h.set_word(o + MoveField::line_minor, 3);
     h.set_word(o + MoveField::line_error, 4);
     h.set_field(MoveField::line_step_y, 1);
     h.set_point(1000, 1000);
-    h.run(h.handler());
-    const u16 run = std::min<u16>(k.left, k.per_update);
-    const std::vector<u32> tested{step_test<L>};
-    const std::vector<u32> ended{step_test<L>, L::end_object_move.address};
-    EXPECT_EQ(h.calls(), k.ends ? ended : tested) << int(k.handler) << " " << k.left;
-    EXPECT_EQ(h.word(o + MoveField::line_steps_left), k.left - run);
-    EXPECT_EQ(h.field(MoveField::refused_count), 0);
-    if (k.ends) {
-      const auto end = h.calls_of(L::end_object_move).at(0);
-      EXPECT_EQ(end.return_address, recomp::testing::sentinel_return_address);  // a jump
-      EXPECT_EQ(end.esp, recomp::testing::initial_stack_pointer - 4);
-      EXPECT_EQ(end.ebp, o);
-      EXPECT_EQ(end.esi, u32{run});
-      // The end of the move sees the run's point, its x also in EBX.
-      if (k.handler == 0 || k.handler == 4) {
-        EXPECT_EQ(h.point_x(), k.handler == 0 ? 1000 + run : 1000 - run);
-      } else {
-        EXPECT_EQ(h.point_y(), 1000 + run);
-      }
-      EXPECT_EQ(end.ebx, u32{h.point_x()});
+    u16 stepped = 0;
+    for (const u16 left : k.left) {
+      h.set_field(MoveField::refused_count, 5);
+      h.t.forget_calls();
+      h.run(h.handler());
+      EXPECT_EQ(h.calls(), std::vector<u32>{step_test<L>}) << "no end in a run that steps";
+      EXPECT_EQ(h.word(o + MoveField::line_steps_left), left);
+      EXPECT_EQ(h.field(MoveField::refused_count), 0);
+      stepped = static_cast<u16>(k.length - left);
     }
+    const u16 x = h.point_x(), y = h.point_y();
+    if (k.handler == 0 || k.handler == 4) {
+      EXPECT_EQ(x, k.handler == 0 ? 1000 + stepped : 1000 - stepped);
+    } else {
+      EXPECT_EQ(y, 1000 + stepped);
+    }
+    h.t.forget_calls();
+    h.run(h.handler());
+    ASSERT_EQ(h.calls(), std::vector<u32>{L::end_object_move.address}) << "the next update ends the move";
+    const auto end = h.calls_of(L::end_object_move).at(0);
+    EXPECT_EQ(end.return_address, recomp::testing::sentinel_return_address);  // a jump
+    EXPECT_EQ(end.esp, recomp::testing::initial_stack_pointer - 4);
+    EXPECT_EQ(end.ebp, o);
+    EXPECT_EQ(end.ebx, u32{x}) << "the point's x";
+    EXPECT_EQ(h.point_x(), x);
+    EXPECT_EQ(h.point_y(), y);
   }
 }
 

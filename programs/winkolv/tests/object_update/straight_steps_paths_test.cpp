@@ -124,7 +124,7 @@ TYPED_TEST(UpdatePathsStraight, FourHandlersStepTheirOwnAxes) {
 }
 
 // A speed of 0 does nothing at all; no steps left ends the move at once; a
-// run that uses up the last steps ends it after the check.
+// run that uses up the last steps leaves the end to the next update.
 TYPED_TEST(UpdatePathsStraight, SpeedZeroNoStepsLeftAndTheLastRun) {
   using L = TypeParam;
   using S = UpdatePathsStraight<L>;
@@ -138,8 +138,8 @@ TYPED_TEST(UpdatePathsStraight, SpeedZeroNoStepsLeftAndTheLastRun) {
   const Case cases[] = {
       {"speed 0", 0, 10, false, false, 300, 10},
       {"nothing left", 3, 0, false, true, 300, 0},
-      {"the last two steps", 2, 2, true, true, 302, 0},
-      {"fewer steps left than the speed", 5, 3, true, true, 303, 0},
+      {"the last two steps", 2, 2, true, false, 302, 0},
+      {"fewer steps left than the speed", 5, 3, true, false, 303, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -366,14 +366,14 @@ bool still_playable(Launcher& l) {
 
 // Saves the settings as the game starts. When they can't be, the player is
 // told and stays, with Start selected; Start again plays with them this time
-// only.
+// only, as told, without another try (whose failure the run log has).
 bool settings_saved_or_told(Launcher& l) {
-  const auto failure = save_settings(l.description, l.options, l.environment.sdl_pref_folder, l.environment.log);
-  if (!failure) return true;
   if (l.unsaved_settings_told) {
     l.log("the game starts with the settings unsaved, this time only");
     return true;
   }
+  const auto failure = save_settings(l.description, l.options, l.environment.sdl_pref_folder, l.environment.log);
+  if (!failure) return true;
   l.unsaved_settings_told = true;
   // The start sequence may have put an unpacked or copied folder in the chosen one's place.
   l.verdict = folder_verdict(l.description, l.options);
@@ -562,7 +562,7 @@ LaunchResult run_launcher_in(const LauncherEnvironment& environment, const Progr
   close_launcher_window(*window);
   if (!start) {
     // Rebinding is done on a screen of its own; quitting keeps it.
-    if (get_hotkeys() != hotkeys_at_start) save_hotkeys(environment.sdl_pref_folder);
+    if (get_hotkeys() != hotkeys_at_start) save_hotkeys(environment.sdl_pref_folder, environment.log);
     return {LaunchOutcome::quit, {}};
   }
   return {LaunchOutcome::start, std::move(options)};

@@ -402,6 +402,43 @@ std::optional<std::string> write_settings_file(const fs::path& path, std::string
   return std::nullopt;
 }
 
+namespace {
+
+// Writes `text` as the settings file, else `legacy_text` as "launcher.ini",
+// which counts only while the next start reads it. Gives back what couldn't
+// be saved where, and why.
+std::optional<SettingsSaveFailure> write_settings_or_legacy(std::string_view text, std::string_view legacy_text,
+                                                            const std::optional<fs::path>& sdl_pref_folder) {
+  std::optional<SettingsSaveFailure> failure;
+  if (const auto path = settings_file_path()) {
+    auto why = write_settings_file(*path, text);
+    if (!why) return std::nullopt;
+    failure = SettingsSaveFailure{*path, std::move(*why)};
+  }
+  if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) {
+    auto why = write_settings_file(*legacy, legacy_text);
+    // "launcher.ini" is read at the next start only while no settings file
+    // with choices in it is read first.
+    if (!why && settings_or_legacy_text(sdl_pref_folder) == legacy_text) return std::nullopt;
+    if (!failure)
+      failure = SettingsSaveFailure{*legacy, why ? std::move(*why) : "an older settings file is read in their place"};
+  }
+  if (!failure) {
+    if (const auto folder = settings_folder())
+      failure = SettingsSaveFailure{*folder / settings_file_name(), "the name is taken by a file of another program"};
+    else
+      failure = SettingsSaveFailure{{}, "there is no folder to keep them in"};
+  }
+  return failure;
+}
+
+std::string failure_text(std::string_view what, const SettingsSaveFailure& failure) {
+  return std::string(what) + " couldn't be saved" +
+         (failure.path.empty() ? std::string() : " to " + path_text(failure.path)) + " (" + failure.reason + ")";
+}
+
+}  // namespace
+
 std::optional<SettingsSaveFailure> save_settings(const ProgramDescription& description, const LaunchOptions& options,
                                                  const std::optional<fs::path>& sdl_pref_folder,
                                                  const RunLogWriter& log) {
@@ -414,33 +451,13 @@ std::optional<SettingsSaveFailure> save_settings(const ProgramDescription& descr
   }
   remove_leftovers_of_saves(sdl_pref_folder);
   const std::string text = settings_text(description, options);
-  std::optional<SettingsSaveFailure> failure;
-  if (const auto path = settings_file_path()) {
-    auto why = write_settings_file(*path, text);
-    if (!why) return std::nullopt;
-    failure = SettingsSaveFailure{*path, std::move(*why)};
-  }
-  if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) {
-    auto why = write_settings_file(*legacy, text);
-    // "launcher.ini" is read at the next start only while no settings file
-    // with choices in it is read first.
-    if (!why && settings_or_legacy_text(sdl_pref_folder) == text) return std::nullopt;
-    if (!failure)
-      failure = SettingsSaveFailure{*legacy, why ? std::move(*why) : "an older settings file is read in their place"};
-  }
-  if (!failure) {
-    if (const auto folder = settings_folder())
-      failure = SettingsSaveFailure{*folder / settings_file_name(), "the name is taken by a file of another program"};
-    else
-      failure = SettingsSaveFailure{{}, "there is no folder to keep them in"};
-  }
-  if (log)
-    log("launcher: the settings couldn't be saved" +
-        (failure->path.empty() ? std::string() : " to " + path_text(failure->path)) + " (" + failure->reason + ")");
+  auto failure = write_settings_or_legacy(text, text, sdl_pref_folder);
+  if (failure && log) log("launcher: " + failure_text("the settings", *failure));
   return failure;
 }
 
-void save_hotkeys(const std::optional<fs::path>& sdl_pref_folder) {
+std::optional<SettingsSaveFailure> save_hotkeys(const std::optional<fs::path>& sdl_pref_folder,
+                                                const RunLogWriter& log) {
   const std::string old_text = settings_or_legacy_text(sdl_pref_folder).value_or("");
   std::string kept;
   for (std::string_view rest = old_text; !rest.empty();) {
@@ -451,11 +468,12 @@ void save_hotkeys(const std::optional<fs::path>& sdl_pref_folder) {
   }
   if (!kept.empty() && !kept.ends_with('\n')) kept += '\n';
   write_hotkey_lines(get_hotkeys(), kept);
-  if (const auto path = settings_file_path()) {
-    const std::string text = carries_settings_header(kept) ? kept : std::string(settings_header) + kept;
-    if (!write_settings_file(*path, text)) return;
-  }
-  if (const auto legacy = legacy_launcher_ini_path(sdl_pref_folder)) write_settings_file(*legacy, kept);
+  const std::string text = carries_settings_header(kept) ? kept : std::string(settings_header) + kept;
+  auto failure = write_settings_or_legacy(text, kept, sdl_pref_folder);
+  // The launcher has closed: standard error says it as well as the run log.
+  if (failure)
+    print_warning(failure_text("the hotkeys you set", *failure) + "; the next start has the hotkeys as before", log);
+  return failure;
 }
 
 void load_hotkeys_from_settings(const std::optional<fs::path>& sdl_pref_folder) {

@@ -133,8 +133,12 @@ std::optional<SettingsSaveFailure> save_settings(const ProgramDescription& descr
 // What the launcher does when the player quits after rebinding hotkeys: the
 // settings file (or "launcher.ini") keeps its other lines and gets the
 // current hotkey lines in place of its own; without a file, one holding the
-// header and the hotkey lines is written. Write errors are ignored.
-void save_hotkeys(const std::optional<std::filesystem::path>& sdl_pref_folder);
+// header and the hotkey lines is written. A failure leaves the old file whole
+// and is said on standard error and in the run log ("warning: the hotkeys
+// you set couldn't be saved to <path> (<reason>); the next start has the
+// hotkeys as before"), and given back.
+std::optional<SettingsSaveFailure> save_hotkeys(const std::optional<std::filesystem::path>& sdl_pref_folder,
+                                                const RunLogWriter& log);
 
 // Feeds every "key=value" line of the settings (or of "launcher.ini") to the
 // hotkey table; it takes the "hotkey." lines.
