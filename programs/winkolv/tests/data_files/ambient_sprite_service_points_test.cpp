@@ -40,6 +40,10 @@ class AmbientSpriteServicePoints : public ::testing::Test {
                                            [this](CpuState& c) {
                                              ++changes_by_chance;
                                              c.eax = 5;
+                                             if (!next_sequences.empty()) {
+                                               c.eax = next_sequences.front();
+                                               next_sequences.erase(next_sequences.begin());
+                                             }
                                            },
                                        .kept = kept::all & ~kept::eax});
     // Sequence k: base 100 k, duration 5 + k, frames 0, 1, 2.
@@ -66,6 +70,7 @@ class AmbientSpriteServicePoints : public ::testing::Test {
 
   GuestHarness t;
   std::size_t changes_by_chance = 0;
+  std::vector<u32> next_sequences;  // what the chance picks, in turn (then 5)
 };
 
 using Releases = ::testing::Types<Dos, Win>;
@@ -86,13 +91,15 @@ TYPED_TEST(AmbientSpriteServicePoints, EachSequenceChangeGoesBackThroughTheServi
     this->sprite_a(k.sequence, k.step);
     EXPECT_EQ(counted(this->t, L::step_ambient_sprite), k.changes) << "sequence " << k.sequence;
   }
-  // A run of empty sequences: one service point per change of the chain.
-  for (u32 k = 4; k <= 8; ++k) wr32(this->t.c, L::ambient_sequences_a + 4 * k, sequences_at + 0x40 * 9);
+  // A run of empty sequences before an idle one: one service point per
+  // change of the chain.
+  for (u32 k : {4u, 5u}) wr32(this->t.c, L::ambient_sequences_a + 4 * k, sequences_at + 0x40 * 9);
+  this->next_sequences = {4, 5, 6};
   this->changes_by_chance = 0;
   this->sprite_a(2, 3);
-  const std::size_t n = counted(this->t, L::step_ambient_sprite);
-  EXPECT_GT(this->changes_by_chance, 1u);
-  EXPECT_EQ(n, this->changes_by_chance);
+  EXPECT_EQ(counted(this->t, L::step_ambient_sprite), 3u);
+  EXPECT_EQ(this->changes_by_chance, 3u);
+  EXPECT_EQ(recomp::rd32(this->t.c, L::ambient_sprite_a + 12), 6u);
   // An absent sprite: nothing.
   wr32(this->t.c, L::ambient_sprite_a, 0);
   wr32(this->t.c, L::ambient_sprite_a + 4, 0);

@@ -206,6 +206,10 @@ TYPED_TEST(ScreenMessageServicePoints, TheMessageAreaPassesNoneOfItsOwn) {
   put(this->t.c, L::message_compose_flag, 1);
   EXPECT_EQ(this->counted(L::draw_message_area), 0u);
   put(this->t.c, L::message_compose_flag, 0);
+  // The click asks the count of the kept messages, a routine with its own
+  // walk: it stands in as a stub here.
+  this->t.stub(L::count_screen_messages.address, {.body = [](CpuState& c) { c.eax = 1; },
+                                                   .kept = kept::all & ~kept::eax});
   for (u16 x : {228, 236, 100}) {
     put(this->t.c, L::message_display_timer, 50);
     put(this->t.c, L::pointer_x, x);
