@@ -115,6 +115,22 @@ TYPED_TEST(ArchiveServicePoints, OpeningAnEntryPassesItsWalkComparisonsAndUnpack
   }
 }
 
+TYPED_TEST(ArchiveServicePoints, AnEntryByIndexIsOpenedAfterAPointPerEntrySkipped) {
+  using L = TypeParam;
+  for (u32 index : {0u, 1u, 4u}) {
+    Case k{index, "BYINDEX", &three_literals, true};
+    this->files.add("DATA.PAC", testing::build_archive(entries_of(k)));
+    this->t.c.eax = archive_name_at, this->t.c.ebx = index, this->t.c.ecx = 0, this->t.c.edx = 3;
+    this->t.count_service_points();
+    ASSERT_TRUE(this->t.run(L::archive_open.address));
+    this->t.stop_counting_service_points();
+    EXPECT_EQ(this->t.c.eax, 3u);
+    EXPECT_GE(this->t.service_points(), index ? index - 1 : 0) << index;
+    EXPECT_LE(this->t.service_points(), index) << index;
+    this->t.forget_service_points();
+  }
+}
+
 TEST(ArchiveServicePointsDos, ReadingAnImagePassesTheSamePoints) {
   for (const Case& k : cases) {
     GuestHarness t;

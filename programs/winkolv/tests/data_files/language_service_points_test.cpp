@@ -184,5 +184,68 @@ TYPED_TEST(LanguageServicePoints, ObjectTypeNamesPassAPointPerTypeAndPerByte) {
   }
 }
 
+TEST(LanguageServicePointsDos, TheWorldRenamingWalksRecordsTwentyOneToForty) {
+  // Records 21-40 walked; each world level's name copied (4 letters and the
+  // zero); the comparison with the five world words passes at most a point
+  // per word.
+  for (u32 worlds : {0u, 1u, 5u, 20u}) {
+    GuestHarness t;
+    testing::install_release(t, true);
+    for (u32 w = 0; w < 5; ++w) {
+      put_text(t.c, texts_at + 64 * w, "Sand");
+      wr32(t.c, Dos::language_text_table + (251 + w) * 4, texts_at + 64 * w);
+    }
+    for (u32 n = 21; n <= 40; ++n) put_text(t.c, Dos::level_records + n * 240, n - 21 < worlds ? "Desert" : "Plain");
+    put(t.c, Dos::game_language, 2);
+    t.count_service_points();
+    ASSERT_TRUE(t.run(Dos::rename_world_levels.address));
+    EXPECT_GE(t.service_points(), 19u + 4 * worlds) << worlds << " world levels";
+    EXPECT_LE(t.service_points(), 20u + 5 * 20 + 5 * worlds) << worlds << " world levels";
+  }
+}
+
+TEST(LanguageServicePointsWin, TheWorldLevelListAndTheNumberedNames) {
+  // The list of m world levels (no suffix) up to its -1: a point per entry
+  // walked and per letter of each copied name, besides the comparisons.
+  for (u32 listed : {0u, 1u, 4u, 12u}) {
+    GuestHarness t;
+    testing::install_release(t, false);
+    for (u32 w = 0; w < 5; ++w) {
+      put_text(t.c, texts_at + 64 * w, "Sand");
+      wr32(t.c, Win::language_text_table + (251 + w) * 4, texts_at + 64 * w);
+    }
+    for (u32 k = 0; k < listed; ++k) {
+      put_text(t.c, Win::level_records + (3 + k) * 240, "Desert");
+      wr32(t.c, Win::world_level_numbers + 4 * k, 3 + k);
+      wr32(t.c, Win::world_level_suffixes + 4 * k, 0);
+    }
+    wr32(t.c, Win::world_level_numbers + 4 * listed, 0xFFFFFFFFu);
+    put(t.c, Win::game_language, 2);
+    t.count_service_points();
+    ASSERT_TRUE(t.run(Win::rename_world_levels.address));
+    EXPECT_GE(t.service_points(), listed + 4 * listed) << listed << " listed";
+    EXPECT_LE(t.service_points(), listed + 1 + 5 * listed + 5 * listed) << listed << " listed";
+  }
+  // Fifteen numbered names of one length, each copied after its number.
+  for (std::size_t length : {0u, 3u, 19u, 24u}) {
+    GuestHarness t;
+    testing::install_release(t, false);
+    constexpr u32 entries = 0x00800000;
+    Range expected = passes(15);
+    for (u32 k = 0; k < 15; ++k) {
+      const u32 at = texts_at + 64 * k;
+      wr8(t.c, at, static_cast<u8>(30 + k));
+      put_text(t.c, at + 1, std::string(length, 'n'));
+      wr32(t.c, entries + 4 * k, at);
+      expected += text_copy(length, 20);
+    }
+    t.c.esi = entries;
+    t.count_service_points();
+    ASSERT_TRUE(t.run(Win::copy_numbered_level_names.address));
+    EXPECT_GE(t.service_points(), expected.low) << "numbered names of " << length;
+    EXPECT_LE(t.service_points(), expected.high) << "numbered names of " << length;
+  }
+}
+
 }  // namespace
 }  // namespace kolv

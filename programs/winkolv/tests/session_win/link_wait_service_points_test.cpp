@@ -53,6 +53,9 @@ struct LinkWaitWorld {
     }
     put(t.c, L::link_game_active, 1);
   }
+  ~LinkWaitWorld() { script = WaitScript{}; }
+  LinkWaitWorld(const LinkWaitWorld&) = delete;
+  LinkWaitWorld& operator=(const LinkWaitWorld&) = delete;
   GuestHarness t;
 };
 
