@@ -198,6 +198,7 @@ void nearest_object_distance_sq(CpuState& c) {
             wr32(c, b + w, t);
           }
         }
+        recomp::service_check(c);
       }
       recomp::service_check(c);
     }

@@ -405,7 +405,11 @@ void archive_read_file(CpuState& c) {
 
   u32 at = end - 8 - directory_entry_size * count;
   if (wanted < count) {
-    at += entry_name_size + directory_entry_size * wanted;
+    at += entry_name_size;
+    for (u32 skip = wanted; skip != 0; --skip) {
+      at += directory_entry_size;
+      recomp::service_check(c);
+    }
   } else {
     u32 left = count;
     for (;;) {

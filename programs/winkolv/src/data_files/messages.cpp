@@ -28,7 +28,10 @@ bool in_use(CpuState& c, u32 index) {
 template <class L>
 u32 count_in_use(CpuState& c) {
   u32 n = 0;
-  for (u32 k = 0; k < slots; ++k) n += in_use<L>(c, k) ? 1 : 0;
+  for (u32 k = 0; k < slots; ++k) {
+    n += in_use<L>(c, k) ? 1 : 0;
+    recomp::service_check(c);
+  }
   return n;
 }
 

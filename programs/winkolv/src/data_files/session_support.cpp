@@ -271,6 +271,14 @@ void draw_text_line_at(CpuState& c) {
   // game's own code computes a start address and walks the line without
   // writing a pixel, and discards both).
   GUEST_CALL_INDIRECT(c, rd32(c, L::render_driver_table + 4 * 32), recomp::return_point(L::draw_text_line_at, 1));
+  // The walk over the line (the caller's ESI, kept in the saved registers)
+  // is a loop of its own: a service point per byte stepped over, up to the
+  // 0, 255 or 13 that ends it.
+  for (u32 p = rd32(c, c.esp + 4);; ++p) {
+    const u8 b = rd8(c, p);
+    if (b == 0 || b == 255 || b == 13) break;
+    recomp::service_check(c);
+  }
   recomp::pop_all_registers(c);
   recomp::guest_return(c);
 }

@@ -263,6 +263,7 @@ void wait_for_other_side(CpuState& c) {
       c.eax = 7;
       GUEST_CALL(c, L::run_network_session_step, at(15));
       passed = !c.cf;
+      if (!passed) recomp::service_check(c);
     }
     if (passed || get(c, L::link_quit_request) == 1) break;
   }
