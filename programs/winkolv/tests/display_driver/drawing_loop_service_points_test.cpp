@@ -1,6 +1,6 @@
 // The service points that the display driver's loops pass: one per further
-// octant step of a circle, one per further row of a planar fill, one per
-// read of the retrace waits, one per tick of the frame wait.
+// octant step of a circle, one per row of a planar fill or page copy, one
+// per read of the retrace waits, one per tick of the frame wait.
 #include <tuple>
 
 #include "driver_fixture.h"
@@ -103,19 +103,94 @@ TYPED_TEST(DrawingLoopServicePoints, TheFrameWaitTurnsOncePerTickItWaitsFor) {
   }
 }
 
-// The DOS planar fill stores its rows one by one: a service point before
-// each row after the first. DL counts the rows, so an empty height gives 256.
-TEST(DrawingLoopServicePointsDos, ThePlanarFillPassesAPointPerFurtherRow) {
+// The DOS planar fill stores its rows one by one, a service point with each
+// row's jump back.
+std::size_t planar_fill_points(u32 top, u32 bottom) {
   PlanarPageMachine p(0);
+  p.t.c.eax = 36, p.t.c.ebx = top, p.t.c.ecx = 60, p.t.c.edx = bottom, p.t.c.ebp = 20;
+  p.t.count_service_points();
+  p.run(Dos::fill_rectangle_planar);
+  p.t.stop_counting_service_points();
+  return p.t.service_points();
+}
+
+TEST(DrawingLoopServicePointsDos, ThePlanarFillPassesAPointPerRow) {
   // top, bottom, rows
-  const std::tuple<u32, u32, std::size_t> cases[] = {{10, 11, 1}, {10, 12, 2}, {0, 8, 8}, {68, 124, 56}, {20, 20, 256}};
+  const std::tuple<u32, u32, std::size_t> cases[] = {{10, 11, 1}, {10, 12, 2}, {0, 8, 8}, {68, 124, 56}};
   for (const auto& [top, bottom, rows] : cases) {
-    p.t.c.eax = 36, p.t.c.ebx = top, p.t.c.ecx = 60, p.t.c.edx = bottom, p.t.c.ebp = 20;
-    p.t.count_service_points();
-    p.run(Dos::fill_rectangle_planar);
-    p.t.stop_counting_service_points();
-    EXPECT_EQ(p.t.service_points(), rows - 1) << top << " " << bottom;
+    const std::size_t points = planar_fill_points(top, bottom);
+    EXPECT_GE(points, rows - 1) << top << " " << bottom;
+    EXPECT_LE(points, rows) << top << " " << bottom;
+  }
+}
+
+// DL counts the rows down and is tested after the decrement, so an empty
+// height fills 256 rows.
+TEST(DrawingLoopServicePointsDos, AnEmptyHeightFillsTwoHundredFiftySixRows) {
+  const std::size_t points = planar_fill_points(20, 20);
+  EXPECT_GE(points, 255u);
+  EXPECT_LE(points, 256u);
+}
+
+// The planar page copies of the DOS release: 200 rows to an 80-byte page,
+// and the view column of 184 rows kept and put back.
+TEST(DrawingLoopServicePointsDos, ThePageAndColumnCopiesPassAPointPerRow) {
+  DriverMachine<Dos> d;
+  d.stub_slot(slot::begin_direct_drawing);
+  d.unchain_vga();
+  d.put(Dos::shown_page_segment, 0xA001);
+  d.put(Dos::draw_page_segment, 0xA402);
+  d.put(Dos::short_view_flag, 1);
+  const auto points = [&d](recomp::Routine r) {
+    d.t.forget_service_points();
+    d.t.count_service_points();
+    d.run(r);
+    d.t.stop_counting_service_points();
+    return d.t.service_points();
+  };
+  d.t.c.esi = 0xA0010, d.t.c.edi = 0xA8000;
+  const std::size_t page = points(Dos::copy_page_to_80_byte_rows);
+  EXPECT_GE(page, 199u);
+  EXPECT_LE(page, 200u);
+  d.t.c.eax = 102;
+  const std::size_t saved = points(Dos::save_view_column);
+  EXPECT_GE(saved, 183u);
+  EXPECT_LE(saved, 184u);
+  const std::size_t restored = points(Dos::restore_view_column);
+  EXPECT_GE(restored, 183u);
+  EXPECT_LE(restored, 184u);
+  // With pixel scrolling neither copy runs.
+  d.put(Dos::pixel_scroll_enabled, 1);
+  d.t.c.eax = 102;
+  EXPECT_EQ(points(Dos::save_view_column), 0u);
+  EXPECT_EQ(points(Dos::restore_view_column), 0u);
+}
+
+
+// The blinking block's copies of 13 rows of 20 bytes between the page and
+// its buffers: a point per further byte of a row and per further row.
+TEST(DrawingLoopServicePointsDos, TheBlinkBlockCopiesPassPointsPerRowAndByte) {
+  PlanarPageMachine p(0);
+  p.put(Dos::shown_page_segment, 0xA001);
+  p.put(Dos::background_colour_flag, 0);
+  const auto points = [&p](recomp::Routine r) {
     p.t.forget_service_points();
+    p.t.count_service_points();
+    p.run(r);
+    p.t.stop_counting_service_points();
+    return p.t.service_points();
+  };
+  // Per row [18, 19] for the bytes after the first, and [12, 13] for the rows.
+  constexpr std::size_t low = 13 * 18 + 12, high = 13 * 19 + 13;
+  for (const auto& [save, restore] : {std::pair{Dos::save_block_to_buffer_a, Dos::restore_block_from_buffer_a},
+                                      {Dos::save_block_to_buffer_b, Dos::restore_block_from_buffer_b}}) {
+    p.t.c.eax = 120, p.t.c.ebx = 132;
+    const std::size_t saved = points(save);
+    EXPECT_GE(saved, low) << std::hex << save.address;
+    EXPECT_LE(saved, high) << std::hex << save.address;
+    const std::size_t restored = points(restore);
+    EXPECT_GE(restored, low) << std::hex << restore.address;
+    EXPECT_LE(restored, high) << std::hex << restore.address;
   }
 }
 

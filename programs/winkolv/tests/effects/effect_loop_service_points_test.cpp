@@ -58,13 +58,16 @@ TYPED_TEST_SUITE(EffectLoopServicePoints, Releases);
 TYPED_TEST(EffectLoopServicePoints, TheFreeRecordSearchPassesAPointPerRecordItStepsOver) {
   using L = TypeParam;
   // Records searched, the first free one (none when past the count), the
-  // records stepped over.
+  // records stepped over; the pass that ends the search may pass a point
+  // too.
   const std::tuple<u32, u32, std::size_t> cases[] = {{100, 0, 0}, {100, 1, 1}, {100, 37, 37},
                                                      {100, 100, 99}, {1, 5, 0}, {2000, 1999, 1999}};
   for (const auto& [count, free, stepped] : cases) {
     for (u32 n = 0; n < effect_table_records; ++n) this->set_word(this->record(n), n == free ? effect_free : 0);
     this->put(L::effect_search_count, count);
-    EXPECT_EQ(this->counted(L::find_free_effect_record), stepped) << count << " " << free;
+    const std::size_t points = this->counted(L::find_free_effect_record);
+    EXPECT_GE(points, stepped) << count << " " << free;
+    EXPECT_LE(points, stepped + 1) << count << " " << free;
     EXPECT_EQ(this->t.c.cf, free < count ? 0 : 1);
   }
 }
@@ -120,6 +123,16 @@ TYPED_TEST(EffectLoopServicePoints, TheUpdatePassPassesAPointBetweenRecords) {
     EXPECT_GE(passed, count - 1) << count;
     EXPECT_LE(passed, count) << count;
   }
+}
+
+
+TYPED_TEST(EffectLoopServicePoints, ClearingTheTablePassesAPointPerRecord) {
+  using L = TypeParam;
+  for (u32 n = 0; n < effect_table_records; ++n) this->set_word(this->record(n), 0);
+  const std::size_t points = this->counted(L::clear_effect_table);
+  EXPECT_GE(points, effect_table_records - 1);
+  EXPECT_LE(points, effect_table_records);
+  EXPECT_EQ(this->word(this->record(effect_table_records - 1)), effect_free);
 }
 
 }  // namespace

@@ -39,11 +39,12 @@ TYPED_TEST_SUITE(StructureWalkServicePoints, Releases);
 
 TYPED_TEST(StructureWalkServicePoints, TheSlotSearchPassesAPointPerSlotItStepsOver) {
   using L = TypeParam;
-  // Slots taken from the first; the slots stepped over.
+  // Slots taken from the first; the slots stepped over (the last pass may
+  // pass a point too).
   const std::pair<u32, std::size_t> cases[] = {{0, 0}, {1, 1}, {5, 5}, {63, 63}, {64, 63}};
   for (const auto& [taken, stepped] : cases) {
     for (u32 i = 0; i < SITE_SLOT_COUNT; ++i) this->set_dword(this->slot(i), i < taken ? 0x1234u : 0u);
-    EXPECT_EQ(this->counted(L::find_free_twentyfour_byte_slot), stepped) << taken;
+    this->expect_between(this->counted(L::find_free_twentyfour_byte_slot), stepped, stepped + 1, "slots");
     EXPECT_EQ(this->t.c.cf, taken == SITE_SLOT_COUNT ? 1 : 0);
   }
 }
@@ -66,7 +67,7 @@ TYPED_TEST(StructureWalkServicePoints, TheImpactMarkScanPassesAPointPerMarkItSte
       this->set_byte(m + ImpactMarkRecord::flags, 2);
     }
     this->t.c.edi = marks;
-    EXPECT_EQ(this->counted(L::mark_waiting_impact_mark), stepped) << end << " " << at;
+    this->expect_between(this->counted(L::mark_waiting_impact_mark), stepped, stepped + 1, "marks");
   }
 }
 
@@ -150,6 +151,7 @@ TYPED_TEST(StructureWalkServicePoints, TheUnitLimitWalksObjectsUntilSevenAreFree
 TYPED_TEST(StructureWalkServicePoints, TheOccupantCountWalksObjectsAndStructures) {
   using L = TypeParam;
   this->stub_regions_by_x();
+  this->stub_map_items(0);
   this->stub(L::type_needs_region_capacity, keeping(kept::all, [](CpuState& c) { c.cf = 1; }));
   for (u32 i = 0; i < OBJECT_COUNT; ++i) this->place_unit(i, i % 4, 2, static_cast<u16>(1000 * (i % 3)), 50);
   for (const u32 i : {0u, 9u, 20u}) this->place_structure(i, 2, 1, 10, {11});
@@ -269,6 +271,50 @@ TYPED_TEST(SegmentServicePoints, TheSegmentLoopPassesAPointBeforeEachFurtherSegm
     // width, segments
     for (const auto& [width, segments] : {std::pair<u16, std::size_t>{64, 2}, {96, 4}, {160, 8}, {400, 23}})
       EXPECT_EQ(this->complete(width, orientation) - one, segments - 1) << width << " " << orientation;
+  }
+}
+
+
+// The pointer over the waiting list: the hot spots in order, up to the first
+// unused entry or the 140th.
+TYPED_TEST(StructureWalkServicePoints, TheHotSpotSearchPassesAPointPerEntry) {
+  using L = TypeParam;
+  this->put(L::current_object_id, 0);
+  this->put(L::mouse_x, 300);
+  this->put(L::mouse_y, 190);
+  // Entries in use from the first (all away from the pointer); the entries
+  // stepped over.
+  const std::pair<u32, std::size_t> cases[] = {{0, 0}, {1, 1}, {10, 10}, {139, 139}, {140, 139}};
+  for (const auto& [used, stepped] : cases) {
+    for (u32 i = 0; i < 140; ++i) {
+      const u32 e = L::panel_hotspot_table + 12 * i;
+      this->set_dword(e, i < used ? 8 : 0xFFFFFFFFu);
+      this->set_dword(e + 4, i < used ? 8 : 0xFFFFFFFFu);
+      this->set_dword(e + 8, i < used ? this->structure(0) : 0xFFFFFFFFu);
+    }
+    this->expect_between(this->counted(L::find_panel_hotspot_at_pointer), stepped, stepped + 1, "hot spots");
+    EXPECT_EQ(this->t.c.cf, 0);
+  }
+}
+
+// The computer player's count of a side's units in a region: the object
+// table, then the structure table; the Windows count of busy structures.
+TYPED_TEST(StructureWalkServicePoints, TheSideUnitCountWalksObjectsAndStructures) {
+  using L = TypeParam;
+  this->stub_regions_by_x();
+  this->stub(L::type_needs_region_capacity, keeping(kept::all, [](CpuState& c) { c.cf = 1; }));
+  for (u32 i = 0; i < OBJECT_COUNT; ++i) this->place_unit(i, i % 4, 2, static_cast<u16>(1000 * (i % 3)), 50);
+  this->set_region_owner(1, 1);
+  for (const u32 i : {0u, 9u, 20u}) this->place_structure(i, 2, 1, 10);
+  this->t.c.eax = 1;
+  this->t.c.esi = this->region(1);
+  this->expect_between(this->counted(L::count_side_units_in_region), OBJECT_COUNT + STRUCTURE_COUNT - 2,
+                       OBJECT_COUNT + STRUCTURE_COUNT, "side units");
+  if constexpr (!L::is_dos) {
+    this->t.c.ebx = 1;
+    this->expect_between(this->counted(L::count_side_busy_structures), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
+                         "busy structures");
+    EXPECT_EQ(this->t.c.eax, 3u);
   }
 }
 

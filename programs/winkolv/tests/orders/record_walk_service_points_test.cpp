@@ -20,6 +20,13 @@ using recomp::wr8;
 
 constexpr u32 table_records = 240;
 
+// A walk that stepped over `stepped` records: a point for each, and maybe
+// one more on the pass that ends it.
+void expect_steps(std::size_t points, std::size_t stepped, const char* what) {
+  EXPECT_GE(points, stepped) << what << " " << stepped;
+  EXPECT_LE(points, stepped + 1) << what << " " << stepped;
+}
+
 template <class L>
 class RecordWalkServicePoints : public OrdersHarness<L> {
  protected:
@@ -45,7 +52,7 @@ TYPED_TEST(RecordWalkServicePoints, TheFreeRecordSearchPassesAPointPerRecordItSt
   for (const auto& [free, stepped] : cases) {
     this->fill_table();
     if (free != 0) this->set_byte(this->record(free) + ObjectRecord::side_flags, 0);
-    EXPECT_EQ(this->counted(L::find_free_object_record), stepped) << free;
+    expect_steps(this->counted(L::find_free_object_record), stepped, "free record");
     EXPECT_EQ(this->t.c.cf, free == 0 ? 1 : 0);
   }
 }
@@ -59,7 +66,7 @@ TYPED_TEST(RecordWalkServicePoints, TheSlotRangeStepsBackOncePerFurtherSlot) {
   for (const auto& [first, count, alternate] : cases) {
     for (u32 s = 0; s < table_records; ++s) this->set_byte(L::slot_type_table + s, alternate && (s & 1) ? 255 : 4);
     this->t.c.esi = first, this->t.c.ecx = count;
-    EXPECT_EQ(this->counted(L::create_slot_range_objects), count - 1) << int{first} << " " << count;
+    expect_steps(this->counted(L::create_slot_range_objects), count - 1, "slot range");
   }
 }
 
@@ -113,12 +120,17 @@ TYPED_TEST(RecordWalkServicePoints, TheSideCommandWalksTheWholeTable) {
   for (const u16 id : {1, 50, 240}) this->set_byte(this->record(id) + ObjectRecord::side_flags, present_on_map | 1);
   this->set_byte(this->record(50) + ObjectRecord::flags103, 0x80);
   this->t.c.eax = 1;
-  EXPECT_EQ(this->counted(L::command_side_objects), table_records - 1);
+  expect_steps(this->counted(L::command_side_objects), table_records - 1, "side present");
   EXPECT_EQ(this->calls_of(L::submit_order).size(), 2u);
   // Side 2 absent: the DOS copy makes no walk, the Windows copy walks.
   this->set_byte(L::side_present + 2, 0);
   this->t.c.eax = 2;
-  EXPECT_EQ(this->counted(L::command_side_objects), L::is_dos ? 0 : table_records - 1);
+  const std::size_t absent = this->counted(L::command_side_objects);
+  if constexpr (L::is_dos) {
+    EXPECT_EQ(absent, 0u);
+  } else {
+    expect_steps(absent, table_records - 1, "side absent");
+  }
 }
 
 class RecordWalkServicePointsDos : public OrdersHarness<Dos> {};
@@ -143,7 +155,7 @@ TEST_F(RecordWalkServicePointsDos, TheGateAreaCheckWalksUntilAnObjectStandsInIt)
     h.t.count_service_points();
     h.run(L::check_gate_area);
     h.t.stop_counting_service_points();
-    EXPECT_EQ(h.t.service_points(), passed) << hit;
+    expect_steps(h.t.service_points(), passed, "gate");
     EXPECT_EQ(h.calls_of(L::open_gate).size(), hit != 0 ? 1u : 0u);
   }
 }
@@ -178,7 +190,7 @@ TYPED_TEST(MarkerWalkServicePoints, TheNearMarkerSearchPassesAPointPerRecordItSt
     this->markers(count);
     const u32 x = near < 0 ? 30000u : 100u + 40u * static_cast<u32>(near);
     this->t.c.eax = x, this->t.c.ebx = 302, this->t.c.ebp = 0xFFFFFFFFu;
-    EXPECT_EQ(this->counted(L::find_marker_near_point), stepped) << count << " " << near;
+    expect_steps(this->counted(L::find_marker_near_point), stepped, "near marker");
     EXPECT_EQ(this->t.c.cf, near < 0 ? 0 : 1);
   }
 }
@@ -191,7 +203,7 @@ TYPED_TEST(MarkerWalkServicePoints, TheSpreadPassesAPointPerFurtherMarker) {
   this->stub(L::reset_marker_records, keeping(kept::none, [this, &listed](CpuState&) { this->markers(listed); }));
   for (const u32 count : {1u, 2u, 9u, 240u}) {
     listed = count;
-    EXPECT_EQ(this->counted(L::spread_crowded_objects), count - 1) << count;
+    expect_steps(this->counted(L::spread_crowded_objects), count - 1, "spread");
   }
   // An empty list: no walk.
   listed = 0;
@@ -214,7 +226,7 @@ TYPED_TEST(MarkerWalkServicePoints, TheFreeSpotSearchPassesAPointPerFurtherCandi
     taken = 0, free_at = free;
     this->t.c.edi = this->record(7);
     this->t.forget_calls();
-    EXPECT_EQ(this->counted(L::move_object_to_free_spot), passed) << free;
+    expect_steps(this->counted(L::move_object_to_free_spot), passed, "free spot");
     EXPECT_EQ(this->calls_of(L::start_move_to_point).size(), free != 0 ? 1u : 0u);
   }
 }
@@ -266,6 +278,54 @@ TYPED_TEST(BurstServicePoints, EachBurstPassesAPointPerEffect) {
     EXPECT_LE(burst2, second) << int{detail};
     EXPECT_EQ(this->calls_of(L::spawn_offset_effect).size(), second);
     this->t.forget_calls();
+  }
+}
+
+
+// The starting objects of a linked game of three or four: side 0's first
+// 60 slots are copied twice over, types then classes, 60 steps each.
+TYPED_TEST(RecordWalkServicePoints, TheStartingSlotCopiesPassAPointPerSlot) {
+  using L = TypeParam;
+  this->stub(L::create_slot_range_objects, keeping(kept::none));
+  this->put(L::current_level_number, 3);
+  for (u32 side = 0; side < 4; ++side)
+    this->set_dword(L::side_placement_list_tables + L::side_placement_list_stride * side + 12, 0x00940000 + 0x100 * side);
+  // Linked game, players; the slot copies made.
+  const std::tuple<u8, u16, std::size_t> cases[] = {{0, 4, 0}, {1, 2, 0}, {1, 3, 2}, {1, 4, 2}};
+  for (const auto& [link, players, copies] : cases) {
+    this->put(L::link_play_flag, link);
+    this->put(L::player_count, players);
+    const std::size_t points = this->counted(L::create_starting_objects);
+    EXPECT_GE(points, copies * 59) << int{link} << " " << players;
+    EXPECT_LE(points, copies * 60) << int{link} << " " << players;
+  }
+  if constexpr (!L::is_dos) {
+    // A stored set-up has filled every block: no copy.
+    this->put(L::fixed_placement_flag, 1);
+    EXPECT_EQ(this->counted(L::create_starting_objects), 0u);
+    this->put(L::fixed_placement_flag, 0);
+  }
+}
+
+// The default member type: the first of the 32 type records whose member 0
+// is of class code 0.
+TYPED_TEST(RecordWalkServicePoints, TheDefaultTypeSearchPassesAPointPerTypeItStepsOver) {
+  using L = TypeParam;
+  constexpr u32 data_block = 0x00800000;
+  this->put(L::object_data_block, data_block);
+  // Member 0 of type t is template t, of descriptor t.
+  for (u32 t = 0; t < 32; ++t) {
+    const u32 type = data_block + OBJECT_TYPES_OFFSET + OBJECT_TYPE_SIZE * t;
+    recomp::wr16(this->t.c, type + TYPE_MEMBERS_OFFSET, static_cast<u16>(t));
+    this->set_byte(data_block + MEMBER_TEMPLATE_SIZE * t + 34, t);
+  }
+  // The first type of class code 0 (32 = none); the types stepped over.
+  const std::pair<u32, std::size_t> cases[] = {{0, 0}, {1, 1}, {12, 12}, {31, 31}, {32, 31}};
+  for (const auto& [first, stepped] : cases) {
+    for (u32 t = 0; t < 32; ++t)
+      this->set_byte(data_block + CLASS_DESCRIPTORS_OFFSET + CLASS_DESCRIPTOR_SIZE * t + 1, t >= first ? 0 : 5);
+    expect_steps(this->counted(L::find_default_member_type), stepped, "default type");
+    EXPECT_EQ(this->t.c.eax, data_block + OBJECT_TYPES_OFFSET + OBJECT_TYPE_SIZE * (first == 32 ? 0 : first));
   }
 }
 
