@@ -194,5 +194,43 @@ TEST(DrawingLoopServicePointsDos, TheBlinkBlockCopiesPassPointsPerRowAndByte) {
   }
 }
 
+// The planar pointer background: up to 16 rows set aside from the shown
+// page, and put back when the pointer has moved.
+TEST(DrawingLoopServicePointsDos, ThePointerBackgroundPassesAPointPerRow) {
+  PlanarPageMachine p(0);
+  p.put(Dos::shown_page_segment, 0xA001);
+  p.put(Dos::pointer_suspended, 0);
+  p.put(Dos::pointer_shown, 1);
+  const auto points = [&p](u16 x, u16 y) {
+    p.t.c.eax = x, p.t.c.ebx = y;
+    p.t.forget_service_points();
+    p.t.count_service_points();
+    p.run(Dos::update_pointer_background_planar);
+    p.t.stop_counting_service_points();
+    return p.t.service_points();
+  };
+  // Where the background was held (rows, 0 = none), the new point; the rows
+  // put back and the rows set aside.
+  struct Case {
+    u8 held;
+    u16 x, y;
+    std::size_t back, aside;
+  };
+  const Case cases[] = {{0, 50, 60, 0, 16}, {0, 50, 190, 0, 10}, {0, 50, 199, 0, 1},
+                        {16, 80, 60, 16, 16}, {10, 80, 60, 10, 16}, {16, 80, 195, 16, 5}};
+  for (const Case& k : cases) {
+    p.put(Dos::pointer_background_saved, k.held != 0 ? 1 : 0);
+    p.put(Dos::pointer_background_rows, k.held);
+    p.put(Dos::pointer_background_address, 0xA0010 + 82 * 30);
+    p.put(Dos::pointer_background_x, 1);
+    p.put(Dos::pointer_background_y, 1);
+    const std::size_t n = points(k.x, k.y);
+    const std::size_t loops = (k.back != 0) + (k.aside != 0);
+    EXPECT_GE(n, k.back + k.aside - loops) << k.x << " " << k.y;
+    EXPECT_LE(n, k.back + k.aside) << k.x << " " << k.y;
+    EXPECT_EQ(p.get(Dos::pointer_background_rows), k.aside);
+  }
+}
+
 }  // namespace
 }  // namespace kolv::testing
