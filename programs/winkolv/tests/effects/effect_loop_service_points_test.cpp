@@ -3,6 +3,7 @@
 // by record and the update pass over the table.
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 #include "effects/effect_records.h"
 #include "effects/effect_update.h"
@@ -96,14 +97,17 @@ TYPED_TEST(EffectLoopServicePoints, TheSpawnsPassAPointBeforeEachFurtherRecord) 
 TYPED_TEST(EffectLoopServicePoints, TheDirectBurstsPassAPointBetweenTheirPasses) {
   using L = TypeParam;
   this->script_random({});
+  std::vector<recomp::Routine> debris = {L::spawn_object_debris};
+  if constexpr (L::is_dos) debris.push_back(L::spawn_object_debris_grounded);
   for (const u32 free : {0u, 100u}) {
-    for (const u16 count : {1, 2, 7, 30}) {
-      this->script_free_records(free);
-      this->t.c.eax = 500, this->t.c.ebx = 600, this->t.c.ecx = count, this->t.c.edx = 0xFFF0;
-      const std::size_t passed = this->counted(L::spawn_object_debris);
-      EXPECT_GE(passed, count - 1u) << count << " " << free;
-      EXPECT_LE(passed, count) << count << " " << free;
-    }
+    for (const recomp::Routine r : debris)
+      for (const u16 count : {1, 2, 7, 30}) {
+        this->script_free_records(free);
+        this->t.c.eax = 500, this->t.c.ebx = 600, this->t.c.ecx = count, this->t.c.edx = 0xFFF0;
+        const std::size_t passed = this->counted(r);
+        EXPECT_GE(passed, count - 1u) << std::hex << r.address << std::dec << " " << count << " " << free;
+        EXPECT_LE(passed, count) << std::hex << r.address << std::dec << " " << count << " " << free;
+      }
     this->script_free_records(free);
     const std::size_t shower = this->counted(L::spawn_dot_shower);
     EXPECT_GE(shower, 9u) << free;
