@@ -29,8 +29,13 @@ bool blink_switched_off(CpuState& c) { return get(c, D::background_colour_flag) 
   vga::out16(c, vga::sequencer_index, vga::all_planes_mask);
   for (c.ecx = block_rows; c.ecx != 0; --c.ecx) {
     const u32 esi = c.esi, edi = c.edi;
-    for (u32 i = 0; i < block_bytes; ++i) recomp::wr8(c, edi + i, recomp::rd8(c, esi + i));
+    recomp::wr8(c, edi, recomp::rd8(c, esi));
+    for (u32 i = 1; i < block_bytes; ++i) {
+      recomp::wr8(c, edi + i, recomp::rd8(c, esi + i));
+      recomp::service_check(c);
+    }
     c.esi = esi + from_step, c.edi = edi + to_step;
+    recomp::service_check(c);
   }
   return true;
 }

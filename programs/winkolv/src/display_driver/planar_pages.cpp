@@ -222,6 +222,7 @@ namespace {
     recomp::move_string(c, 1, 0);
     recomp::move_string(c, 1, 0);
     (to_buffer ? c.esi : c.edi) += planar_row_bytes - 2;
+    recomp::service_check(c);
   }
   return true;
 }

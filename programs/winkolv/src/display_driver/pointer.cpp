@@ -74,6 +74,7 @@ void move_background_rows(CpuState& c, u32 rows, u32 source_step, u32 destinatio
     for (u32 b = 0; b < pointer_row_bytes; ++b) recomp::wr8(c, c.edi + b, recomp::rd8(c, c.esi + b));
     c.esi += source_step;
     c.edi += destination_step;
+    recomp::service_check(c);
   }
 }
 

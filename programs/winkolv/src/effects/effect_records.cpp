@@ -97,7 +97,10 @@ template <class L>
 void clear_effect_table(CpuState& c) {
   recomp::function_entry(c, L::clear_effect_table);
   u32 r = L::effect_table;
-  for (u32 n = 0; n < effect_table_records; ++n, r += EffectRecord::size) wr16(c, r + EffectRecord::x, effect_free);
+  for (u32 n = 0; n < effect_table_records; ++n, r += EffectRecord::size) {
+    wr16(c, r + EffectRecord::x, effect_free);
+    recomp::service_check(c);
+  }
   c.edi = r;
   c.cf = 1;
   recomp::guest_return(c);

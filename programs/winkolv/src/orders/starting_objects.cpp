@@ -152,6 +152,7 @@ void create_starting_objects(CpuState& c) {
         const u8 value = rd8(c, table + i);
         wr8(c, table + LINKED_BLOCK + i, value);
         wr8(c, table + 3 * LINKED_BLOCK + i, value);
+        recomp::service_check(c);
       }
   }
   const u32 sides = get(c, L::player_count) == 3 ? 3 : 4;
