@@ -1,5 +1,8 @@
 // The loops of the text screen's output routines pass the service point, so
 // that the pointer's event routine can run between their steps.
+#include <string>
+#include <vector>
+
 #include "text_screen_fixture.h"
 
 namespace kolv {
@@ -39,6 +42,21 @@ TYPED_TEST(TextScreenServicePoints, ATextPassesOneAByte) {
   }
 }
 
+// Codes are read like letters: a new line, an ignored byte, the colour
+// codes and the written space each take a read of their own.
+TYPED_TEST(TextScreenServicePoints, CodesTakeAReadEach) {
+  using L = TypeParam;
+  const std::vector<u8> text = {'A', 13, 'B', 10, 0x84, 0x9E, 'C', 17, 0xA1, '$'};
+  const std::size_t before_the_end = text.size() - 1;
+  this->store(texts, text);
+  this->t.c.esi = texts;
+  this->t.c.edi = 0;
+  recomp::set_ah(this->t.c, 0x07);
+  const std::size_t n = this->counted(L::print_text);
+  EXPECT_GE(n, before_the_end);
+  EXPECT_LE(n, before_the_end + 1);
+}
+
 TYPED_TEST(TextScreenServicePoints, EightDigitsPassSevenOrEight) {
   using L = TypeParam;
   this->t.c.eax = 0x12AB;
@@ -61,6 +79,14 @@ TYPED_TEST(TextScreenServicePoints, ABoxPassesOneBetweenMiddleRows) {
     h.t.c.eax = 0xB0;
     EXPECT_GE(h.counted(L::draw_text_box), height - 3u);
   }
+}
+
+// The frame's side and middle columns are drawn row by row down the
+// screen: at least one loop over the 35 rows of the blue sides, one over the
+// 34 rows of its middle columns and one over the 13 rows of the red part.
+TYPED_TEST(TextScreenServicePoints, TheFramesColumnsPassOneARow) {
+  using L = TypeParam;
+  EXPECT_GE(this->counted(L::draw_error_screen_frame), 34u + 33u + 12u);
 }
 
 }  // namespace

@@ -53,5 +53,32 @@ TYPED_TEST(SightLineServicePoints, TheWalksPassOneBetweenSteps) {
   }
 }
 
+// Every entry walks the same loop: one cell tested a pass on a clear line,
+// and one service point between passes (or one a pass).
+TYPED_TEST(SightLineServicePoints, EveryEntryPassesOneBetweenTheCellsItTests) {
+  using L = TypeParam;
+  struct Case {
+    recomp::Routine entry;
+    u32 eax, ecx, edx, esi, ebp;
+  };
+  const Case cases[] = {
+      {L::check_line_of_sight, 40, 200, 40, 0, 0},
+      {L::check_sight_to_map_item, 0x0304, 0, 0, 0, 0},
+      {L::check_sight_to_mover, 0x0504, 0, 0, 0, 0},
+      {L::check_sight_between_records, 0, 0, 0, object_record<L>(4), object_record<L>(9)},
+      {L::check_sight_between_objects, 0x0904, 0, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << k.entry.address);
+    SightLineServicePoints<L> w;
+    w.t.c.eax = k.eax, w.t.c.ebx = 40, w.t.c.ecx = k.ecx, w.t.c.edx = k.edx, w.t.c.esi = k.esi, w.t.c.ebp = k.ebp;
+    const std::size_t n = w.counted(k.entry);
+    EXPECT_FALSE(w.t.c.cf);
+    ASSERT_GT(w.cells_tested, 0u);
+    EXPECT_GE(n, w.cells_tested - 1u);
+    EXPECT_LE(n, w.cells_tested);
+  }
+}
+
 }  // namespace
 }  // namespace kolv::testing
