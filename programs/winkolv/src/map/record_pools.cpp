@@ -11,11 +11,14 @@ void find_free_record(CpuState& c, u32 table, u32 count, u32 record_size) {
   c.edi = table;
   c.eax = 0xFFFFFFFFu;
   bool found = false;
-  for (c.ecx = count; c.ecx != 0; --c.ecx, c.edi += record_size)
+  for (c.ecx = count; c.ecx != 0;) {
     if (recomp::rd16(c, c.edi) == 0xFFFF) {
       found = true;
       break;
     }
+    c.edi += record_size;
+    if (--c.ecx != 0) recomp::service_check(c);
+  }
   c.ecx = recomp::pop32(c);
   c.eax = recomp::pop32(c);
   c.cf = !found;

@@ -261,6 +261,7 @@ void start_state_43_near_roamer(CpuState& c) {
     put(c, L::roamer_contact_x, px);
     put(c, L::roamer_contact_y, py);
     for (u32 i = 0; i < OBJECT_COUNT; ++i) {
+      if (i != 0) recomp::service_check(c);  // the jump back to the next object
       const u32 o = L::object_table + i * OBJECT_RECORD_SIZE;
       c.edi = o;
       if (!(rd8(c, o + ObjectRecord::side_flags) & 4)) continue;

@@ -137,6 +137,7 @@ void test_step_collision(CpuState& c) {
   const i8 dy = static_cast<i8>(recomp::dh(c));
   const Direction across_x = dx > 0 ? Direction::right : Direction::left;
   const Direction across_y = dy > 0 ? Direction::down : Direction::up;
+  recomp::service_check(c);  // between the set-up and the tests
   if (dx == 0 && dy == 0) {
     c.cf = 0;
   } else if (dx == 0) {
@@ -149,6 +150,7 @@ void test_step_collision(CpuState& c) {
     const u16 y = rd16(c, o + ObjectRecord::y);
     const u32 cell = c.edi;
     direction_test<L>(c, across_x);
+    recomp::service_check(c);  // between the two tests
     c.edi = cell;
     direction_test<L>(c, across_y);
     wr16(c, o + ObjectRecord::y, y);

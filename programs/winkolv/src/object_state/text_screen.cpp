@@ -206,6 +206,7 @@ void write_hex8(CpuState& c) {
     recomp::set_dl(c, recomp::dl(c) + (recomp::dl(c) < 10 ? '0' : 'A' - 10));
     wr8(c, c.edi, recomp::dl(c));
     c.edi -= 1;
+    if (c.ecx != 1) recomp::service_check(c);
   }
   recomp::guest_return(c);
 }

@@ -58,6 +58,7 @@ void lookup_entry_rectangles(CpuState& c) {
           listed = false;
           break;
         }
+        recomp::service_check(c);
       }
       if (!listed) {
         wr32(c, c.esi - 4, c.edi);
