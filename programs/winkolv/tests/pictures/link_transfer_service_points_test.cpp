@@ -19,12 +19,13 @@ class LinkTransferServicePoints : public ReleaseHarness<Win> {
  public:
   LinkTransferServicePoints() {
     for (recomp::Routine r : {L::wait_service_step, L::take_key_press, L::reset_link_message_buffers,
-                              L::link_send_message, L::send_packed_link_message})
+                              L::link_send_message})
       stub(r, {.body = {}, .kept = kept_registers::none});
     stub(L::show_link_transfer_progress);
     stub(L::poll_link_messages, {.body = [this](CpuState& c) { c.cf = polls++ >= answer_after; },
                                  .kept = kept_registers::none});
   }
+  void stub_the_packing() { stub(L::send_packed_link_message, {.body = {}, .kept = kept_registers::none}); }
   void stub_the_senders() {
     for (recomp::Routine r : {L::send_block_in_pieces, L::send_block_in_packed_pieces})
       stub(r, {.body = [this](CpuState&) { ++sends; }, .kept = kept_registers::ebp});
@@ -84,6 +85,7 @@ TEST_F(LinkTransferServicePoints, ThePiecesAndTheGroupsWaitsPassItOnTheirWay) {
       {L::send_block_in_pieces, 400, 4, 4, 1},
       {L::send_block_in_packed_pieces, 200, 0, 9, 3},
   };
+  stub_the_packing();
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << k.routine.address << std::dec << " " << k.length);
     t.forget_calls();
@@ -98,6 +100,24 @@ TEST_F(LinkTransferServicePoints, ThePiecesAndTheGroupsWaitsPassItOnTheirWay) {
     EXPECT_EQ(polls, k.groups * (k.unanswered + 1));
     EXPECT_GE(n, k.pieces - 1 + k.groups * k.unanswered);
     EXPECT_LE(n, k.pieces + k.groups * (k.unanswered + 1));
+  }
+}
+
+// The packing turns each group of eight bytes into ten: g groups pass at
+// least g - 1 service points on the way from group to group (and no more
+// than one per byte and group besides).
+TEST_F(LinkTransferServicePoints, ThePackingPassesItFromGroupToGroup) {
+  for (const u32 length : {16u, 23u, 80u, 800u}) {
+    SCOPED_TRACE(length);
+    const u32 groups = length / 8;
+    t.forget_calls();
+    t.c.esi = block_data;
+    t.c.ecx = length;
+    const std::size_t n = count(L::send_packed_link_message);
+    ASSERT_EQ(calls_of(L::link_send_message).size(), 1u);
+    EXPECT_EQ(calls_of(L::link_send_message)[0].ecx, 10 * groups);
+    EXPECT_GE(n, groups - 1);
+    EXPECT_LE(n, 9 * groups);
   }
 }
 
