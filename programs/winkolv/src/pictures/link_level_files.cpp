@@ -358,6 +358,7 @@ void send_packed_link_message(CpuState& c) {
     recomp::wr8(c, out + 9, flags & 0x0F);
     in += 8;
     out += 10;
+    recomp::service_check(c);
   }
   c.esi = L::packed_message_buffer;
   c.ecx = groups * 10;
