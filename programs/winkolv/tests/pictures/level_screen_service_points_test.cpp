@@ -5,6 +5,7 @@
 // (copies of titles, the display's set-up) don't blur the count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -122,6 +123,37 @@ TYPED_TEST(LoadingScreenServicePoints, ALinkedGamePassesItAfterEachMissingSidePi
   const Visits v = this->run_counting();
   ASSERT_EQ(this->opened, (std::vector<std::string>{"Wide1.lbm", "Wide2.lbm", "Wide3.lbm"}));
   for (std::size_t k = 1; k < 3; ++k) EXPECT_GE(v.count(k) ? v.at(k) : 0u, 1u) << k;
+}
+
+// A linked game's picture name is copied character by character, at most
+// eight before ".lbm": c characters pass c - 1 or c service points on the
+// way (eight at most), and the extension's few more at most.
+TYPED_TEST(LoadingScreenServicePoints, TheSidesPictureNameIsCopiedWithTheServicePoint) {
+  using L = TypeParam;
+  const std::string names[] = {"a", "hill", "abcdefgh", "abcdefghijk"};
+  struct Outcome {
+    recomp::Routine routine;
+    u32 side_names;
+  };
+  const Outcome routines[] = {{L::pick_side_loading_picture, L::side_loading_picture_lists},
+                              {L::load_victory_picture, L::victory_side_names},
+                              {L::load_defeat_picture, L::defeat_side_names}};
+  this->put(L::link_game_flag, 1);
+  for (const Outcome& o : routines) {
+    for (const std::string& name : names) {
+      SCOPED_TRACE(::testing::Message() << std::hex << o.routine.address << std::dec << " " << name);
+      for (u32 k = 0; k < 16; ++k) this->set_dword(o.side_names + 4 * k, names_area + 0x600);
+      this->write_text(names_area + 0x600, name);
+      this->forget();
+      this->missing_names.clear();
+      this->t.count_service_points();
+      this->run(o.routine);
+      this->t.stop_counting_service_points();
+      const std::size_t copied = std::min<std::size_t>(name.size(), 8);
+      EXPECT_GE(this->t.service_points() + 1, copied);
+      EXPECT_LE(this->t.service_points(), copied + 5);
+    }
+  }
 }
 
 // ---- The result pictures' tries ----
