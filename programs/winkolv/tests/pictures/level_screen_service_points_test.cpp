@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display_driver/driver.h"
@@ -128,31 +129,26 @@ TYPED_TEST(LoadingScreenServicePoints, ALinkedGamePassesItAfterEachMissingSidePi
 // A linked game's picture name is copied character by character, at most
 // eight before ".lbm": c characters pass c - 1 or c service points on the
 // way (eight at most), and the extension's few more at most.
+const std::string linked_names[] = {"a", "hill", "abcdefgh", "abcdefghijk"};
+bool copied_with_service_points(std::size_t points, const std::string& name) {
+  const std::size_t copied = std::min<std::size_t>(name.size(), 8);
+  return points + 1 >= copied && points <= copied + 5;
+}
+
 TYPED_TEST(LoadingScreenServicePoints, TheSidesPictureNameIsCopiedWithTheServicePoint) {
   using L = TypeParam;
-  const std::string names[] = {"a", "hill", "abcdefgh", "abcdefghijk"};
-  struct Outcome {
-    recomp::Routine routine;
-    u32 side_names;
-  };
-  const Outcome routines[] = {{L::pick_side_loading_picture, L::side_loading_picture_lists},
-                              {L::load_victory_picture, L::victory_side_names},
-                              {L::load_defeat_picture, L::defeat_side_names}};
   this->put(L::link_game_flag, 1);
-  for (const Outcome& o : routines) {
-    for (const std::string& name : names) {
-      SCOPED_TRACE(::testing::Message() << std::hex << o.routine.address << std::dec << " " << name);
-      for (u32 k = 0; k < 16; ++k) this->set_dword(o.side_names + 4 * k, names_area + 0x600);
-      this->write_text(names_area + 0x600, name);
-      this->forget();
-      this->missing_names.clear();
-      this->t.count_service_points();
-      this->run(o.routine);
-      this->t.stop_counting_service_points();
-      const std::size_t copied = std::min<std::size_t>(name.size(), 8);
-      EXPECT_GE(this->t.service_points() + 1, copied);
-      EXPECT_LE(this->t.service_points(), copied + 5);
-    }
+  for (const std::string& name : linked_names) {
+    SCOPED_TRACE(name);
+    for (u32 k = 0; k < 16; ++k) this->set_dword(L::side_loading_picture_lists + 4 * k, names_area + 0x600);
+    this->write_text(names_area + 0x600, name);
+    this->forget();
+    this->missing_names.clear();
+    this->t.count_service_points();
+    this->run(L::pick_side_loading_picture);
+    this->t.stop_counting_service_points();
+    EXPECT_EQ(this->opened.size(), 1u);
+    EXPECT_TRUE(copied_with_service_points(this->t.service_points(), name)) << this->t.service_points();
   }
 }
 
@@ -210,6 +206,26 @@ TYPED_TEST(ResultPictureServicePoints, EachMissingPictureIsFollowedByOneServiceP
       this->t.stop_counting_service_points();
       EXPECT_EQ(this->opened.size(), k.tries);
       EXPECT_EQ(v, one_per_step_between(k.tries));
+    }
+  }
+}
+
+TYPED_TEST(ResultPictureServicePoints, TheSidesPictureNameIsCopiedWithTheServicePoint) {
+  using L = TypeParam;
+  this->put(L::link_game_flag, 1);
+  for (const auto& [routine, side_names] : {std::pair{L::load_victory_picture, L::victory_side_names},
+                                            std::pair{L::load_defeat_picture, L::defeat_side_names}}) {
+    for (const std::string& name : linked_names) {
+      SCOPED_TRACE(::testing::Message() << std::hex << routine.address << std::dec << " " << name);
+      for (u32 k = 0; k < 16; ++k) this->set_dword(side_names + 4 * k, names_area + 0x600);
+      for (u32 i = 0; i <= name.size(); ++i)
+        this->set_byte(names_area + 0x600 + i, i < name.size() ? static_cast<u8>(name[i]) : 0);
+      this->t.forget_calls();
+      this->t.count_service_points();
+      this->run(routine);
+      this->t.stop_counting_service_points();
+      EXPECT_EQ(this->calls_of(L::load_lbm_picture).size(), 1u);
+      EXPECT_TRUE(copied_with_service_points(this->t.service_points(), name)) << this->t.service_points();
     }
   }
 }
