@@ -97,18 +97,19 @@ TEST_F(SlotChooserServicePoints, TheListPassesItBetweenItsFourRows) {
   }
 }
 
-// The dialog passes one service point per frame that goes on; Esc on frame
+// The dialog passes one service point per frame that goes on, also on a
+// frame whose finished OK press is ignored for an empty slot; Esc on frame
 // k ends it after k - 1 of them. Frame and list are stubbed here, and the
 // first slot is used, so that the count is the dialog's own.
 TEST_F(SlotChooserServicePoints, TheDialogPassesItOncePerFrameThatGoesOn) {
   for (const recomp::Routine r :
        {L::save_menu_state, L::restore_menu_state, L::set_hotspot_list, L::run_palette_fade_step,
         L::chooser_select_previous, L::chooser_select_next, L::copy_level_list_tables, L::draw_slot_chooser_frame,
-        L::draw_slot_chooser_list, L::poll_hotspots, L::scan_save_slots, L::draw_front_end_indicators})
+        L::draw_slot_chooser_list, L::scan_save_slots, L::draw_front_end_indicators})
     stub(r, {.kept = kept::none});
   stub(L::load_chooser_entry_text, {.body = [this](CpuState& c) { c.eax = t.calls().back().eax; },
                                     .kept = kept::all & ~kept::eax});
-  u32 frames = 0, escape_at = 0;
+  u32 frames = 0, escape_at = 0, ok_on_empty_at = 0;
   stub(L::take_key_press, {.body =
                                [&frames, &escape_at](CpuState& c) {
                                  ++frames;
@@ -117,14 +118,30 @@ TEST_F(SlotChooserServicePoints, TheDialogPassesItOncePerFrameThatGoesOn) {
                                  c.cf = key != 0;
                                },
                            .kept = kept::none});
+  // From frame `ok_on_empty_at` on the OK press has run its course on an
+  // empty slot.
+  stub(L::poll_hotspots, {.body =
+                              [this, &frames, &ok_on_empty_at](CpuState&) {
+                                if (ok_on_empty_at != 0 && frames >= ok_on_empty_at) {
+                                  put(L::chooser_selected, 5);
+                                  put(L::chooser_ok_state, 10);
+                                }
+                              },
+                          .kept = kept::none});
   use_slots({0, 3});
   put(L::level_list_mode, 0);
-  for (const u32 k : {1u, 2u, 7u}) {
-    SCOPED_TRACE(k);
+  struct Case {
+    u32 escape_at, ok_on_empty_at;
+  };
+  for (const Case& k : {Case{1, 0}, Case{2, 0}, Case{7, 0}, Case{2, 1}, Case{6, 2}}) {
+    SCOPED_TRACE(::testing::Message() << "Esc on frame " << k.escape_at << ", OK on an empty slot from frame "
+                                      << k.ok_on_empty_at);
     frames = 0;
-    escape_at = k;
-    EXPECT_EQ(count(L::run_slot_chooser), k - 1);
-    EXPECT_EQ(frames, k);
+    escape_at = k.escape_at;
+    ok_on_empty_at = k.ok_on_empty_at;
+    put(L::chooser_ok_state, 0);
+    EXPECT_EQ(count(L::run_slot_chooser), k.escape_at - 1);
+    EXPECT_EQ(frames, k.escape_at);
     EXPECT_EQ(t.c.cf, 1);
   }
 }
