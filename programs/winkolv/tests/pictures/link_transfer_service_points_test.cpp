@@ -4,6 +4,7 @@
 // pieces' loop and the wait for a group's acknowledgement pass theirs too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "../core_services/release_harness.h"
@@ -118,6 +119,25 @@ TEST_F(LinkTransferServicePoints, ThePackingPassesItFromGroupToGroup) {
     EXPECT_EQ(calls_of(L::link_send_message)[0].ecx, 10 * groups);
     EXPECT_GE(n, groups - 1);
     EXPECT_LE(n, 9 * groups);
+  }
+}
+
+// The progress panel fills its bar of six rows step by step, one step per
+// percent: whether its loop goes by the steps or by the rows, a bar of p
+// percent passes at least min(p - 1, 5) service points on its way, and no
+// more than once per pixel and step.
+TEST_F(LinkTransferServicePoints, TheProgressBarIsFilledWithTheServicePoint) {
+  constexpr u32 slot_zero_routine = 0x00F00000;
+  set_dword(L::render_driver_table, slot_zero_routine);
+  t.stub(slot_zero_routine, {.body = {}, .kept = kept_registers::none});
+  stub(L::show_link_status_win);
+  for (const u32 percent : {1u, 37u, 100u}) {
+    SCOPED_TRACE(percent);
+    t.c.eax = percent;
+    t.c.ebx = percent;
+    const std::size_t n = count(L::draw_link_progress_panel);
+    EXPECT_GE(n, std::min(percent - 1, 5u));
+    EXPECT_LE(n, 7 * percent);
   }
 }
 
