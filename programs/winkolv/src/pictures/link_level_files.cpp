@@ -358,6 +358,7 @@ void send_packed_link_message(CpuState& c) {
     recomp::wr8(c, out + 9, flags & 0x0F);
     in += 8;
     out += 10;
+    recomp::service_check(c);
   }
   c.esi = L::packed_message_buffer;
   c.ecx = groups * 10;
@@ -394,9 +395,11 @@ void draw_link_progress_panel(CpuState& c) {
   const u32 pixels = image_pixels(image, panel_rows);
   for (u32 k = 0; k < panel_picture_dwords; ++k)
     recomp::wr32(c, pixels + 4 * k, rd32(c, L::link_progress_picture + 4 * k));
-  for (u32 column = 0; column < percentage; ++column)
+  for (u32 column = 0; column < percentage; ++column) {
     for (u32 row = 0; row < bar_rows; ++row)
       recomp::wr8(c, pixels + (bar_top + row) * panel_row_bytes + bar_left + column, bar_colour);
+    recomp::service_check(c);
+  }
 
   // The pixels go into the image's plane groups before it is drawn.
   const u16 current_image = get(c, L::image_load_number);

@@ -215,6 +215,7 @@ void pick_side_loading_picture(CpuState& c) {
       if (ch == 0) break;
       wr8(c, L::loading_picture_name + length, ch);
       ++length;
+      recomp::service_check(c);
     }
     for (u32 k = 0; k < sizeof picture_extension; ++k)
       wr8(c, L::loading_picture_name + length + k, static_cast<u8>(picture_extension[k]));

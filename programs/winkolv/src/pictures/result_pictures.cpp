@@ -53,6 +53,7 @@ void load_result_picture(CpuState& c) {
       if (ch == 0) break;
       wr8(c, T::name_buffer + length, ch);
       ++length;
+      recomp::service_check(c);
     }
     for (u32 i = 0; i < sizeof picture_extension; ++i) {
       wr8(c, T::name_buffer + length + i, static_cast<u8>(picture_extension[i]));

@@ -162,6 +162,7 @@ void copy_side_word(CpuState& c, u32 from, u32& to, u32 line_end) {
     const u8 ch = rd8(c, at);
     if (ch == word_end || ch == 0) break;
     wr8(c, to++, ch);
+    recomp::service_check(c);
   }
 }
 
@@ -172,6 +173,7 @@ void copy_text(CpuState& c, u32 from, u32& to, u32 line_end) {
     const u8 ch = rd8(c, at);
     if (ch == 0) break;
     wr8(c, to++, ch);
+    recomp::service_check(c);
   }
 }
 
