@@ -160,7 +160,7 @@ TYPED_TEST(MenuFrameServicePoints, EveryFrameThatGoesOnPassesOne) {
   }
 }
 
-// A No in the load question and a sub-screen that hands back to the main
+// A No in the load or the overwrite question and a sub-screen that hands back to the main
 // menu go on with the next frame as a plain frame does.
 TYPED_TEST(MenuFrameServicePoints, GoingOnAfterAQuestionOrASubScreenPassesOne) {
   using L = TypeParam;
@@ -177,6 +177,21 @@ TYPED_TEST(MenuFrameServicePoints, GoingOnAfterAQuestionOrASubScreenPassesOne) {
     // Frames 1 and 2 unshown, frame 3 asks and goes on unshown, then five shown.
     expect_one_per_pass(f.count_until_closed(L::load_game_screen, 5), 8);
     EXPECT_EQ(f.calls_of(L::confirm_load_slot).size(), 1u);
+  }
+  {
+    SCOPED_TRACE("overwrite question answered No");
+    Fresh<MenuServicePoints<L>> f;
+    u32 reads = 0;
+    f.stub(L::read_menu_key, {.body = [&reads](CpuState& c) {
+                                ++reads;
+                                c.eax = reads == 4 ? 13 : 0;
+                                c.cf = c.eax != 0;
+                              }});
+    f.stub(L::confirm_overwrite_slot, {.body = [](CpuState& c) { c.cf = 1; }});
+    // Frames 1 and 2 unshown, frame 3 shown, frame 4 asks and goes on
+    // unshown, then four more shown.
+    expect_one_per_pass(f.count_until_closed(L::save_game_menu, 5), 8);
+    EXPECT_EQ(f.calls_of(L::confirm_overwrite_slot).size(), 1u);
   }
   {
     SCOPED_TRACE("options screen handing back to the main menu");

@@ -12,6 +12,12 @@ namespace {
 
 namespace kept = recomp::testing::kept_registers;
 
+// A machine of its own for each case of a table.
+template <class Fixture>
+struct Fresh final : Fixture {
+  void TestBody() override {}
+};
+
 template <class L>
 class GameStartServicePoints : public ReleaseHarness<L> {
  public:
@@ -63,6 +69,42 @@ TYPED_TEST(GameStartServicePoints, TheSlotVariantsPassOnePerSlot) {
     EXPECT_GE(count, 239u);
     EXPECT_LE(count, 240u);
     EXPECT_EQ(this->calls_of(L::pick_type_variant).size(), k.typed_slots);
+  }
+}
+
+// The Windows release's start set-up first lays the sides' records into
+// their slots: a walk over the sides with a walk over each side's records,
+// both going back through one per pass, before the 240 slots' variants.
+TEST(SideStartServicePoints, TheSidesAndTheirRecordsPassOneEach) {
+  using L = Win;
+  constexpr u32 heap_block = 0x00720000;
+  struct Case {
+    u8 sides, records_per_side;
+  };
+  for (const Case& k : {Case{1, 1}, Case{2, 3}, Case{4, 12}}) {
+    SCOPED_TRACE(::testing::Message() << int{k.sides} << " sides of " << int{k.records_per_side});
+    Fresh<GameStartServicePoints<L>> h;
+    h.put(L::heap_block_address, heap_block);
+    h.set_byte(heap_block, 0x31);
+    h.put(L::side_start_block_id, 0x30);  // another block: the records are laid
+    h.set_byte(L::side_start_block + 2, k.records_per_side);
+    h.set_byte(L::side_start_block + 3, k.sides);
+    for (u32 n = 0; n < u32{k.sides} * k.records_per_side; ++n) {
+      const u32 record = L::side_start_block + 4 + 12 * n;
+      h.set_dword(record, 100 + n);
+      h.set_dword(record + 4, 200 + n);
+      h.set_byte(record + 8, 1);
+    }
+    h.stub(L::pick_type_variant, {.body = [](CpuState& c) { recomp::set_bl(c, 255); }, .kept = kept::all & ~kept::ebx});
+    h.stub(L::store_slot_variant_record);
+    h.stub(L::count_type_variants);
+    const std::size_t count = h.count_run(L::init_side_state);
+    EXPECT_EQ(h.get(L::side_block_applied_flag), 1);
+    // The slots' 240 and each loop's passes but its last; at most one more
+    // for each loop, and the fill of the 240 start types besides.
+    const u32 sides = k.sides, records = u32{k.sides} * k.records_per_side;
+    EXPECT_GE(count, 239 + (sides - 1) + (records - sides));
+    EXPECT_LE(count, 240 + 240 + sides + records);
   }
 }
 
