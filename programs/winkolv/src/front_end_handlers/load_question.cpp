@@ -61,6 +61,7 @@ u32 copy_text(CpuState& c, u32 from, u32 to, u32 limit) {
     const u8 ch = rd8(c, from + i);
     if (ch == 0) break;
     wr8(c, to++, ch);
+    recomp::service_check(c);
   }
   return to;
 }

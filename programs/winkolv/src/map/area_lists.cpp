@@ -27,9 +27,11 @@ void free_side_3_regions(CpuState& c) {
   if (get(c, L::linked_game_flag) == 0 || get(c, L::side_count) != 3) return recomp::guest_return(c);
   c.esi = L::region_table;
   c.edi = L::region_markers;
-  for (c.ecx = L::region_count; c.ecx != 0; --c.ecx, c.esi += L::region_record_size)
+  for (c.ecx = L::region_count; c.ecx != 0; --c.ecx, c.esi += L::region_record_size) {
     if (recomp::rd16(c, c.esi + Region::left) != 0xFFFF && recomp::rd8(c, c.esi + Region::owner) == absent_side)
       recomp::wr8(c, c.esi + Region::owner, no_region_owner);
+    recomp::service_check(c);
+  }
   recomp::guest_return(c);
 }
 
