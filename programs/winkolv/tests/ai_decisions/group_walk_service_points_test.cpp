@@ -253,5 +253,28 @@ TYPED_TEST(GroupWalkServicePoints, RoutingDecisionWalksUpToTheFirstOccupant) {
   EXPECT_TRUE(idle.t.c.cf);
 }
 
+TYPED_TEST(GroupWalkServicePoints, MoverTestWalksTheMemberSlotsUpToAMover) {
+  using L = TypeParam;
+  constexpr u32 slots = 21, none = slots;
+  for (const u32 mover_at : {0u, 1u, 6u, 20u, none}) {
+    SCOPED_TRACE(::testing::Message() << "mover in slot " << mover_at);
+    GroupWalk<L> f;
+    f.stub(L::ai_record_to_unit_record, keeping(kept::all & ~kept::eax, [&f](CpuState& c) {
+             c.eax = f.group(12);
+             c.cf = false;
+           }));
+    const u32 g = f.group(12);
+    for (u32 s = 0; s < slots; ++s) f.set_byte(g + 19 + s, s % 3 == 2 ? 255 : 40 + s);  // a few empty slots
+    if (mover_at != none) {
+      f.set_byte(g + 19 + mover_at, 40 + mover_at);
+      f.set_byte(f.unit(40 + mover_at) + 135, 4);
+    }
+    f.set_group(12, AiGroupState::claim_assigned, f.claim);
+    f.t.c.esi = f.ai(12);
+    EXPECT_TRUE(passes_each_turn(f.count(L::group_has_ai_mover), mover_at == none ? slots : mover_at + 1));
+    EXPECT_EQ(f.t.c.cf, mover_at != none);
+  }
+}
+
 }  // namespace
 }  // namespace kolv

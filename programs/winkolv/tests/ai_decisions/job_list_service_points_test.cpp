@@ -186,6 +186,36 @@ TYPED_TEST(JobListPoints, DispatchTurnsOncePerGroupSent) {
   }
 }
 
+TEST(JobListPointsWin, DispatchStopsTurningOnceTheClaimedStrengthReachesTheNeed) {
+  struct Case {
+    u32 asked, claimed_before, sent;
+  };
+  // Groups of strength 60 against a need of 100.
+  for (const Case k : {Case{5, 0, 2}, Case{5, 50, 1}, Case{1, 0, 1}, Case{4, 100, 0}}) {
+    SCOPED_TRACE(::testing::Message() << k.asked << " asked, " << k.claimed_before << " claimed before");
+    JobListServicePoints<Win> f;
+    f.stub_leads();
+    f.stub(Win::order_unit_to_region, keeping(kept::none));
+    f.stub(Win::call_neighbour_units_to_region, keeping(kept::none));
+    u32 strength_calls = 0;
+    f.stub(Win::sum_claim_strength, keeping(kept::all & ~kept::eax, [&](CpuState& c) {
+             c.eax = k.claimed_before + 60 * strength_calls++;
+           }));
+    f.job_list(6, 60);
+    f.put(Win::ai_job_need, 100);
+    f.t.c.esi = f.region(4);
+    f.t.c.eax = k.asked;
+    const std::size_t counted = f.count(Win::dispatch_ai_jobs);
+    if (k.sent == 0) {
+      EXPECT_EQ(counted, 0u);
+    } else {
+      EXPECT_TRUE(passes_each_turn(counted, k.sent));
+    }
+    for (u32 i = 0; i < 6; ++i)
+      EXPECT_EQ(f.byte(f.ai(i) + AiGroupRecord::state), i < k.sent ? AiGroupState::claim_assigned : AiGroupState::idle);
+  }
+}
+
 TYPED_TEST(JobListPoints, NeighbourCallTurnsOverEveryGroupForEachNeighbour) {
   using L = TypeParam;
   for (const u32 listed : {0u, 1u, 2u, 5u}) {

@@ -40,7 +40,11 @@ TYPED_TEST(TypeListServicePoints, EveryLevelWalksAllTypes) {
     c.esi = f.class_list;
     c.ebp = f.structure;
     const std::size_t counted = count_service_points_of(f, L::build_producible_type_list);
-    EXPECT_TRUE(passes_each_turn(counted, 32 * k.levels + k.levels, k.levels + 1));
+    // Each turn of the type loop passes the service point (or each turn but
+    // the last), and so does each step on to the next level.
+    const std::size_t between_levels = k.levels - 1;
+    EXPECT_GE(counted, 31 * k.levels + between_levels);
+    EXPECT_LE(counted, 32 * k.levels + between_levels);
     EXPECT_EQ(c.ecx, k.levels == 1 ? 2u : 3u);
   }
 }
