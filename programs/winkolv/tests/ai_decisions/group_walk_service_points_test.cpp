@@ -5,6 +5,7 @@
 // routine's own.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "../core_services/core_services_fixture.h"
@@ -141,6 +142,22 @@ TYPED_TEST(GroupWalkServicePoints, HolderDispatchTurnsUntilTheLastHolderIsSent) 
       EXPECT_TRUE(passes_each_turn(counted, k.turns));
     }
   }
+}
+
+TEST(GroupWalkServicePointsDos, HolderDispatchFromItsBudgetTurnsLikeTheWholeDispatch) {
+  GroupWalk<Dos> f;
+  f.stub(Dos::sum_region_holder_strength, keeping(kept::all & ~kept::edx, [](CpuState& c) { c.edx = 0; }));
+  f.stub(Dos::order_group_to_hold_region);
+  const u32 r = f.region(3);
+  for (const auto& [i, strength] : {std::pair<u32, u32>{4, 30}, {6, 40}, {20, 50}, {30, 5}}) {
+    f.set_group(i, AiGroupState::idle, f.claim);
+    f.set_dword(f.ai(i) + AiGroupRecord::region, r);
+    f.set_dword(f.ai(i) + AiGroupRecord::strength, strength);
+  }
+  f.t.c.eax = 100;  // the budget: 30 and 40 fit, 50 ends it
+  f.t.c.ebx = r;
+  EXPECT_TRUE(passes_each_turn(f.count(Dos::dispatch_region_holders_from_budget), 21));
+  EXPECT_EQ(f.calls_of(Dos::order_group_to_hold_region).size(), 3u);
 }
 
 TYPED_TEST(GroupWalkServicePoints, GatheredStrengthSumsOverTheWholeTable) {

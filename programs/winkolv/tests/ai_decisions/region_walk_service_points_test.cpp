@@ -91,6 +91,24 @@ TYPED_TEST(RegionWalkPoints, TableWalksTurnOncePerRecord) {
   }
 }
 
+TYPED_TEST(RegionWalkPoints, RateSettingPassesOnlyTheCensusPoints) {
+  using L = TypeParam;
+  for (const u8 several_players : {0, 1}) {
+    SCOPED_TRACE(::testing::Message() << "game mode " << int{several_players});
+    RegionWalkServicePoints<L> f;
+    f.no_territories();
+    f.territory(3, 1);
+    f.territory(8, 0);
+    f.put(L::game_mode_byte, several_players);
+    const std::size_t counted = f.count(L::set_ai_rate);
+    if (several_players != 0) {
+      EXPECT_EQ(counted, 0u);
+    } else {
+      EXPECT_TRUE(passes_each_turn(counted, REGION_COUNT));
+    }
+  }
+}
+
 TYPED_TEST(RegionWalkPoints, StructureMarksStepThirtyFiveTimes) {
   using L = TypeParam;
   RegionWalkServicePoints<L> f;
