@@ -61,7 +61,7 @@ TYPED_TEST(ErrandPoints, ItemErrandPassesOneForEachClaimItReleases) {
     f.territory(2, 1);  // items not allowed: the errand ends after the release
     f.t.c.esi = f.ai(0);
     f.t.c.ebp = f.unit(1);
-    // The text puts the service point right before each jump back.
+    // Each claim given up passes the service point right before the next scan.
     EXPECT_EQ(f.count(L::send_unit_to_region_item), released);
     EXPECT_FALSE(f.t.c.cf);
     EXPECT_EQ(f.calls_of(L::find_ai_group_by_state).size(), released + 1u);
