@@ -142,6 +142,7 @@ void sort_candidate_regions(CpuState& c) {
           wr32(c, c.esi + 8, region);
           wr32(c, c.esi + 12, c.eax);
         }
+        recomp::service_check(c);
       }
       recomp::service_check(c);
     }
@@ -170,7 +171,10 @@ void pick_random_top_candidate(CpuState& c) {
     const u32 count = filled_entries<Dos>(c, c.ecx);
     c.ebx = 1;
     c.eax = rd32(c, c.esi + 4);
-    for (u32 i = 1; i < count && rd32(c, c.esi + REGION_SCORE_SIZE * i + 4) == c.eax; ++i) ++c.ebx;
+    for (u32 i = 1; i < count && rd32(c, c.esi + REGION_SCORE_SIZE * i + 4) == c.eax; ++i) {
+      ++c.ebx;
+      recomp::service_check(c);
+    }
   }
   // With an empty table the count is whatever BL held.
   u32 index = 0;
