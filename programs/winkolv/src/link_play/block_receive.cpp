@@ -139,6 +139,7 @@ void receive_link_block_bytes(CpuState& c) {
     const u32 group_start = r.destination;
     for (u32 i = 0; i < taken; ++i) {
       if (!store_data_byte(c, r, rd8(c, base + ((read - base + i) & ring_mask)))) return;
+      recomp::service_check(c);
     }
     if (two_player) {
       const u8 high = rd8(c, base + ((read - base + group_data_bytes) & ring_mask));

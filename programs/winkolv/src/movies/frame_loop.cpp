@@ -329,6 +329,7 @@ Next finish(Loop& loop) {
         }
       }
       GUEST_GO_ON_OR(wait_for_deadline<L>(loop, end_wait_clock), Next::unwound);
+      recomp::service_check(c);
     }
   }
   if constexpr (L::is_dos) {
@@ -426,6 +427,7 @@ void wait_20_ticks_dos(CpuState& c) {
   for (u32 i = 0; i < ticks_waited_dos; ++i) {
     c.eax = get(c, L::timer_tick_count);
     while (get(c, L::timer_tick_count) == c.eax) recomp::service_check(c);
+    recomp::service_check(c);
   }
   recomp::guest_return(c);
 }

@@ -157,8 +157,9 @@ class TwentyTicksServicePoints : public ReleaseHarness<Dos> {};
 // one is due: each of the twenty waits sees its change at the first look
 // after one.
 TEST_F(TwentyTicksServicePoints, EachWaitForATickPassesOne) {
-  put(Dos::game_tick_count, 500);
-  t.count_service_points([](CpuState& c) { recomp::put(c, Dos::game_tick_count, recomp::get(c, Dos::game_tick_count) + 1); });
+  put(Dos::timer_tick_count, 500);
+  t.count_service_points(
+      [](CpuState& c) { recomp::put(c, Dos::timer_tick_count, recomp::get(c, Dos::timer_tick_count) + 1); });
   {
     Watchdog watchdog("The wait for twenty ticks");
     run(Dos::wait_20_ticks_dos);
@@ -166,7 +167,7 @@ TEST_F(TwentyTicksServicePoints, EachWaitForATickPassesOne) {
   // Twenty waits, and the returns to the next of them.
   EXPECT_GE(t.service_points(), 20u + 19u);
   EXPECT_LE(t.service_points(), 20u + 20u);
-  EXPECT_GE(get(Dos::game_tick_count), 520u);
+  EXPECT_GE(get(Dos::timer_tick_count), 520u);
 }
 
 }  // namespace
