@@ -168,6 +168,17 @@ class SideNegotiationServicePoints : public ReleaseHarness<Dos> {
   }
 };
 
+// The peer's record is copied byte by byte out of the ring, wrapping at its
+// end.
+TEST_F(SideNegotiationServicePoints, TheCopyOfThePeersRecordPassesOnePerByte) {
+  std::size_t after_identifier = 0;
+  t.count_service_points([this, &after_identifier](CpuState&) { after_identifier += identifier_polls > 0; });
+  run(L::negotiate_link_sides);
+  t.stop_counting_service_points();
+  ASSERT_EQ(identifier_polls, 1u);
+  EXPECT_GE(after_identifier, 22u);
+}
+
 TEST_F(SideNegotiationServicePoints, EachMissedPollOfTheEndMarkerPassesOne) {
   for (const u32 misses : {0u, 1u, 4u, 60u}) {
     SCOPED_TRACE(misses);
@@ -251,6 +262,21 @@ TEST_F(BlockReceiveServicePoints, EachWaitForDataPassesOne) {
       EXPECT_EQ(wait_steps, waits);
       EXPECT_EQ(counted, copy + waits);
     }
+  }
+}
+
+// On the two-player link each group of ten ring bytes is eight data bytes
+// copied and their eight top bits set.
+TEST_F(BlockReceiveServicePoints, EachGroupOfTheTwoPlayerLinkPassesOnePerByteAndBit) {
+  put(L::link_mode, 1);
+  for (const u32 groups : {1u, 3u}) {
+    SCOPED_TRACE(groups);
+    arrive(t.c, 10 * groups);
+    wait_steps = 0;
+    const std::size_t counted = receive(8 * groups);
+    EXPECT_EQ(wait_steps, 0u);
+    EXPECT_GE(counted, groups * (7u + 7u) + (groups - 1));
+    EXPECT_LE(counted, groups * (8u + 8u) + groups);
   }
 }
 

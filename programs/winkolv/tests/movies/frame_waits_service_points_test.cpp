@@ -53,15 +53,15 @@ class MovieLoopServicePoints : public ReleaseHarness<L> {
  protected:
   static constexpr i32 period = 100;
   MovieLoopServicePoints() {
-    const unsigned kept_by = L::is_dos ? kept::all : kept::callee_saved;
-    const auto returns = [kept_by](std::function<u32()> value) {
+    constexpr unsigned kept_by = L::is_dos ? kept::all : kept::callee_saved;
+    const auto returns = [](std::function<u32()> value) {
       return StubOptions{.body = [value](CpuState& c) { c.eax = value(); }, .kept = kept_by & ~kept::eax};
     };
     this->stub(L::next_movie_frame, returns([this] {
                  ++stepped;
                  return 1u;
                }));
-    this->stub(L::take_movie_frame_flags, returns([] { return 0u; }));
+    this->stub(L::take_movie_frame_flags, returns([this] { return frame_flags; }));
     this->stub(L::movie_has_ended, returns([this] { return stepped >= frames ? 1u : 0u; }));
     this->stub(L::take_movie_error, returns([] { return 0u; }));
     this->stub(L::get_movie_frame_count, returns([this] { return frames; }));
@@ -114,7 +114,7 @@ class MovieLoopServicePoints : public ReleaseHarness<L> {
     EXPECT_EQ(c.eax, 0u);
     return this->t.service_points();
   }
-  u32 frames = 1, stepped = 0, clock_calls = 0;
+  u32 frames = 1, stepped = 0, clock_calls = 0, frame_flags = 0;
   i32 now = 0, clock_step = 10;
 };
 TYPED_TEST_SUITE(MovieLoopServicePoints, Releases);
@@ -148,6 +148,40 @@ TYPED_TEST(MovieLoopServicePoints, EachPassAndEachLookAtTheClockPassOne) {
     const std::size_t high = looks + k.frames + k.fade_after_end;
     EXPECT_GE(counted, low);
     EXPECT_LE(counted, high);
+  }
+}
+
+// The Windows release copies a frame's sound bytes itself, four at a time
+// and then the odd ones; the DOS release hands them to the run-time
+// library's copy.
+TYPED_TEST(MovieLoopServicePoints, TheSoundCopyPassesOnePerMove) {
+  using L = TypeParam;
+  constexpr u32 sound_base = 0x00700000;
+  constexpr u32 chunk_bytes = 4 * 10 + 3;
+  this->put(L::movie_sound_base, sound_base);
+  this->put(L::movie_sound_end, sound_base + 0x40000);
+  this->put(L::movie_sound_write, sound_base);
+  this->put(L::movie_sound_chunk, 0x00500000);
+  this->put(L::movie_sound_chunk_size, chunk_bytes);
+  this->put(L::movie_frame_number, 0);
+  if constexpr (L::is_dos) {
+    this->stub(L::copy_memory_dos);
+  } else {
+    this->put(L::movie_sound_buffer_object, 0x00123400);
+    this->stub(L::play_sound_buffer_looped_win, {.kept = kept::callee_saved});
+  }
+  this->frames = 2;
+  this->frame_flags = 0;
+  const std::size_t silent = this->play();
+  this->frame_flags = 4;
+  const std::size_t sounding = this->play();
+  EXPECT_EQ(this->get(L::movie_sound_write), sound_base + 2 * chunk_bytes);
+  ASSERT_GE(sounding, silent);
+  if constexpr (L::is_dos) {
+    EXPECT_EQ(sounding, silent);
+  } else {
+    EXPECT_GE(sounding - silent, 2u * (9 + 2));
+    EXPECT_LE(sounding - silent, 2u * (10 + 3));
   }
 }
 
