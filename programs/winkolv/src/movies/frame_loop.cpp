@@ -172,8 +172,14 @@ template <class L>
       return recomp::call_guest(c, L::copy_memory_dos, return_point(self<L>, site));
     } else {
       u32 i = 0;
-      for (; i + 4 <= count; i += 4) recomp::wr32(c, to + i, recomp::rd32(c, from + i));
-      for (; i < count; ++i) recomp::wr8(c, to + i, recomp::rd8(c, from + i));
+      for (; i + 4 <= count; i += 4) {
+        recomp::wr32(c, to + i, recomp::rd32(c, from + i));
+        recomp::service_check(c);
+      }
+      for (; i < count; ++i) {
+        recomp::wr8(c, to + i, recomp::rd8(c, from + i));
+        recomp::service_check(c);
+      }
       return true;
     }
   };
