@@ -139,6 +139,7 @@ void receive_link_block_bytes(CpuState& c) {
     const u32 group_start = r.destination;
     for (u32 i = 0; i < taken; ++i) {
       if (!store_data_byte(c, r, rd8(c, base + ((read - base + i) & ring_mask)))) return;
+      recomp::service_check(c);
     }
     if (two_player) {
       const u8 high = rd8(c, base + ((read - base + group_data_bytes) & ring_mask));
@@ -146,6 +147,7 @@ void receive_link_block_bytes(CpuState& c) {
       const u8 top_bits = static_cast<u8>((high << 4) | low);
       for (u32 i = 0; i < group_data_bytes; ++i) {
         if ((top_bits >> (7 - i)) & 1) wr8(c, group_start + i, rd8(c, group_start + i) | 0x80u);
+        recomp::service_check(c);
       }
     }
     if (get(c, L::block_bytes_left) == 0) break;

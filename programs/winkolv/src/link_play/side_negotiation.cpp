@@ -93,6 +93,7 @@ void negotiate_link_sides(CpuState& c) {
   for (u32 i = 0; i < side_record::size; ++i) {
     wr8(c, remote + i, rd8(c, from));
     from = ring + ((from - ring + 1) & ring_mask);
+    recomp::service_check(c);
   }
   for (u32 i = 0; i < name_bytes; ++i) wr8(c, L::remote_name_copy + i, rd8(c, remote + side_record::name + i));
 

@@ -172,8 +172,14 @@ template <class L>
       return recomp::call_guest(c, L::copy_memory_dos, return_point(self<L>, site));
     } else {
       u32 i = 0;
-      for (; i + 4 <= count; i += 4) recomp::wr32(c, to + i, recomp::rd32(c, from + i));
-      for (; i < count; ++i) recomp::wr8(c, to + i, recomp::rd8(c, from + i));
+      for (; i + 4 <= count; i += 4) {
+        recomp::wr32(c, to + i, recomp::rd32(c, from + i));
+        recomp::service_check(c);
+      }
+      for (; i < count; ++i) {
+        recomp::wr8(c, to + i, recomp::rd8(c, from + i));
+        recomp::service_check(c);
+      }
       return true;
     }
   };
@@ -329,6 +335,7 @@ Next finish(Loop& loop) {
         }
       }
       GUEST_GO_ON_OR(wait_for_deadline<L>(loop, end_wait_clock), Next::unwound);
+      recomp::service_check(c);
     }
   }
   if constexpr (L::is_dos) {
@@ -426,6 +433,7 @@ void wait_20_ticks_dos(CpuState& c) {
   for (u32 i = 0; i < ticks_waited_dos; ++i) {
     c.eax = get(c, L::timer_tick_count);
     while (get(c, L::timer_tick_count) == c.eax) recomp::service_check(c);
+    recomp::service_check(c);
   }
   recomp::guest_return(c);
 }
