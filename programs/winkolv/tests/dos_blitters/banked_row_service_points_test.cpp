@@ -1,8 +1,11 @@
 // The service points of the banked screen's image-row bands: the row loop
 // and the 4-pixel group loops turn back through one on each pass; the
-// unrolled widths have the row loop only.
+// unrolled widths have the row loop only. The image drawing's band loop
+// passes one per band or split line.
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "../display_driver/driver_fixture.h"
 #include "dos_blitters/banked_images.h"
@@ -101,6 +104,93 @@ TEST_F(BankedRowServicePoints, TheUnrolledWidthsPassOnePerRow) {
         EXPECT_GE(n, rows - 1);
         EXPECT_LE(n, rows);
       }
+}
+
+// The image drawing with its band and split-line routines as stand-ins.
+class BankedImageServicePoints : public ::testing::Test, public DriverMachine<Dos> {
+ protected:
+  static constexpr u32 image = 0x300000;
+  static constexpr i32 origin_y = 8;
+
+  BankedImageServicePoints() {
+    put(L::image_pointer_count, 10u);
+    // Lines that hold a bank boundary are 0; others count the whole lines
+    // from them up to the next boundary.
+    for (u32 y = 0; y < 480; ++y) set_byte(L::BankRunTable + y, run_of(y));
+    set_dword(L::screen_origin, 16);
+    set_dword(L::screen_origin + 4, static_cast<u32>(origin_y));
+    put(L::svga_draw_page_bank, 5u);
+    set_dword(L::view_clip_left.address, 0);
+    set_dword(L::clip_top.address, 0);
+    set_dword(L::view_width.address, 544);
+    set_dword(L::view_height.address, 448);
+    put(L::ImageSilhouetteFlag, 0);
+    stub(L::ensure_image_resident, {.body = {}, .kept = kept_registers::none});
+    stub(L::set_svga_bank, {.body = {}, .kept = kept_registers::all});
+    for (const recomp::Routine r : {L::draw_sprite_rows_svga, L::draw_sprite_rows_svga_8, L::draw_sprite_rows_svga_16,
+                                    L::draw_sprite_rows_svga_32, L::draw_clipped_rows_svga,
+                                    L::draw_silhouette_rows_svga, L::draw_split_row_svga,
+                                    L::draw_silhouette_split_row_svga})
+      stub(r, {.body = {}, .kept = kept_registers::esi | kept_registers::edi | kept_registers::ebp});
+  }
+  static u32 run_of(u32 y) {
+    const u32 offset = 640 * y, bank_end = (offset / 0x10000 + 1) * 0x10000;
+    return offset + 640 > bank_end ? 0 : (bank_end - offset) / 640;
+  }
+  // The bands and split lines of `rows` rows from screen line `line`.
+  static std::size_t bands(u32 line, u32 rows) {
+    std::size_t n = 0;
+    while (rows > 0) {
+      ++n;
+      const u32 f = run_of(line);
+      if (f == 0) {
+        ++line, --rows;
+      } else if (rows < f) {
+        break;
+      } else {
+        line += f, rows -= f;
+      }
+    }
+    return n;
+  }
+};
+
+TEST_F(BankedImageServicePoints, TheBandLoopPassesOnePerBandOrSplitLine) {
+  struct Case {
+    const char* what;
+    u32 rows, groups;
+    i32 x, y;
+    u8 silhouette;
+  };
+  const Case cases[] = {
+      {"within one run", 5, 2, 100, 20, 0},
+      {"around a boundary", 20, 2, 100, 95 - origin_y, 0},
+      {"exactly one run", 101, 2, 100, 103 - origin_y, 0},
+      {"from a boundary line, as a silhouette", 3, 2, 100, 204 - origin_y, 1},
+      {"over four banks, 24 wide", 250, 3, 100, 0, 0},
+      {"cut on the left, over two banks", 120, 4, -8, 40, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    set_byte(image, k.rows);
+    set_byte(image + 1, k.groups);
+    set_dword(L::ImagePointerTable + 4 * 3, image);
+    put(L::ImageSilhouetteFlag, k.silhouette);
+    const u32 line = static_cast<u32>(k.y + origin_y);
+    const u32 visible = std::min<u32>(k.rows, 448 - static_cast<u32>(k.y));
+    const std::size_t passes = bands(line, visible);
+    t.forget_calls();
+    t.c.eax = static_cast<u32>(k.x);
+    t.c.ebx = static_cast<u32>(k.y);
+    t.c.ecx = 3;
+    t.count_service_points();
+    run(L::draw_image_svga);
+    const std::size_t n = t.service_points();
+    t.stop_counting_service_points();
+    EXPECT_GE(n + 1, passes);
+    EXPECT_LE(n, passes);
+    EXPECT_GE(passes, 1u);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The service points of the sound layer's loops: the channel loops, the
 // loops over the sound numbers, the music slots and the block table, and
 // the wait for the stream's first buffer pass one on each pass.
+#include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,135 @@ TEST_F(DosSoundServicePoints, TheBlockTableLoopsPassOnePerEntryVisited) {
     EXPECT_GE(removal, entries - 1 - 1);
     EXPECT_LE(removal, 1 + entries - 1);
     EXPECT_EQ(rd32(t.c, block_entry(entries - 1) + block_field::address), 0u);
+  }
+}
+
+// The loads of one request and of a list, with the library's text and file
+// routines as stand-ins: the counts are those of the routines' own loops.
+class DosSoundRequestServicePoints : public DosSoundServicePoints {
+ protected:
+  static constexpr u32 file_name = 0x00600000, list_stream = 0x00700010;
+  std::deque<std::string> lines;
+
+  DosSoundRequestServicePoints() {
+    stub(Dos::release_sound_request_dos, {.body = {}, .kept = kept::all});
+    // The base name written whole: 8 characters, no padding needed.
+    stub(Dos::_splitpath, {.body =
+                               [this](CpuState& c) {
+                                 const u32 base = t.calls().back().ecx;
+                                 for (u32 i = 0; i < 8; ++i) wr8(c, base + i, static_cast<u8>("SHOTSHOT"[i]));
+                                 wr8(c, base + 8, 0);
+                               },
+                           .kept = kept::all & ~kept::eax,
+                           .popped_bytes = 4});
+    stub(Dos::strlen, {.body =
+                           [this](CpuState& c) {
+                             u32 n = 0;
+                             for (const u32 s = t.calls().back().eax; rd8(c, s + n) != 0;) ++n;
+                             c.eax = n;
+                           },
+                       .kept = kept::all & ~kept::eax});
+    stub(Dos::strcat, {.body = {}, .kept = kept::all & ~kept::eax});
+    stub(Dos::strncmp, {.body =
+                            [this](CpuState& c) {
+                              const StubCall& call = t.calls().back();
+                              u32 differ = 0;
+                              for (u32 i = 0; i < 8; ++i) differ |= rd8(c, call.eax + i) != rd8(c, call.edx + i);
+                              c.eax = differ;
+                            },
+                        .kept = kept::all & ~kept::eax});
+    stub(Dos::load_sound_file_dos, {.body =
+                                        [this](CpuState& c) {
+                                          wr32(c, t.calls().back().edx, 16);
+                                          c.eax = area;
+                                        },
+                                    .kept = kept::all & ~kept::eax});
+    stub(Dos::open_sound_file_dos, {.body = [](CpuState& c) { c.eax = list_stream; }, .kept = kept::all & ~kept::eax});
+    stub(Dos::fgets, {.body =
+                          [this](CpuState& c) {
+                            const u32 buffer = t.calls().back().eax;
+                            if (lines.empty()) {
+                              c.eax = 0;
+                              return;
+                            }
+                            const std::string line = lines.front();
+                            lines.pop_front();
+                            for (u32 i = 0; i <= line.size(); ++i)
+                              wr8(c, buffer + i, i < line.size() ? static_cast<u8>(line[i]) : 0);
+                            c.eax = buffer;
+                          },
+                      .kept = kept::all & ~kept::eax});
+    stub(Dos::fclose, {.body = {}, .kept = kept::all & ~kept::eax});
+    for (u32 n = 0; n < request_field::count; ++n) wr32(t.c, request(n) + request_field::data, 0);
+  }
+  // An entry loaded under the test's base name.
+  void loaded(u32 n) {
+    for (u32 i = 0; i < 8; ++i) wr8(t.c, request(n) + request_field::name + i, static_cast<u8>("SHOTSHOT"[i]));
+    wr32(t.c, request(n) + request_field::data, area + 0x100);
+  }
+  std::size_t count_load(u32 number) {
+    recomp::push32(t.c, 127);
+    recomp::push32(t.c, 11025);
+    recomp::push32(t.c, 0);
+    t.c.eax = number, t.c.edx = file_name, t.c.ebx = 5, t.c.ecx = 0;
+    return count_run(Dos::load_sound_request_dos);
+  }
+};
+
+TEST_F(DosSoundRequestServicePoints, TheSearchForASharerPassesOnePerNumberLookedAt) {
+  struct Case {
+    const char* what;
+    u32 number;
+    u32 sharer;  // 0: none
+    std::size_t looked_at;
+  };
+  const Case cases[] = {
+      {"no sharer: numbers 1 to 249", 0, 0, 249},
+      {"number 1 shares", 0, 1, 1},
+      {"number 5 shares", 0, 5, 5},
+      {"number 200 shares with 7", 7, 200, 200},
+      {"the number itself is passed over", 3, 0, 249},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (u32 n = 0; n < request_field::count; ++n) wr32(t.c, request(n) + request_field::data, 0);
+    if (k.sharer != 0) loaded(k.sharer);
+    if (k.number == 3) loaded(3);
+    t.forget_calls();
+    expect_loop(count_load(k.number), k.looked_at);
+    EXPECT_EQ(t.c.eax, 0u);
+    EXPECT_EQ(calls_of(Dos::load_sound_file_dos).size(), k.sharer == 0 ? 1u : 0u);
+  }
+  recomp::put(t.c, Dos::digital_sound_on, 0);
+  EXPECT_EQ(count_load(0), 0u);
+}
+
+TEST_F(DosSoundRequestServicePoints, TheListPassesOnePerLineAndPerCharacterLookedAtForItsComment) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::size_t looked_at;  // characters looked at by the comment cut, over all lines
+  };
+  const Case cases[] = {
+      {"an empty list", {}, 0},
+      {"one empty line", {"\n"}, 1},
+      {"three comment lines", {"# a\n", "#\n", "# sounds\n"}, 3},
+      {"ten lines of both kinds",
+       {"\n", "# a\n", "\n", "\n", "#\n", "# list\n", "\n", "#\n", "\n", "# end\n"},
+       10},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    lines.assign(k.lines.begin(), k.lines.end());
+    t.c.eax = file_name;
+    const std::size_t n = count_run(Dos::load_sound_list_dos);
+    EXPECT_EQ(t.c.eax, 0u);
+    EXPECT_TRUE(lines.empty());
+    // The line loop's passes (the last one meets the end of the file), and
+    // the cut's passes on each line.
+    const std::size_t passes = k.lines.size() + 1;
+    EXPECT_GE(n, passes - 1 + (k.looked_at - std::min(k.looked_at, k.lines.size())));
+    EXPECT_LE(n, passes + k.looked_at);
   }
 }
 
