@@ -116,6 +116,21 @@ TEST_F(DosSoundServicePoints, TheRoutinesOverAllMusicSlotsPassOnePerSlot) {
   expect_loop(count_run(Dos::clear_music_slots_dos), dos_sound::music_slot_count);
 }
 
+TEST_F(DosSoundServicePoints, PlayingAndPostingASectionPassNone) {
+  // The sequence callback may run at any service point but these two's.
+  wr32(t.c, slot(2) + slot_field::data, area);
+  wr32(t.c, slot(2) + slot_field::sequence, 0x51000002u);
+  t.c.eax = 2;
+  EXPECT_EQ(count_run(Dos::play_music_sequence_dos), 0u);
+  for (const u32 at_once : {0u, 1u}) {
+    SCOPED_TRACE(at_once);
+    t.c.eax = 2, t.c.edx = 12, t.c.ebx = at_once;
+    EXPECT_EQ(count_run(Dos::select_music_section_dos), 0u);
+  }
+  EXPECT_FALSE(library.calls_of("start_sequence").empty());
+  EXPECT_FALSE(library.calls_of("branch_sequence").empty());
+}
+
 TEST_F(DosSoundServicePoints, TheStreamStartPassesOnePerPollOfTheBuffer) {
   std::size_t polls = 0, ready_at = 0;
   stub(Dos::poll_stream_buffer_dos, {.body = [&](CpuState& c) { c.eax = ++polls >= ready_at ? 1 : 0; },

@@ -117,6 +117,21 @@ TEST_F(DosWaitServicePoints, TheTickWaitPassesOnePerTestOfAnUnexpiredCountdown) 
   }
 }
 
+// Reading and clearing the key word has no service point, so no key that
+// the keyboard interrupt brings in between can be lost.
+TEST_F(DosWaitServicePoints, TheKeyReadsAndTranslationPassNone) {
+  const recomp::Routine routines[] = {Dos::read_bios_key_dos, Dos::take_key_word_dos, Dos::translate_key_dos,
+                                      Dos::check_control_hotkeys_dos};
+  for (const bool key_waiting : {false, true})
+    for (const recomp::Routine r : routines) {
+      SCOPED_TRACE(std::to_string(r.address) + (key_waiting ? ", a key waiting" : ""));
+      bios_keys.clear();
+      if (key_waiting) bios_keys.push_back(0x1E61);
+      t.c.eax = 0x1E61;
+      EXPECT_EQ(count_run(r, [this] { recomp::wr16(t.c, block(Dos::key_word), 0x2064); }), 0u);
+    }
+}
+
 // The keyboard install waits for the Shift, Ctrl and Alt keys to be let go.
 class DosKeyboardInstallServicePoints : public DosPlatformLayerTest {};
 
