@@ -148,7 +148,19 @@ void draw_row_band(CpuState& c, recomp::Routine self, const RowMethods& methods,
     u32 target = 0;
     const int m = dispatch_row(c, methods, target);
     if (m < 0) return recomp::call_guest_address(c, target);
-    draw_row_in_window(c, static_cast<RowMethod>(m), pixels);
+    const RowMethod method = static_cast<RowMethod>(m);
+    if (width == 0 && method != RowMethod::copy) {
+      // The general width counts its 4-pixel groups; the copy is one
+      // string move.
+      for (u32 g = 0; g < pixels / 4; ++g) {
+        for (u32 i = 0; i < 4; ++i) draw_pixel(c, method, rd8(c, c.esi + i), c.edi + i);
+        c.esi += 4;
+        c.edi += 4;
+        recomp::service_check(c);
+      }
+    } else {
+      draw_row_in_window(c, method, pixels);
+    }
     if (width == 0) {
       c.ecx = 0;
       c.edi += c.ebx;

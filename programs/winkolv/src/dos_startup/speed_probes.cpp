@@ -109,7 +109,9 @@ void measure_cpu_speed(CpuState& c) {
   if (static_cast<i8>(family) <= static_cast<i8>(family_386)) {
     c.ecx = slow_loop_turns;
     start_timer_2(c);
-    c.ecx = 0;  // LOOP to itself until ECX is 0
+    // LOOP to itself until ECX is 0; each jump back is a service point,
+    // where the interrupts stay held back.
+    while (--c.ecx != 0) recomp::service_check(c);
   } else {
     c.ecx = 0;
     start_timer_2(c);

@@ -76,6 +76,11 @@ void draw_row(CpuState& c, RowMethod method, u32 source, u32 screen, u32 bytes) 
         if (b != 0) wr8(c, screen + i, rd8(c, L::colour_remap_table + b));
         break;
     }
+    // The copy is one string move; the remap turns once per two bytes, the
+    // transparent methods once per byte.
+    if (method == RowMethod::transparent || method == RowMethod::transparent_remap ||
+        (method == RowMethod::remap && i % 2 == 1))
+      recomp::service_check(c);
   }
 }
 
@@ -165,8 +170,11 @@ void draw_row(CpuState& c, RowMethod method, u32 source, u32 screen, u32 bytes) 
       const u32 bytes = 2 * groups;
       if (drawing == Drawing::silhouette) {
         ++codes;  // passed over unread
-        for (u32 i = 0; i < bytes; ++i)
+        for (u32 i = 0; i < bytes; i += 2) {
           if (rd8(c, source + i) != 0) wr8(c, at + i, silhouette_colour);
+          if (rd8(c, source + i + 1) != 0) wr8(c, at + i + 1, silhouette_colour);
+          recomp::service_check(c);
+        }
       } else {
         const u32 code = rd8(c, codes++);
         const u32 target = rd32(c, L::PlanarRowMethodTable + 2 * code);

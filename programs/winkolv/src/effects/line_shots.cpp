@@ -2,7 +2,6 @@
 // step routines, one per octant pair.
 #include "effects/line_shots.h"
 
-#include "effects/free_records.h"
 #include "effects/object_fields.h"
 
 namespace kolv {
@@ -68,7 +67,11 @@ void line_step(CpuState& c, recomp::Routine self, bool x_major, i16 x_step) {
 template <class L>
 void find_free_line_shot(CpuState& c) {
   recomp::function_entry(c, L::find_free_line_shot);
-  const u32 n = first_free_record(c, L::line_shot_table, line_shot_records, S::size);
+  u32 n = 0;
+  for (; n < line_shot_records; ++n) {
+    if (rd16(c, shot(L::line_shot_table, n) + S::x) == line_shot_free) break;
+    recomp::service_check(c);
+  }
   c.ebp = shot(L::line_shot_table, n);
   c.ecx = line_shot_records - n;
   c.cf = n == line_shot_records ? 1 : 0;
@@ -78,7 +81,10 @@ void find_free_line_shot(CpuState& c) {
 template <class L>
 void clear_line_shots(CpuState& c) {
   recomp::function_entry(c, L::clear_line_shots);
-  for (u32 n = 0; n < line_shot_records; ++n) wr16(c, shot(L::line_shot_table, n) + S::x, line_shot_free);
+  for (u32 n = 0; n < line_shot_records; ++n) {
+    wr16(c, shot(L::line_shot_table, n) + S::x, line_shot_free);
+    recomp::service_check(c);
+  }
   c.ebp = shot(L::line_shot_table, line_shot_records);
   c.eax = 0xFFFFFFFFu;
   c.ecx = 0;
