@@ -17,7 +17,10 @@ void reset_ai_area_list(CpuState& c) {
   recomp::function_entry(c, L::reset_ai_area_list);
   c.esi = L::ai_area_list;
   put(c, L::ai_area_list_end, c.esi);
-  for (c.ecx = L::map_area_count; c.ecx != 0; --c.ecx, c.esi += 4) recomp::wr32(c, c.esi, 0xFFFFFFFFu);
+  for (c.ecx = L::map_area_count; c.ecx != 0; --c.ecx, c.esi += 4) {
+    recomp::wr32(c, c.esi, 0xFFFFFFFFu);
+    recomp::service_check(c);
+  }
   recomp::guest_return(c);
 }
 

@@ -116,6 +116,7 @@ void draw_hidden_message_step(CpuState& c) {
     GUEST_CALL(c, L::draw_small_font_char, return_point(self, 1));
     c.esi = esi;
     put(c, L::hidden_text_x, recomp::ax(c));
+    recomp::service_check(c);
   }
   recomp::guest_return(c);
 }

@@ -124,12 +124,10 @@ TEST(DrawingLoopServicePointsDos, ThePlanarFillPassesAPointPerRow) {
   }
 }
 
-// DL counts the rows down and is tested after the decrement, so an empty
-// height fills 256 rows.
-TEST(DrawingLoopServicePointsDos, AnEmptyHeightFillsTwoHundredFiftySixRows) {
-  const std::size_t points = planar_fill_points(20, 20);
-  EXPECT_GE(points, 255u);
-  EXPECT_LE(points, 256u);
+// An empty height would count DL down from 0 through 256 rows, past the
+// rectangle; the fill draws nothing then, and turns no row loop.
+TEST(DrawingLoopServicePointsDos, AnEmptyHeightTurnsNoRowLoop) {
+  EXPECT_EQ(planar_fill_points(20, 20), 0u);
 }
 
 // The planar page copies of the DOS release: 200 rows to an 80-byte page,

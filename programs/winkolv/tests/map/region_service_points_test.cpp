@@ -1,6 +1,7 @@
-// The service point of the walk over the region table that a linked game of
-// three leaves side three's territories to no side by: one per record that
-// the walk goes on from.
+// The service points of the walks over the map's tables: the region table,
+// which a linked game of three leaves side three's territories to no side
+// by, one per record that the walk goes on from; and the emptying of the
+// computer player's list of destroyed areas, one per entry.
 #include "map/area_terrain.h"
 #include "map_fixture.h"
 
@@ -46,6 +47,19 @@ TYPED_TEST(RegionServicePoints, TheWalkOverTheSixtyFourRegionsPassesOnePerRecord
       }
     }
   }
+}
+
+TYPED_TEST(RegionServicePoints, EmptyingTheAreaListPassesOnePerEntry) {
+  using L = TypeParam;
+  FreshMachine<RegionServicePoints<L>> f;
+  f.t.count_service_points();
+  f.run(L::reset_ai_area_list);
+  f.t.stop_counting_service_points();
+  EXPECT_GE(f.t.service_points() + 1, std::size_t{L::map_area_count});
+  EXPECT_LE(f.t.service_points(), std::size_t{L::map_area_count});
+  EXPECT_EQ(get(f.t.c, L::ai_area_list_end), L::ai_area_list);
+  EXPECT_EQ(f.t.c.esi, L::ai_area_list + 4 * L::map_area_count);
+  EXPECT_EQ(f.t.c.ecx, 0u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../core_services/release_harness.h"
+#include "../core_services/wait_watchdog.h"
 
 namespace kolv::testing {
 namespace {
@@ -23,50 +24,38 @@ void expect_back_edges(std::size_t counted, std::size_t passes) {
   EXPECT_LE(counted, passes);
 }
 
-// Ends the test program when a loop outlives its time.
-class Watchdog {
- public:
-  explicit Watchdog(const char* what) : what_(what), thread_([this] { watch(); }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    woken_.notify_one();
-    thread_.join();
-  }
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
- private:
-  void watch() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!woken_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) {
-      std::fprintf(stderr, "%s never ended\n", what_);
-      std::_Exit(1);
-    }
-  }
-  const char* what_;
-  std::mutex mutex_;
-  std::condition_variable woken_;
-  bool done_ = false;
-  std::thread thread_;
-};
-
-// The DOS session's step.
-class HiddenMessageServicePoints : public ReleaseHarness<Dos> {
- protected:
-  using L = Dos;
-  // The message's codes and their key words.
+// The frame step that draws the hidden message once its keys are typed.
+// The message's codes and their key words: the DOS copy's addresses, and
+// the Windows copy's as its layout names them.
+template <class L>
+struct HiddenText;
+template <>
+struct HiddenText<Dos> {
   static constexpr u32 text = 0x110d7b7u;
   static constexpr u32 keys = 0x110d77fu;
+};
+template <>
+struct HiddenText<Win> {
+  static constexpr u32 text = Win::hidden_text;
+  static constexpr u32 keys = Win::hidden_text_keys;
+};
+
+template <class L>
+class HiddenMessageServicePoints : public ReleaseHarness<L> {
+ protected:
+  static constexpr u32 text = HiddenText<L>::text;
+  static constexpr u32 keys = HiddenText<L>::keys;
   HiddenMessageServicePoints() {
-    stub(L::draw_small_font_char, {.body = [](CpuState& c) { c.eax += 6; }, .kept = kept_registers::none});
-    for (u32 k = 0; k < 4; ++k) set_word(keys + 2 * k, 0);
+    this->stub(L::draw_small_font_char, {.body = [](CpuState& c) { c.eax += 6; }, .kept = kept_registers::none});
+    for (u32 k = 0; k < 4; ++k) this->set_word(keys + 2 * k, 0);
   }
 };
 
-TEST_F(HiddenMessageServicePoints, EachCodeDrawnGoesBackThroughOne) {
+TYPED_TEST_SUITE(HiddenMessageServicePoints, Releases);
+
+TYPED_TEST(HiddenMessageServicePoints, EachCodeDrawnGoesBackThroughOne) {
+  using L = TypeParam;
+  constexpr u32 text = TestFixture::text;
   for (const u32 length : {0u, 1u, 5u, 30u}) {
     SCOPED_TRACE(length);
     for (u32 i = 0; i < length; ++i) this->set_word(text + 2 * i, 'A' + i % 26);
