@@ -12,7 +12,7 @@
 #include "ai_decisions/job_groups.h"
 #include "ai_decisions/region_errands.h"
 #include "ai_fixture.h"
-#include "loop_service_points.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "../core_services/core_services_fixture.h"
 #include "ai_fixture.h"
-#include "loop_service_points.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {

@@ -11,7 +11,7 @@
 #include "ai_decisions/region_marks.h"
 #include "ai_decisions/upkeep.h"
 #include "ai_fixture.h"
-#include "loop_service_points.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {

@@ -5,6 +5,7 @@
 #include "ai_shared/ai_setup.h"
 #include "map/region_record.h"
 #include "unit_jobs_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -21,14 +22,6 @@ struct Fresh final : Fixture {
   void TestBody() override {}
 };
 constexpr u8 barred = 1, open = 0;
-
-template <class H>
-std::size_t count_run(H& h, recomp::Routine r) {
-  h.t.count_service_points();
-  h.run(r);
-  h.t.stop_counting_service_points();
-  return h.t.service_points();
-}
 
 // A map of barred cells, all of one territory, with open runs laid by the
 // test.
@@ -64,7 +57,7 @@ class ReachServicePoints : public testing::ReleaseHarness<L> {
   std::size_t search(u32 row, u32 column) {
     this->t.c.eax = column * 16 + 3;
     this->t.c.ebx = row * 16 + 5;
-    return count_run(*this, L::find_reachable_region_marker);
+    return count_service_points_of(*this, L::find_reachable_region_marker);
   }
 };
 
@@ -134,7 +127,7 @@ TYPED_TEST(WorkUnitWalkServicePoints, TheWalkOverTheGroupsPassesOnePerGroup) {
     SCOPED_TRACE(k.name);
     Fresh<WorkUnitServicePoints<L>> h;
     for (const u32 i : k.workers) h.worker(i, 36);
-    const std::size_t count = count_run(h, L::send_kind36_38_units_to_map_point);
+    const std::size_t count = count_service_points_of(h, L::send_kind36_38_units_to_map_point);
     EXPECT_EQ(h.orders.size(), k.workers.size());
     EXPECT_GE(count, 239u);
     EXPECT_LE(count, 240u);

@@ -2,7 +2,7 @@
 // 32 types inside one loop over the levels up to the development value.
 #include <vector>
 
-#include "../ai_decisions/loop_service_points.h"
+#include "../core_services/service_point_counts.h"
 #include "../core_services/core_services_fixture.h"
 #include "production_fixture.h"
 

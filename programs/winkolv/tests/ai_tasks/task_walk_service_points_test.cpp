@@ -8,6 +8,7 @@
 
 #include "../ai_decisions/ai_fixture.h"
 #include "event_log_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -22,14 +23,6 @@ template <class Fixture>
 struct Fresh final : Fixture {
   void TestBody() override {}
 };
-
-template <class H>
-std::size_t count_run(H& h, recomp::Routine r) {
-  h.t.count_service_points();
-  h.run(r);
-  h.t.stop_counting_service_points();
-  return h.t.service_points();
-}
 
 // Expects the count of `walks` walks over the group table, each of which may
 // pass one at its last record too.
@@ -111,7 +104,7 @@ TYPED_TEST(TaskWalkServicePoints, EachWalkOfAForcePassesOnePerRecord) {
     } else {
       h.t.c.eax = h.force();
     }
-    const std::size_t count = count_run(h, k.routine);
+    const std::size_t count = count_service_points_of(h, k.routine);
     if (k.walks == 0) {
       EXPECT_EQ(count, 0u);
     } else {
@@ -144,7 +137,7 @@ TYPED_TEST(TaskWalkServicePoints, TheBalancingAddsTheWalksOfEachTest) {
     h.stub(L::computer_player_order_helper, {.body = [&k](CpuState& c) { c.cf = k.no_recruits; }});
     h.need(10, 30);
     h.member(4, k.waiting_member ? 0 : 3, k.strength);
-    expect_walks(count_run(h, L::balance_task_forces), k.walks);
+    expect_walks(count_service_points_of(h, L::balance_task_forces), k.walks);
   }
 }
 
@@ -160,7 +153,7 @@ TYPED_TEST(TaskWalkServicePoints, EachUpkeepStepPassesOnePerRecord) {
         h.member(100, 5, 1);
         h.member(239, 7, 1);
       }
-      expect_walks(count_run(h, step), 1);
+      expect_walks(count_service_points_of(h, step), 1);
     }
   }
 }
@@ -176,7 +169,7 @@ TYPED_TEST(TaskWalkServicePoints, ThePipelineItselfPassesNone) {
         L::release_stuck_task_units, L::end_ai_moves_in_side_one_regions, L::find_undermanned_region,
         L::send_idle_units_to_map_items, L::advance_idle_units_to_frontier})
     h.stub(r, {.body = {}, .kept = kept_registers::none});
-  EXPECT_EQ(count_run(h, L::run_unit_task_pipeline), 0u);
+  EXPECT_EQ(count_service_points_of(h, L::run_unit_task_pipeline), 0u);
   EXPECT_EQ(h.t.calls().size(), 12u);
 }
 
@@ -235,7 +228,7 @@ TYPED_TEST(PlaybackStepServicePoints, EachEntryMovedPastIsOnePass) {
     } else {
       h.entry(k.due, 1, 101);
     }
-    EXPECT_EQ(count_run(h, L::replay_due_log_entries), k.due);
+    EXPECT_EQ(count_service_points_of(h, L::replay_due_log_entries), k.due);
     EXPECT_EQ(h.t.c.cf, k.end_marker ? 1 : 0);
     EXPECT_EQ(h.pointer(), h.slot(k.due));
   }

@@ -7,6 +7,7 @@
 #include "data_files/ambient_sprites.h"
 #include "guest_harness.h"
 #include "release_table.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -20,12 +21,7 @@ namespace kept = recomp::testing::kept_registers;
 constexpr u32 sequences_at = 0x00680000;
 
 std::size_t counted(GuestHarness& t, recomp::Routine r) {
-  t.count_service_points();
-  EXPECT_TRUE(t.run(r.address)) << std::hex << r.address;
-  t.stop_counting_service_points();
-  const std::size_t n = t.service_points();
-  t.forget_service_points();
-  return n;
+  return service_points_during(t, [&] { EXPECT_TRUE(t.run(r.address)) << std::hex << r.address; });
 }
 
 template <class L>

@@ -10,6 +10,7 @@
 #include "fake_files.h"
 #include "guest_harness.h"
 #include "release_table.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -41,12 +42,7 @@ class DataFileLayerServicePoints : public ::testing::Test {
     put(t.c, L::game_language, 1);
   }
   std::size_t counted(recomp::Routine r) {
-    t.count_service_points();
-    EXPECT_TRUE(t.run(r.address)) << std::hex << r.address;
-    t.stop_counting_service_points();
-    const std::size_t n = t.service_points();
-    t.forget_service_points();
-    return n;
+    return service_points_during(t, [&] { EXPECT_TRUE(t.run(r.address)) << std::hex << r.address; });
   }
 
   GuestHarness t;

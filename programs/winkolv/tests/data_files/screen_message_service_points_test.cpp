@@ -10,6 +10,7 @@
 #include "fake_files.h"
 #include "guest_harness.h"
 #include "release_table.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -84,12 +85,7 @@ class ScreenMessageServicePoints : public ::testing::Test {
   }
   // Runs `r` with the service points counted and returns their number.
   std::size_t counted(recomp::Routine r) {
-    t.count_service_points();
-    EXPECT_TRUE(t.run(r.address)) << std::hex << r.address;
-    t.stop_counting_service_points();
-    const std::size_t n = t.service_points();
-    t.forget_service_points();
-    return n;
+    return service_points_during(t, [&] { EXPECT_TRUE(t.run(r.address)) << std::hex << r.address; });
   }
   // `players` buttons 100 pixels apart from x 10, hit width 40 and label
   // width 30 in low resolution.
@@ -109,12 +105,6 @@ class ScreenMessageServicePoints : public ::testing::Test {
 
 using Releases = ::testing::Types<Dos, Win>;
 TYPED_TEST_SUITE(ScreenMessageServicePoints, Releases);
-
-// Expects n in [low, high].
-void expect_between(std::size_t n, std::size_t low, std::size_t high, const std::string& what = "") {
-  EXPECT_GE(n, low) << what;
-  EXPECT_LE(n, high) << what;
-}
 
 TYPED_TEST(ScreenMessageServicePoints, ClearingAndCountingWalkTheirRecords) {
   using L = TypeParam;

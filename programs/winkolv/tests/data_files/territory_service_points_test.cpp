@@ -8,6 +8,7 @@
 #include "data_files/territory.h"
 #include "guest_harness.h"
 #include "release_table.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -35,12 +36,7 @@ class TerritoryServicePoints : public ::testing::Test {
     wr8(t.c, object(k) + 49, 4 | side);
   }
   std::size_t counted(recomp::Routine r) {
-    t.count_service_points();
-    EXPECT_TRUE(t.run(r.address)) << std::hex << r.address;
-    t.stop_counting_service_points();
-    const std::size_t n = t.service_points();
-    t.forget_service_points();
-    return n;
+    return service_points_during(t, [&] { EXPECT_TRUE(t.run(r.address)) << std::hex << r.address; });
   }
 
   GuestHarness t;

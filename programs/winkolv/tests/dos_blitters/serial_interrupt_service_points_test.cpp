@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "serial_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -15,11 +16,7 @@ using namespace uart_register;
 class DosSerialInterruptServicePoints : public ::testing::Test, public DosSerialMachine {
  protected:
   std::size_t count_interrupt() {
-    t.count_service_points();
-    run_interrupt(L::serial_interrupt_handler);
-    const std::size_t n = t.service_points();
-    t.stop_counting_service_points();
-    return n;
+    return service_points_during(t, [&] { run_interrupt(L::serial_interrupt_handler); });
   }
   void set_transmit(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) set_block8(L::tx_ring + i, static_cast<u8>(bytes[i]));

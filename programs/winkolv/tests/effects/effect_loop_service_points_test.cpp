@@ -8,6 +8,7 @@
 #include "effects/effect_records.h"
 #include "effects/effect_update.h"
 #include "effects_harness.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -42,11 +43,7 @@ class EffectLoopServicePoints : public EffectsHarness<L> {
                                             .kept = kept_registers::all & ~kept_registers::edi});
   }
   std::size_t counted(recomp::Routine r) {
-    this->t.forget_service_points();
-    this->t.count_service_points();
-    this->run(r);
-    this->t.stop_counting_service_points();
-    return this->t.service_points();
+    return count_service_points_of(*this, r);
   }
   u32 found_ = 0;
 

@@ -5,6 +5,7 @@
 
 #include "effects/line_shots.h"
 #include "effects_harness.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -14,11 +15,7 @@ class LineShotServicePoints : public EffectsHarness<Dos> {
   using L = Dos;
   static constexpr u32 shot(u32 n) { return L::line_shot_table + n * LineShotRecord::size; }
   std::size_t count_run(recomp::Routine r) {
-    t.count_service_points();
-    run(r);
-    const std::size_t n = t.service_points();
-    t.stop_counting_service_points();
-    return n;
+    return count_service_points_of(*this, r);
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include "../front_end_menus/box_fixture.h"
 #include "front_end_handlers/slot_list_drawing.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -18,19 +19,6 @@ template <class Fixture>
 struct Fresh final : Fixture {
   void TestBody() override {}
 };
-
-template <class H>
-std::size_t count_run(H& h, recomp::Routine r) {
-  h.t.count_service_points();
-  h.run(r);
-  h.t.stop_counting_service_points();
-  return h.t.service_points();
-}
-
-void expect_one_per_pass(std::size_t count, u32 passes) {
-  EXPECT_GE(count + 1, passes) << "passes " << passes;
-  EXPECT_LE(count, passes) << "passes " << passes;
-}
 
 template <class L>
 class QuestionServicePoints : public BoxFixture<L> {
@@ -64,11 +52,11 @@ TYPED_TEST(LoadQuestionServicePoints, EveryFrameOfTheQuestionThatGoesOnPassesOne
       h.keys.push_back(key);
       h.put(L::selected_slot, u8{2});
       h.t.c.eax = 2;
-      const std::size_t count = count_run(h, L::confirm_load_slot);
+      const std::size_t count = count_service_points_of(h, L::confirm_load_slot);
       EXPECT_FALSE(h.ran_out);
       EXPECT_EQ(h.frames, at + 4);
       EXPECT_EQ(h.t.c.cf, key == key_enter ? 1 : 0);
-      expect_one_per_pass(count, at + 4);
+      expect_back_edges(count, at + 4);
     }
   }
 }
@@ -79,7 +67,7 @@ TYPED_TEST(LoadQuestionServicePoints, AnEmptySlotPassesNone) {
   Fresh<QuestionServicePoints<L>> h;
   h.set_byte(L::slot_format_bytes + 4, 0xFF);
   h.t.c.eax = 4;
-  EXPECT_EQ(count_run(h, L::confirm_load_slot), 0u);
+  EXPECT_EQ(count_service_points_of(h, L::confirm_load_slot), 0u);
   EXPECT_EQ(h.frames, 0u);
 }
 
@@ -97,7 +85,7 @@ TYPED_TEST(LoadQuestionServicePoints, ThePromptsCopiesPassOnePerCharacter) {
     h.put(L::selected_slot, u8{1});
     h.write_string(h.question, std::string(k.question_length, 'Q'));
     h.write_string(h.descriptions + 64, std::string(k.description_length, 'd'));
-    const std::size_t count = count_run(h, L::draw_load_prompt);
+    const std::size_t count = count_service_points_of(h, L::draw_load_prompt);
     // The question's copy stops at its zero or after 22 bytes.
     const u32 question_passes = std::min(k.question_length + 1, 22u);
     const u32 description_passes = k.description_length + 1;
@@ -142,11 +130,11 @@ TYPED_TEST(LayoutServicePoints, TheListImageCopyPassesOnePerItem) {
           }
           for (; at < source + list_image_size; at += 4, ++items) h.set_dword(at, list_end);
         }
-        const std::size_t count = count_run(h, entry);
+        const std::size_t count = count_service_points_of(h, entry);
         if constexpr (L::is_dos) {
           EXPECT_EQ(count, 0u);
         } else {
-          expect_one_per_pass(count, items);
+          expect_back_edges(count, items);
         }
       }
     }

@@ -14,6 +14,7 @@
 #include "front_end_menus/menu_boxes.h"
 #include "front_end_menus/options_screens.h"
 #include "front_end_menus/sound_menus.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -27,13 +28,6 @@ template <class Fixture>
 struct Fresh final : Fixture {
   void TestBody() override {}
 };
-
-// Expects the count of a loop that went round `passes` times: one service
-// point per pass that went back, and at most one more at the last pass.
-void expect_one_per_pass(std::size_t count, u32 passes) {
-  EXPECT_GE(count + 1, passes) << "passes " << passes;
-  EXPECT_LE(count, passes) << "passes " << passes;
-}
 
 template <class L>
 class MenuServicePoints : public ReleaseHarness<L> {
@@ -155,7 +149,7 @@ TYPED_TEST(MenuFrameServicePoints, EveryFrameThatGoesOnPassesOne) {
     for (const u32 frames : {1u, 2u, 5u, 40u}) {
       SCOPED_TRACE(::testing::Message() << std::hex << m.routine.address << std::dec << " frames " << frames);
       Fresh<MenuServicePoints<L>> f;
-      expect_one_per_pass(f.count_until_closed(m.routine, frames), frames + m.unshown_frames);
+      expect_back_edges(f.count_until_closed(m.routine, frames), frames + m.unshown_frames);
     }
   }
 }
@@ -175,7 +169,7 @@ TYPED_TEST(MenuFrameServicePoints, GoingOnAfterAQuestionOrASubScreenPassesOne) {
                               }});
     f.stub(L::confirm_load_slot, {.body = [](CpuState& c) { c.cf = 0; }});
     // Frames 1 and 2 unshown, frame 3 asks and goes on unshown, then five shown.
-    expect_one_per_pass(f.count_until_closed(L::load_game_screen, 5), 8);
+    expect_back_edges(f.count_until_closed(L::load_game_screen, 5), 8);
     EXPECT_EQ(f.calls_of(L::confirm_load_slot).size(), 1u);
   }
   {
@@ -190,7 +184,7 @@ TYPED_TEST(MenuFrameServicePoints, GoingOnAfterAQuestionOrASubScreenPassesOne) {
     f.stub(L::confirm_overwrite_slot, {.body = [](CpuState& c) { c.cf = 1; }});
     // Frames 1 and 2 unshown, frame 3 shown, frame 4 asks and goes on
     // unshown, then four more shown.
-    expect_one_per_pass(f.count_until_closed(L::save_game_menu, 5), 8);
+    expect_back_edges(f.count_until_closed(L::save_game_menu, 5), 8);
     EXPECT_EQ(f.calls_of(L::confirm_overwrite_slot).size(), 1u);
   }
   {
@@ -209,7 +203,7 @@ TYPED_TEST(MenuFrameServicePoints, GoingOnAfterAQuestionOrASubScreenPassesOne) {
                                 if (++polls == 1)
                                   for (u32 i = 0; i < 5; ++i) f.set_byte(L::main_menu_button_states + i, i == 3 ? 5 : 0);
                               }});
-    expect_one_per_pass(f.count_until_closed(L::run_main_menu, 8), 8);
+    expect_back_edges(f.count_until_closed(L::run_main_menu, 8), 8);
     EXPECT_EQ(opened, 1u);
   }
 }
@@ -261,7 +255,7 @@ TYPED_TEST(BoxServicePoints, EveryFrameOfTheQuestionThatGoesOnPassesOne) {
       Fresh<BoxServicePoints<L>> f;
       const std::size_t count = f.count(k.box, k.key, at);
       EXPECT_EQ(f.frames, at + 4);
-      expect_one_per_pass(count, at + 4);
+      expect_back_edges(count, at + 4);
       EXPECT_EQ(f.t.c.cf, k.key == key_enter ? 1 : 0);
     }
   }

@@ -6,6 +6,7 @@
 #include "cpu/guest_memory.h"
 #include "front_end_screens/game_start.h"
 #include "map/map_area.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -22,10 +23,7 @@ template <class L>
 class GameStartServicePoints : public ReleaseHarness<L> {
  public:
   std::size_t count_run(recomp::Routine r) {
-    this->t.count_service_points();
-    this->run(r);
-    this->t.stop_counting_service_points();
-    return this->t.service_points();
+    return count_service_points_of(*this, r);
   }
 };
 TYPED_TEST_SUITE(GameStartServicePoints, Releases);

@@ -17,6 +17,7 @@
 #include "front_end_screens/serial_port.h"
 #include "front_end_screens/text_entry.h"
 #include "link_screen_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -30,22 +31,6 @@ template <class Fixture>
 struct Fresh final : Fixture {
   void TestBody() override {}
 };
-
-// Expects the count of a loop that went round `passes` times: one per pass
-// that went back, and at most one more at the last pass.
-void expect_one_per_pass(std::size_t count, u32 passes) {
-  EXPECT_GE(count + 1, passes) << "passes " << passes;
-  EXPECT_LE(count, passes) << "passes " << passes;
-}
-
-// Counts the service points of one run of `r` on harness `h`.
-template <class H>
-std::size_t count_run(H& h, recomp::Routine r) {
-  h.t.count_service_points();
-  h.run(r);
-  h.t.stop_counting_service_points();
-  return h.t.service_points();
-}
 
 template <class L>
 class LinkArrowServicePoints : public ::testing::Test {};
@@ -76,7 +61,7 @@ TYPED_TEST(LinkArrowServicePoints, TheInterruptLineArrowsPassOnePerTakenLine) {
     for (const u8 line : k.taken) h.set_byte(L::irq_claimed_table + line, line % 2 ? 255 : 1);
     h.put(L::com_port_irq, k.start);
     h.put(L::text_entry_flag, 0);
-    EXPECT_EQ(count_run(h, k.arrow), k.taken.size());
+    EXPECT_EQ(count_service_points_of(h, k.arrow), k.taken.size());
     EXPECT_EQ(h.get(L::com_port_irq), k.end);
   }
 }
@@ -112,7 +97,7 @@ TYPED_TEST(LinkArrowServicePoints, ThePortBackArrowPassesOnePerStep) {
       h.stub(L::apply_com_port);
     }
     const u32 steps = L::is_dos ? k.dos_steps : k.win_steps;
-    expect_one_per_pass(count_run(h, L::select_previous_com_port), steps);
+    expect_back_edges(count_service_points_of(h, L::select_previous_com_port), steps);
     if constexpr (L::is_dos) {
       EXPECT_EQ(tests, steps);
     }
@@ -138,10 +123,10 @@ TYPED_TEST(LinkArrowServicePoints, TheTextCountPassesOnePerCharacter) {
       h.put(L::link_connected_flag, 0);
       // A full field has no terminator: the byte after it is a character too.
       h.set_text(f.text, std::string(length, '7') + (length == f.capacity ? "9" : ""));
-      const std::size_t count = count_run(h, f.start);
+      const std::size_t count = count_service_points_of(h, f.start);
       EXPECT_EQ(h.get(L::text_entry_length), length);
       // The count reads the terminator in one more pass, unless the field is full.
-      expect_one_per_pass(count, std::min(length + 1, f.capacity));
+      expect_back_edges(count, std::min(length + 1, f.capacity));
     }
   }
 }
@@ -180,7 +165,7 @@ TEST_F(MapArrowServicePoints, TheMapArrowsPassOnePerEmptyEntry) {
     map_lists = {{2, k.list}};
     put(L::network_player_count, 2);
     put(L::link_map_choice, k.start);
-    EXPECT_EQ(count_run(*this, k.arrow), k.empties);
+    EXPECT_EQ(count_service_points_of(*this, k.arrow), k.empties);
     EXPECT_EQ(get(L::link_map_choice), k.end);
   }
 }
@@ -207,7 +192,7 @@ TEST_F(MapArrowServicePoints, ThePlayerCountArrowsPassOnePerEmptyEntry) {
     map_lists = {{k.players_after, k.list}};
     put(L::network_player_count, k.players_before);
     put(L::link_map_choice, k.start);
-    EXPECT_EQ(count_run(*this, k.arrow), k.empties);
+    EXPECT_EQ(count_service_points_of(*this, k.arrow), k.empties);
     EXPECT_EQ(get(L::network_player_count), k.players_after);
     EXPECT_EQ(get(L::link_map_choice), k.end);
   }
@@ -236,12 +221,12 @@ TEST(SerialRestoreServicePoints, EachLineTriedIsOnePass) {
     for (u8 line = 0; line < 16; ++line) h.set_byte(Dos::irq_claimed_table + line, 0);
     for (const u8 line : k.held) h.set_byte(Dos::irq_claimed_table + line, 255);
     h.set_byte(Dos::modem_settings_snapshot + 2, k.saved);
-    const std::size_t count = count_run(h, Dos::restore_serial_port_settings);
+    const std::size_t count = count_service_points_of(h, Dos::restore_serial_port_settings);
     EXPECT_EQ(h.get(Dos::com_port_irq), k.line);
     if (k.tries == 0) {
       EXPECT_EQ(count, 0u);
     } else {
-      expect_one_per_pass(count, k.tries);
+      expect_back_edges(count, k.tries);
     }
   }
 }
@@ -282,7 +267,7 @@ TEST(SetUpScreenLoopServicePoints, EveryFrameThatGoesOnPassesOne) {
       SCOPED_TRACE(::testing::Message() << std::hex << screen.address << std::dec << " frames " << frames);
       SetUpScreenServicePoints h;
       h.accept_in = frames;
-      expect_one_per_pass(count_run(h, screen), frames);
+      expect_back_edges(count_service_points_of(h, screen), frames);
       EXPECT_EQ(h.frames, frames);
     }
   }
@@ -344,7 +329,7 @@ class LinkSetUpServicePoints : public ReleaseHarness<Dos> {
   }
   std::size_t count() {
     t.install(link_screen_entry.address, &run_link_screen);
-    return count_run(*this, link_screen_entry);
+    return count_service_points_of(*this, link_screen_entry);
   }
   u32 cancel_in = 0, ready_at = 0, busy_drains = 1;
   u32 service_steps = 0, drains = 0;
@@ -355,7 +340,7 @@ TEST(LinkSetUpScreenServicePoints, EveryFrameOfTheScreenThatGoesOnPassesOne) {
     SCOPED_TRACE(frames);
     LinkSetUpServicePoints h;
     h.cancel_in = frames;
-    expect_one_per_pass(h.count(), frames);
+    expect_back_edges(h.count(), frames);
     EXPECT_EQ(last_link_end, LinkSetupEnd::cancelled);
     EXPECT_EQ(h.get(Dos::link_frame_counter), frames);
   }
@@ -370,7 +355,7 @@ TEST(LinkSetUpScreenServicePoints, TheConfirmationAndItsDrainPassOnePerFrame) {
     LinkSetUpServicePoints h;
     h.put(Dos::link_connected_flag, 1);
     h.put(Dos::link_mode, 0);
-    expect_one_per_pass(h.count(), confirmation_frames);
+    expect_back_edges(h.count(), confirmation_frames);
     EXPECT_EQ(last_link_end, LinkSetupEnd::link_exit);
     EXPECT_EQ(h.get(Dos::link_exit_code), link_exit_timed_out);
     EXPECT_EQ(h.service_steps, confirmation_frames);

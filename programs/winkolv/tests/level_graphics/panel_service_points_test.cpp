@@ -4,18 +4,10 @@
 #include "level_graphics/panel_copy.h"
 #include "monitor_fixture.h"
 #include "panel_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
-
-template <class H>
-std::size_t counted(H& h, recomp::Routine r) {
-  h.t.count_service_points();
-  h.run(r);
-  const std::size_t n = h.t.service_points();
-  h.t.stop_counting_service_points();
-  return n;
-}
 
 // The monitor yields between two of its rows, and between the rows of each
 // of its three bands.
@@ -47,7 +39,7 @@ TYPED_TEST(MonitorServicePoints, AFramePassesOneBetweenTwoRows) {
     MonitorServicePoints<L> h;
     h.put(L::high_resolution_flag, k.high ? 1 : 0);
     h.put(L::monitor_channel, k.channel);
-    EXPECT_EQ(counted(h, L::draw_monitor_frame), k.points);
+    EXPECT_EQ(count_service_points_of(h, L::draw_monitor_frame), k.points);
     EXPECT_EQ(h.calls_of(L::draw_monitor_row).size(), k.channel == 0 ? 0u : k.points + 1);
   }
 }
@@ -69,7 +61,7 @@ TYPED_TEST(MonitorServicePoints, BandsPassOneAtEveryLoopBack) {
     h.t.c.eax = 85;
     h.t.c.ebp = 5;
     const std::size_t rows = std::size_t{k.counts[0]} + k.counts[1] + k.counts[2];
-    EXPECT_EQ(counted(h, L::draw_monitor_bands), rows - 3);
+    EXPECT_EQ(count_service_points_of(h, L::draw_monitor_bands), rows - 3);
     EXPECT_EQ(h.calls_of(L::draw_monitor_row).size(), rows);
   }
 }
@@ -102,7 +94,7 @@ TEST_F(DosPanelCopyServicePoints, PanelRowsPassOneBetweenRows) {
     SCOPED_TRACE(::testing::Message() << k.rows << " rows from " << k.first);
     t.c.ebx = k.first;
     t.c.ecx = k.rows;
-    const std::size_t n = counted(*this, Dos::copy_panel_rows_high);
+    const std::size_t n = count_service_points_of(*this, Dos::copy_panel_rows_high);
     EXPECT_GE(n, k.rows - 1);
     EXPECT_LE(n, k.rows);
   }
@@ -112,7 +104,7 @@ TEST_F(DosPanelCopyServicePoints, TheBarsThirtyTwoRowsPassThirtyOneOrThirtyTwo) 
   for (const u8 counter : {u8{1}, u8{2}}) {
     SCOPED_TRACE(int{counter});
     set_byte(Dos::panel_refresh_counters, counter);
-    const std::size_t n = counted(*this, Dos::copy_bottom_bar_high);
+    const std::size_t n = count_service_points_of(*this, Dos::copy_bottom_bar_high);
     if (counter & 1) {
       EXPECT_GE(n, 31u);
       EXPECT_LE(n, 32u);
@@ -138,7 +130,7 @@ TYPED_TEST(GaugeServicePoints, TheColumnLoopPassesOneBetweenColumns) {
       h.t.c.ecx = first / 2;
       h.t.c.edx = 100;
       const std::size_t columns = high ? 74 : 37;
-      const std::size_t n = counted(h, L::draw_panel_gauge);
+      const std::size_t n = count_service_points_of(h, L::draw_panel_gauge);
       EXPECT_GE(n, columns - 1);
       EXPECT_LE(n, columns);
     }
@@ -180,7 +172,7 @@ TYPED_TEST(PlateServicePoints, OnlyTheBlankPlateShownAlreadyPassesOne) {
     h.set_byte(0x3600000, static_cast<u8>(k.first));
     h.set_byte(0x3600001, static_cast<u8>(k.second));
     h.put(L::shown_subject_plate, k.shown);
-    EXPECT_EQ(counted(h, L::draw_subject_plate), k.points);
+    EXPECT_EQ(count_service_points_of(h, L::draw_subject_plate), k.points);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "../core_services/core_services_fixture.h"
 #include "display_driver/driver.h"
 #include "object_geometry/structure_record.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -18,11 +19,6 @@ namespace kept = recomp::testing::kept_registers;
 
 // A loop of `passes` passes that checks at its back-edge passes one service
 // point fewer than a loop that checks once per pass.
-void expect_back_edges(std::size_t counted, std::size_t passes) {
-  EXPECT_GE(counted + 1, passes);
-  EXPECT_LE(counted, passes);
-}
-
 template <class L>
 class TableWalkServicePoints : public ReleaseHarness<L> {
  public:

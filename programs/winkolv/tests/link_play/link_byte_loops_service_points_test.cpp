@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link_areas.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -15,11 +16,6 @@ using namespace kolv::testing;
 
 // A loop of `passes` passes that checks at its back-edge passes one service
 // point fewer than a loop that checks once per pass.
-void expect_back_edges(std::size_t counted, std::size_t passes) {
-  EXPECT_GE(counted + 1, passes);
-  EXPECT_LE(counted, passes);
-}
-
 template <class L>
 class LinkByteLoopServicePoints : public LinkAreas<L> {
  public:

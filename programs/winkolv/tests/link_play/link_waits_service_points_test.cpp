@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core_services/release_harness.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -17,11 +18,6 @@ using namespace kolv::testing;
 
 // A loop of `passes` passes that checks at its back-edge passes one service
 // point fewer than a loop that checks once per pass.
-void expect_back_edges(std::size_t counted, std::size_t passes) {
-  EXPECT_GE(counted + 1, passes);
-  EXPECT_LE(counted, passes);
-}
-
 void write_text(GuestHarness& t, u32 at, const std::string& s) {
   for (u32 i = 0; i <= s.size(); ++i) recomp::wr8(t.c, at + i, i < s.size() ? static_cast<u8>(s[i]) : 0);
 }

@@ -3,6 +3,7 @@
 
 #include "core_services/object_record.h"
 #include "mover_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -12,11 +13,7 @@ class MoverPoolServicePoints : public MoverHarness<L> {
  public:
   void TestBody() override {}
   std::size_t counted(recomp::Routine r) {
-    this->t.count_service_points();
-    this->run(r);
-    const std::size_t n = this->t.service_points();
-    this->t.stop_counting_service_points();
-    return n;
+    return count_service_points_of(*this, r);
   }
 };
 TYPED_TEST_SUITE(MoverPoolServicePoints, Releases);

@@ -14,6 +14,7 @@
 #include "movers/mover_record.h"
 #include "object_geometry/map_item_record.h"
 #include "object_geometry/sight_lines.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -22,11 +23,7 @@ template <class L>
 class HitScanServicePoints : public GeometryHarness<L> {
  public:
   std::size_t counted(recomp::Routine r) {
-    this->t.forget_service_points();
-    this->t.count_service_points();
-    this->run(r);
-    this->t.stop_counting_service_points();
-    return this->t.service_points();
+    return count_service_points_of(*this, r);
   }
   // A scan of `records` whose pass `hit` (1-based, 0 = none) ends it: the
   // passes made, each with its point at the back edge or at its start.
@@ -181,11 +178,7 @@ TYPED_TEST(HitScanServicePoints, TheSpotAndMoverWalksPassAPointPerRecord) {
 class HitScanServicePointsDos : public GeometryHarness<Dos> {
  public:
   std::size_t counted(recomp::Routine r) {
-    t.forget_service_points();
-    t.count_service_points();
-    run(r);
-    t.stop_counting_service_points();
-    return t.service_points();
+    return count_service_points_of(*this, r);
   }
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "movement_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -33,11 +34,7 @@ class LineStepServicePoints : public Movement<L> {
     this->set_field(MoveField::line_step_y, 1);
   }
   std::size_t counted(recomp::Routine r) {
-    this->t.count_service_points();
-    this->run(r);
-    const std::size_t n = this->t.service_points();
-    this->t.stop_counting_service_points();
-    return n;
+    return count_service_points_of(*this, r);
   }
 };
 TYPED_TEST_SUITE(LineStepServicePoints, Releases);

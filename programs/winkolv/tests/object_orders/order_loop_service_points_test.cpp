@@ -9,6 +9,7 @@
 #include "object_actions/group_record.h"
 #include "object_orders/target_references.h"
 #include "object_orders_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -19,11 +20,7 @@ template <class L>
 class OrderLoopServicePoints : public OrdersScene<L> {
  protected:
   std::size_t counted(recomp::Routine r) {
-    this->t.forget_service_points();
-    this->t.count_service_points();
-    this->run(r);
-    this->t.stop_counting_service_points();
-    return this->t.service_points();
+    return count_service_points_of(*this, r);
   }
 };
 TYPED_TEST_SUITE(OrderLoopServicePoints, Releases);

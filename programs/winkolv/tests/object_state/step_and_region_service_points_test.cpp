@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "machine.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -12,11 +13,7 @@ class StepAndRegionServicePoints : public ReleaseHarness<L> {
   void TestBody() override {}
   static constexpr u32 object() { return ReleaseHarness<L>::record(1); }
   std::size_t counted(recomp::Routine r) {
-    this->t.count_service_points();
-    this->run(r);
-    const std::size_t n = this->t.service_points();
-    this->t.stop_counting_service_points();
-    return n;
+    return count_service_points_of(*this, r);
   }
 };
 TYPED_TEST_SUITE(StepAndRegionServicePoints, Releases);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text_screen_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -15,11 +16,7 @@ template <class L>
 class TextScreenServicePoints : public TextScreen<L> {
  public:
   std::size_t counted(recomp::Routine r) {
-    this->t.count_service_points();
-    this->run(r);
-    const std::size_t n = this->t.service_points();
-    this->t.stop_counting_service_points();
-    return n;
+    return count_service_points_of(*this, r);
   }
 };
 TYPED_TEST_SUITE(TextScreenServicePoints, Releases);

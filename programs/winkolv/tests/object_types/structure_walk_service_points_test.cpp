@@ -14,6 +14,7 @@
 #include "object_types/site_records.h"
 #include "object_types/worker_record.h"
 #include "object_types_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -22,16 +23,7 @@ template <class L>
 class StructureWalkServicePoints : public ObjectTypesHarness<L> {
  protected:
   std::size_t counted(recomp::Routine r) {
-    this->t.forget_service_points();
-    this->t.count_service_points();
-    this->run(r);
-    this->t.stop_counting_service_points();
-    return this->t.service_points();
-  }
-  // Expects `n` within [low, high].
-  static void expect_between(std::size_t n, std::size_t low, std::size_t high, const char* what) {
-    EXPECT_GE(n, low) << what;
-    EXPECT_LE(n, high) << what;
+    return count_service_points_of(*this, r);
   }
   static constexpr u32 slot(u32 index) { return L::site_animation_slots + index * SITE_SLOT_SIZE; }
 };
@@ -44,7 +36,7 @@ TYPED_TEST(StructureWalkServicePoints, TheSlotSearchPassesAPointPerSlotItStepsOv
   const std::pair<u32, std::size_t> cases[] = {{0, 0}, {1, 1}, {5, 5}, {63, 63}, {64, 63}};
   for (const auto& [taken, stepped] : cases) {
     for (u32 i = 0; i < SITE_SLOT_COUNT; ++i) this->set_dword(this->slot(i), i < taken ? 0x1234u : 0u);
-    this->expect_between(this->counted(L::find_free_twentyfour_byte_slot), stepped, stepped + 1, "slots");
+    expect_between(this->counted(L::find_free_twentyfour_byte_slot), stepped, stepped + 1, "slots");
     EXPECT_EQ(this->t.c.cf, taken == SITE_SLOT_COUNT ? 1 : 0);
   }
 }
@@ -67,7 +59,7 @@ TYPED_TEST(StructureWalkServicePoints, TheImpactMarkScanPassesAPointPerMarkItSte
       this->set_byte(m + ImpactMarkRecord::flags, 2);
     }
     this->t.c.edi = marks;
-    this->expect_between(this->counted(L::mark_waiting_impact_mark), stepped, stepped + 1, "marks");
+    expect_between(this->counted(L::mark_waiting_impact_mark), stepped, stepped + 1, "marks");
   }
 }
 
@@ -115,10 +107,10 @@ TYPED_TEST(StructureWalkServicePoints, TheStructureTableWalksPassAPointPerRecord
   for (const bool some : {false, true}) {
     if (some)
       for (const u32 i : {0u, 7u, 34u}) this->place_structure(i, 2, 0, no_type, {11, 11});
-    this->expect_between(this->counted(L::draw_waiting_unit_list), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
+    expect_between(this->counted(L::draw_waiting_unit_list), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
                          "waiting list");
     this->t.c.eax = side;
-    this->expect_between(this->counted(L::count_side_waiting_units), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
+    expect_between(this->counted(L::count_side_waiting_units), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
                          "waiting units");
     EXPECT_EQ(this->t.c.eax, some ? 6u : 0u);
   }
@@ -143,7 +135,7 @@ TYPED_TEST(StructureWalkServicePoints, TheUnitLimitWalksObjectsUntilSevenAreFree
     for (u32 i = 0; i < OBJECT_COUNT; ++i) this->set_byte(object_record<L>(i) + ObjectRecord::side_flags, 7);
     for (const u32 i : free) this->set_byte(object_record<L>(i) + ObjectRecord::side_flags, 0);
     this->t.c.ebp = s;
-    this->expect_between(this->counted(L::check_side_unit_limit), walked - 1, walked, "unit limit");
+    expect_between(this->counted(L::check_side_unit_limit), walked - 1, walked, "unit limit");
     EXPECT_EQ(this->t.c.cf, free.size() >= 7 ? 0 : 1) << walked;
   }
 }
@@ -158,7 +150,7 @@ TYPED_TEST(StructureWalkServicePoints, TheOccupantCountWalksObjectsAndStructures
   this->t.c.eax = 1;
   this->t.c.esi = this->region(1);
   // Two walks of a point per record, and the five pending units.
-  this->expect_between(this->counted(L::count_region_occupants), OBJECT_COUNT + STRUCTURE_COUNT - 2,
+  expect_between(this->counted(L::count_region_occupants), OBJECT_COUNT + STRUCTURE_COUNT - 2,
                        OBJECT_COUNT + STRUCTURE_COUNT + 5, "occupants");
 }
 
@@ -192,7 +184,7 @@ TYPED_TEST(StructureWalkServicePoints, TheHandOverWalksTheTableOncePerPass) {
     waiting = {before, after};
     this->t.c.eax = side;
     this->t.c.esi = this->region(0);
-    this->expect_between(this->counted(L::transfer_region_to_side), passes * (STRUCTURE_COUNT - 1),
+    expect_between(this->counted(L::transfer_region_to_side), passes * (STRUCTURE_COUNT - 1),
                          passes * STRUCTURE_COUNT, "hand-over");
   }
 }
@@ -292,7 +284,7 @@ TYPED_TEST(StructureWalkServicePoints, TheHotSpotSearchPassesAPointPerEntry) {
       this->set_dword(e + 4, i < used ? 8 : 0xFFFFFFFFu);
       this->set_dword(e + 8, i < used ? this->structure(0) : 0xFFFFFFFFu);
     }
-    this->expect_between(this->counted(L::find_panel_hotspot_at_pointer), stepped, stepped + 1, "hot spots");
+    expect_between(this->counted(L::find_panel_hotspot_at_pointer), stepped, stepped + 1, "hot spots");
     EXPECT_EQ(this->t.c.cf, 0);
   }
 }
@@ -308,11 +300,11 @@ TYPED_TEST(StructureWalkServicePoints, TheSideUnitCountWalksObjectsAndStructures
   for (const u32 i : {0u, 9u, 20u}) this->place_structure(i, 2, 1, 10);
   this->t.c.eax = 1;
   this->t.c.esi = this->region(1);
-  this->expect_between(this->counted(L::count_side_units_in_region), OBJECT_COUNT + STRUCTURE_COUNT - 2,
+  expect_between(this->counted(L::count_side_units_in_region), OBJECT_COUNT + STRUCTURE_COUNT - 2,
                        OBJECT_COUNT + STRUCTURE_COUNT, "side units");
   if constexpr (!L::is_dos) {
     this->t.c.ebx = 1;
-    this->expect_between(this->counted(L::count_side_busy_structures), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
+    expect_between(this->counted(L::count_side_busy_structures), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
                          "busy structures");
     EXPECT_EQ(this->t.c.eax, 3u);
   }

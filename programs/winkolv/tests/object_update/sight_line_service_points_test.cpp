@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sight_line_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -10,11 +11,7 @@ template <class L>
 class SightLineServicePoints : public SightLineWalks<L> {
  public:
   std::size_t counted(recomp::Routine r) {
-    this->t.count_service_points();
-    this->run(r);
-    const std::size_t n = this->t.service_points();
-    this->t.stop_counting_service_points();
-    return n;
+    return count_service_points_of(*this, r);
   }
 };
 TYPED_TEST_SUITE(SightLineServicePoints, Releases);

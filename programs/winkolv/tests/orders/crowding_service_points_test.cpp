@@ -5,6 +5,7 @@
 
 #include "../core_services/core_services_fixture.h"
 #include "core_services/object_record.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -34,10 +35,7 @@ class CrowdingServicePoints : public ReleaseHarness<L> {
     this->set_byte(this->record(id) + ObjectRecord::group_index, 0);
   }
   std::size_t count(recomp::Routine r) {
-    this->t.count_service_points();
-    this->run(r);
-    this->t.stop_counting_service_points();
-    return this->t.service_points();
+    return count_service_points_of(*this, r);
   }
 };
 TYPED_TEST_SUITE(CrowdingServicePoints, Releases);

@@ -9,6 +9,7 @@
 #include "orders/creation.h"
 #include "orders/sides.h"
 #include "orders_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -32,11 +33,7 @@ class RecordWalkServicePoints : public OrdersHarness<L> {
  protected:
   // Runs `r` with the service points counted, `each` at every one.
   std::size_t counted(recomp::Routine r, std::function<void(CpuState&)> each = nullptr) {
-    this->t.forget_service_points();
-    this->t.count_service_points(std::move(each));
-    this->run(r);
-    this->t.stop_counting_service_points();
-    return this->t.service_points();
+    return count_service_points_of(*this, r, std::move(each));
   }
   // Every object record live, of side 3 (no side a test asks for).
   void fill_table() {

@@ -14,6 +14,7 @@
 
 #include "display_driver/driver.h"
 #include "level_screen_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -432,10 +433,7 @@ class ResultRowServicePoints : public ReleaseHarness<L> {
     for (u32 i = 0; i <= text.size(); ++i) this->set_byte(at + i, i < text.size() ? static_cast<u8>(text[i]) : 0);
   }
   std::size_t count(recomp::Routine r) {
-    this->t.count_service_points();
-    this->run(r);
-    this->t.stop_counting_service_points();
-    return this->t.service_points();
+    return count_service_points_of(*this, r);
   }
 };
 TYPED_TEST_SUITE(ResultRowServicePoints, Releases);

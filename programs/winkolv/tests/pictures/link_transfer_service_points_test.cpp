@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "../core_services/release_harness.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -32,10 +33,7 @@ class LinkTransferServicePoints : public ReleaseHarness<Win> {
       stub(r, {.body = [this](CpuState&) { ++sends; }, .kept = kept_registers::ebp});
   }
   std::size_t count(recomp::Routine r) {
-    t.count_service_points();
-    run(r);
-    t.stop_counting_service_points();
-    return t.service_points();
+    return count_service_points_of(*this, r);
   }
   u32 sends = 0, polls = 0, answer_after = 0;
 };

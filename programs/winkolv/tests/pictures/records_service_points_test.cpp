@@ -9,6 +9,7 @@
 #include "../core_services/release_harness.h"
 #include "../data_files/fake_files.h"
 #include "layout/layout.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
@@ -35,10 +36,7 @@ class RecordsServicePoints : public ReleaseHarness<L> {
     }
   }
   std::size_t count(recomp::Routine r) {
-    this->t.count_service_points();
-    this->run(r);
-    this->t.stop_counting_service_points();
-    return this->t.service_points();
+    return count_service_points_of(*this, r);
   }
 };
 TYPED_TEST_SUITE(RecordsServicePoints, Releases);

@@ -8,6 +8,7 @@
 
 #include "../core_services/release_harness.h"
 #include "display_driver/driver.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -69,10 +70,7 @@ class SlotChooserServicePoints : public ReleaseHarness<Dos> {
     for (const u32 i : used) set_byte(L::slot_format_bytes + i, 0x32);
   }
   std::size_t count(recomp::Routine r) {
-    t.count_service_points();
-    run(r);
-    t.stop_counting_service_points();
-    return t.service_points();
+    return count_service_points_of(*this, r);
   }
 };
 

@@ -8,18 +8,10 @@
 #include "render/planar_panel.h"
 #include "render/territory_images.h"
 #include "render_fixture.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv {
 namespace {
-
-template <class H>
-std::size_t counted(H& h, recomp::Routine r) {
-  h.t.count_service_points();
-  h.run(r);
-  const std::size_t n = h.t.service_points();
-  h.t.stop_counting_service_points();
-  return n;
-}
 
 template <class L>
 class RenderServicePoints : public RenderHarness<L> {};
@@ -37,7 +29,7 @@ TYPED_TEST(RenderServicePoints, TheRenderTopHasNoLoopOfItsOwn) {
   for (const bool high : {false, true}) {
     SCOPED_TRACE(high);
     this->put(L::high_resolution_flag, high ? 1 : 0);
-    EXPECT_EQ(counted(*this, L::draw_panels_frame), 0u);
+    EXPECT_EQ(count_service_points_of(*this, L::draw_panels_frame), 0u);
   }
 }
 
@@ -72,13 +64,13 @@ TYPED_TEST(RenderServicePoints, EachTerritoryPassPassesSixtyThree) {
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << k.routine.address);
     this->put(L::territory_blink_counter, 0);
-    EXPECT_EQ(counted(*this, k.routine), 63 * k.passes);
+    EXPECT_EQ(count_service_points_of(*this, k.routine), 63 * k.passes);
   }
 }
 
 TYPED_TEST(RenderServicePoints, TheBlendTablesCountedLoopPassesOneAStep) {
   using L = TypeParam;
-  const std::size_t n = counted(*this, L::fill_blend_table);
+  const std::size_t n = count_service_points_of(*this, L::fill_blend_table);
   EXPECT_GE(n, 255u);
   EXPECT_LE(n, 256u);
 }
@@ -93,7 +85,7 @@ TYPED_TEST(RenderServicePoints, TheBlockLoopsPassOneAPass) {
     RenderServicePoints<L> h;
     h.store_block(h.block_address, std::vector<typename TestFixture::Image>(entries, {2, 3}), 4 + 8 * entries);
     h.t.c.esi = h.block_address;
-    const std::size_t n = counted(h, L::read_picture_dimensions);
+    const std::size_t n = count_service_points_of(h, L::read_picture_dimensions);
     EXPECT_GE(n, entries - 1u);
     EXPECT_LE(n, entries);
   }
@@ -102,7 +94,7 @@ TYPED_TEST(RenderServicePoints, TheBlockLoopsPassOneAPass) {
     RenderServicePoints<L> h;
     h.t.c.esi = h.scratch;
     h.t.c.ecx = bytes;
-    const std::size_t n = counted(h, L::remap_picture_bytes);
+    const std::size_t n = count_service_points_of(h, L::remap_picture_bytes);
     EXPECT_GE(n, bytes - 1);
     EXPECT_LE(n, bytes);
   }
@@ -110,7 +102,7 @@ TYPED_TEST(RenderServicePoints, TheBlockLoopsPassOneAPass) {
   h.level_block(std::vector<typename TestFixture::Image>(113, {1, 4}), [](u32, u32) { return 0; });
   h.stub(L::call_player_type_handler);
   h.stub(L::remap_picture_bytes);
-  const std::size_t n = counted(h, L::remap_level_pictures);
+  const std::size_t n = count_service_points_of(h, L::remap_level_pictures);
   EXPECT_GE(n, 5u + 11u);
   EXPECT_LE(n, 6u + 12u);
 }
@@ -136,7 +128,7 @@ TYPED_TEST(RenderServicePoints, TheMarkerListPassesOneAMarkerAndOneAListedSlot) 
                                      recomp::wr32(c, L::marker_overview_list + 4 * k, 0xFFFFFFFF);
                                  }});
     h.stub(L::find_region_marker_near_point);
-    const std::size_t n = counted(h, L::lookup_entry_rectangles);
+    const std::size_t n = count_service_points_of(h, L::lookup_entry_rectangles);
     EXPECT_EQ(h.calls_of(L::find_region_marker_near_point).size(), distinct);
     const std::size_t scans = distinct * (distinct - (distinct != 0)) / 2;  // 0 + 1 + ... + (k - 1)
     EXPECT_GE(n, 63 + scans);
@@ -165,10 +157,10 @@ TYPED_TEST(RenderServicePoints, TheDepartureScanPassesOneAnEntryPassed) {
     for (const u32 set : sets)
       for (u32 i = 0; i < 3; ++i) h.set_byte(set + 3 + i, k.row[i]);
     h.t.c.eax = 1;  // the player of entry 2
-    EXPECT_EQ(counted(h, L::mark_player_departed), k.passed * sets.size());
+    EXPECT_EQ(count_service_points_of(h, L::mark_player_departed), k.passed * sets.size());
     if constexpr (!L::is_dos) {
       for (u32 i = 0; i < 3; ++i) h.set_byte(Win::link_status_network_set + 3 + i, k.row[i]);
-      EXPECT_EQ(counted(h, Win::mark_player_departed_network_set), k.passed);
+      EXPECT_EQ(count_service_points_of(h, Win::mark_player_departed_network_set), k.passed);
     }
   }
 }
@@ -191,7 +183,7 @@ TEST_F(WindowsGaugeServicePoints, EachFilledStepButTheLastOfThirtyPassesOne) {
     h.t.c.ebx = k.first;
     h.t.c.ecx = k.second;
     h.t.c.edx = k.total;
-    EXPECT_EQ(counted(h, Win::build_gauge_image), k.points);
+    EXPECT_EQ(count_service_points_of(h, Win::build_gauge_image), k.points);
   }
 }
 
@@ -204,24 +196,24 @@ TEST_F(PlanarPanelServicePoints, EachCopyPassesOneBetweenRows) {
     t.c.esi = Dos::two_button_panel + 6720;
     t.c.edi = scratch;
     t.c.ecx = rows;
-    EXPECT_EQ(counted(*this, Dos::copy_button_image), rows - 1);
+    EXPECT_EQ(count_service_points_of(*this, Dos::copy_button_image), rows - 1);
   }
   for (const recomp::Routine r :
        {Dos::draw_panel_buttons_up, Dos::draw_panel_left_button_down, Dos::draw_panel_right_button_down}) {
     SCOPED_TRACE(::testing::Message() << std::hex << r.address);
-    EXPECT_EQ(counted(*this, r), 2u * 13);  // two slots of 14 rows
+    EXPECT_EQ(count_service_points_of(*this, r), 2u * 13);  // two slots of 14 rows
   }
   for (const u32 rows : {1u, 3u, 60u}) {
     SCOPED_TRACE(::testing::Message() << rows << " page rows");
     t.c.esi = Dos::two_button_panel;
     t.c.edi = scratch;
     t.c.ecx = rows;
-    EXPECT_EQ(counted(*this, Dos::copy_panel_to_planar_page), rows - 1);
+    EXPECT_EQ(count_service_points_of(*this, Dos::copy_panel_to_planar_page), rows - 1);
   }
   stub(Dos::set_up_planar_screen, keeping(kept::all));
   put(Dos::visible_page_segment, u16{0x0200});  // pages in ordinary memory
   put(Dos::hidden_page_address, 0x2300000u);
-  EXPECT_EQ(counted(*this, Dos::show_two_button_panel), 2u * 59);  // both pages
+  EXPECT_EQ(count_service_points_of(*this, Dos::show_two_button_panel), 2u * 59);  // both pages
 }
 
 }  // namespace

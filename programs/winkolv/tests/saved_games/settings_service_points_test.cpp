@@ -3,6 +3,7 @@
 // reaches the screen before the game goes on; a switched-off file passes none.
 #include "../core_services/release_harness.h"
 #include "saved_games/settings_file.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -19,10 +20,7 @@ class SettingsServicePoints : public ReleaseHarness<Dos> {
     t.interrupt(0x21);
   }
   std::size_t count_read() {
-    t.count_service_points();
-    run(Dos::read_settings_file);
-    t.stop_counting_service_points();
-    return t.service_points();
+    return service_points_during(t, [&] { run(Dos::read_settings_file); });
   }
 };
 

@@ -19,6 +19,7 @@
 #include "session_dos/frame_flip.h"
 #include "session_dos/frame_steps.h"
 #include "../core_services/wait_watchdog.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
@@ -28,11 +29,6 @@ using recomp::wr8;
 
 // A loop of `passes` passes that checks at its back-edge passes one service
 // point fewer than a loop that checks once per pass.
-void expect_back_edges(std::size_t counted, std::size_t passes) {
-  EXPECT_GE(counted + 1, passes);
-  EXPECT_LE(counted, passes);
-}
-
 using F = dos_session::FaultExitsLayout;
 
 class FaultRecoveryServicePoints : public ReleaseHarness<Dos> {

@@ -13,17 +13,13 @@
 
 #include "../core_services/release_harness.h"
 #include "../core_services/wait_watchdog.h"
+#include "../core_services/service_point_counts.h"
 
 namespace kolv::testing {
 namespace {
 
 // A loop of `passes` passes that checks at its back-edge passes one service
 // point fewer than a loop that checks once per pass.
-void expect_back_edges(std::size_t counted, std::size_t passes) {
-  EXPECT_GE(counted + 1, passes);
-  EXPECT_LE(counted, passes);
-}
-
 // The frame step that draws the hidden message once its keys are typed.
 // The message's codes and their key words: the DOS copy's addresses, and
 // the Windows copy's as its layout names them.
