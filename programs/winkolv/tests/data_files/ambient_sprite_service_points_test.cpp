@@ -12,6 +12,7 @@
 namespace kolv {
 namespace {
 
+using testing::service_points_during;
 using recomp::wr16;
 using recomp::wr32;
 using recomp::wr8;

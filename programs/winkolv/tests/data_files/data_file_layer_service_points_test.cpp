@@ -15,6 +15,7 @@
 namespace kolv {
 namespace {
 
+using testing::service_points_during;
 using recomp::testing::GuestHarness;
 using testing::FakeFiles;
 using testing::put_text;

@@ -15,6 +15,8 @@
 namespace kolv {
 namespace {
 
+using testing::expect_between;
+using testing::service_points_during;
 using recomp::rd16;
 using recomp::wr16;
 using recomp::wr32;

@@ -13,6 +13,7 @@
 namespace kolv {
 namespace {
 
+using testing::service_points_during;
 using recomp::wr16;
 using recomp::wr8;
 using recomp::testing::GuestHarness;

@@ -15,6 +15,7 @@
 namespace kolv {
 namespace {
 
+using testing::expect_back_edges;
 namespace kept = recomp::testing::kept_registers;
 
 // A loop of `passes` passes that checks at its back-edge passes one service

@@ -19,6 +19,7 @@
 namespace kolv {
 namespace {
 
+using testing::expect_between;
 template <class L>
 class StructureWalkServicePoints : public ObjectTypesHarness<L> {
  protected:
