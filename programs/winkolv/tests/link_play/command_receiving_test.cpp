@@ -8,6 +8,7 @@
 #include <array>
 
 #include "../core_services/release_harness.h"
+#include "link_areas.h"
 #include "link_play/link_messages.h"
 
 namespace kolv {
@@ -52,23 +53,7 @@ class CommandReceiving : public ReleaseHarness<L> {
       this->t.stub(h, {.body =
                            [this, h](CpuState& c) { handled.emplace_back(h, recomp::get(c, L::received_frame_ptr)); },
                        .kept = kept_registers::none});
-    // The plain-buffer marker search, over the ring from EDI.
-    this->stub(L::search_buffer_for_marker,
-               {.body =
-                    [this](CpuState& c) {
-                      const StubCall& call = this->t.calls().back();
-                      c.cf = 0;
-                      for (u32 p = call.edi; p + 3 <= call.edi + call.ecx; ++p) {
-                        bool match = true;
-                        for (u32 i = 0; i < 3; ++i) match = match && recomp::rd8(c, p + i) == recomp::rd8(c, call.esi + i);
-                        if (match) {
-                          recomp::put(c, L::received_frame_ptr, p + 3);
-                          c.cf = 1;
-                          return;
-                        }
-                      }
-                    },
-                .kept = kept_registers::all});
+    stub_plain_marker_search<L>(*this);
   }
   static constexpr u32 record(u32 player, u32 tick) {
     return record_blocks + player * 0x1000 + (tick - 129) * LinkCommandRecord::size;

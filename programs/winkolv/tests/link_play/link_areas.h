@@ -75,4 +75,27 @@ struct LinkScene : Fixture {
   void TestBody() override {}
 };
 
+// Stubs the plain-buffer marker search of fixture `h`: over ECX bytes from
+// EDI, the first place of the three marker bytes at ESI; found, the frame
+// pointer is set past them and CF raised.
+template <class L, class H>
+void stub_plain_marker_search(H& h) {
+  h.stub(L::search_buffer_for_marker,
+         {.body =
+              [&h](recomp::CpuState& c) {
+                const StubCall& call = h.t.calls().back();
+                c.cf = 0;
+                for (u32 p = call.edi; p + 3 <= call.edi + call.ecx; ++p) {
+                  bool match = true;
+                  for (u32 i = 0; i < 3; ++i) match = match && recomp::rd8(c, p + i) == recomp::rd8(c, call.esi + i);
+                  if (match) {
+                    recomp::put(c, L::received_frame_ptr, p + 3);
+                    c.cf = 1;
+                    return;
+                  }
+                }
+              },
+          .kept = recomp::testing::kept_registers::all});
+}
+
 }  // namespace kolv::testing

@@ -216,24 +216,7 @@ class CommandRingServicePoints : public ReleaseHarness<L> {
     this->set_dword(L::link_message_handlers, text_handler);
     this->set_dword(L::link_message_handlers + 4, text_handler + 0x100);
     this->t.stub(text_handler, {.kept = kept_registers::none});
-    // The plain-buffer search over the ring from EDI: the first place of the
-    // three marker bytes.
-    this->stub(L::search_buffer_for_marker,
-               {.body =
-                    [this](CpuState& c) {
-                      const StubCall& call = this->t.calls().back();
-                      c.cf = 0;
-                      for (u32 p = call.edi; p + 3 <= call.edi + call.ecx; ++p) {
-                        bool match = true;
-                        for (u32 i = 0; i < 3; ++i) match = match && recomp::rd8(c, p + i) == recomp::rd8(c, call.esi + i);
-                        if (match) {
-                          recomp::put(c, L::received_frame_ptr, p + 3);
-                          c.cf = 1;
-                          return;
-                        }
-                      }
-                    },
-                .kept = kept_registers::all});
+    stub_plain_marker_search<L>(*this);
   }
 };
 TYPED_TEST_SUITE(CommandRingServicePoints, Releases);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "../core_services/core_services_fixture.h"
+#include "span_step_tables.h"
 #include "panic_message.h"
 #include "span_loops_dos/span_copies.h"
 
@@ -15,7 +16,7 @@ namespace kept = recomp::testing::kept_registers;
 // the width tables filled as in the game's image, a remap table whose six
 // entries are told apart, and a destination of 48- or 96-byte rows.
 template <class L>
-class SpanCopies : public ReleaseHarness<L> {
+class SpanCopies : public ReleaseHarness<L>, public testing::SpanSteps<L> {
  public:
   static constexpr u32 image = 0x3000000;
   static constexpr u32 terrain = 0x3100000;
@@ -28,25 +29,9 @@ class SpanCopies : public ReleaseHarness<L> {
   // bytes of the game's data that follow them).
   static constexpr u8 remap[6] = {0xC0, 0xC1, 0xC2, 0xC3, 0xD4, 0xD5};
 
-  // The steps at which a row of width w starts.
-  static constexpr u32 copy_step(bool high, u32 w) {
-    if (L::is_dos) return (high ? 0x1023aae : 0x1023bb4) - 6 * (w - 1);
-    return (high ? 0x4635f9 : 0x46372a) - 7 * (w - 1);
-  }
-  static constexpr u32 remapped_step(bool high, u32 w) {
-    if (L::is_dos) return (high ? 0x10243a6 : 0x1024659) - 16 * (w - 1);
-    return (high ? 0x463f72 : 0x464250) - 17 * (w - 1);
-  }
 
   SpanCopies() {
-    for (u32 w = 1; w <= 86; ++w) {
-      this->set_dword(L::span_copy_high_table + 4 * w, copy_step(true, w));
-      this->set_dword(L::remapped_span_high_table + 4 * w, remapped_step(true, w));
-    }
-    for (u32 w = 1; w <= 43; ++w) {
-      this->set_dword(L::span_copy_low_table + 4 * w, copy_step(false, w));
-      this->set_dword(L::remapped_span_low_table + 4 * w, remapped_step(false, w));
-    }
+    testing::SpanSteps<L>::fill_tables(*this);
     for (u32 i = 0; i < 6; ++i) this->set_byte(L::territory_fill_colours + i, remap[i]);
     for (u32 i = 0; i < 86 * 3; ++i) {
       this->set_byte(image + i, i % 3 == 1 ? 0 : (i * 7 + 1) & 0xFF);

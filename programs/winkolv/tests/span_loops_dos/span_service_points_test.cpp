@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "../core_services/core_services_fixture.h"
+#include "span_step_tables.h"
 
 namespace kolv {
 namespace {
@@ -11,31 +12,15 @@ namespace kept = recomp::testing::kept_registers;
 // visit the row counter is noted, so the visits' places show as well as
 // their number.
 template <class L>
-class SpanServicePoints : public ReleaseHarness<L> {
+class SpanServicePoints : public ReleaseHarness<L>, public testing::SpanSteps<L> {
  public:
   static constexpr u32 image = 0x3000000;
   static constexpr u32 terrain = 0x3100000;
   static constexpr u32 background = 0x3200000;
   static constexpr u32 panel = 0x3400000;
 
-  static constexpr u32 copy_step(bool high, u32 w) {
-    if (L::is_dos) return (high ? 0x1023aae : 0x1023bb4) - 6 * (w - 1);
-    return (high ? 0x4635f9 : 0x46372a) - 7 * (w - 1);
-  }
-  static constexpr u32 remapped_step(bool high, u32 w) {
-    if (L::is_dos) return (high ? 0x10243a6 : 0x1024659) - 16 * (w - 1);
-    return (high ? 0x463f72 : 0x464250) - 17 * (w - 1);
-  }
-
   SpanServicePoints() {
-    for (u32 w = 1; w <= 86; ++w) {
-      this->set_dword(L::span_copy_high_table + 4 * w, copy_step(true, w));
-      this->set_dword(L::remapped_span_high_table + 4 * w, remapped_step(true, w));
-    }
-    for (u32 w = 1; w <= 43; ++w) {
-      this->set_dword(L::span_copy_low_table + 4 * w, copy_step(false, w));
-      this->set_dword(L::remapped_span_low_table + 4 * w, remapped_step(false, w));
-    }
+    testing::SpanSteps<L>::fill_tables(*this);
     this->put(L::overview_marks_image, image);
     this->put(L::overview_terrain_image, terrain);
     this->put(L::territory_fill_image, background);
