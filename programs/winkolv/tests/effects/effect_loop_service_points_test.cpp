@@ -42,9 +42,6 @@ class EffectLoopServicePoints : public EffectsHarness<L> {
                                                 },
                                             .kept = kept_registers::all & ~kept_registers::edi});
   }
-  std::size_t counted(recomp::Routine r) {
-    return count_service_points_of(*this, r);
-  }
   u32 found_ = 0;
 
  private:
@@ -63,7 +60,7 @@ TYPED_TEST(EffectLoopServicePoints, TheFreeRecordSearchPassesAPointPerRecordItSt
   for (const auto& [count, free, stepped] : cases) {
     for (u32 n = 0; n < effect_table_records; ++n) this->set_word(this->record(n), n == free ? effect_free : 0);
     this->put(L::effect_search_count, count);
-    const std::size_t points = this->counted(L::find_free_effect_record);
+    const std::size_t points = count_service_points_of(*this, L::find_free_effect_record);
     EXPECT_GE(points, stepped) << count << " " << free;
     EXPECT_LE(points, stepped + 1) << count << " " << free;
     EXPECT_EQ(this->t.c.cf, free < count ? 0 : 1);
@@ -83,7 +80,7 @@ TYPED_TEST(EffectLoopServicePoints, TheSpawnsPassAPointBeforeEachFurtherRecord) 
     for (const auto& [count, free, passed] : cases) {
       this->script_free_records(free);
       this->t.c.ecx = count;
-      EXPECT_EQ(this->counted(r), passed) << std::hex << r.address << std::dec << " " << count << " " << free;
+      EXPECT_EQ(count_service_points_of(*this, r), passed) << std::hex << r.address << std::dec << " " << count << " " << free;
       EXPECT_EQ(this->found_, std::min<u32>(count, free));
     }
   }
@@ -101,12 +98,12 @@ TYPED_TEST(EffectLoopServicePoints, TheDirectBurstsPassAPointBetweenTheirPasses)
       for (const u16 count : {1, 2, 7, 30}) {
         this->script_free_records(free);
         this->t.c.eax = 500, this->t.c.ebx = 600, this->t.c.ecx = count, this->t.c.edx = 0xFFF0;
-        const std::size_t passed = this->counted(r);
+        const std::size_t passed = count_service_points_of(*this, r);
         EXPECT_GE(passed, count - 1u) << std::hex << r.address << std::dec << " " << count << " " << free;
         EXPECT_LE(passed, count) << std::hex << r.address << std::dec << " " << count << " " << free;
       }
     this->script_free_records(free);
-    const std::size_t shower = this->counted(L::spawn_dot_shower);
+    const std::size_t shower = count_service_points_of(*this, L::spawn_dot_shower);
     EXPECT_GE(shower, 9u) << free;
     EXPECT_LE(shower, 10u) << free;
   }
@@ -120,7 +117,7 @@ TYPED_TEST(EffectLoopServicePoints, TheUpdatePassPassesAPointBetweenRecords) {
   }
   for (const u32 count : {1u, 2u, 9u, 500u, 2000u}) {
     this->put(L::effect_update_count, count);
-    const std::size_t passed = this->counted(L::update_effects);
+    const std::size_t passed = count_service_points_of(*this, L::update_effects);
     EXPECT_GE(passed, count - 1) << count;
     EXPECT_LE(passed, count) << count;
   }
@@ -130,7 +127,7 @@ TYPED_TEST(EffectLoopServicePoints, TheUpdatePassPassesAPointBetweenRecords) {
 TYPED_TEST(EffectLoopServicePoints, ClearingTheTablePassesAPointPerRecord) {
   using L = TypeParam;
   for (u32 n = 0; n < effect_table_records; ++n) this->set_word(this->record(n), 0);
-  const std::size_t points = this->counted(L::clear_effect_table);
+  const std::size_t points = count_service_points_of(*this, L::clear_effect_table);
   EXPECT_GE(points, effect_table_records - 1);
   EXPECT_LE(points, effect_table_records);
   EXPECT_EQ(this->word(this->record(effect_table_records - 1)), effect_free);

@@ -12,9 +12,6 @@ template <class L>
 class MoverPoolServicePoints : public MoverHarness<L> {
  public:
   void TestBody() override {}
-  std::size_t counted(recomp::Routine r) {
-    return count_service_points_of(*this, r);
-  }
 };
 TYPED_TEST_SUITE(MoverPoolServicePoints, Releases);
 
@@ -36,7 +33,7 @@ TYPED_TEST(MoverPoolServicePoints, TheSearchesPassOneARecord) {
       SCOPED_TRACE(::testing::Message() << std::hex << table.search.address << std::dec << " free " << free);
       MoverPoolServicePoints<L> h;
       for (u32 i = 0; i < table.count; ++i) h.set_word(table.base + i * table.size, i == free ? 0xFFFF : 0);
-      const std::size_t n = h.counted(table.search);
+      const std::size_t n = count_service_points_of(h, table.search);
       const std::size_t looked_at = free == table.count ? table.count : free + 1;
       EXPECT_EQ(h.t.c.cf, free == table.count);
       EXPECT_GE(n, looked_at - 1);
@@ -55,7 +52,7 @@ TYPED_TEST(MoverPoolServicePoints, TheTileScanPassesOneATile) {
     MoverPoolServicePoints<L> h;
     h.put(L::map_columns, columns);
     h.put(L::map_rows, rows);
-    return h.counted(L::collect_spawn_tiles);
+    return count_service_points_of(h, L::collect_spawn_tiles);
   };
   const std::size_t one_tile = scan(1, 1);
   struct Case {
@@ -88,7 +85,7 @@ TYPED_TEST(MoverPoolServicePoints, TheObjectScanNearARoamerPassesOneAnObject) {
     }
     recomp::set_ax(h.t.c, 500);
     recomp::set_bx(h.t.c, 500);
-    const std::size_t n = h.counted(L::start_state_43_near_roamer);
+    const std::size_t n = count_service_points_of(h, L::start_state_43_near_roamer);
     if ((draw & 0x7F) <= 4) {
       EXPECT_EQ(h.calls_of(L::start_object_state_43).size(), 35u);
       EXPECT_GE(n, 239u);

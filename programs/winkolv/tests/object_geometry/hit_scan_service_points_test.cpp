@@ -22,9 +22,6 @@ namespace {
 template <class L>
 class HitScanServicePoints : public GeometryHarness<L> {
  public:
-  std::size_t counted(recomp::Routine r) {
-    return count_service_points_of(*this, r);
-  }
   // A scan of `records` whose pass `hit` (1-based, 0 = none) ends it: the
   // passes made, each with its point at the back edge or at its start.
   static void expect_scan(std::size_t points, std::size_t records, std::size_t hit, const std::string& what) {
@@ -82,7 +79,7 @@ TYPED_TEST(HitScanServicePoints, TheLineWalksPassAPointPerStep) {
   for (const u16 steps : {0, 1, 2, 5, 40}) {
     auto& c = this->t.c;
     c.eax = 40, c.ebx = 40, c.ecx = static_cast<u32>(40 + 16 * steps), c.edx = 40;
-    const std::size_t sight = this->counted(L::check_line_of_sight);
+    const std::size_t sight = count_service_points_of(*this, L::check_line_of_sight);
     EXPECT_EQ(c.cf, 0);
     EXPECT_LE(sight, steps) << steps;
     EXPECT_GE(sight + 1, steps) << steps;
@@ -92,7 +89,7 @@ TYPED_TEST(HitScanServicePoints, TheLineWalksPassAPointPerStep) {
     this->put(L::sight_line_end_x, 40 + 16 * steps);
     this->put(L::sight_line_end_y, 40);
     this->put(L::sight_line_end_z, 0);
-    const std::size_t walk = this->counted(L::is_straight_line_walkable);
+    const std::size_t walk = count_service_points_of(*this, L::is_straight_line_walkable);
     if constexpr (L::is_dos) {
       EXPECT_EQ(c.cf, 0);
       EXPECT_LE(walk, steps) << steps;
@@ -126,21 +123,21 @@ TYPED_TEST(HitScanServicePoints, TheMapItemScansPassAPointPerRecord) {
     const std::size_t passes = hit == 0 ? MAP_ITEM_COUNT : hit;
     box_tests = 0, hit_at = hit;
     this->t.c.eax = 100, this->t.c.ebx = 100;
-    this->expect_scan(this->counted(L::find_map_item_touching_tile_square), MAP_ITEM_COUNT, hit, "tile square");
+    this->expect_scan(count_service_points_of(*this, L::find_map_item_touching_tile_square), MAP_ITEM_COUNT, hit, "tile square");
     EXPECT_EQ(box_tests, passes > used ? used : passes);
     box_tests = 0, hit_at = hit;
     this->put(L::map_item_kind_wanted, 0xFFFFFFFFu);
     this->t.c.eax = 100, this->t.c.ebx = 100, this->t.c.ecx = 32, this->t.c.edx = 32, this->t.c.ebp = 0xFFFFFFFFu;
-    this->expect_scan(this->counted(L::find_map_item_of_kind_touching_rectangle), MAP_ITEM_COUNT, hit, "rectangle");
+    this->expect_scan(count_service_points_of(*this, L::find_map_item_of_kind_touching_rectangle), MAP_ITEM_COUNT, hit, "rectangle");
     // The point test: the point lies on none of them.
     this->t.c.eax = 100, this->t.c.ebx = 100;
-    this->expect_scan(this->counted(L::find_map_item_at_point_filtered), MAP_ITEM_COUNT, 0, "point");
+    this->expect_scan(count_service_points_of(*this, L::find_map_item_at_point_filtered), MAP_ITEM_COUNT, 0, "point");
   }
   // The point test ends at the item under the point: item 50.
   this->set_word(map_item_record<L>(50) + MapItem::x, 96);
   this->set_word(map_item_record<L>(50) + MapItem::y, 96);
   this->t.c.eax = 100, this->t.c.ebx = 100;
-  this->expect_scan(this->counted(L::find_map_item_at_point_filtered), MAP_ITEM_COUNT, 51, "point hit");
+  this->expect_scan(count_service_points_of(*this, L::find_map_item_at_point_filtered), MAP_ITEM_COUNT, 51, "point hit");
   EXPECT_EQ(this->t.c.cf, 1);
 }
 
@@ -149,7 +146,7 @@ TYPED_TEST(HitScanServicePoints, TheSpotAndMoverWalksPassAPointPerRecord) {
   for (u32 i = 0; i < SPOT_COUNT; ++i) this->set_word(L::map_item_spots + i * SPOT_RECORD_SIZE, 0xFFFF);
   for (u32 i = 0; i < MOVER_COUNT; ++i) this->set_word(mover_record<L>(i), free_record);
   this->t.c.eax = 200, this->t.c.ebx = 300;
-  this->expect_scan(this->counted(L::find_map_item_spot_near_point), SPOT_COUNT, 0, "no spot");
+  this->expect_scan(count_service_points_of(*this, L::find_map_item_spot_near_point), SPOT_COUNT, 0, "no spot");
   EXPECT_EQ(this->t.c.cf, 0);
   // Spots far off from the first; spot 10 near the point.
   for (u32 i = 0; i < 20; ++i) {
@@ -157,7 +154,7 @@ TYPED_TEST(HitScanServicePoints, TheSpotAndMoverWalksPassAPointPerRecord) {
     this->set_word(L::map_item_spots + i * SPOT_RECORD_SIZE + MapItemSpot::y, 300);
   }
   this->t.c.eax = 200, this->t.c.ebx = 300;
-  this->expect_scan(this->counted(L::find_map_item_spot_near_point), SPOT_COUNT, 11, "spot 10");
+  this->expect_scan(count_service_points_of(*this, L::find_map_item_spot_near_point), SPOT_COUNT, 11, "spot 10");
   EXPECT_EQ(this->t.c.cf, 1);
   // The movers: the whole table is walked, with or without movers bound
   // for the tile.
@@ -169,18 +166,13 @@ TYPED_TEST(HitScanServicePoints, TheSpotAndMoverWalksPassAPointPerRecord) {
       this->set_word(m + Mover::target_y, 288);
     }
     this->t.c.eax = 200, this->t.c.ebx = 300;
-    this->expect_scan(this->counted(L::release_movers_bound_for_tile), MOVER_COUNT, 0, "movers");
+    this->expect_scan(count_service_points_of(*this, L::release_movers_bound_for_tile), MOVER_COUNT, 0, "movers");
   }
 }
 
 // The DOS diagnostics: the prompt jumps back for each key that is none of
 // its letters; the report passes a point per record of its table.
-class HitScanServicePointsDos : public GeometryHarness<Dos> {
- public:
-  std::size_t counted(recomp::Routine r) {
-    return count_service_points_of(*this, r);
-  }
-};
+class HitScanServicePointsDos : public GeometryHarness<Dos> {};
 
 TEST_F(HitScanServicePointsDos, ThePromptJumpsBackOncePerKeyItDoesNotTake) {
   using D = Dos;
@@ -197,7 +189,7 @@ TEST_F(HitScanServicePointsDos, ThePromptJumpsBackOncePerKeyItDoesNotTake) {
   for (const auto& [pressed, repeats] : cases) {
     keys = pressed;
     t.c.edx = 2;
-    const std::size_t points = counted(D::ask_critical_error_action);
+    const std::size_t points = count_service_points_of(*this, D::ask_critical_error_action);
     EXPECT_GE(points, repeats) << pressed.size();
     EXPECT_LE(points, repeats + 1) << pressed.size();
     EXPECT_TRUE(keys.empty());
@@ -218,7 +210,7 @@ TEST_F(HitScanServicePointsDos, TheReportPassesAPointPerRecord) {
   for (const u32 used : {0u, 1u, 40u}) {
     for (u32 i = 0; i < 256; ++i) set_byte(parts + 44 * i, used != 0 && i % (256 / used + 1) == 0 ? 1 : 0);
     t.c.eax = parts, t.c.edx = details;
-    const std::size_t points = counted(D::print_part_table_report);
+    const std::size_t points = count_service_points_of(*this, D::print_part_table_report);
     EXPECT_GE(points, 255u) << used;
     EXPECT_LE(points, 256u) << used;
   }

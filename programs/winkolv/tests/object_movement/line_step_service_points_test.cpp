@@ -33,9 +33,6 @@ class LineStepServicePoints : public Movement<L> {
     this->set_word(this->object() + MoveField::line_minor, 3);
     this->set_field(MoveField::line_step_y, 1);
   }
-  std::size_t counted(recomp::Routine r) {
-    return count_service_points_of(*this, r);
-  }
 };
 TYPED_TEST_SUITE(LineStepServicePoints, Releases);
 
@@ -57,7 +54,7 @@ TYPED_TEST(LineStepServicePoints, ARunOfNStepsPassesOneBetweenSteps) {
       h.set_word(h.object() + MoveField::line_steps_left, k.left);
       h.set_field(MoveField::steps_per_update, k.per_update);
       const std::size_t n = std::min<std::size_t>(k.left, k.per_update);
-      const std::size_t got = h.counted(handler);
+      const std::size_t got = count_service_points_of(h, handler);
       EXPECT_GE(got, n == 0 ? 0 : n - 1);
       EXPECT_LE(got, n);
     }

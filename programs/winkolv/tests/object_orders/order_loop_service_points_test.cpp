@@ -19,9 +19,6 @@ using testing::OrdersScene;
 template <class L>
 class OrderLoopServicePoints : public OrdersScene<L> {
  protected:
-  std::size_t counted(recomp::Routine r) {
-    return count_service_points_of(*this, r);
-  }
 };
 TYPED_TEST_SUITE(OrderLoopServicePoints, Releases);
 
@@ -46,7 +43,7 @@ TYPED_TEST(OrderLoopServicePoints, AnObjectReferencePassesOnePoint) {
     this->set_word(queued + QueuedRecord::target_tag, tag);
     this->set_word(queued + QueuedRecord::target_value, value);
     this->t.c.ebp = this->record(2);
-    EXPECT_EQ(this->counted(L::resolve_target_reference_position), points) << std::hex << tag;
+    EXPECT_EQ(count_service_points_of(*this, L::resolve_target_reference_position), points) << std::hex << tag;
   }
 }
 
@@ -75,13 +72,13 @@ TYPED_TEST(OrderLoopServicePoints, TheSetCheckPassesAPointPerByte) {
     this->set_byte(set, 4);
     this->set_byte(set + 17, 4);
     if (other != 0) this->set_byte(set + other, 8);
-    const std::size_t points = this->counted(L::compare_group_strengths);
+    const std::size_t points = count_service_points_of(*this, L::compare_group_strengths);
     EXPECT_GE(points, checked - 1) << other;
     EXPECT_LE(points, checked) << other;
   }
   // A set led by another group: no byte is checked.
   this->set_byte(set, 6);
-  EXPECT_EQ(this->counted(L::compare_group_strengths), 0u);
+  EXPECT_EQ(count_service_points_of(*this, L::compare_group_strengths), 0u);
 }
 
 // The scatter of the fighting states comes back to the common tail by a
@@ -100,7 +97,7 @@ TYPED_TEST(OrderLoopServicePoints, TheFightingScatterJumpsBackOnce) {
     this->set_byte(this->record(2) + ObjectRecord::state, state);
     this->t.c.ebp = this->record(2);
     this->t.c.esi = this->record(7);
-    EXPECT_EQ(this->counted(L::compute_direction_to_object), points) << int{state};
+    EXPECT_EQ(count_service_points_of(*this, L::compute_direction_to_object), points) << int{state};
   }
 }
 
@@ -137,7 +134,7 @@ TYPED_TEST(OrderLoopServicePoints, TheMemberPickPassesAPointPerSlot) {
     random = value;
     this->t.c.ebp = this->record(2);
     this->t.c.ebx = this->group(3);
-    const std::size_t points = this->counted(L::pick_random_group_member);
+    const std::size_t points = count_service_points_of(*this, L::pick_random_group_member);
     EXPECT_GE(points, passed - 1) << filled.size() << " " << int{count};
     EXPECT_LE(points, passed) << filled.size() << " " << int{count};
   }
@@ -178,7 +175,7 @@ TYPED_TEST(OrderLoopServicePoints, TheLeadWalkPassesAPointPerStep) {
     this->t.c.ebp = this->record(2);
     this->t.c.esi = this->record(7);
     this->t.c.eax = x0, this->t.c.ebx = y0, this->t.c.ecx = x, this->t.c.edx = y;
-    const std::size_t points = this->counted(L::lead_moving_target);
+    const std::size_t points = count_service_points_of(*this, L::lead_moving_target);
     EXPECT_EQ(this->t.c.cf, 1);
     EXPECT_GE(points, walked - 1) << x << " " << y;
     EXPECT_LE(points, walked) << x << " " << y;

@@ -12,9 +12,6 @@ class StepAndRegionServicePoints : public ReleaseHarness<L> {
  public:
   void TestBody() override {}
   static constexpr u32 object() { return ReleaseHarness<L>::record(1); }
-  std::size_t counted(recomp::Routine r) {
-    return count_service_points_of(*this, r);
-  }
 };
 TYPED_TEST_SUITE(StepAndRegionServicePoints, Releases);
 
@@ -43,7 +40,7 @@ TYPED_TEST(StepAndRegionServicePoints, TheFootprintTestPassesOneForEverySignPair
             h.set_byte(L::tile_map + 0x4000 + (0x10 + row) * 128 + 0x10 + column, blocked ? 1 : 0);
         h.t.c.ebp = h.object();
         h.t.c.edx = static_cast<u8>(dy) << 8 | static_cast<u8>(dx);
-        EXPECT_GE(h.counted(L::test_step_collision), 1u);
+        EXPECT_GE(count_service_points_of(h, L::test_step_collision), 1u);
         EXPECT_EQ(h.t.c.cf, blocked && (dx != 0 || dy != 0));
       }
     }
@@ -69,7 +66,7 @@ TYPED_TEST(StepAndRegionServicePoints, TheRegionScanPassesOneARecord) {
         h.set_byte(h.record(id) + ObjectRecord::flags135, 0x04);
       }
       h.t.c.ebp = h.object();
-      const std::size_t n = h.counted(L::release_side_objects_in_region);
+      const std::size_t n = count_service_points_of(h, L::release_side_objects_in_region);
       if (in_a_region) {
         EXPECT_EQ(h.calls_of(L::flag_unit_record).size(), waiting);
         EXPECT_GE(n, 239u);

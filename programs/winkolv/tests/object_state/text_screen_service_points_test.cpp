@@ -13,12 +13,7 @@ using testing::texts;
 using testing::TextScreen;
 
 template <class L>
-class TextScreenServicePoints : public TextScreen<L> {
- public:
-  std::size_t counted(recomp::Routine r) {
-    return count_service_points_of(*this, r);
-  }
-};
+class TextScreenServicePoints : public TextScreen<L> {};
 TYPED_TEST_SUITE(TextScreenServicePoints, Releases);
 
 // A text of n letters is n + 1 bytes read: one service point between reads,
@@ -32,7 +27,7 @@ TYPED_TEST(TextScreenServicePoints, ATextPassesOneAByte) {
     h.t.c.esi = texts;
     h.t.c.edi = 0;
     recomp::set_ah(h.t.c, 0x07);
-    const std::size_t n = h.counted(L::print_text);
+    const std::size_t n = count_service_points_of(h, L::print_text);
     EXPECT_EQ(h.t.c.esi, texts + letters + 1);
     EXPECT_GE(n, letters);
     EXPECT_LE(n, letters + 1);
@@ -49,7 +44,7 @@ TYPED_TEST(TextScreenServicePoints, CodesTakeAReadEach) {
   this->t.c.esi = texts;
   this->t.c.edi = 0;
   recomp::set_ah(this->t.c, 0x07);
-  const std::size_t n = this->counted(L::print_text);
+  const std::size_t n = count_service_points_of(*this, L::print_text);
   EXPECT_GE(n, before_the_end);
   EXPECT_LE(n, before_the_end + 1);
 }
@@ -58,7 +53,7 @@ TYPED_TEST(TextScreenServicePoints, EightDigitsPassSevenOrEight) {
   using L = TypeParam;
   this->t.c.eax = 0x12AB;
   this->t.c.edi = texts;
-  const std::size_t n = this->counted(L::write_hex8);
+  const std::size_t n = count_service_points_of(*this, L::write_hex8);
   EXPECT_GE(n, 7u);
   EXPECT_LE(n, 8u);
 }
@@ -74,7 +69,7 @@ TYPED_TEST(TextScreenServicePoints, ABoxPassesOneBetweenMiddleRows) {
     h.t.c.ecx = 10;
     h.t.c.edx = height;
     h.t.c.eax = 0xB0;
-    EXPECT_GE(h.counted(L::draw_text_box), height - 3u);
+    EXPECT_GE(count_service_points_of(h, L::draw_text_box), height - 3u);
   }
 }
 
@@ -83,7 +78,7 @@ TYPED_TEST(TextScreenServicePoints, ABoxPassesOneBetweenMiddleRows) {
 // 34 rows of its middle columns and one over the 13 rows of the red part.
 TYPED_TEST(TextScreenServicePoints, TheFramesColumnsPassOneARow) {
   using L = TypeParam;
-  EXPECT_GE(this->counted(L::draw_error_screen_frame), 34u + 33u + 12u);
+  EXPECT_GE(count_service_points_of(*this, L::draw_error_screen_frame), 34u + 33u + 12u);
 }
 
 }  // namespace

@@ -23,9 +23,6 @@ using testing::expect_between;
 template <class L>
 class StructureWalkServicePoints : public ObjectTypesHarness<L> {
  protected:
-  std::size_t counted(recomp::Routine r) {
-    return count_service_points_of(*this, r);
-  }
   static constexpr u32 slot(u32 index) { return L::site_animation_slots + index * SITE_SLOT_SIZE; }
 };
 TYPED_TEST_SUITE(StructureWalkServicePoints, Releases);
@@ -37,7 +34,7 @@ TYPED_TEST(StructureWalkServicePoints, TheSlotSearchPassesAPointPerSlotItStepsOv
   const std::pair<u32, std::size_t> cases[] = {{0, 0}, {1, 1}, {5, 5}, {63, 63}, {64, 63}};
   for (const auto& [taken, stepped] : cases) {
     for (u32 i = 0; i < SITE_SLOT_COUNT; ++i) this->set_dword(this->slot(i), i < taken ? 0x1234u : 0u);
-    expect_between(this->counted(L::find_free_twentyfour_byte_slot), stepped, stepped + 1, "slots");
+    expect_between(count_service_points_of(*this, L::find_free_twentyfour_byte_slot), stepped, stepped + 1, "slots");
     EXPECT_EQ(this->t.c.cf, taken == SITE_SLOT_COUNT ? 1 : 0);
   }
 }
@@ -60,7 +57,7 @@ TYPED_TEST(StructureWalkServicePoints, TheImpactMarkScanPassesAPointPerMarkItSte
       this->set_byte(m + ImpactMarkRecord::flags, 2);
     }
     this->t.c.edi = marks;
-    expect_between(this->counted(L::mark_waiting_impact_mark), stepped, stepped + 1, "marks");
+    expect_between(count_service_points_of(*this, L::mark_waiting_impact_mark), stepped, stepped + 1, "marks");
   }
 }
 
@@ -87,7 +84,7 @@ TYPED_TEST(StructureWalkServicePoints, TheSiteAnimationPassesAPointAfterEachPart
     this->set_dword(L::structure_part_list + 4 * count, 0xFFFFFFFFu);
     this->t.c.eax = 10, this->t.c.ebx = 20, this->t.c.ecx = 0, this->t.c.edx = 0, this->t.c.ebp = worker;
     this->t.c.cf = 0;
-    EXPECT_EQ(this->counted(L::draw_site_animation), count) << count;
+    EXPECT_EQ(count_service_points_of(*this, L::draw_site_animation), count) << count;
     EXPECT_TRUE(this->calls_of(L::add_sprite_to_draw_list).empty());
   }
 }
@@ -108,10 +105,10 @@ TYPED_TEST(StructureWalkServicePoints, TheStructureTableWalksPassAPointPerRecord
   for (const bool some : {false, true}) {
     if (some)
       for (const u32 i : {0u, 7u, 34u}) this->place_structure(i, 2, 0, no_type, {11, 11});
-    expect_between(this->counted(L::draw_waiting_unit_list), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
+    expect_between(count_service_points_of(*this, L::draw_waiting_unit_list), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
                          "waiting list");
     this->t.c.eax = side;
-    expect_between(this->counted(L::count_side_waiting_units), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
+    expect_between(count_service_points_of(*this, L::count_side_waiting_units), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
                          "waiting units");
     EXPECT_EQ(this->t.c.eax, some ? 6u : 0u);
   }
@@ -136,7 +133,7 @@ TYPED_TEST(StructureWalkServicePoints, TheUnitLimitWalksObjectsUntilSevenAreFree
     for (u32 i = 0; i < OBJECT_COUNT; ++i) this->set_byte(object_record<L>(i) + ObjectRecord::side_flags, 7);
     for (const u32 i : free) this->set_byte(object_record<L>(i) + ObjectRecord::side_flags, 0);
     this->t.c.ebp = s;
-    expect_between(this->counted(L::check_side_unit_limit), walked - 1, walked, "unit limit");
+    expect_between(count_service_points_of(*this, L::check_side_unit_limit), walked - 1, walked, "unit limit");
     EXPECT_EQ(this->t.c.cf, free.size() >= 7 ? 0 : 1) << walked;
   }
 }
@@ -151,7 +148,7 @@ TYPED_TEST(StructureWalkServicePoints, TheOccupantCountWalksObjectsAndStructures
   this->t.c.eax = 1;
   this->t.c.esi = this->region(1);
   // Two walks of a point per record, and the five pending units.
-  expect_between(this->counted(L::count_region_occupants), OBJECT_COUNT + STRUCTURE_COUNT - 2,
+  expect_between(count_service_points_of(*this, L::count_region_occupants), OBJECT_COUNT + STRUCTURE_COUNT - 2,
                        OBJECT_COUNT + STRUCTURE_COUNT + 5, "occupants");
 }
 
@@ -185,7 +182,7 @@ TYPED_TEST(StructureWalkServicePoints, TheHandOverWalksTheTableOncePerPass) {
     waiting = {before, after};
     this->t.c.eax = side;
     this->t.c.esi = this->region(0);
-    expect_between(this->counted(L::transfer_region_to_side), passes * (STRUCTURE_COUNT - 1),
+    expect_between(count_service_points_of(*this, L::transfer_region_to_side), passes * (STRUCTURE_COUNT - 1),
                          passes * STRUCTURE_COUNT, "hand-over");
   }
 }
@@ -251,7 +248,7 @@ class SegmentServicePoints : public StructureWalkServicePoints<L> {
     this->set_word(area + MapAreaRecord::aim, orientation);
     this->t.forget_calls();
     this->t.c.ebp = worker;
-    const std::size_t n = this->counted(L::object_state_59_step);
+    const std::size_t n = count_service_points_of(*this, L::object_state_59_step);
     EXPECT_EQ(this->byte(area + MapAreaRecord::segments), (width >> 4) - 2) << width;
     return n;
   }
@@ -285,7 +282,7 @@ TYPED_TEST(StructureWalkServicePoints, TheHotSpotSearchPassesAPointPerEntry) {
       this->set_dword(e + 4, i < used ? 8 : 0xFFFFFFFFu);
       this->set_dword(e + 8, i < used ? this->structure(0) : 0xFFFFFFFFu);
     }
-    expect_between(this->counted(L::find_panel_hotspot_at_pointer), stepped, stepped + 1, "hot spots");
+    expect_between(count_service_points_of(*this, L::find_panel_hotspot_at_pointer), stepped, stepped + 1, "hot spots");
     EXPECT_EQ(this->t.c.cf, 0);
   }
 }
@@ -301,11 +298,11 @@ TYPED_TEST(StructureWalkServicePoints, TheSideUnitCountWalksObjectsAndStructures
   for (const u32 i : {0u, 9u, 20u}) this->place_structure(i, 2, 1, 10);
   this->t.c.eax = 1;
   this->t.c.esi = this->region(1);
-  expect_between(this->counted(L::count_side_units_in_region), OBJECT_COUNT + STRUCTURE_COUNT - 2,
+  expect_between(count_service_points_of(*this, L::count_side_units_in_region), OBJECT_COUNT + STRUCTURE_COUNT - 2,
                        OBJECT_COUNT + STRUCTURE_COUNT, "side units");
   if constexpr (!L::is_dos) {
     this->t.c.ebx = 1;
-    expect_between(this->counted(L::count_side_busy_structures), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
+    expect_between(count_service_points_of(*this, L::count_side_busy_structures), STRUCTURE_COUNT - 1, STRUCTURE_COUNT,
                          "busy structures");
     EXPECT_EQ(this->t.c.eax, 3u);
   }

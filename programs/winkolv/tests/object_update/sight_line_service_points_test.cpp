@@ -8,12 +8,7 @@ namespace kolv::testing {
 namespace {
 
 template <class L>
-class SightLineServicePoints : public SightLineWalks<L> {
- public:
-  std::size_t counted(recomp::Routine r) {
-    return count_service_points_of(*this, r);
-  }
-};
+class SightLineServicePoints : public SightLineWalks<L> {};
 TYPED_TEST_SUITE(SightLineServicePoints, Releases);
 
 // A flat line of `tiles` steps along x, from tile 2 of row 2 on.
@@ -26,7 +21,7 @@ TYPED_TEST(SightLineServicePoints, TheWalksPassOneBetweenSteps) {
     {
       SightLineServicePoints<L> w;
       w.t.c.eax = 40, w.t.c.ebx = 40, w.t.c.ecx = 40 + 16u * tiles, w.t.c.edx = 40;
-      const std::size_t n = w.counted(L::check_line_of_sight);
+      const std::size_t n = count_service_points_of(w, L::check_line_of_sight);
       EXPECT_FALSE(w.t.c.cf);
       EXPECT_EQ(w.cells_tested, tiles);
       EXPECT_GE(n, low);
@@ -37,7 +32,7 @@ TYPED_TEST(SightLineServicePoints, TheWalksPassOneBetweenSteps) {
       for (u32 x = 0; x < 128; ++x) w.set_byte(row_2 + x, 7);
       w.put(L::sight_line_start_x, 40), w.put(L::sight_line_start_y, 40), w.put(L::sight_line_start_z, 0);
       w.put(L::sight_line_end_x, 40 + 16 * tiles), w.put(L::sight_line_end_y, 40), w.put(L::sight_line_end_z, 0);
-      const std::size_t n = w.counted(L::is_straight_line_walkable);
+      const std::size_t n = count_service_points_of(w, L::is_straight_line_walkable);
       if (L::is_dos) {
         EXPECT_FALSE(w.t.c.cf);
         EXPECT_GE(n, low);
@@ -69,7 +64,7 @@ TYPED_TEST(SightLineServicePoints, EveryEntryPassesOneBetweenTheCellsItTests) {
     SCOPED_TRACE(::testing::Message() << std::hex << k.entry.address);
     SightLineServicePoints<L> w;
     w.t.c.eax = k.eax, w.t.c.ebx = 40, w.t.c.ecx = k.ecx, w.t.c.edx = k.edx, w.t.c.esi = k.esi, w.t.c.ebp = k.ebp;
-    const std::size_t n = w.counted(k.entry);
+    const std::size_t n = count_service_points_of(w, k.entry);
     EXPECT_FALSE(w.t.c.cf);
     ASSERT_GT(w.cells_tested, 0u);
     EXPECT_GE(n, w.cells_tested - 1u);
