@@ -4,8 +4,11 @@
 // pixel. Rectangles are half-open, [AX, CX) x [BX, DX).
 //
 // The callers clip first. A rectangle with no rows, more rows than a byte
-// counts or a right edge left of its left edge draws nothing, and no byte
-// lands outside the draw page whatever the coordinates.
+// counts or a right edge left of its left edge stores nothing, and neither
+// do the middle and right parts of one narrower than its left group, whose
+// counts would run past it; no byte lands outside the draw page whatever
+// the coordinates. Their map-mask writes are made all the same, so the mask
+// is left as the rectangle's steps leave it.
 #include "display_driver/planar_shapes.h"
 
 #include "display_driver/driver.h"
@@ -54,19 +57,8 @@ bool locate_rectangle(CpuState& c, recomp::Routine self, Saved saved) {
   return true;
 }
 
-// The rows of a rectangle, or 0 when it has none or more than the byte
-// count of the middle part takes.
-u32 rectangle_rows(CpuState& c) {
-  const i32 rows = signed16(recomp::dx(c) - recomp::bx(c));
-  return rows > 0 && rows <= static_cast<i32>(max_rows) ? static_cast<u32>(rows) : 0;
-}
-
 // The left column's planes: from AX's plane to plane 3.
 u32 left_planes(u16 left) { return (0xFFu << (left & 3)) & 0x0F; }
-
-}  // namespace
-
-namespace {
 
 // The colours of a rectangle's rows: one colour, or one byte per row from a
 // table at EBP.
@@ -81,38 +73,79 @@ struct RowColours {
   }
 };
 
-// The masked left column when AX lies inside a 4-pixel group, in `planes`;
-// EDI and AX then stand on the next group. Whether the rectangle goes on
-// past it.
-bool fill_left_column(CpuState& c, const DrawPage& page, u32 rows, const RowColours& colours, u32 planes) {
-  const u32 edi = c.edi;
-  write_map_mask(c, planes);
-  for (u32 row = 0; row < rows; ++row, c.edi += planar_row_bytes) page.store(c, c.edi, colours.at(c, row, true));
-  c.edi = edi + 1;
-  recomp::set_ax(c, (recomp::ax(c) + 4) & 0xFFFC);
-  return signed16(recomp::ax(c)) < signed16(recomp::cx(c));
+// A rectangle as its parts see it: the row count the columns take (DX - BX
+// in 16 bits), the page, the colours, and whether the rectangle is one that
+// stores (1 to 255 rows, its right edge right of its left edge).
+struct Fill {
+  u32 rows;
+  bool stores;
+  DrawPage page;
+  RowColours colours;
+};
+
+Fill fill_of(CpuState& c, RowColours colours) {
+  const u32 rows = static_cast<u16>(recomp::dx(c) - recomp::bx(c));
+  const bool stores = rows != 0 && rows <= max_rows && signed16(recomp::cx(c)) > signed16(recomp::ax(c));
+  return {rows, stores, draw_page(c), colours};
 }
 
-// The whole bytes from EDI (x = AX) and the masked right column up to CX.
-// After a right column DX is 0x3C4 and a table's EBP has passed its rows.
-void fill_middle_and_right(CpuState& c, const DrawPage& page, u32 rows, const RowColours& colours) {
+// One masked column of the rectangle's rows from EDI down, when it
+// `stores`; EDI ends below the rows either way (a count of 0 turns the
+// processor's loop 2^32 times, which brings EDI back where it was).
+void fill_column(CpuState& c, const Fill& fill, bool stores, bool sixteen_bit_step) {
+  if (!stores) {
+    c.edi += fill.rows * planar_row_bytes;
+    return;
+  }
+  for (u32 row = 0; row < fill.rows; ++row, c.edi += planar_row_bytes) {
+    if (row != 0) recomp::service_check(c);
+    fill.page.store(c, c.edi, fill.colours.at(c, row, sixteen_bit_step));
+  }
+}
+
+// The masked left column when AX lies inside a 4-pixel group, in `planes`;
+// EDI and AX then stand on the next group, the other registers as they were.
+void fill_left_column(CpuState& c, const Fill& fill, u32 planes) {
+  const u32 eax = c.eax, ecx = c.ecx, edx = c.edx, edi = c.edi;
+  write_map_mask(c, planes);
+  fill_column(c, fill, fill.stores, true);
+  c.eax = eax, c.ecx = ecx, c.edx = edx, c.edi = edi + 1;
+  recomp::set_ax(c, (recomp::ax(c) + 4) & 0xFFFC);
+}
+
+// The whole 4-pixel bytes from EDI (x = AX) up to CX, under the mask of all
+// four planes, for the low byte of the row count (0 counting 256). Only ESI
+// is left changed: SI the row count, or the last row's address once a row
+// was filled.
+void fill_middle(CpuState& c, const Fill& fill) {
   const i32 bytes = signed16(recomp::cx(c) - recomp::ax(c)) >> 2;
-  if (bytes > 0) {
-    write_map_mask(c, 0x0F);
+  recomp::set_si(c, fill.rows);
+  write_map_mask(c, 0x0F);
+  if (bytes == 0) return;
+  const u32 rows = (fill.rows & 0xFF) != 0 ? fill.rows & 0xFF : 256;
+  if (fill.stores && bytes > 0) {
     for (u32 row = 0; row < rows; ++row) {
-      c.esi = c.edi + row * planar_row_bytes;
-      const u8 colour = colours.at(c, row);
-      for (i32 b = 0; b < bytes; ++b) page.store(c, c.esi + b, colour);
+      if (row != 0) recomp::service_check(c);
+      const u32 start = c.edi + row * planar_row_bytes;
+      const u8 colour = fill.colours.at(c, row);
+      for (i32 b = 0; b < bytes; ++b) fill.page.store(c, start + static_cast<u32>(b), colour);
     }
   }
-  if (recomp::cx(c) & 3) {
-    c.edi += static_cast<u32>(bytes);
-    write_map_mask(c, 15u >> (4 - (recomp::cx(c) & 3)));
-    recomp::set_dx(c, vga::sequencer_index);
-    for (u32 row = 0; row < rows; ++row, c.edi += planar_row_bytes) page.store(c, c.edi, colours.at(c, row));
-    if (colours.per_row) c.ebp += rows;
-  }
+  c.esi = c.edi + (rows - 1) * planar_row_bytes;
+}
+
+// The masked right column when CX lies inside a 4-pixel group, from the
+// byte that follows the middle; DX is then 0x3C4, ECX 0, and a table's EBP
+// has passed the rows. One narrower than its left group would land left of
+// the rectangle, so it stores nothing.
+void fill_right_column(CpuState& c, const Fill& fill) {
+  const i32 bytes = signed16(recomp::cx(c) - recomp::ax(c)) >> 2;
+  c.edi += static_cast<u32>(bytes);
+  recomp::set_dx(c, vga::sequencer_index);
+  write_map_mask(c, 15u >> (4 - (recomp::cx(c) & 3)));
+  fill_column(c, fill, fill.stores && bytes >= 0, false);
   c.ecx = 0;
+  if (fill.colours.per_row) c.ebp += fill.rows;
 }
 
 }  // namespace
@@ -124,34 +157,34 @@ void fill_exact_rectangle_planar(CpuState& c) {
   constexpr recomp::Routine self = D::fill_exact_rectangle_planar;
   recomp::function_entry(c, self);
   if (!locate_rectangle(c, self, &CpuState::esi)) return;
-  const u32 rows = rectangle_rows(c);
-  if (rows == 0 || signed16(recomp::cx(c)) <= signed16(recomp::ax(c))) return recomp::guest_return(c);
-  const DrawPage page = draw_page(c);
-  const RowColours colours{0, static_cast<u8>(c.ebp), false};
-  if ((recomp::ax(c) & 3) && !fill_left_column(c, page, rows, colours, left_planes(recomp::ax(c))))
-    return recomp::guest_return(c);
-  fill_middle_and_right(c, page, rows, colours);
-  recomp::set_al(c, colours.solid);
+  const Fill fill = fill_of(c, {0, static_cast<u8>(c.ebp), false});
+  if (recomp::ax(c) & 3) fill_left_column(c, fill, left_planes(recomp::ax(c)));
+  fill_middle(c, fill);
+  if (recomp::cx(c) & 3) {
+    fill_right_column(c, fill);
+    recomp::set_al(c, fill.colours.solid);
+  }
   recomp::guest_return(c);
 }
 
 // [AX, CX) x [BX, DX), row i in the colour at EBP + i. EBX kept; EBP
 // advanced by the rows when the right column was drawn. A narrow left
-// column covers its width + 1 pixels, cut at the end of its group.
+// column covers its width + 1 pixels, cut at the end of its group, and the
+// rectangle ends with it.
 void fill_row_coloured_rectangle_planar(CpuState& c) {
   constexpr recomp::Routine self = D::fill_row_coloured_rectangle_planar;
   recomp::function_entry(c, self);
   if (!locate_rectangle(c, self, &CpuState::ebp)) return;
-  const u32 rows = rectangle_rows(c);
-  if (rows == 0 || signed16(recomp::cx(c)) <= signed16(recomp::ax(c))) return recomp::guest_return(c);
-  const DrawPage page = draw_page(c);
-  const RowColours colours{c.ebp, 0, true};
-  if (recomp::ax(c) & 3) {
-    const i32 width = signed16(recomp::cx(c) - recomp::ax(c));
-    const u32 planes = width > 3 ? left_planes(recomp::ax(c)) : ((15u >> (3 - width)) << (recomp::ax(c) & 3)) & 0x0F;
-    if (!fill_left_column(c, page, rows, colours, planes)) return recomp::guest_return(c);
+  const Fill fill = fill_of(c, {c.ebp, 0, true});
+  if (const u16 left = recomp::ax(c); left & 3) {
+    // A shift count as the processor takes it, of 5 bits.
+    const i32 width = signed16(recomp::cx(c) - left);
+    const u32 narrow = ((15u >> (static_cast<u32>(3 - width) & 31)) << (left & 3)) & 0x0F;
+    fill_left_column(c, fill, width > 3 ? left_planes(left) : narrow);
+    if (signed16(recomp::ax(c)) >= signed16(recomp::cx(c))) return recomp::guest_return(c);
   }
-  fill_middle_and_right(c, page, rows, colours);
+  fill_middle(c, fill);
+  if (recomp::cx(c) & 3) fill_right_column(c, fill);
   recomp::guest_return(c);
 }
 
@@ -236,7 +269,7 @@ void draw_line_planar(CpuState& c) {
     }
     return false;
   };
-  do {
+  for (;;) {
     page.store(c, c.edi, colour);
     if (x_major) {
       if (step_right()) ++c.edi;
@@ -256,7 +289,9 @@ void draw_line_planar(CpuState& c) {
       }
     }
     left = static_cast<u16>(left - 1);
-  } while (!(left & 0x8000));
+    if (left & 0x8000) break;
+    recomp::service_check(c);
+  }
   recomp::wr16(c, D::line_pixel_counter.address, left);
   recomp::set_bp(c, error);
   c.eax = (c.eax & 0xFFFF0000u) | vga::map_mask(planes);

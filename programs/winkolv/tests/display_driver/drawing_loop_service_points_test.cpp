@@ -1,8 +1,11 @@
 // The service points that the display driver's loops pass: one per further
 // octant step of a circle, one per row of a planar fill or page copy, one
-// per read of the retrace waits, one per tick of the frame wait.
+// per read of the retrace waits, one per tick of the frame wait, one per
+// further row of each part of a planar rectangle and per further pixel of a
+// planar line.
 #include <tuple>
 
+#include "../core_services/service_point_counts.h"
 #include "driver_fixture.h"
 
 namespace kolv::testing {
@@ -227,6 +230,42 @@ TEST(DrawingLoopServicePointsDos, ThePointerBackgroundPassesAPointPerRow) {
     EXPECT_GE(n, k.back + k.aside - loops) << k.x << " " << k.y;
     EXPECT_LE(n, k.back + k.aside) << k.x << " " << k.y;
     EXPECT_EQ(p.get(Dos::pointer_background_rows), k.aside);
+  }
+}
+
+// The planar rectangles and line: a fill's left column, its rows of whole
+// groups and its right column each pass a point per further row; the line a
+// point per further pixel. A rectangle that stores nothing turns no loop.
+TEST(DrawingLoopServicePointsDos, ThePlanarRectanglesAndLinePassAPointPerRowOrPixel) {
+  PlanarPageMachine p(0);
+  constexpr u32 table = 0x100000;
+  struct Case {
+    recomp::Routine routine;
+    u32 ax, bx, cx, dx;
+    std::size_t turns, loops;
+  };
+  const auto exact = Dos::fill_exact_rectangle_planar, rows = Dos::fill_row_coloured_rectangle_planar,
+             line = Dos::draw_line_planar;
+  const Case cases[] = {
+      {exact, 1, 2, 23, 9, 21, 3},   // three parts of 7 rows
+      {exact, 4, 0, 12, 5, 5, 1},    // whole groups only
+      {exact, 5, 0, 6, 4, 4, 1},     // the left group only
+      {exact, 4, 5, 12, 5, 0, 0},    // no rows
+      {exact, 4, 0, 8, 256, 0, 0},   // too many rows
+      {rows, 2, 4, 11, 7, 9, 3},
+      {rows, 1, 0, 3, 6, 6, 1},
+      {line, 0, 0, 3, 0, 4, 1},
+      {line, 0, 0, 0, 5, 6, 1},
+      {line, 2, 9, 9, 6, 8, 1},
+      {line, 10, 10, 10, 10, 0, 0},  // one point, drawn by a slot
+  };
+  for (const Case& k : cases) {
+    p.t.c.eax = k.ax, p.t.c.ebx = k.bx, p.t.c.ecx = k.cx, p.t.c.edx = k.dx;
+    p.t.c.ebp = k.routine.address == rows.address ? table : 0x2C;
+    p.t.forget_service_points();
+    const std::size_t n = count_service_points_of(p, k.routine);
+    EXPECT_TRUE(passes_each_turn(n, k.turns, k.loops))
+        << std::hex << k.routine.address << std::dec << " " << k.ax << "," << k.bx << " - " << k.cx << "," << k.dx;
   }
 }
 

@@ -96,6 +96,79 @@ TEST_F(PlanarShapeTest, ANarrowExactFillEndsWithItsLeftGroup) {
   EXPECT_EQ(coloured_pixels(), box(5, 0, 8, 1));
 }
 
+// Every map-mask write a fill's steps make, in order, whether or not the
+// rectangle stores: the left column's mask, the whole groups' 0x0F (written
+// before the count of whole groups is tested) and the right column's, so
+// that the mask is left at the last of them. Rectangles the steps would
+// overrun keep their stores to what is shown here.
+TEST_F(PlanarShapeTest, TheFillsWriteTheMapMaskAtEachOfTheirSteps) {
+  constexpr u32 table = 0x100000;
+  for (u32 i = 0; i < 300; ++i) set_byte(table + i, colour);
+  struct Case {
+    recomp::Routine routine;
+    u32 left, top, right, bottom;
+    std::vector<u32> masks;
+    Pixels pixels;
+    bool right_column;
+  };
+  const auto exact = Dos::fill_exact_rectangle_planar, rows = Dos::fill_row_coloured_rectangle_planar;
+  const Case cases[] = {
+      {exact, 4, 10, 12, 12, {0x0F}, box(4, 10, 12, 12), false},  // whole groups only
+      {exact, 5, 0, 11, 1, {0x0E, 0x0F, 0x07}, box(5, 0, 11, 1), true},
+      {exact, 6, 0, 8, 1, {0x0C, 0x0F}, box(6, 0, 8, 1), false},  // no whole group left
+      {exact, 3, 0, 5, 1, {0x08, 0x0F, 0x01}, box(3, 0, 5, 1), true},
+      {exact, 8, 0, 9, 1, {0x0F, 0x01}, box(8, 0, 9, 1), true},
+      {exact, 1, 2, 23, 9, {0x0E, 0x0F, 0x07}, box(1, 2, 23, 9), true},
+      {exact, 4, 0, 4, 1, {0x0F}, {}, false},                       // zero width
+      {exact, 5, 0, 6, 1, {0x0E, 0x0F, 0x03}, box(5, 0, 8, 1), true},  // narrower than the left group
+      {exact, 10, 0, 5, 1, {0x0C, 0x0F, 0x01}, {}, true},           // right edge left of the left one
+      {exact, 4, 5, 12, 5, {0x0F}, {}, false},                      // zero rows
+      {exact, 5, 5, 11, 5, {0x0E, 0x0F, 0x07}, {}, true},
+      {exact, 4, 0, 8, 256, {0x0F}, {}, false},                     // 256 rows
+      {rows, 5, 0, 11, 1, {0x0E, 0x0F, 0x07}, box(5, 0, 11, 1), true},
+      {rows, 1, 0, 5, 1, {0x0E, 0x0F, 0x01}, box(1, 0, 5, 1), true},
+      {rows, 8, 0, 9, 1, {0x0F, 0x01}, box(8, 0, 9, 1), true},
+      {rows, 4, 0, 4, 1, {0x0F}, {}, false},
+      {rows, 1, 0, 1, 1, {0x02}, {}, false},                        // w + 1 = 1 pixel's mask, then done
+      {rows, 1, 0, 3, 1, {0x0E}, box(1, 0, 4, 1), false},          // a narrow left column ends it
+      {rows, 5, 0, 6, 1, {0x06}, box(5, 0, 7, 1), false},
+      {rows, 10, 0, 5, 1, {0x00}, {}, false},
+      {rows, 4, 5, 12, 5, {0x0F}, {}, false},
+      {rows, 5, 5, 11, 5, {0x0E, 0x0F, 0x07}, {}, true},
+      {rows, 4, 0, 8, 256, {0x0F}, {}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << (k.routine.address == exact.address ? "exact " : "row-coloured ") << "["
+                                      << k.left << ", " << k.right << ") x [" << k.top << ", " << k.bottom << ")");
+    for (u32 i = 0; i < 24 * planar_row_bytes; ++i)
+      for (u32 p = 0; p < 4; ++p) set_plane_byte(page + i, p, background);
+    vga::out16(t.c, vga::sequencer_index, vga::map_mask(0x05));
+    t.forget_ports();
+    set_registers(k.left, k.top, k.right, k.bottom);
+    t.c.ebp = k.routine.address == exact.address ? 0x12340000u | colour : table;
+    run(k.routine);
+    std::vector<u32> expected;
+    for (const u32 planes : k.masks) expected.push_back(vga::map_mask(planes));
+    EXPECT_EQ(writes_to(vga::sequencer_index), expected);
+    EXPECT_EQ(port_accesses(vga::sequencer_data).size(), 0u);
+    EXPECT_EQ(vga_state().sequencer.value[2], k.masks.back());
+    EXPECT_EQ(coloured_pixels(), k.pixels);
+    expect_page_kept_in();
+    EXPECT_EQ(t.c.ebx, 0xBBBB0000u | k.top);
+    if (k.right_column) {
+      EXPECT_EQ(recomp::dx(t.c), 0x3C4);
+      EXPECT_EQ(t.c.ecx, 0u);
+    } else {
+      EXPECT_EQ(t.c.edx, 0xDDDD0000u | k.bottom);
+    }
+    const u32 row_count = static_cast<u16>(k.bottom - k.top);
+    if (k.routine.address == exact.address)
+      EXPECT_EQ(t.c.ebp, 0x12340000u | colour);
+    else
+      EXPECT_EQ(t.c.ebp, k.right_column ? table + row_count : table);
+  }
+}
+
 TEST_F(PlanarShapeTest, EachRowTakesItsColourFromTheTable) {
   constexpr u32 table = 0x100000;
   for (u32 i = 0; i < 8; ++i) set_byte(table + i, 0x40 + i);
