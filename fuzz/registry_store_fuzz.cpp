@@ -5,17 +5,22 @@
 // values; a save that fails leaves what lay at the store's path as it was
 // and no temporary file beside it.
 //
+// The store here has a size limit of 4096 bytes (the game's is 4 MiB): the
+// paths at and past the limit are the same, and an input reaches them in
+// the time of any other instead of in seconds.
+//
 // The first input byte chooses, by its bits 0-3, what lies at the store's
 // path; the rest is the bytes:
-//   0  a file of the bytes (and 9 to 15 the same)
+//   0  a file of the bytes (and 9 to 15 the same); past the size limit, too
+//      big to be read
 //   1  nothing: the file is missing
 //   2  a folder
 //   3  a FIFO (the read must not wait for a writer; the save replaces it)
 //   4  nothing, as the game folder is a file of the bytes: the store can't
 //      be read, nor its temporary made
 //   5  a file of the size limit: the first half of the bytes over and over,
-//      then the second half; read, and saved only while its values' text
-//      stays within the limit
+//      then the second half (as much of it as the limit holds); read, and
+//      saved only while its values' text stays within the limit
 //   6  a file of the bytes, then zeros to a byte past the size limit: too
 //      big to be read
 //   7  a file of the bytes, and the store has no file to save to (as before
@@ -42,6 +47,8 @@
 #include "base/text.h"
 
 namespace {
+
+constexpr std::size_t limit = 4096;
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -73,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The file's bytes, where the store is a file.
   std::string text_read(bytes);
   if (const std::string_view repeated = bytes.substr(0, bytes.size() / 2); lies == 5 && !repeated.empty()) {
-    const std::string_view rest = bytes.substr(repeated.size());
+    const std::string_view rest = bytes.substr(repeated.size(), limit);
     text_read.clear();
-    while (text_read.size() + rest.size() < max_registry_store_bytes) text_read += repeated;
-    text_read.resize(max_registry_store_bytes - rest.size());
+    while (text_read.size() + rest.size() < limit) text_read += repeated;
+    text_read.resize(limit - rest.size());
     text_read += rest;
   }
-  const bool read = lies == 0 || lies == 5 || lies == 7;
+  const bool read = (lies == 0 || lies == 5 || lies == 7) && text_read.size() <= limit;
   const std::filesystem::path game_folder = lies == 4 ? folder.path() / "game" : folder.path();
   const std::filesystem::path file = game_folder / registry_store_file_name;
   switch (lies) {
@@ -94,12 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case 6:
       write_file(file, bytes);
-      if (::truncate(file.c_str(), static_cast<off_t>(std::max(bytes.size(), max_registry_store_bytes + 1))) != 0)
+      if (::truncate(file.c_str(), static_cast<off_t>(std::max(bytes.size(), limit + 1))) != 0)
         std::abort();
       break;
     default: write_file(file, text_read); break;
   }
-  RegistryStore store = load_registry_store(game_folder, defaults);
+  RegistryStore store = load_registry_store(game_folder, defaults, limit);
 
   RegistryValues values = default_values;
   if (!read) {
@@ -128,9 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text.size() != registry_store_text_size(store.values)) std::abort();
   const bool saved = save_registry_store(store);
   const bool can_save = lies != 2 && lies != 4 && lies != 7;
-  if (saved != (can_save && text.size() <= max_registry_store_bytes)) std::abort();
+  if (saved != (can_save && text.size() <= limit)) std::abort();
   if (saved) {
-    const RegistryStore again = load_registry_store(game_folder, defaults);
+    const RegistryStore again = load_registry_store(game_folder, defaults, limit);
     if (again.values != store.values) std::abort();
   } else {
     std::filesystem::path temporary = file;

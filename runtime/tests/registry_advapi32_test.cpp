@@ -285,6 +285,21 @@ TEST(Advapi32, ValueTheStoreFileCouldNotHoldIsRefused) {
   EXPECT_LE(registry_store_text_size(g.t.machine.registry.values), max_registry_store_bytes);
 }
 
+// The room a value may take is the store's own limit.
+TEST(Advapi32, ValuesAreRefusedAtTheStoresOwnLimit) {
+  constexpr u32 not_enough_memory = 8;
+  constexpr u32 data = 0x1000000;
+  Guest g;
+  g.t.machine.registry.size_limit = registry_store_text_size(g.t.machine.registry.values) + 64;
+  // 46 bytes of the 64: "\\a=3:", 40 digits and the line's end.
+  EXPECT_EQ(g.set(hkey_local_machine, "A", 3, data, 20), 0u);
+  // 20 bytes of the 18 left, then 18.
+  EXPECT_EQ(g.set(hkey_local_machine, "B", 3, data, 7), not_enough_memory);
+  EXPECT_FALSE(g.t.machine.registry.values.contains("\\b"));
+  EXPECT_EQ(g.set(hkey_local_machine, "B", 3, data, 6), 0u);
+  EXPECT_EQ(registry_store_text_size(g.t.machine.registry.values), g.t.machine.registry.size_limit);
+}
+
 TEST(Advapi32, ClosedHandleActsAsARoot) {
   Guest g;
   ASSERT_EQ(g.open(hkey_local_machine, "Software\\Brenmoor\\Kolv\\v1.0\\WinKolvPaths"), 0u);

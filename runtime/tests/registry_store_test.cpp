@@ -235,6 +235,38 @@ TEST(RegistryStore, StoreThatWouldPassTheLimitIsNotWritten) {
   EXPECT_EQ(read_file(file), "k\\a=1:01\n");
 }
 
+// A store made with a smaller limit (as the fuzz target makes one) reads,
+// refuses and saves at its own limit as the game's does at 4 MiB, and says
+// the limit in bytes.
+TEST(RegistryStore, AStoreKeepsToTheLimitItWasMadeWith) {
+  constexpr std::size_t limit = 100;
+  const auto file_of = [](std::size_t size) { return "k\\a=1:" + std::string(size - 7, '0') + "\n"; };
+  ASSERT_EQ(file_of(limit).size(), limit);
+  TempFolder folder;
+  const fs::path file = folder.path / "recomp-registry.txt";
+
+  write_file(file, file_of(limit));
+  RegistryStore store = load_registry_store(folder.path, {}, limit);
+  EXPECT_EQ(store.size_limit, limit);
+  ASSERT_EQ(store.values.size(), 1u);
+  EXPECT_EQ(store.values.at("k\\a").data.size(), (limit - 7) / 2);
+  EXPECT_TRUE(save_registry_store(store));  // its text is back at the limit
+
+  write_file(file, file_of(limit + 1));
+  ::testing::internal::CaptureStderr();
+  store = load_registry_store(folder.path, {}, limit);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(store.values.empty());
+  EXPECT_NE(err.find("is larger than 100 bytes, so it is taken as damaged"), std::string::npos) << err;
+
+  store.values.insert_or_assign("k\\a", RegistryValue{1, std::vector<u8>((limit - 7) / 2 + 1)});
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(save_registry_store(store));
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("would be larger than 100 bytes; the file keeps its earlier settings"), std::string::npos) << err;
+  EXPECT_EQ(read_file(file), file_of(limit + 1));
+}
+
 TEST(RegistryStore, KeyExistsWhenCreatedOrWhenAValueLiesBelowIt) {
   RegistryStore store;
   store.values = {{"a\\b\\c\\v", {}}, {"x\\", {}}};

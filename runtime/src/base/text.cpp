@@ -104,6 +104,12 @@ std::optional<u32> parse_whole_number(std::string_view text) {
   return static_cast<u32>(*value);
 }
 
+std::string byte_size_text(u64 bytes) {
+  constexpr u64 mebibyte = u64{1} << 20;
+  if (bytes != 0 && bytes % mebibyte == 0) return std::to_string(bytes / mebibyte) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 std::string quote_text(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {

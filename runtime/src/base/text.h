@@ -22,6 +22,8 @@ std::string path_text(const std::filesystem::path& path);
 // The text in double quotes, with a backslash before quotes and backslashes
 // and control characters escaped: \n, \r, \t, \0, others as \u{1b}.
 std::string quote_text(std::string_view text);
+// A size as a player reads it: whole mebibytes as "4 MiB", else "4096 bytes".
+std::string byte_size_text(u64 bytes);
 // An unsigned 32-bit decimal number: an optional "+", digits, no overflow.
 std::optional<u32> parse_whole_number(std::string_view text);
 // The same up to 64 bits.

@@ -83,11 +83,11 @@ void reg_query_value_ex_a(CpuState& c) {
 // Whether the store, with the value at `path` replaced by one of `type` and
 // `length` bytes, still fits in a store file.
 bool store_has_room(const RegistryStore& store, const std::string& path, u32 type, u32 length) {
-  if (u64{length} * 2 > max_registry_store_bytes) return false;  // before adding up everything
+  if (u64{length} * 2 > store.size_limit) return false;  // before adding up everything
   std::size_t size = registry_store_text_size(store.values) + registry_line_size(path, type, length);
   if (const auto old = store.values.find(path); old != store.values.end())
     size -= registry_line_size(path, old->second.type, old->second.data.size());
-  return size <= max_registry_store_bytes;
+  return size <= store.size_limit;
 }
 
 // RegSetValueExA(hKey, lpValueName, Reserved, dwType, lpData, cbData)

@@ -92,9 +92,10 @@ void report(const std::string& line) {
 
 enum class ReadOutcome { read, missing, failed, too_big };
 
-// The whole file, read only up to the size limit. `reason` says why it
+// The whole file, read only up to `limit` bytes. `reason` says why it
 // failed.
-ReadOutcome read_store_file(const std::filesystem::path& path, std::string& bytes, std::string& reason) {
+ReadOutcome read_store_file(const std::filesystem::path& path, std::size_t limit, std::string& bytes,
+                            std::string& reason) {
   // Not blocking: a FIFO in its place must not hold the game up.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -120,7 +121,7 @@ ReadOutcome read_store_file(const std::filesystem::path& path, std::string& byte
       return ReadOutcome::failed;
     }
     if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > max_registry_store_bytes) {
+    if (bytes.size() + static_cast<std::size_t>(n) > limit) {
       ::close(fd);
       return ReadOutcome::too_big;
     }
@@ -167,15 +168,17 @@ bool read_registry_store_text(std::string_view bytes, RegistryValues& values) {
   return true;
 }
 
-RegistryStore load_registry_store(const std::filesystem::path& game_folder, std::span<const RegistryDefault> defaults) {
+RegistryStore load_registry_store(const std::filesystem::path& game_folder, std::span<const RegistryDefault> defaults,
+                                  std::size_t size_limit) {
   RegistryStore store;
   store.store_file = game_folder / registry_store_file_name;
+  store.size_limit = size_limit;
   for (const RegistryDefault& entry : defaults) put_registry_default(store.values, entry);
 
   std::string bytes;
   std::string reason;
   const std::string shown = store.store_file.string();
-  switch (read_store_file(store.store_file, bytes, reason)) {
+  switch (read_store_file(store.store_file, size_limit, bytes, reason)) {
     case ReadOutcome::missing:
       break;
     case ReadOutcome::failed:
@@ -183,9 +186,8 @@ RegistryStore load_registry_store(const std::filesystem::path& game_folder, std:
              "); the game starts from its default settings");
       break;
     case ReadOutcome::too_big:
-      report("the registry store " + shown + " is larger than " +
-             std::to_string(max_registry_store_bytes >> 20) +
-             " MiB, so it is taken as damaged; the game starts from its default settings");
+      report("the registry store " + shown + " is larger than " + byte_size_text(size_limit) +
+             ", so it is taken as damaged; the game starts from its default settings");
       break;
     case ReadOutcome::read:
       if (!read_registry_store_text(bytes, store.values))
@@ -227,9 +229,9 @@ bool save_registry_store(const RegistryStore& store) {
   if (store.store_file.empty()) return false;
   const std::string shown = store.store_file.string();
   const std::string text = format_registry_store(store.values);
-  if (text.size() > max_registry_store_bytes) {
+  if (text.size() > store.size_limit) {
     report("couldn't save the registry store " + shown + ": it would be larger than " +
-           std::to_string(max_registry_store_bytes >> 20) + " MiB; the file keeps its earlier settings");
+           byte_size_text(store.size_limit) + "; the file keeps its earlier settings");
     return false;
   }
 

@@ -54,13 +54,19 @@ struct RegistryStore {
   std::filesystem::path store_file;                 // empty: nothing is saved
   std::unordered_map<u32, std::string> open_keys;   // guest key handle -> key path
   RegistryValues values;
+  // The largest store file that is read or written, and so the most the
+  // values may take: max_registry_store_bytes for the game, less where a
+  // test wants to reach it quickly.
+  std::size_t size_limit = max_registry_store_bytes;
 };
 
 // Builds the store of a game folder: the defaults, in order, then the lines
 // of its store file over them. A missing file gives the defaults alone; an
-// unreadable, oversized or non-UTF-8 file too, with a line on standard error
-// and in the run log, since the next save will replace it.
-RegistryStore load_registry_store(const std::filesystem::path& game_folder, std::span<const RegistryDefault> defaults);
+// unreadable, non-UTF-8 or oversized file (one past `size_limit`) too, with
+// a line on standard error and in the run log, since the next save will
+// replace it.
+RegistryStore load_registry_store(const std::filesystem::path& game_folder, std::span<const RegistryDefault> defaults,
+                                  std::size_t size_limit = max_registry_store_bytes);
 
 // Puts one default in: "dword:<decimal>" gives a DWORD (type 4), any other
 // text a string (type 1) with its zero byte.
@@ -79,7 +85,8 @@ std::string format_registry_store(const RegistryValues& values);
 std::size_t registry_line_size(std::string_view path, u32 type, std::size_t data_size);
 std::size_t registry_store_text_size(const RegistryValues& values);
 
-// Rewrites the store file from the values. The new text goes to a temporary
+// Rewrites the store file from the values, unless their text would be larger
+// than the store's size limit. The new text goes to a temporary
 // file beside it, which is flushed to disk and then renamed over the store,
 // so the file on disk is always a whole store. A failure leaves the old file
 // in place and is reported on standard error and in the run log; the values
