@@ -291,7 +291,7 @@ TEST(Advapi32, ValuesAreRefusedAtTheStoresOwnLimit) {
   constexpr u32 data = 0x1000000;
   Guest g;
   g.t.machine.registry.size_limit = registry_store_text_size(g.t.machine.registry.values) + 64;
-  // 46 bytes of the 64: "\\a=3:", 40 digits and the line's end.
+  // 46 bytes of the 64: the path "\a", "=3:", 40 digits and the line's end.
   EXPECT_EQ(g.set(hkey_local_machine, "A", 3, data, 20), 0u);
   // 20 bytes of the 18 left, then 18.
   EXPECT_EQ(g.set(hkey_local_machine, "B", 3, data, 7), not_enough_memory);

@@ -57,6 +57,10 @@ bool locate_rectangle(CpuState& c, recomp::Routine self, Saved saved) {
   return true;
 }
 
+// The whole 4-pixel groups from AX (on a group) to CX: negative when CX lies
+// left of AX.
+i32 whole_groups(CpuState& c) { return signed16(recomp::cx(c) - recomp::ax(c)) >> 2; }
+
 // The left column's planes: from AX's plane to plane 3.
 u32 left_planes(u16 left) { return (0xFFu << (left & 3)) & 0x0F; }
 
@@ -118,7 +122,7 @@ void fill_left_column(CpuState& c, const Fill& fill, u32 planes) {
 // is left changed: SI the row count, or the last row's address once a row
 // was filled.
 void fill_middle(CpuState& c, const Fill& fill) {
-  const i32 bytes = signed16(recomp::cx(c) - recomp::ax(c)) >> 2;
+  const i32 bytes = whole_groups(c);
   recomp::set_si(c, fill.rows);
   write_map_mask(c, 0x0F);
   if (bytes == 0) return;
@@ -139,7 +143,7 @@ void fill_middle(CpuState& c, const Fill& fill) {
 // has passed the rows. One narrower than its left group would land left of
 // the rectangle, so it stores nothing.
 void fill_right_column(CpuState& c, const Fill& fill) {
-  const i32 bytes = signed16(recomp::cx(c) - recomp::ax(c)) >> 2;
+  const i32 bytes = whole_groups(c);
   c.edi += static_cast<u32>(bytes);
   recomp::set_dx(c, vga::sequencer_index);
   write_map_mask(c, 15u >> (4 - (recomp::cx(c) & 3)));

@@ -20,6 +20,11 @@ class PlanarShapeTest : public ::testing::Test, public PlanarPageMachine {
     t.c.eax = 0xAAAA0000u | (ax & 0xFFFF), t.c.ebx = 0xBBBB0000u | (bx & 0xFFFF);
     t.c.ecx = 0xCCCC0000u | (cx & 0xFFFF), t.c.edx = 0xDDDD0000u | (dx & 0xFFFF);
   }
+  // The page's top 24 rows back to the background.
+  void clear_top_rows() {
+    for (u32 i = 0; i < 24 * planar_row_bytes; ++i)
+      for (u32 p = 0; p < 4; ++p) set_plane_byte(page + i, p, background);
+  }
   // The coloured pixels of the page's top left 48 x 24, each with its
   // colour.
   std::map<std::pair<u32, u32>, u8> coloured() {
@@ -49,8 +54,7 @@ TEST_F(PlanarShapeTest, AnExactFillColoursTheHalfOpenRectangle) {
   };
   for (const Case k : {Case{4, 10, 12, 12}, {5, 0, 11, 1}, {6, 0, 8, 1}, {3, 0, 5, 1}, {1, 2, 23, 9}, {0, 0, 3, 4}}) {
     SCOPED_TRACE(::testing::Message() << k.left << "," << k.top << " - " << k.right << "," << k.bottom);
-    for (u32 i = 0; i < 24 * planar_row_bytes; ++i)
-      for (u32 p = 0; p < 4; ++p) set_plane_byte(page + i, p, background);
+    clear_top_rows();
     set_registers(k.left, k.top, k.right, k.bottom);
     t.c.ebp = 0x12340000u | colour;
     run(Dos::fill_exact_rectangle_planar);
@@ -140,8 +144,7 @@ TEST_F(PlanarShapeTest, TheFillsWriteTheMapMaskAtEachOfTheirSteps) {
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << (k.routine.address == exact.address ? "exact " : "row-coloured ") << "["
                                       << k.left << ", " << k.right << ") x [" << k.top << ", " << k.bottom << ")");
-    for (u32 i = 0; i < 24 * planar_row_bytes; ++i)
-      for (u32 p = 0; p < 4; ++p) set_plane_byte(page + i, p, background);
+    clear_top_rows();
     vga::out16(t.c, vga::sequencer_index, vga::map_mask(0x05));
     t.forget_ports();
     set_registers(k.left, k.top, k.right, k.bottom);
@@ -184,8 +187,7 @@ TEST_F(PlanarShapeTest, EachRowTakesItsColourFromTheTable) {
       {6, 8, 8, 10, box(6, 8, 8, 10), table},
   };
   for (const Case& k : cases) {
-    for (u32 i = 0; i < 24 * planar_row_bytes; ++i)
-      for (u32 p = 0; p < 4; ++p) set_plane_byte(page + i, p, background);
+    clear_top_rows();
     set_registers(k.left, k.top, k.right, k.bottom);
     t.c.ebp = table;
     run(Dos::fill_row_coloured_rectangle_planar);
@@ -214,8 +216,7 @@ TEST_F(PlanarShapeTest, LinesColourBothEndsAndEveryStepBetween) {
       {7, 0, 5, 7, {{5, 7}, {5, 6}, {6, 5}, {6, 4}, {6, 3}, {6, 2}, {7, 1}, {7, 0}}},
   };
   for (const Case& k : cases) {
-    for (u32 i = 0; i < 24 * planar_row_bytes; ++i)
-      for (u32 p = 0; p < 4; ++p) set_plane_byte(page + i, p, background);
+    clear_top_rows();
     set_registers(k.x0, k.y0, k.x1, k.y1);
     t.c.ebp = colour;
     run(Dos::draw_line_planar);
